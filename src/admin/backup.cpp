@@ -60,11 +60,9 @@ TFbeifen1::TFbeifen1(QWidget* parent) : QDialog(parent) {
     connect(browse_, &QPushButton::clicked, this, &TFbeifen1::browse);
     connect(ok_, &QPushButton::clicked, this, &TFbeifen1::backup);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    Keys::install(this, cancel_);
-    // Enter: back up when a path is there, else browse.
-    connect(path_, &QLineEdit::returnPressed, this, [this] {
-        if (path_->text().trimmed().isEmpty()) browse(); else backup();
-    });
+    // Enter: browse while the path is blank, else back up.
+    Keys::install(this, cancel_, ok_, path_);
+    Keys::setPicker(path_, [this] { browse(); });
 }
 
 void TFbeifen1::showEvent(QShowEvent* e) {

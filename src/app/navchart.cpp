@@ -85,6 +85,13 @@ TFdaohang1::TFdaohang1(QWidget* parent) : QWidget(parent) {
         area->setObjectName(QStringLiteral("area_") + QString::fromUtf8(b.item));
         area->setGeometry(b.rect.translated(0, top));
     }
+    // The banner: its hint, and a double-click opens the maker's web page.
+    auto* bannerArea = new QLabel(this);
+    bannerArea->setObjectName(QStringLiteral("banner"));
+    bannerArea->setToolTip(QStringLiteral("双点图片，打开官方网站"));
+    bannerArea->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    bannerArea->setGeometry(banner());
+    bannerArea->lower();
     auto* build = new QLabel(QStringLiteral("Build 2014.01.12"), this);
     build->setObjectName(QStringLiteral("build"));
     build->adjustSize();
@@ -107,6 +114,7 @@ QRect TFdaohang1::banner() const { return QRect(0, 0, 700, 60); }
 
 void TFdaohang1::mouseDoubleClickEvent(QMouseEvent* e) {
     if (banner().contains(e->position().toPoint())) Windows::open(QStringLiteral("website"));
+    QWidget::mouseDoubleClickEvent(e);
 }
 
 void TFdaohang1::paintEvent(QPaintEvent*) {

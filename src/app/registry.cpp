@@ -3,10 +3,14 @@
 #include "ui/windows.h"
 
 void registerAdminWindows();
+void registerPartyWindows();
+void registerGoodsWindows();
 
 void Windows::registerAll() {
     static bool done = false;
     if (done) return;
     done = true;
     registerAdminWindows();
+    registerPartyWindows();
+    registerGoodsWindows();
 }

@@ -2,11 +2,37 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QDialog>
+#include <QEvent>
 #include <QPointer>
+#include <QTimer>
 
 namespace Mdi {
 namespace {
 QPointer<QMdiArea> g_area;
+
+// Closing the window itself (its close button, Esc, accept/reject) closes its frame too,
+// so no empty frame stays behind.
+class FrameCloser : public QObject {
+public:
+    FrameCloser(QWidget* w, QMdiSubWindow* frame) : QObject(w), w_(w), frame_(frame) {
+        w->installEventFilter(this);
+        if (auto* d = qobject_cast<QDialog*>(w)) connect(d, &QDialog::finished, this, [this] { closeFrame(); });
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        // Only once the window really closed: it may refuse (a question answered Cancel).
+        if (e->type() == QEvent::Close)
+            QTimer::singleShot(0, this, [this] { if (w_ && !w_->isVisible()) closeFrame(); });
+        return false;
+    }
+private:
+    void closeFrame() {
+        if (frame_ && !closing_) { closing_ = true; frame_->close(); }
+    }
+    QPointer<QWidget> w_;
+    QPointer<QMdiSubWindow> frame_;
+    bool closing_ = false;
+};
 }
 
 void setArea(QMdiArea* a) { g_area = a; }
@@ -41,6 +67,7 @@ QWidget* open(const QString& className, const std::function<QWidget*()>& make) {
     w->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow* s = g_area->addSubWindow(w);
     s->setAttribute(Qt::WA_DeleteOnClose);
+    new FrameCloser(w, s);
     s->setWindowTitle(w->windowTitle());
     s->setWindowIcon(QIcon());
     s->show();

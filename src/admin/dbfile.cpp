@@ -1,0 +1,136 @@
+#include "admin/dbfile.h"
+#include "data/db.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace DbFile {
+namespace {
+
+Replacer g_replacer;
+
+bool fail(QString* why, const QString& text) {
+    if (why) *why = text;
+    return false;
+}
+
+void removeSideFiles(const QString& path) {
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    QFile::remove(path + QStringLiteral("-journal"));
+}
+
+// Copies a database through the engine rather than byte by byte, so that pages still
+// waiting in the source's WAL come along; the copy is a standalone file.
+bool copyDatabase(const QString& from, const QString& to, QString* why) {
+    QFile::remove(to);
+    removeSideFiles(to);
+    sqlite3* src = nullptr;
+    sqlite3* dst = nullptr;
+    auto closeAll = [&] {
+        sqlite3_close(src);
+        sqlite3_close(dst);
+    };
+    if (sqlite3_open_v2(QFile::encodeName(from).constData(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(src));
+        closeAll();
+        return fail(why, msg);
+    }
+    if (sqlite3_open_v2(QFile::encodeName(to).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        != SQLITE_OK) {
+        closeAll();
+        QFile::remove(to);
+        return fail(why, QStringLiteral("无法创建临时文件"));
+    }
+    int rc = SQLITE_ERROR;
+    if (sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main")) {
+        rc = sqlite3_backup_step(b, -1);
+        sqlite3_backup_finish(b);
+    }
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(dst));
+    if (rc == SQLITE_DONE) sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    closeAll();
+    if (rc != SQLITE_DONE) {
+        QFile::remove(to);
+        removeSideFiles(to);
+        return fail(why, msg);
+    }
+    return true;
+}
+
+// Swaps a checked file in for the database. The connection is closed only for the rename;
+// a failed rename leaves the old file, with its WAL, exactly as it was.
+bool swapIn(const QString& ready, QString* why) {
+    const QString db = Db::databasePath();
+    Db::close();
+    if (!replace(ready, db)) {
+        QFile::remove(ready);
+        removeSideFiles(ready);
+        Db::open();
+        return fail(why, QStringLiteral("无法替换数据库文件"));
+    }
+    // The old file's WAL and index must never be applied to the new one.
+    QFile::remove(db + QStringLiteral("-wal"));
+    QFile::remove(db + QStringLiteral("-shm"));
+    QString reason;
+    if (!Db::open(&reason)) return fail(why, reason);
+    return true;
+}
+
+} // namespace
+
+QString compactPath() { return Db::databasePath() + QStringLiteral(".tmp"); }
+QString restorePath() { return Db::databasePath() + QStringLiteral(".restore"); }
+
+void setReplacer(Replacer r) { g_replacer = std::move(r); }
+
+bool replace(const QString& source, const QString& target) {
+    if (g_replacer) return g_replacer(source, target);
+    // std::filesystem::rename replaces an existing target in one step on every platform
+    // (QFile::rename refuses to).
+    std::error_code ec;
+    std::filesystem::rename(QFile(source).filesystemFileName(), QFile(target).filesystemFileName(), ec);
+    return !ec;
+}
+
+bool restoreFrom(const QString& backupPath, QString* why) {
+    QString reason;
+    if (!Db::checkFile(backupPath, &reason)) return fail(why, reason);
+    const QString tmp = restorePath();
+    if (!copyDatabase(backupPath, tmp, &reason)) return fail(why, reason);
+    // The copy is what replaces the database: check it too.
+    const bool ok = Db::checkFile(tmp, &reason);
+    removeSideFiles(tmp);
+    if (!ok) {
+        QFile::remove(tmp);
+        return fail(why, reason);
+    }
+    return swapIn(tmp, why);
+}
+
+bool compact(QString* why) {
+    const QString tmp = compactPath();
+    if (QFileInfo::exists(tmp)) QFile::remove(tmp);
+    removeSideFiles(tmp);
+    if (QFileInfo::exists(tmp)) return fail(why, QStringLiteral("无法删除临时文件"));
+    try {
+        Db::exec(QStringLiteral("VACUUM INTO ?"), {tmp});
+    } catch (const Db::Error& e) {
+        QFile::remove(tmp);
+        return fail(why, e.text());
+    }
+    QString reason;
+    const bool ok = Db::checkFile(tmp, &reason);
+    removeSideFiles(tmp);
+    if (!ok) {
+        QFile::remove(tmp);
+        return fail(why, reason);
+    }
+    return swapIn(tmp, why);
+}
+
+} // namespace DbFile

@@ -1,0 +1,472 @@
+#include "admin/operators.h"
+#include "admin/modal.h"
+#include "data/db.h"
+#include "data/dm.h"
+#include "data/password.h"
+#include "data/session.h"
+#include "ui/keys.h"
+#include "ui/msg.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Administrator = QStringLiteral("系统管理员");
+
+QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QString hashed(const QString& plain) {
+    const QString h = hashPassword(plain);
+    if (h.isEmpty()) throw Db::Error(QStringLiteral("密码加密失败"));
+    return h;
+}
+
+// AQyhsz1 on every operator, as the list and the add mode need it.
+void openAllOperators() {
+    Dataset* ds = dm()->AQyhsz1;
+    ds->clearSql();
+    ds->add(QStringLiteral("SELECT * FROM yhsz"));
+    ds->open();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- operator list
+
+TFyhsz1::TFyhsz1(QWidget* parent) : ListWindow(QStringLiteral("TFyhsz1"), QStringLiteral("操作员设置"), parent) {
+    auto* add = addButton(QStringLiteral("BBxz"), QStringLiteral("新增"));
+    auto* del = addButton(QStringLiteral("BBsc"), QStringLiteral("删除"));
+    auto* mod = addButton(QStringLiteral("BBxg"), QStringLiteral("修改"));
+    auto* perm = addButton(QStringLiteral("BBquanxian"), QStringLiteral("权限"));
+    addSeparator();
+    auto* close = addButton(QStringLiteral("BBgb"), QStringLiteral("关闭"));
+    ColumnSpec pw = ColumnSpec::text(QStringLiteral("yhmm"), QStringLiteral("用户密码"), 108);
+    pw.format = [](const Dataset&, int) { return QStringLiteral("******"); };
+    DataGrid* g = setGrid(dm()->AQyhsz1, {ColumnSpec::text(QStringLiteral("yhmc"), QStringLiteral("用户名称"), 150), pw});
+    g->setTitleSort(false);
+    statusLabel()->hide();
+    resize(320, 360);
+    setCloseButton(close);
+    connect(add, &QToolButton::clicked, this, &TFyhsz1::addOperator);
+    connect(del, &QToolButton::clicked, this, &TFyhsz1::removeOperator);
+    connect(mod, &QToolButton::clicked, this, &TFyhsz1::modifyOperator);
+    connect(perm, &QToolButton::clicked, this, &TFyhsz1::permissions);
+    connect(g, &DataGrid::rowActivated, this, &TFyhsz1::modifyOperator);
+}
+
+void TFyhsz1::showEvent(QShowEvent* e) {
+    ListWindow::showEvent(e);
+    reload();
+    grid()->setFocus();
+}
+
+void TFyhsz1::reload() {
+    Dataset* ds = dm()->AQyhsz1;
+    const qint64 id = ds->isOpen() && ds->recNo() >= 0 && ds->hasField(QStringLiteral("id"))
+                          ? ds->integer(QStringLiteral("id")) : -1;
+    try {
+        openAllOperators();
+        if (id >= 0) ds->locateId(id);
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+}
+
+void TFyhsz1::addOperator() {
+    TFtjyh1 d(TFtjyh1::Add, this);
+    Admin::runModal(d);
+}
+
+void TFyhsz1::modifyOperator() {
+    Dataset* ds = dm()->AQyhsz1;
+    if (!ds->isOpen() || ds->isEmpty()) {
+        Msg::warn(QStringLiteral("没有操作员可修改！"), this);
+        return;
+    }
+    TFtjyh1 d(TFtjyh1::Modify, this);
+    Admin::runModal(d);
+}
+
+void TFyhsz1::removeOperator() {
+    Dataset* ds = dm()->AQyhsz1;
+    if (!ds->isOpen() || ds->isEmpty()) {
+        Msg::warn(QStringLiteral("没有操作员可删除！"), this);
+        return;
+    }
+    const QString name = ds->text(QStringLiteral("yhmc"));
+    if (name == Administrator) {
+        Msg::warn(QStringLiteral("不可删除系统管理员！"), this);
+        return;
+    }
+    if (!Msg::ask(QStringLiteral("确实要删除此操作员吗？"), this)) return;
+    try {
+        Db::Transaction tx;
+        Db::exec(QStringLiteral("delete from quanxian where yh=?"), {name});
+        ds->remove();
+        tx.commit();
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+        reload();
+    }
+}
+
+void TFyhsz1::permissions() {
+    TFquanxian1 d(this);
+    Admin::runModal(d);
+    // The permission dialog lists the operators through the same dataset.
+    reload();
+}
+
+// ---------------------------------------------------------------- operator dialog
+
+QString TFtjyh1::caption(Mode mode) {
+    switch (mode) {
+    case Add: return QStringLiteral("新增操作员");
+    case Modify: return QStringLiteral("修改操作员");
+    case ChangeMine: return QStringLiteral("更改我的密码");
+    }
+    return {};
+}
+
+TFtjyh1::TFtjyh1(Mode mode, QWidget* parent) : QDialog(parent), mode_(mode) {
+    setObjectName(QStringLiteral("TFtjyh1"));
+    setWindowTitle(caption(mode));
+    auto* lay = new QGridLayout(this);
+    auto* label1 = new QLabel(QStringLiteral("用户名称"), this);
+    name_ = new QLineEdit(this);
+    name_->setObjectName(QStringLiteral("yhmc"));
+    name_->setMinimumWidth(180);
+    label1->setBuddy(name_);
+    label2_ = new QLabel(mode == Add ? QStringLiteral("用户密码") : QStringLiteral("原设密码"), this);
+    box2_ = new QLineEdit(this);
+    box2_->setObjectName(QStringLiteral("mm1"));
+    box2_->setEchoMode(QLineEdit::Password);
+    label2_->setBuddy(box2_);
+    label3_ = new QLabel(mode == Add ? QStringLiteral("密码确认") : QStringLiteral("新设密码"), this);
+    box3_ = new QLineEdit(this);
+    box3_->setObjectName(QStringLiteral("mm2"));
+    box3_->setEchoMode(QLineEdit::Password);
+    label3_->setBuddy(box3_);
+    save_ = makeButton(QStringLiteral("BBbc"), QStringLiteral("保存"), this);
+    close_ = makeButton(QStringLiteral("BBgb"), QStringLiteral("关闭"), this);
+    lay->addWidget(label1, 0, 0);
+    lay->addWidget(name_, 0, 1, 1, 2);
+    lay->addWidget(label2_, 1, 0);
+    lay->addWidget(box2_, 1, 1, 1, 2);
+    lay->addWidget(label3_, 2, 0);
+    lay->addWidget(box3_, 2, 1, 1, 2);
+    lay->addWidget(save_, 3, 1);
+    lay->addWidget(close_, 3, 2);
+
+    if (mode == Modify) {
+        Dataset* ds = dm()->AQyhsz1;
+        if (ds->isOpen() && ds->recNo() >= 0) {
+            name_->setText(ds->text(QStringLiteral("yhmc")));
+            id_ = ds->integer(QStringLiteral("id"));
+        }
+    } else if (mode == ChangeMine) {
+        name_->setText(Session::operatorName());
+    }
+    name_->setReadOnly(mode != Add);
+    setFixedSize(sizeHint().expandedTo(QSize(300, 150)));
+
+    connect(save_, &QPushButton::clicked, this, &TFtjyh1::save);
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    Keys::install(this, close_, save_, box3_);
+}
+
+void TFtjyh1::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    (mode_ == Add ? name_ : box2_)->setFocus();
+}
+
+void TFtjyh1::save() {
+    try {
+        if (mode_ == Add) saveNew();
+        else saveChanged();
+    } catch (const Db::Error& e) {
+        Dataset* ds = dm()->AQyhsz1;
+        if (ds->editing()) ds->cancel();
+        Msg::error(e.text(), this);
+    }
+}
+
+void TFtjyh1::saveNew() {
+    const QString name = name_->text().trimmed();
+    if (name.isEmpty()) {
+        Msg::info(QStringLiteral("用户名称不可为空！"), this);
+        name_->setFocus();
+        return;
+    }
+    // The password is kept without blanks at either end; the confirmation must match it.
+    const QString password = box2_->text().trimmed();
+    if (password != box3_->text().trimmed()) {
+        Msg::info(QStringLiteral("密码前后不一致！"), this);
+        box3_->setFocus();
+        return;
+    }
+    if (Db::exists(QStringLiteral("select yhmc from yhsz where yhmc=? collate nocase"), {name})) {
+        Msg::warn(QStringLiteral("用户名称不可重复！"), this);
+        name_->setFocus();
+        return;
+    }
+    Dataset* ds = dm()->AQyhsz1;
+    if (!ds->isOpen() || ds->tableName().compare(QLatin1String("yhsz"), Qt::CaseInsensitive) != 0)
+        openAllOperators();
+    const QString hash = hashed(password);
+    ds->append();
+    ds->setText(QStringLiteral("yhmc"), name);
+    ds->setText(QStringLiteral("yhmm"), hash);
+    ds->post();
+    name_->clear();
+    box2_->clear();
+    box3_->clear();
+    name_->setFocus();
+}
+
+void TFtjyh1::saveChanged() {
+    Dataset* ds = dm()->AQyhsz1;
+    if (mode_ == ChangeMine) {
+        ds->clearSql();
+        ds->add(QStringLiteral("SELECT * FROM yhsz"));
+        ds->add(QStringLiteral("where yhmc=?"), {Session::operatorName()});
+        ds->open();
+        if (ds->isEmpty()) return;
+    } else if (id_ < 0 || !ds->isOpen() || !ds->locateId(id_)) {
+        return;
+    }
+    // Passwords as typed: case and blanks count, and an empty one is a password too.
+    if (!verifyPassword(box2_->text(), ds->text(QStringLiteral("yhmm")))) {
+        Msg::info(QStringLiteral("原密码录入错误！"), this);
+        box2_->setFocus();
+        return;
+    }
+    const QString hash = hashed(box3_->text());
+    ds->edit();
+    ds->setText(QStringLiteral("yhmm"), hash);
+    ds->post();
+    Msg::info(mode_ == ChangeMine ? QStringLiteral("密码更改成功！") : QStringLiteral("修改成功！"), this);
+    accept();
+}
+
+// ---------------------------------------------------------------- permissions
+
+TFquanxian1::TFquanxian1(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TFquanxian1"));
+    setWindowTitle(QStringLiteral("权限设置"));
+    auto* v = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    auto* label = new QLabel(QStringLiteral("选择操作员"), this);
+    list_ = new QComboBox(this);
+    list_->setObjectName(QStringLiteral("czy"));
+    list_->setEditable(false);
+    list_->setMinimumWidth(180);
+    label->setBuddy(list_);
+    top->addWidget(label);
+    top->addWidget(list_, 1);
+    v->addLayout(top);
+    auto* group = new QGroupBox(QStringLiteral("选择权限"), this);
+    group->setObjectName(QStringLiteral("GroupBox1"));
+    auto* grid = new QGridLayout(group);
+    const QStringList& names = Session::permissionNames();
+    for (int i = 0; i < names.size(); ++i) {
+        auto* b = new QCheckBox(names[i], group);
+        b->setObjectName(QStringLiteral("qx%1").arg(i + 1));
+        boxes_ << b;
+        grid->addWidget(b, i / 3, i % 3);
+    }
+    v->addWidget(group);
+    auto* buttons = new QHBoxLayout;
+    auto* grant = makeButton(QStringLiteral("BBsq"), QStringLiteral("授权"), this);
+    auto* all = makeButton(QStringLiteral("BBqb"), QStringLiteral("全选"), this);
+    auto* none = makeButton(QStringLiteral("BBqf"), QStringLiteral("全否"), this);
+    auto* close = makeButton(QStringLiteral("BBgb"), QStringLiteral("关闭"), this);
+    buttons->addStretch();
+    for (auto* b : {grant, all, none, close}) buttons->addWidget(b);
+    v->addLayout(buttons);
+    connect(grant, &QPushButton::clicked, this, &TFquanxian1::grant);
+    connect(all, &QPushButton::clicked, this, [this] { tickAll(true); });
+    connect(none, &QPushButton::clicked, this, [this] { tickAll(false); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(list_, &QComboBox::currentIndexChanged, this, [this](int) { loadGrants(); });
+    Keys::install(this, close);
+}
+
+QCheckBox* TFquanxian1::box(const QString& permission) const {
+    for (QCheckBox* b : boxes_)
+        if (b->text() == permission) return b;
+    return nullptr;
+}
+
+void TFquanxian1::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!filled_) {
+        filled_ = true;
+        fillOperators();
+    }
+    list_->setFocus();
+}
+
+void TFquanxian1::fillOperators() {
+    try {
+        Dataset* ds = dm()->AQyhsz1;
+        ds->clearSql();
+        ds->add(QStringLiteral("select * from yhsz"));
+        ds->open();
+        const QSignalBlocker block(list_);
+        list_->clear();
+        for (ds->first(); !ds->eof(); ds->next()) list_->addItem(ds->text(QStringLiteral("yhmc")));
+        // No operator is chosen at first, and every box is unticked.
+        list_->setCurrentIndex(-1);
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+}
+
+void TFquanxian1::loadGrants() {
+    const QString name = list_->currentText();
+    try {
+        Dataset* q = dm()->AQquanxian1;
+        for (QCheckBox* b : boxes_) {
+            bool held = false;
+            if (!name.isEmpty()) {
+                q->clearSql();
+                q->add(QStringLiteral("select yh from quanxian where (yh=(select yhmc from yhsz where yhmc=?))"), {name});
+                q->add(QStringLiteral("and(qx=?)"), {b->text()});
+                q->open();
+                held = !q->isEmpty() && !q->text(QStringLiteral("yh")).isEmpty();
+            }
+            b->setChecked(held);
+        }
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+}
+
+void TFquanxian1::tickAll(bool on) {
+    for (QCheckBox* b : boxes_) b->setChecked(on);
+}
+
+void TFquanxian1::grant() {
+    // The grants carry the operator's name exactly as yhsz holds it, which is what
+    // login and the menu check compare against.
+    const QString name = list_->currentText();
+    if (name.trimmed().isEmpty()) {
+        Msg::info(QStringLiteral("操作员不可为空！"), this);
+        list_->setFocus();
+        return;
+    }
+    if (name == Administrator) {
+        Msg::warn(QStringLiteral("不可更改系统管理员权限！"), this);
+        list_->setFocus();
+        return;
+    }
+    try {
+        Db::Transaction tx;
+        Db::exec(QStringLiteral("delete from quanxian where yh=?"), {name});
+        for (QCheckBox* b : boxes_)
+            if (b->isChecked())
+                Db::exec(QStringLiteral("insert into quanxian (yh,qx) values(?,?)"), {name, b->text().trimmed()});
+        tx.commit();
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+        return;
+    }
+    Msg::info(QStringLiteral("权限设置成功！"), this);
+}
+
+// ---------------------------------------------------------------- lock
+
+namespace {
+std::function<void()> g_terminator;
+}
+
+void TFlikai1::setTerminator(std::function<void()> f) { g_terminator = std::move(f); }
+
+TFlikai1::TFlikai1(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TFlikai1"));
+    setWindowTitle(QStringLiteral("本系统已被锁定，请输入用户密码，解除锁定"));
+    // No title-bar buttons: the window cannot be closed around the password.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto* lay = new QGridLayout(this);
+    auto* l1 = new QLabel(QStringLiteral("当前用户"), this);
+    user_ = new QLineEdit(Session::operatorName(), this);
+    user_->setObjectName(QStringLiteral("dqyh"));
+    user_->setReadOnly(true);
+    user_->setFocusPolicy(Qt::NoFocus);
+    l1->setBuddy(user_);
+    auto* l2 = new QLabel(QStringLiteral("用户密码"), this);
+    password_ = new QLineEdit(this);
+    password_->setObjectName(QStringLiteral("yhmm"));
+    password_->setEchoMode(QLineEdit::Password);
+    password_->setMinimumWidth(180);
+    l2->setBuddy(password_);
+    unlock_ = makeButton(QStringLiteral("BBjs"), QStringLiteral("解锁"), this);
+    cancel_ = makeButton(QStringLiteral("BBqx"), QStringLiteral("取消"), this);
+    lay->addWidget(l1, 0, 0);
+    lay->addWidget(user_, 0, 1, 1, 2);
+    lay->addWidget(l2, 1, 0);
+    lay->addWidget(password_, 1, 1, 1, 2);
+    lay->addWidget(unlock_, 2, 1);
+    lay->addWidget(cancel_, 2, 2);
+    setFixedSize(sizeHint().expandedTo(QSize(360, 130)));
+    connect(unlock_, &QPushButton::clicked, this, &TFlikai1::unlock);
+    connect(cancel_, &QPushButton::clicked, this, &TFlikai1::quitProgram);
+    // No Esc action; Enter in the password box unlocks.
+    Keys::install(this, nullptr, unlock_, password_);
+    Keys::enterPresses(password_, unlock_);
+}
+
+void TFlikai1::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    password_->clear();
+    password_->setFocus();
+}
+
+void TFlikai1::closeEvent(QCloseEvent* e) { e->ignore(); }
+
+void TFlikai1::unlock() {
+    try {
+        Dataset* ds = dm()->AQyhsz1;
+        ds->clearSql();
+        ds->add(QStringLiteral("SELECT * FROM yhsz"));
+        ds->add(QStringLiteral("where yhmc=?"), {Session::operatorName()});
+        ds->open();
+        // The operator was deleted meanwhile: only "取消" is left.
+        if (ds->isEmpty()) return;
+        if (!verifyPassword(password_->text(), ds->text(QStringLiteral("yhmm")))) {
+            Msg::info(QStringLiteral("密码错误，不可解锁！"), this);
+            password_->setFocus();
+            return;
+        }
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+        return;
+    }
+    done(QDialog::Accepted);
+}
+
+void TFlikai1::quitProgram() {
+    if (g_terminator) {
+        g_terminator();
+        return;
+    }
+    Db::close();
+    QCoreApplication::exit(0);
+}

@@ -1,0 +1,152 @@
+#pragma once
+// The goods catalogue (table sp): the list window TFsp1, the editor TFtjsp1 and the query
+// dialog TFcxsp1 that serves the goods list ("sp") and the stock list ("kc").
+#include "data/decimal.h"
+#include "ui/listwindow.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QPointer>
+#include <functional>
+
+class CategoryTree;
+class QAction;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+// ------------------------------------------------------------------ editor
+
+class TFtjsp1 : public QDialog {
+    Q_OBJECT
+public:
+    // Works on `ds` (the dataset the opener shows; AQsp1 when null): appends to it in add
+    // mode, edits its current row in modify mode.
+    explicit TFtjsp1(QWidget* parent = nullptr, Dataset* ds = nullptr);
+
+    // The number fields, in editor order.
+    static const QStringList& numberFields();
+    // Caption "新增商品资料", mode "新增", texts empty, numbers "0".
+    void prepareAdd();
+    // Caption "修改商品资料", mode "修改", every field from the dataset's current row.
+    void prepareModify();
+    QString mode() const;
+    Dataset* dataset() const { return ds_; }
+    QLineEdit* field(const QString& name) const { return fields_.value(name); }
+    QPushButton* saveButton() const { return save_; }
+    QPushButton* closeButton() const { return close_; }
+    QToolButton* categoryButton() const { return lbButton_; }
+    QToolButton* unitButton() const { return dwButton_; }
+
+    void save();
+    void chooseCategory();   // the modal category list TFlb1
+    void chooseUnit();       // the modal unit list TFdw1
+
+    // Opens the editor for adding, modally, and returns when it is closed.
+    static void openAdd(QWidget* parent, Dataset* ds = nullptr);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    QLineEdit* addText(const QString& name, const QString& label, int row, int col);
+    Dataset* ds_;
+    QGridLayout* form_ = nullptr;
+    QLabel* mode_;
+    QHash<QString, QLineEdit*> fields_;
+    QToolButton* lbButton_ = nullptr;
+    QToolButton* dwButton_ = nullptr;
+    QPushButton* save_;
+    QPushButton* close_;
+};
+
+// ------------------------------------------------------------------ query dialog
+
+// The conditions of the goods query; `stock` is the drop-down's item (0 全部, 1 库存＞0,
+// 2 库存＝0, 3 库存＜0). Texts are used as typed.
+struct GoodsQuery {
+    QString category;
+    QString code;
+    QString name;
+    int stock = 0;
+    // Adds the condition lines to a dataset whose select line is already there.
+    void addConditions(Dataset* ds) const;
+};
+
+class TFcxsp1 : public QDialog {
+    Q_OBJECT
+public:
+    // mode "sp": works on AQsp1 for the goods list; "kc": on AQkcfx1 for the stock list.
+    explicit TFcxsp1(const QString& mode, QWidget* parent = nullptr);
+    QString mode() const { return mode_; }
+    Dataset* dataset() const;
+    QLineEdit* categoryBox() const { return lb_; }
+    QLineEdit* codeBox() const { return txm_; }
+    QLineEdit* nameBox() const { return ppgg_; }
+    QComboBox* stockList() const { return kcsl_; }
+    QPushButton* queryButton() const { return query_; }
+    GoodsQuery conditions() const;
+    void query();
+
+    // What the opener gets back. "sp": the record count for its count label.
+    std::function<void(int count)> onCount;
+    // "kc": the total quantity and value for the stock list's panels 2 and 4; the value
+    // is empty when stock prices are hidden.
+    std::function<void(const QString& quantity, const QString& value)> onStockTotals;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    QString mode_;
+    QLineEdit* lb_;
+    QLineEdit* txm_;
+    QLineEdit* ppgg_;
+    QComboBox* kcsl_;
+    QPushButton* query_;
+    QPushButton* close_;
+};
+
+// ------------------------------------------------------------------ list window
+
+class TFsp1 : public ListWindow {
+    Q_OBJECT
+public:
+    explicit TFsp1(QWidget* parent = nullptr);
+
+    CategoryTree* tree() const { return tree_; }
+    QLabel* countLabel() const { return count_; }
+    QAction* deleteAction() const { return delete_; }
+    QAction* pinyinAction() const { return pinyin_; }
+
+    void load();                   // "SELECT * FROM sp" "order by ppgg"
+    void showCategory(const QString& category, bool all);
+    void refreshCount();
+    void importGoods();
+    void add();
+    void modify();
+    void removeCurrent();
+    void batchPinyin();
+    void query();
+    void print();
+    void exportList();
+
+    // The query dialog as "查询" shows it (tests drive it unshown).
+    TFcxsp1* makeQuery();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    bool guardOpen();
+    CategoryTree* tree_;
+    QLabel* count_;
+    QAction* delete_;
+    QAction* pinyin_;
+    bool loaded_ = false;
+};

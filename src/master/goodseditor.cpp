@@ -1,0 +1,224 @@
+#include "master/categories.h"
+#include "master/goods.h"
+#include "master/mastercommon.h"
+#include "master/pinyin.h"
+#include "data/db.h"
+#include "data/dm.h"
+#include "ui/keys.h"
+#include "ui/msg.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+const QStringList& TFtjsp1::numberFields() {
+    static const QStringList f = {"jj", "xjpf", "xjls", "slt", "jet", "kcsl", "kcjg"};
+    return f;
+}
+
+TFtjsp1::TFtjsp1(QWidget* parent, Dataset* ds) : QDialog(parent), ds_(ds ? ds : dm()->AQsp1) {
+    setObjectName(QStringLiteral("TFtjsp1"));
+    setWindowTitle(QStringLiteral("新增商品资料"));
+    auto* v = new QVBoxLayout(this);
+    auto* g = form_ = new QGridLayout;
+    g->setHorizontalSpacing(8);
+    g->setColumnMinimumWidth(3, 16);
+    v->addLayout(g);
+
+    auto pickButton = [this, g](int row, const QString& hint) {
+        auto* b = new QToolButton(this);
+        b->setText(QStringLiteral("…"));
+        b->setToolTip(hint);
+        b->setAccessibleName(hint);
+        b->setFocusPolicy(Qt::NoFocus);
+        g->addWidget(b, row, 2);
+        return b;
+    };
+
+    // Created in tab order: category, name, code, unit, the seven numbers, description, remark.
+    QLineEdit* lb = addText(QStringLiteral("lb"), QStringLiteral("商品类别"), 0, 0);
+    lb->setReadOnly(true);
+    lbButton_ = pickButton(0, QStringLiteral("选择商品类别"));
+    lbButton_->setObjectName(QStringLiteral("xzlb"));
+    QLineEdit* ppgg = addText(QStringLiteral("ppgg"), QStringLiteral("商品名称"), 1, 0);
+    addText(QStringLiteral("txm"), QStringLiteral("商品编码"), 2, 0);
+    QLineEdit* dw = addText(QStringLiteral("dw"), QStringLiteral("计量单位"), 3, 0);
+    dw->setReadOnly(true);
+    dwButton_ = pickButton(3, QStringLiteral("选择计量单位"));
+    dwButton_->setObjectName(QStringLiteral("xzdw"));
+
+    const QStringList numberLabels = {"采购单价", "批发单价", "零售单价", "数量提成", "金额提成", "库存数量", "库存单价"};
+    for (int i = 0; i < numberFields().size(); ++i) {
+        auto* e = new NumberEdit(this, false, NumberEdit::Decimal);
+        e->setObjectName(numberFields()[i]);
+        auto* l = new QLabel(numberLabels[i] + QStringLiteral("："), this);
+        l->setBuddy(e);
+        const int row = i < 3 ? 4 + i : i - 3;
+        const int col = i < 3 ? 0 : 4;
+        g->addWidget(l, row, col);
+        g->addWidget(e, row, col + 1);
+        fields_.insert(numberFields()[i], e);
+    }
+    addText(QStringLiteral("ms"), QStringLiteral("商品描述"), 4, 4);
+    QLineEdit* bz = addText(QStringLiteral("bz"), QStringLiteral("备注说明"), 5, 4);
+    for (QLineEdit* e : fields_) e->setMinimumWidth(170);
+
+    mode_ = new QLabel(ModeAdd, this);
+    mode_->setObjectName(QStringLiteral("ztbj"));
+    mode_->hide();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    save_ = new QPushButton(QStringLiteral("保存"), this);
+    save_->setObjectName(QStringLiteral("bc"));
+    save_->setAutoDefault(false);
+    close_ = new QPushButton(QStringLiteral("关闭"), this);
+    close_->setObjectName(QStringLiteral("gb"));
+    close_->setAutoDefault(false);
+    buttons->addWidget(save_);
+    buttons->addWidget(close_);
+    v->addLayout(buttons);
+
+    // Every change of the name makes the code anew; a hand-typed code lasts until then.
+    connect(ppgg, &QLineEdit::textChanged, this, [this](const QString& name) {
+        fields_.value(QStringLiteral("txm"))->setText(pinyinInitials(name, 255));
+    });
+    connect(lbButton_, &QToolButton::clicked, this, &TFtjsp1::chooseCategory);
+    connect(dwButton_, &QToolButton::clicked, this, &TFtjsp1::chooseUnit);
+    connect(save_, &QPushButton::clicked, this, &TFtjsp1::save);
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    Keys::setPicker(lb, [this] { chooseCategory(); });
+    Keys::setPicker(dw, [this] { chooseUnit(); });
+    lb->installEventFilter(this);
+    dw->installEventFilter(this);
+    Keys::install(this, close_, save_, bz);
+    Keys::enterPresses(bz, save_);
+}
+
+QLineEdit* TFtjsp1::addText(const QString& name, const QString& label, int row, int col) {
+    auto* e = new QLineEdit(this);
+    e->setObjectName(name);
+    auto* l = new QLabel(label + QStringLiteral("："), this);
+    l->setBuddy(e);
+    form_->addWidget(l, row, col);
+    form_->addWidget(e, row, col + 1);
+    fields_.insert(name, e);
+    return e;
+}
+
+QString TFtjsp1::mode() const { return mode_->text(); }
+
+void TFtjsp1::prepareAdd() {
+    setWindowTitle(QStringLiteral("新增商品资料"));
+    mode_->setText(ModeAdd);
+    for (const char* f : {"lb", "ppgg", "txm", "dw", "ms", "bz"}) field(QLatin1String(f))->clear();
+    for (const QString& f : numberFields()) field(f)->setText(QStringLiteral("0"));
+}
+
+void TFtjsp1::prepareModify() {
+    setWindowTitle(QStringLiteral("修改商品资料"));
+    mode_->setText(ModeModify);
+    if (!ds_->isOpen() || ds_->isEmpty()) return;
+    // The code comes after the name, so the stored code survives the automatic one.
+    QStringList order = {"lb", "ppgg", "txm", "dw"};
+    order << numberFields() << QStringLiteral("ms") << QStringLiteral("bz");
+    for (const QString& f : order) {
+        const QString t = ds_->text(f);
+        field(f)->setText(numberFields().contains(f) && t.isEmpty() ? QStringLiteral("0") : t);
+    }
+}
+
+void TFtjsp1::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    field(QStringLiteral("lb"))->setFocus();
+}
+
+bool TFtjsp1::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonDblClick) {
+        if (o == field(QStringLiteral("lb"))) { chooseCategory(); return true; }
+        if (o == field(QStringLiteral("dw"))) { chooseUnit(); return true; }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TFtjsp1::chooseCategory() {
+    TFlb1 w(field(QStringLiteral("lb")), this);
+    w.exec();
+}
+
+void TFtjsp1::chooseUnit() {
+    TFdw1 w(field(QStringLiteral("dw")), this);
+    w.exec();
+}
+
+void TFtjsp1::save() {
+    // More than two decimals are rounded with "0.00"; one or two stay as typed.
+    for (const QString& f : numberFields()) {
+        QLineEdit* e = field(f);
+        const QString t = e->text();
+        const int dot = t.indexOf(u'.');
+        if (dot >= 0 && t.size() - dot - 1 > 2)
+            if (auto d = Decimal::parse(t.trimmed())) e->setText(d->format00());
+    }
+    struct Required { const char* field; const char* message; };
+    for (const Required& r : {Required{"lb", "类别不可为空！"}, Required{"ppgg", "商品名称不可为空！"},
+                              Required{"txm", "商品编码不可为空！"}, Required{"dw", "计量单位不可为空！"}}) {
+        QLineEdit* e = field(QLatin1String(r.field));
+        if (e->text().trimmed().isEmpty()) {
+            Msg::info(QString::fromUtf8(r.message), this);
+            e->setFocus();
+            return;
+        }
+    }
+    const QString name = field(QStringLiteral("ppgg"))->text().trimmed();
+    const QString code = field(QStringLiteral("txm"))->text().trimmed();
+    const QString unit = field(QStringLiteral("dw"))->text().trimmed();
+    const bool adding = mode() == ModeAdd;
+
+    Master::ControlsOff off(ds_);
+    try {
+        if (adding) {
+            if (Db::exists(QStringLiteral("select ppgg,txm,dw from sp where ppgg=? collate nocase "
+                                          "and txm=? collate nocase and dw=? collate nocase"),
+                           {name, code, unit})) {
+                Msg::warn(QStringLiteral("商品不可重复！"), this);
+                field(QStringLiteral("txm"))->setFocus();
+                return;
+            }
+            ds_->append();
+        } else {
+            ds_->edit();
+        }
+        ds_->setText(QStringLiteral("lb"), field(QStringLiteral("lb"))->text().trimmed());
+        ds_->setText(QStringLiteral("ppgg"), name);
+        ds_->setText(QStringLiteral("txm"), code);
+        ds_->setText(QStringLiteral("dw"), unit);
+        for (const QString& f : numberFields()) ds_->setText(f, field(f)->text().trimmed());
+        const Decimal kcje = ds_->dec(QStringLiteral("kcsl")) * ds_->dec(QStringLiteral("kcjg"));
+        ds_->setText(QStringLiteral("kcje"), kcje.format00());
+        ds_->setText(QStringLiteral("ms"), field(QStringLiteral("ms"))->text().trimmed());
+        ds_->setText(QStringLiteral("bz"), field(QStringLiteral("bz"))->text().trimmed());
+        ds_->post();
+    } catch (const Db::Error& e) {
+        ds_->cancel();
+        Msg::error(e.text(), this);
+        return;
+    } catch (const std::exception& e) {
+        ds_->cancel();
+        Msg::error(QString::fromStdString(e.what()), this);
+        return;
+    }
+    if (adding) field(QStringLiteral("ppgg"))->setFocus();
+    else accept();
+}
+
+void TFtjsp1::openAdd(QWidget* parent, Dataset* ds) {
+    TFtjsp1 ed(parent, ds);
+    ed.prepareAdd();
+    ed.exec();
+}

@@ -1,0 +1,220 @@
+#include "master/categorytree.h"
+#include "master/goods.h"
+#include "master/mastercommon.h"
+#include "master/pinyin.h"
+#include "data/db.h"
+#include "data/dm.h"
+#include "print/report.h"
+#include "records/export.h"
+#include "ui/msg.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+QList<ColumnSpec> goodsColumns() {
+    return {ColumnSpec::text("txm", "编码", 100),       ColumnSpec::text("ppgg", "商品名称", 200),
+            ColumnSpec::centred("dw", "单位", 50),      ColumnSpec::number("jj", "采购单价", 70),
+            ColumnSpec::number("xjpf", "批发单价", 70), ColumnSpec::number("xjls", "零售单价", 70),
+            ColumnSpec::number("kcsl", "库存数量", 70), ColumnSpec::number("kcjg", "库存单价", 70),
+            ColumnSpec::number("kcje", "库存金额", 70), ColumnSpec::number("slt", "数量提成", 70),
+            ColumnSpec::number("jet", "金额提成", 70),  ColumnSpec::text("ms", "商品描述", 150),
+            ColumnSpec::text("bz", "备注", 120),        ColumnSpec::text("lb", "类别", 90)};
+}
+
+const QString NotOpen = QStringLiteral("数据表未打开，请先查询！");
+
+} // namespace
+
+TFsp1::TFsp1(QWidget* parent) : ListWindow(QStringLiteral("TFsp1"), QStringLiteral("商品资料"), parent) {
+    count_ = new QLabel(QStringLiteral("记录数：0"), this);
+    count_->setObjectName(QStringLiteral("jls"));
+    count_->setMinimumWidth(110);
+    count_->setContentsMargins(6, 0, 10, 0);
+    if (auto* bar = findChild<QToolBar*>(QStringLiteral("ToolBar1"))) bar->addWidget(count_);
+
+    QStyle* st = style();
+    auto button = [this, st](const char* name, const char* caption, QStyle::StandardPixmap icon) {
+        QToolButton* b = addButton(QLatin1String(name), QString::fromUtf8(caption));
+        b->setIcon(st->standardIcon(icon));
+        return b;
+    };
+    QToolButton* daoru = button("daoru", "导入", QStyle::SP_DialogOpenButton);
+    QToolButton* xin = button("xin", "新增", QStyle::SP_FileIcon);
+    QToolButton* xiu = button("xiu", "修改", QStyle::SP_FileDialogDetailedView);
+    QToolButton* chu = button("chu", "删除", QStyle::SP_TrashIcon);
+    QToolButton* cha = button("cha", "查询", QStyle::SP_FileDialogContentsView);
+    QToolButton* dayin = button("dayin", "打印", QStyle::SP_ComputerIcon);
+    QToolButton* daochu = button("daochu", "导出", QStyle::SP_DialogSaveButton);
+    QToolButton* guan = button("guan", "关闭", QStyle::SP_DialogCloseButton);
+
+    tree_ = new CategoryTree(this);
+    setSidePanel(tree_);
+    DataGrid* g = setGrid(dm()->AQsp1, goodsColumns());
+    statusLabel()->hide();
+    resize(980, 560);
+
+    delete_ = new QAction(QStringLiteral("删除"), this);
+    delete_->setObjectName(QStringLiteral("sc"));
+    pinyin_ = new QAction(QStringLiteral("批量生成拼音码"), this);
+    pinyin_->setObjectName(QStringLiteral("pym"));
+    g->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint& p) {
+        QMenu m(this);
+        m.addAction(delete_);
+        m.addAction(pinyin_);
+        m.exec(g->viewport()->mapToGlobal(p));
+    });
+
+    connect(daoru, &QToolButton::clicked, this, &TFsp1::importGoods);
+    connect(xin, &QToolButton::clicked, this, &TFsp1::add);
+    connect(xiu, &QToolButton::clicked, this, &TFsp1::modify);
+    connect(chu, &QToolButton::clicked, this, &TFsp1::removeCurrent);
+    connect(cha, &QToolButton::clicked, this, &TFsp1::query);
+    connect(dayin, &QToolButton::clicked, this, &TFsp1::print);
+    connect(daochu, &QToolButton::clicked, this, &TFsp1::exportList);
+    connect(delete_, &QAction::triggered, this, &TFsp1::removeCurrent);
+    connect(pinyin_, &QAction::triggered, this, &TFsp1::batchPinyin);
+    connect(g, &DataGrid::rowActivated, this, &TFsp1::modify);
+    connect(tree_, &CategoryTree::categoryClicked, this, &TFsp1::showCategory);
+    setCloseButton(guan);
+}
+
+void TFsp1::showEvent(QShowEvent* e) {
+    ListWindow::showEvent(e);
+    // Loaded when first shown; a window brought forward keeps its filter.
+    if (!loaded_) {
+        loaded_ = true;
+        load();
+    }
+}
+
+void TFsp1::closeEvent(QCloseEvent* e) {
+    ListWindow::closeEvent(e);
+    if (e->isAccepted()) dm()->AQsp1->close();
+}
+
+void TFsp1::load() { showCategory(CategoryTree::AllText, true); }
+
+void TFsp1::showCategory(const QString& category, bool all) {
+    Dataset* ds = dm()->AQsp1;
+    try {
+        Master::ControlsOff off(ds);
+        ds->clearSql();
+        ds->add(QStringLiteral("select * from sp"));
+        if (!all) ds->add(QStringLiteral("where lb=?"), {category});
+        ds->add(QStringLiteral("order by ppgg collate pinyin"));
+        ds->open();
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+    Master::clearTitleSort(grid());
+    refreshCount();
+}
+
+void TFsp1::refreshCount() {
+    Dataset* ds = dm()->AQsp1;
+    count_->setText(QStringLiteral("记录数：") + QString::number(ds->isOpen() ? ds->recordCount() : 0));
+}
+
+bool TFsp1::guardOpen() {
+    if (dm()->AQsp1->isOpen()) return true;
+    Msg::warn(NotOpen, this);
+    return false;
+}
+
+void TFsp1::importGoods() {
+    if (!guardOpen()) return;
+    // The spreadsheet import window ("导入商品资料", table sp) plugs in here.
+}
+
+void TFsp1::add() { TFtjsp1::openAdd(this, dm()->AQsp1); }
+
+void TFsp1::modify() {
+    if (!guardOpen()) return;
+    if (dm()->AQsp1->isEmpty()) {
+        Msg::warn(QStringLiteral("没有商品可修改！"), this);
+        return;
+    }
+    TFtjsp1 ed(this, dm()->AQsp1);
+    ed.prepareModify();
+    ed.exec();
+}
+
+void TFsp1::removeCurrent() {
+    if (!guardOpen()) return;
+    Dataset* ds = dm()->AQsp1;
+    if (ds->isEmpty()) {
+        Msg::warn(QStringLiteral("没有商品可删除！"), this);
+        return;
+    }
+    if (!Msg::ask(QStringLiteral("确定要删除此商品么？\n\n一旦删除，对应的库存资料也会删除"), this)) return;
+    try {
+        ds->remove();
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+    refreshCount();
+}
+
+void TFsp1::batchPinyin() {
+    Dataset* ds = dm()->AQsp1;
+    if (!ds->isOpen() || ds->isEmpty()) return;
+    const int keep = ds->recNo();
+    try {
+        Master::ControlsOff off(ds);
+        Db::Transaction tx;
+        for (int r = 0; r < ds->recordCount(); ++r) {
+            ds->setRecNo(r);
+            ds->edit();
+            ds->setText(QStringLiteral("txm"), pinyinInitials(ds->text(QStringLiteral("ppgg")), 255));
+            ds->post();
+        }
+        tx.commit();
+        ds->setRecNo(keep);
+    } catch (const Db::Error& e) {
+        ds->cancel();
+        Msg::error(e.text(), this);
+        // The rows in memory may run ahead of the rolled-back table.
+        try { ds->reopen(); } catch (const Db::Error&) {}
+    }
+}
+
+TFcxsp1* TFsp1::makeQuery() {
+    auto* q = new TFcxsp1(QStringLiteral("sp"), this);
+    q->onCount = [this](int) { refreshCount(); };
+    return q;
+}
+
+void TFsp1::query() {
+    std::unique_ptr<TFcxsp1> q(makeQuery());
+    q->exec();
+    Master::clearTitleSort(grid());
+}
+
+void TFsp1::print() {
+    if (!guardOpen()) return;
+    try {
+        const QString header = dm()->shopText(QStringLiteral("mcdy"));
+        Print::ReportForm& f = Print::form(QStringLiteral("TFdysp1"));
+        f.useVariant(0, header);
+        Master::DatasetRows rows(dm()->AQsp1);
+        f.setRows(&rows);
+        f.preview(this);
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+}
+
+void TFsp1::exportList() {
+    if (!guardOpen()) return;
+    exportGrid(grid(), this);
+}

@@ -1,0 +1,203 @@
+#include "master/import.h"
+
+#include "data/db.h"
+#include "data/dm.h"
+#include "master/importer.h"
+#include "ui/keys.h"
+#include "ui/msg.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace Import {
+namespace {
+FileChooser g_chooser;
+TemplateOpener g_opener;
+ModalRunner g_runner;
+} // namespace
+
+void setFileChooser(FileChooser chooser) { g_chooser = std::move(chooser); }
+void setTemplateOpener(TemplateOpener opener) { g_opener = std::move(opener); }
+void setModalRunner(ModalRunner runner) { g_runner = std::move(runner); }
+
+} // namespace Import
+
+namespace {
+
+QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+TFdr1::TFdr1(const QString& table, QWidget* parent) : QDialog(parent), target_(Import::target(table)) {
+    setObjectName(QStringLiteral("TFdr1"));
+    if (target_) setWindowTitle(target_->caption);
+
+    auto* lay = new QVBoxLayout(this);
+    word_ = new QLabel(table, this);
+    word_->setObjectName(QStringLiteral("drbj"));
+    word_->hide();
+
+    auto* step1 = new QLabel(QStringLiteral("步骤一：参考此文件模版制作导入源文件"), this);
+    template_ = new QLineEdit(this);
+    template_->setObjectName(QStringLiteral("mblj"));
+    template_->setReadOnly(true);
+    template_->setMinimumWidth(380);
+    if (target_) template_->setText(Import::templatePath(*target_));
+    step1->setBuddy(template_);
+    openTemplate_ = makeButton(QStringLiteral("BBmb"), QStringLiteral("打开模版"), this);
+    auto* row1 = new QHBoxLayout;
+    row1->addWidget(template_, 1);
+    row1->addWidget(openTemplate_);
+    lay->addWidget(step1);
+    lay->addLayout(row1);
+
+    auto* step2 = new QLabel(QStringLiteral("步骤二：选择正确的源文件进行导入操作"), this);
+    source_ = new QLineEdit(this);
+    source_->setObjectName(QStringLiteral("ywj"));
+    step2->setBuddy(source_);
+    choose_ = makeButton(QStringLiteral("BBxz"), QStringLiteral("选择文件"), this);
+    auto* row2 = new QHBoxLayout;
+    row2->addWidget(source_, 1);
+    row2->addWidget(choose_);
+    lay->addSpacing(8);
+    lay->addWidget(step2);
+    lay->addLayout(row2);
+
+    import_ = makeButton(QStringLiteral("BBdr"), QStringLiteral("导入"), this);
+    cancel_ = makeButton(QStringLiteral("BBqx"), QStringLiteral("取消"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(import_);
+    buttons->addWidget(cancel_);
+    lay->addSpacing(8);
+    lay->addLayout(buttons);
+
+    connect(openTemplate_, &QPushButton::clicked, this, &TFdr1::openTemplate);
+    connect(choose_, &QPushButton::clicked, this, &TFdr1::chooseFile);
+    connect(import_, &QPushButton::clicked, this, &TFdr1::runImport);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter in the source box: the file dialog while it is empty, else "导入".
+    Keys::install(this, cancel_, import_, source_);
+    Keys::setPicker(source_, [this] { chooseFile(); });
+}
+
+QString TFdr1::table() const { return word_->text(); }
+
+void TFdr1::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    source_->clear();
+    source_->setFocus();
+}
+
+void TFdr1::openTemplate() {
+    const QString path = template_->text();
+    if (path.isEmpty()) return;
+    if (Import::g_opener) Import::g_opener(path);
+    else QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::fromNativeSeparators(path)));
+}
+
+void TFdr1::chooseFile() {
+    QString path;
+    if (Import::g_chooser) {
+        path = Import::g_chooser(this);
+    } else {
+        path = QFileDialog::getOpenFileName(this, QStringLiteral("选择正确的源文件"), QString(),
+                                            QStringLiteral("Excel文件(*.xls *.xlsx);;Excel 97-2003文件(*.xls);;"
+                                                           "Excel 2007文件(*.xlsx)"));
+    }
+    if (!path.isEmpty()) source_->setText(QDir::toNativeSeparators(path));
+    source_->setFocus();
+}
+
+void TFdr1::runImport() {
+    const QString path = source_->text().trimmed();
+    if (path.isEmpty()) {
+        Msg::info(QStringLiteral("导入源文件不可为空！"), this);
+        source_->setFocus();
+        return;
+    }
+    if (!target_) return;
+    // The connection stays open: closing it mid-session would drop every list's rows.
+    try {
+        Db::ensureOpen();
+    } catch (const Db::Error&) {
+        Msg::warn(QStringLiteral("连接ACCESS失败!"), this);
+        return;
+    }
+
+    Import::Sheet sheet;
+    Import::Result result;
+    bool read;
+    {
+        WaitCursor wait;
+        read = Import::readSheet(QDir::fromNativeSeparators(path), Import::SheetName, &sheet, &result.error);
+    }
+    if (read) {
+        QProgressDialog progress(QStringLiteral("正在导入，请稍候……"), QStringLiteral("取消"), 0,
+                                 std::max(1, int(sheet.rows.size()) - 1), this);
+        progress.setWindowTitle(windowTitle());
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(400);
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
+        result = Import::importSheet(*target_, sheet, [&progress](int done, int total) {
+            progress.setMaximum(std::max(1, total));
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        });
+        progress.close();
+    }
+    if (result.cancelled) return;
+    if (!result.ok) {
+        Msg::warn(QStringLiteral("批量导入失败!"), this);
+        source_->setFocus();
+        return;
+    }
+    added_ = result.added;
+    Msg::info(QStringLiteral("批量导入成功!"), this);
+    accept();
+}
+
+int openImport(const QString& table, QWidget* parent) {
+    if (!Import::target(table)) return 0;
+    TFdr1 w(table, parent);
+    if (Import::g_runner) Import::g_runner(w);
+    else w.exec();
+    return w.added();
+}
+
+int reloadImported(const QString& table) {
+    const Import::Target* t = Import::target(table);
+    if (!t) return 0;
+    Dataset* ds = dm()->dataset(t->dataset);
+    if (!ds) return 0;
+    try {
+        ds->clearSql();
+        ds->add(QStringLiteral("select * from ") + table);
+        ds->add(QStringLiteral("order by id"));
+        ds->open();
+        return ds->recordCount();
+    } catch (const Db::Error& e) {
+        Msg::error(e.text());
+        return 0;
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The spreadsheet import of goods, suppliers, customers and employees: the sheet "Sheet1",
+// headings in its first row matched by name, one table column per heading, all rows added
+// in one transaction or none.
+#include "master/importreader.h"
+
+#include <QString>
+#include <QVector>
+#include <functional>
+
+namespace Import {
+
+inline const QString SheetName = QStringLiteral("Sheet1");
+
+struct Column {
+    QString heading;   // the sheet's column title
+    QString field;     // the table column
+    bool decimal;      // fixed point with four decimals (INTEGER ten-thousandths)
+};
+
+struct Target {
+    QString table;          // "sp", "ghs", "kh", "yg"
+    QString caption;        // of the import window
+    QString templateFile;   // in the template folder of the program folder
+    QString dataset;        // the shared dataset of the table
+    QString nameField;      // rows whose name is already in the table are skipped; "" for goods
+    QVector<Column> columns;
+};
+
+// The four targets; nullptr for any other word.
+const Target* target(const QString& table);
+const QVector<Target>& targets();
+
+// The template of a target: program folder + "数据导入模版" + file, in native separators.
+QString templatePath(const Target& t);
+
+struct Result {
+    bool ok = false;
+    bool cancelled = false;   // stopped through the progress callback; nothing added
+    int added = 0;
+    int skipped = 0;          // names already in the table, and nameless rows
+    QString error;            // why it failed: file, sheet, heading, or row and column
+};
+
+// Called now and then with the rows done and the rows in the sheet; false stops the import.
+using Progress = std::function<bool(int done, int total)>;
+
+// Reads the file's "Sheet1" and adds its rows to the target's table.
+Result importFile(const Target& t, const QString& path, const Progress& progress = {});
+// The same for a sheet already read.
+Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress = {});
+
+// A number as a text column receives it: 12 -> "12", 12.5 -> "12.5", 13800138000 -> "13800138000".
+QString numberText(double d);
+
+} // namespace Import

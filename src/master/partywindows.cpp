@@ -1,0 +1,499 @@
+#include "master/partywindows.h"
+#include "master/partyeditors.h"
+
+#include "data/db.h"
+#include "data/dm.h"
+#include "print/report.h"
+#include "records/export.h"
+#include "ui/keys.h"
+#include "ui/mdi.h"
+#include "ui/msg.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString SexEmpty = QStringLiteral("性别不可为空！");
+const QString NotOpen = QStringLiteral("数据表未打开，请先查询！");
+
+// The grid shows nothing half-written while rows change.
+class ControlsOff {
+public:
+    explicit ControlsOff(Dataset* ds) : ds_(ds) { if (ds_) ds_->disableControls(); }
+    ~ControlsOff() { if (ds_) ds_->enableControls(); }
+    ControlsOff(const ControlsOff&) = delete;
+    ControlsOff& operator=(const ControlsOff&) = delete;
+private:
+    Dataset* ds_;
+};
+
+// The report reads the rows in the order the grid shows them.
+class DatasetRows : public Print::ReportRows {
+public:
+    explicit DatasetRows(const Dataset& ds) : ds_(ds) {}
+    int count() const override { return ds_.recordCount(); }
+    QString text(int row, const QString& field) const override { return ds_.textAt(row, field); }
+private:
+    const Dataset& ds_;
+};
+
+QPushButton* dialogButton(QWidget* parent, const QString& name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    // Enter is the key filter's business, not the dialog's default button.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+QComboBox* sexList(QWidget* parent, bool editable, const QStringList& items) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QStringLiteral("xb"));
+    c->setEditable(editable);
+    c->addItems(items);
+    c->setCurrentIndex(0);
+    if (editable) c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+// Statement text for the always-present "where <name> like" line and the optional ones.
+QString likeLine(const char* head, const QString& field) {
+    return QString::fromLatin1(head) + field + QStringLiteral(" like ? escape '\\'");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- editor
+
+PartyEditor::PartyEditor(const PartyDesc& desc, Mode mode, QWidget* parent)
+    : QDialog(parent), desc_(desc), mode_(mode) {
+    setObjectName(desc.editorClass);
+    setWindowTitle(mode == Add ? desc.addCaption : desc.modifyCaption);
+
+    auto* v = new QVBoxLayout(this);
+    auto* form = new QGridLayout;
+    v->addLayout(form);
+    int row = 0;
+    QWidget* last = nullptr;
+    for (const PartyField& f : desc.fields) {
+        auto* label = new QLabel(f.label, this);
+        QWidget* w = nullptr;
+        switch (f.kind) {
+        case PartyField::Sex:
+            sex_ = sexList(this, true, {QStringLiteral("男"), QStringLiteral("女")});
+            w = sex_;
+            break;
+        case PartyField::Postcode: {
+            auto* e = new NumberEdit(this, false, NumberEdit::Digits);
+            e->setMaxDigits(6);
+            e->setMaxLength(6);
+            w = e;
+            break;
+        }
+        case PartyField::IdNumber: w = new NumberEdit(this, false, NumberEdit::Digits); break;
+        case PartyField::Salary: w = new NumberEdit(this, false, NumberEdit::Decimal); break;
+        case PartyField::Text: w = new QLineEdit(this); break;
+        }
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            e->setObjectName(f.field);
+            boxes_.insert(f.field, e);
+        }
+        w->setMinimumWidth(260);
+        label->setBuddy(w);
+        form->addWidget(label, row, 0);
+        form->addWidget(w, row, 1);
+        ++row;
+        last = w;
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    save_ = dialogButton(this, QStringLiteral("bao"), QStringLiteral("保存"));
+    close_ = dialogButton(this, QStringLiteral("guan"), QStringLiteral("关闭"));
+    buttons->addWidget(save_);
+    buttons->addWidget(close_);
+    v->addLayout(buttons);
+
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    connect(close_, &QPushButton::clicked, this, &QWidget::close);
+    Keys::install(this, close_, save_, last);
+
+    clearBoxes();
+    if (mode_ == Modify) fillFromRow();
+}
+
+QString PartyEditor::modeWord() const { return mode_ == Add ? QStringLiteral("新增") : QStringLiteral("修改"); }
+
+QLineEdit* PartyEditor::box(const QString& field) const { return boxes_.value(field); }
+
+void PartyEditor::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (QLineEdit* name = box(desc_.nameField)) name->setFocus();
+}
+
+void PartyEditor::clearBoxes() {
+    for (const PartyField& f : desc_.fields) {
+        if (f.kind == PartyField::Sex) continue;   // the chosen sex stays for the next entry
+        if (QLineEdit* e = box(f.field)) e->setText(f.kind == PartyField::Salary ? QStringLiteral("0") : QString());
+    }
+}
+
+void PartyEditor::fillFromRow() {
+    Dataset* ds = desc_.dataset();
+    if (!ds || !ds->isOpen() || ds->recNo() < 0) return;
+    rowId_ = ds->integer(QStringLiteral("id"));
+    for (const PartyField& f : desc_.fields) {
+        const QString t = ds->text(f.field);
+        if (f.kind == PartyField::Sex) sex_->setCurrentText(t);
+        else if (QLineEdit* e = box(f.field)) e->setText(t);
+    }
+}
+
+QString PartyEditor::valueOf(const PartyField& f) const {
+    if (f.kind == PartyField::Sex) return sex_->currentText().trimmed();
+    QLineEdit* e = box(f.field);
+    if (!e) return {};
+    // The salary goes in as the box shows it after the rounding of save().
+    return f.kind == PartyField::Salary ? e->text() : e->text().trimmed();
+}
+
+bool PartyEditor::save() {
+    Dataset* ds = desc_.dataset();
+    if (!ds) return false;
+    ControlsOff off(ds);
+
+    for (const PartyField& f : desc_.fields) {
+        if (f.kind != PartyField::Salary) continue;
+        QLineEdit* e = box(f.field);
+        const QString t = e->text().trimmed();
+        // A number too large to hold is left as typed, so the save reports it instead of
+        // writing 0.
+        if (t.isEmpty() || Decimal::parse(t) || t == QLatin1String(".")) e->setText(normaliseTypedNumber(t));
+    }
+
+    QLineEdit* nameBox = box(desc_.nameField);
+    const QString name = nameBox->text().trimmed();
+    if (name.isEmpty()) {
+        Msg::info(desc_.emptyName, this);
+        nameBox->setFocus();
+        return false;
+    }
+    if (sex_ && sex_->currentText().trimmed().isEmpty()) {
+        Msg::info(SexEmpty, this);
+        sex_->setFocus();
+        return false;
+    }
+
+    try {
+        if (mode_ == Add) {
+            // Latin letters compare without case, as the original engine did.
+            const QString check = QStringLiteral("select %1 from %2 where %1=? collate nocase")
+                                      .arg(desc_.nameField, desc_.table);
+            if (Db::exists(check, {name})) {
+                Msg::warn(desc_.duplicate, this);
+                nameBox->setFocus();
+                return false;
+            }
+            // A picker or another window may have left the dataset closed.
+            if (!ds->isOpen() || ds->tableName() != desc_.table) {
+                ds->clearSql();
+                ds->add(QStringLiteral("SELECT * FROM ") + desc_.table);
+                ds->add(QStringLiteral("order by id"));
+                ds->open();
+            }
+            ds->append();
+        } else {
+            if (rowId_ < 0 || !ds->isOpen()
+                || ((ds->recNo() < 0 || ds->integer(QStringLiteral("id")) != rowId_) && !ds->locateId(rowId_)))
+                throw Db::Error(QStringLiteral("没有可修改的记录"));
+            ds->edit();
+        }
+        for (const PartyField& f : desc_.fields) ds->setText(f.field, valueOf(f));
+        ds->post();
+    } catch (const Db::Error& e) {
+        if (ds->editing()) ds->cancel();
+        Msg::error(e.text(), this);
+        return false;
+    }
+
+    if (mode_ == Modify) {
+        accept();
+        return true;
+    }
+    clearBoxes();
+    nameBox->setFocus();
+    return true;
+}
+
+// ---------------------------------------------------------------- query dialog
+
+PartyQuery::PartyQuery(const PartyDesc& desc, QWidget* parent) : QDialog(parent), desc_(desc) {
+    setObjectName(desc.queryClass);
+    setWindowTitle(QStringLiteral("按条件查询"));
+
+    auto* v = new QVBoxLayout(this);
+    auto* form = new QGridLayout;
+    v->addLayout(form);
+    int row = 0;
+    QWidget* last = nullptr;
+    for (const PartyQueryField& f : desc.query) {
+        auto* label = new QLabel(f.label, this);
+        QWidget* w;
+        if (f.kind == PartyQueryField::SexChoice) {
+            sex_ = sexList(this, false, {QStringLiteral("全部"), QStringLiteral("男"), QStringLiteral("女")});
+            w = sex_;
+        } else {
+            auto* e = new QLineEdit(this);
+            e->setObjectName(f.field);
+            boxes_.insert(f.field, e);
+            w = e;
+        }
+        w->setMinimumWidth(220);
+        label->setBuddy(w);
+        form->addWidget(label, row, 0);
+        form->addWidget(w, row, 1);
+        ++row;
+        last = w;
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    query_ = dialogButton(this, QStringLiteral("cha"), QStringLiteral("查询"));
+    close_ = dialogButton(this, QStringLiteral("guan"), QStringLiteral("关闭"));
+    buttons->addWidget(query_);
+    buttons->addWidget(close_);
+    v->addLayout(buttons);
+
+    connect(query_, &QPushButton::clicked, this, [this] { run(); });
+    connect(close_, &QPushButton::clicked, this, &QWidget::close);
+    Keys::install(this, close_, query_, last);
+}
+
+void PartyQuery::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    for (QLineEdit* b : std::as_const(boxes_)) b->clear();
+    if (sex_) sex_->setCurrentIndex(0);
+    if (QLineEdit* name = box(desc_.query.first().field)) name->setFocus();
+}
+
+bool PartyQuery::run() {
+    Dataset* ds = desc_.dataset();
+    if (!ds) return false;
+    ds->clearSql();
+    ds->add(QStringLiteral("SELECT * FROM ") + desc_.table);
+    bool first = true;
+    for (const PartyQueryField& f : desc_.query) {
+        if (f.kind == PartyQueryField::SexChoice) {
+            const QString s = sex_->currentText();
+            if (s == u"男" || s == u"女") ds->add(QStringLiteral("and xb=?"), {s});
+            continue;
+        }
+        const QString t = box(f.field)->text();
+        if (first) {
+            // The name is always tested: only entries with a name are listed.
+            ds->add(likeLine("where ", f.field), {likeContains(t)});
+            ds->add(QStringLiteral("and ") + f.field + QStringLiteral("<>''"));
+            first = false;
+        } else if (!t.trimmed().isEmpty()) {
+            ds->add(likeLine("and ", f.field), {likeContains(t)});
+        }
+    }
+    ds->add(QStringLiteral("order by id"));
+    try {
+        ds->open();
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+        return false;
+    }
+    accept();
+    return true;
+}
+
+TFcxghs1::TFcxghs1(const QString& mode, QWidget* parent)
+    : PartyQuery(mode == QLatin1String("kh") ? customerDesc() : supplierDesc(), parent) {}
+
+// ---------------------------------------------------------------- list window
+
+PartyList::PartyList(const PartyDesc& desc, QWidget* parent)
+    : ListWindow(desc.listClass, desc.listCaption, parent), desc_(desc), ds_(desc.dataset()) {
+    QStyle* st = style();
+    auto button = [&](const char* name, const char* caption, QStyle::StandardPixmap pm) {
+        QToolButton* b = addButton(QString::fromLatin1(name), QString::fromUtf8(caption));
+        b->setIcon(st->standardIcon(pm));
+        return b;
+    };
+    QToolButton* imp = button("daoru", "导入", QStyle::SP_DialogOpenButton);
+    QToolButton* add = button("xin", "新增", QStyle::SP_FileIcon);
+    QToolButton* mod = button("xiu", "修改", QStyle::SP_FileDialogDetailedView);
+    QToolButton* del = button("chu", "删除", QStyle::SP_TrashIcon);
+    QToolButton* find = button("cha", "查询", QStyle::SP_FileDialogContentsView);
+    QToolButton* print = button("dayin", "打印", QStyle::SP_DialogSaveButton);
+    QToolButton* exp = button("daochu", "导出", QStyle::SP_DriveFDIcon);
+    QToolButton* close = button("guan", "关闭", QStyle::SP_DialogCloseButton);
+
+    DataGrid* g = setGrid(ds_, desc.columns);
+    auto* delAction = new QAction(QStringLiteral("删除"), g);
+    delAction->setObjectName(QStringLiteral("N1"));
+    g->addAction(delAction);
+    g->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    connect(imp, &QToolButton::clicked, this, &PartyList::importRows);
+    connect(add, &QToolButton::clicked, this, &PartyList::addRow);
+    connect(mod, &QToolButton::clicked, this, &PartyList::modifyRow);
+    connect(del, &QToolButton::clicked, this, &PartyList::deleteRow);
+    connect(delAction, &QAction::triggered, this, &PartyList::deleteRow);
+    connect(find, &QToolButton::clicked, this, &PartyList::query);
+    connect(print, &QToolButton::clicked, this, &PartyList::printRows);
+    connect(exp, &QToolButton::clicked, this, [this] { exportRows(); });
+    connect(g, &DataGrid::rowActivated, this, &PartyList::modifyRow);
+    // In the main window the frame is closed, so that no empty frame stays behind.
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (QMdiSubWindow* frame = Mdi::frameOf(this)) frame->close();
+        else this->close();
+    });
+    Keys::install(this, close);
+
+    if (ds_) {
+        connect(ds_, &Dataset::reset, this, [this] {
+            // A new result has no sort: no title stays bold.
+            if (ds_->sortExpr().isEmpty()) grid()->gridModel()->setBoldColumn(-1);
+            updateCount();
+        });
+        connect(ds_, &Dataset::rowInserted, this, &PartyList::updateCount);
+        connect(ds_, &Dataset::rowRemoved, this, &PartyList::updateCount);
+    }
+    updateCount();
+    resize(900, 520);
+}
+
+void PartyList::showEvent(QShowEvent* e) {
+    ListWindow::showEvent(e);
+    if (!loaded_) {
+        loaded_ = true;
+        load();
+    }
+}
+
+void PartyList::closeEvent(QCloseEvent* e) {
+    if (ds_) ds_->close();
+    ListWindow::closeEvent(e);
+}
+
+void PartyList::load() {
+    if (!ds_) return;
+    try {
+        ControlsOff off(ds_);
+        ds_->clearSql();
+        ds_->add(QStringLiteral("SELECT * FROM ") + desc_.table);
+        ds_->add(QStringLiteral("order by id"));
+        ds_->open();
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+    updateCount();
+}
+
+void PartyList::updateCount() {
+    const int n = ds_ && ds_->isOpen() ? ds_->recordCount() : 0;
+    setStatus(QStringLiteral("记录数：") + QString::number(n));
+}
+
+bool PartyList::guardOpen() {
+    if (ds_ && ds_->isOpen()) return true;
+    Msg::warn(NotOpen, this);
+    return false;
+}
+
+void PartyList::importRows() {
+    if (!guardOpen()) return;
+    // The import window ("导入…资料", desc_.importTemplate) is not built yet.
+}
+
+void PartyList::addRow() {
+    std::unique_ptr<PartyEditor> ed(makePartyEditor(desc_, PartyEditor::Add, this));
+    ed->exec();
+}
+
+void PartyList::modifyRow() {
+    if (!guardOpen()) return;
+    if (ds_->isEmpty()) {
+        Msg::warn(desc_.noneToModify, this);
+        return;
+    }
+    std::unique_ptr<PartyEditor> ed(makePartyEditor(desc_, PartyEditor::Modify, this));
+    ed->exec();
+}
+
+void PartyList::deleteRow() {
+    if (!guardOpen()) return;
+    if (ds_->isEmpty()) {
+        Msg::warn(desc_.noneToDelete, this);
+        return;
+    }
+    if (!Msg::ask(desc_.deleteQuestion, this)) return;
+    try {
+        ControlsOff off(ds_);
+        ds_->remove();
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+    updateCount();
+}
+
+void PartyList::query() {
+    std::unique_ptr<PartyQuery> q(makePartyQuery(desc_, this));
+    q->exec();
+}
+
+void PartyList::printRows() {
+    if (!guardOpen()) return;
+    try {
+        Print::ReportForm& f = Print::form(desc_.printLayout);
+        f.reset();
+        f.useVariant(desc_.printVariant, dm()->shopText(QStringLiteral("mcdy")));
+        f.setRows(std::make_shared<const DatasetRows>(*ds_));
+        f.preview(this);
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+}
+
+QString PartyList::exportRows() {
+    if (!guardOpen()) return {};
+    return exportGrid(grid(), this);
+}
+
+// ---------------------------------------------------------------- openers
+
+PartyEditor* makePartyEditor(const PartyDesc& desc, PartyEditor::Mode mode, QWidget* parent) {
+    if (desc.table == QLatin1String("kh")) return new TFtjkh1(mode, parent);
+    if (desc.table == QLatin1String("yg")) return new TFtjyg1(mode, parent);
+    return new TFtjghs1(mode, parent);
+}
+
+PartyQuery* makePartyQuery(const PartyDesc& desc, QWidget* parent) {
+    if (desc.isEmployee()) return new TFcxyg1(parent);
+    return new TFcxghs1(desc.table, parent);
+}
+
+void openPartyEditorAdd(const QString& table, QWidget* parent) {
+    const PartyDesc* desc = findPartyDesc(table);
+    if (!desc) return;
+    std::unique_ptr<PartyEditor> ed(makePartyEditor(*desc, PartyEditor::Add, parent));
+    ed->exec();
+}
+
+QString wholesaleRemark(const Dataset& kh) {
+    return kh.text(QStringLiteral("lxdz")) + kh.text(QStringLiteral("lxdh"));
+}

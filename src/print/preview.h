@@ -1,0 +1,80 @@
+#pragma once
+// The print preview window "打印预览": one page at a time, page moves, zoom, printer setup,
+// printing, and saving the pages as PDF. A new window is made for each print request.
+#include "print/render.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QPrinter;
+class QProgressBar;
+class QScrollArea;
+class QToolButton;
+
+namespace Print { class ReportForm; }
+
+class TFdyPreview1 : public QDialog {
+    Q_OBJECT
+public:
+    enum class Zoom { WholePage, PageWidth, Actual, Half };
+
+    explicit TFdyPreview1(QWidget* parent = nullptr);
+    ~TFdyPreview1() override;
+
+    // Generates the form's pages, following the generation on the progress bar.
+    void generate(const Print::ReportForm& form);
+    void setDocument(Print::Document doc);
+    const Print::Document& document() const { return doc_; }
+
+    int currentPage() const { return current_; }   // 1-based; 0 without pages
+    int pageCount() const { return int(doc_.pages.size()); }
+    void setCurrentPage(int page);
+    void firstPage();
+    void priorPage();
+    void nextPage();
+    void lastPage();
+    QString pagePanelText() const;
+
+    void setZoom(Zoom zoom);
+    Zoom zoom() const { return zoom_; }
+    double zoomFactor() const;                       // 1.0 = actual printed size
+
+    void setupPrinter();   // "设置"
+    void printAll();       // "打印"
+    void savePdf();        // "PDF"
+
+    // The modal preview of a print request: shows the window, generates the pages and
+    // runs it until it is closed. With a show hook set (tests), the hook gets the
+    // generated window instead of the modal run, and the window is closed after it.
+    static void open(const Print::ReportForm& form, QWidget* parent = nullptr);
+    using ShowHook = std::function<void(TFdyPreview1&)>;
+    static void setShowHook(ShowHook hook);
+    // Asks where to save the PDF (default: the save dialog); "" cancels.
+    using FileAsker = std::function<QString(QWidget* parent, const QString& suggestedPath)>;
+    static void setPdfFileAsker(FileAsker asker);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    class PageView;
+    QToolButton* addButton(const QString& objectName, const QString& text, const QIcon& icon);
+    bool printerAvailable();
+    void updateView();
+
+    Print::Document doc_;
+    int current_ = 0;
+    Zoom zoom_ = Zoom::Actual;
+    PageView* view_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QLabel* pagePanel_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QToolButton* zoomButton_ = nullptr;
+    QMenu* zoomMenu_ = nullptr;
+    QMenu* pageMenu_ = nullptr;
+    std::unique_ptr<QPrinter> printer_;
+};

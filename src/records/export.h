@@ -1,0 +1,29 @@
+#pragma once
+// Export of what a list grid shows to a new spreadsheet (.xlsx), opened for the user.
+#include <QString>
+#include <functional>
+
+class QTableView;
+class QWidget;
+
+// Writes the grid's model — every row, fetched to the end, in the view's current order —
+// into a new .xlsx file in the export folder: the horizontal header titles in row 1 at the
+// columns' grid positions (hidden columns stay empty), then one row per model row with the
+// trimmed display texts, every titled column in the text format "@". Then opens the file.
+// Shows "数据导出失败！" when the file cannot be written (returns "") and
+// "电脑没有安装Microsoft Excel，不可导出！" when nothing opens it (the file stays written).
+// Returns the path of the written file.
+QString exportGrid(QTableView* grid, QWidget* parent = nullptr);
+
+namespace GridExport {
+
+// What opens the written file; returns false when nothing can. Default: the desktop's
+// handler for .xlsx files. Pass nullptr to restore it.
+using Opener = std::function<bool(const QString& path)>;
+void setOpener(Opener opener);
+
+// The folder new files go to; "" restores the default, a folder in the system temp folder.
+void setFolder(const QString& folder);
+QString folder();
+
+} // namespace GridExport
