@@ -1,10 +1,8 @@
 // The goods import over 10,000 rows, .xlsx and .xls, beside the reference measured in the same
 // run: the same rows put in by bare prepared inserts in one transaction (what any import must pay
-// to the database). Not part of the test suite. Build from the build folder, for example:
-//   g++ -O2 -std=c++20 -fPIC -I../src -I../tests $(pkg-config --cflags Qt6Widgets Qt6Sql) ../bench/import_bench.cpp \
-//       tests/libkxrtestsupport.a libkxrcore.a $(pkg-config --libs Qt6Widgets Qt6Sql Qt6PrintSupport Qt6Svg \
-//       Qt6SvgWidgets Qt6Xml Qt6Test sqlite3 libsodium xlsxwriter freexl quazip1-qt6) -o /tmp/import_bench
-// Measured here: bare inserts 0.21 s; .xlsx 0.72 s reading + 0.21 s; .xls 0.06 s + 0.23 s.
+// to the database). Not part of the test suite: cmake --build build --target benchmarks, then
+// build/bench/import_bench.
+// Measured here: bare inserts 0.11 s; .xlsx 0.22 s reading + 0.10 s; .xls 0.01 s + 0.12 s.
 #include "data/db.h"
 #include "master/importer.h"
 #include "records/export.h"

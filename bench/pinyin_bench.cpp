@@ -1,8 +1,6 @@
 // Pinyin initials over a catalogue-sized list of names, beside the GBK encoding of the same
 // names alone (the reference: what any GBK walk must pay) measured in the same run.
-// Not part of the test suite. Build, for example:
-//   g++ -O2 -std=c++20 -fPIC $(pkg-config --cflags Qt6Core) -Isrc bench/pinyin_bench.cpp \
-//       src/master/pinyin.cpp $(pkg-config --libs Qt6Core) -o /tmp/pinyin_bench
+// Not part of the test suite: cmake --build build --target benchmarks, then build/bench/pinyin_bench.
 #include "master/pinyin.h"
 
 #include <QElapsedTimer>
