@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,12 @@ void TFdl1::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier)) { e->accept(); return; }
     if (e->key() == Qt::Key_Escape) { cancel_->click(); return; }
     QDialog::keyPressEvent(e);
+}
+
+void TFdl1::closeEvent(QCloseEvent* e) {
+    // The frame's close (Alt+F4 through the window manager) is refused too: only "确定" or
+    // "取消" leave this window.
+    e->ignore();
 }
 
 void TFdl1::tryLogin() {

@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "data/db.h"
 #include "data/dm.h"
+#include "print/report.h"
 #include "ui/msg.h"
 #include "ui/windows.h"
 
@@ -42,6 +43,8 @@ TFmain1* createMain() {
         return nullptr;
     }
     w->showNavigationChart();
+    // The report forms live for the whole run, ready for any window that prints.
+    Print::createReportForms();
     return w;
 }
 

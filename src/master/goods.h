@@ -119,7 +119,6 @@ public:
     explicit TFsp1(QWidget* parent = nullptr);
 
     CategoryTree* tree() const { return tree_; }
-    QLabel* countLabel() const { return count_; }
     QAction* deleteAction() const { return delete_; }
     QAction* pinyinAction() const { return pinyin_; }
 
@@ -145,7 +144,6 @@ protected:
 private:
     bool guardOpen();
     CategoryTree* tree_;
-    QLabel* count_;
     QAction* delete_;
     QAction* pinyin_;
     bool loaded_ = false;

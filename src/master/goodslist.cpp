@@ -1,5 +1,6 @@
 #include "master/categorytree.h"
 #include "master/goods.h"
+#include "master/import.h"
 #include "master/mastercommon.h"
 #include "master/pinyin.h"
 #include "data/db.h"
@@ -35,11 +36,7 @@ const QString NotOpen = QStringLiteral("数据表未打开，请先查询！");
 } // namespace
 
 TFsp1::TFsp1(QWidget* parent) : ListWindow(QStringLiteral("TFsp1"), QStringLiteral("商品资料"), parent) {
-    count_ = new QLabel(QStringLiteral("记录数：0"), this);
-    count_->setObjectName(QStringLiteral("jls"));
-    count_->setMinimumWidth(110);
-    count_->setContentsMargins(6, 0, 10, 0);
-    if (auto* bar = findChild<QToolBar*>(QStringLiteral("ToolBar1"))) bar->addWidget(count_);
+    addCountLabel();
 
     QStyle* st = style();
     auto button = [this, st](const char* name, const char* caption, QStyle::StandardPixmap icon) {
@@ -59,7 +56,6 @@ TFsp1::TFsp1(QWidget* parent) : ListWindow(QStringLiteral("TFsp1"), QStringLiter
     tree_ = new CategoryTree(this);
     setSidePanel(tree_);
     DataGrid* g = setGrid(dm()->AQsp1, goodsColumns());
-    statusLabel()->hide();
     resize(980, 560);
 
     delete_ = new QAction(QStringLiteral("删除"), this);
@@ -110,7 +106,7 @@ void TFsp1::showCategory(const QString& category, bool all) {
         Master::ControlsOff off(ds);
         ds->clearSql();
         ds->add(QStringLiteral("select * from sp"));
-        if (!all) ds->add(QStringLiteral("where lb=?"), {category});
+        if (!all) ds->add(QStringLiteral("where lb=? collate nocase"), {category});
         ds->add(QStringLiteral("order by ppgg collate pinyin"));
         ds->open();
     } catch (const Db::Error& e) {
@@ -122,7 +118,7 @@ void TFsp1::showCategory(const QString& category, bool all) {
 
 void TFsp1::refreshCount() {
     Dataset* ds = dm()->AQsp1;
-    count_->setText(QStringLiteral("记录数：") + QString::number(ds->isOpen() ? ds->recordCount() : 0));
+    setCount(ds->isOpen() ? ds->recordCount() : 0);
 }
 
 bool TFsp1::guardOpen() {
@@ -133,7 +129,10 @@ bool TFsp1::guardOpen() {
 
 void TFsp1::importGoods() {
     if (!guardOpen()) return;
-    // The spreadsheet import window ("导入商品资料", table sp) plugs in here.
+    openImport(QStringLiteral("sp"), this);
+    // Reloaded whatever the outcome: the rows come back in table order.
+    reloadImported(QStringLiteral("sp"));
+    refreshCount();
 }
 
 void TFsp1::add() { TFtjsp1::openAdd(this, dm()->AQsp1); }
@@ -196,8 +195,8 @@ TFcxsp1* TFsp1::makeQuery() {
 
 void TFsp1::query() {
     std::unique_ptr<TFcxsp1> q(makeQuery());
-    q->exec();
-    Master::clearTitleSort(grid());
+    // A new result has no sort; closing the dialog without a query keeps the one shown.
+    if (q->exec() == QDialog::Accepted) Master::clearTitleSort(grid());
 }
 
 void TFsp1::print() {

@@ -41,7 +41,6 @@ PartyDesc makeSuppliers() {
     d.noneToDelete = "没有厂商可删除！";
     d.deleteQuestion = "确定要删除此厂商么？";
     d.importCaption = "导入厂商资料";
-    d.importTemplate = "数据导入模版/厂商资料.xls";
     d.printLayout = "TFdyghs1";
     d.printVariant = 0;
     d.columns = companyColumns();
@@ -64,7 +63,6 @@ PartyDesc makeCustomers() {
     d.noneToDelete = "没有客户可删除！";
     d.deleteQuestion = "确定要删除此客户么？";
     d.importCaption = "导入客户资料";
-    d.importTemplate = "数据导入模版/客户资料.xls";
     d.printVariant = 1;
     return d;
 }
@@ -86,7 +84,6 @@ PartyDesc makeEmployees() {
     d.noneToDelete = "没有员工可删除！";
     d.deleteQuestion = "确定要删除此员工么？";
     d.importCaption = "导入员工资料";
-    d.importTemplate = "数据导入模版/员工资料.xls";
     d.printLayout = "TFdyyg1";
     d.printVariant = 0;
     d.columns = {C::text("xm", "姓名", 80),       C::centred("xb", "性别", 40),  C::text("zw", "职务", 80),

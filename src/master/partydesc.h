@@ -50,7 +50,6 @@ struct PartyDesc {
     QString noneToDelete;
     QString deleteQuestion;
     QString importCaption;       // for the import window
-    QString importTemplate;      // file under the program folder
     QString printLayout;         // "TFdyghs1" / "TFdyyg1"
     int printVariant = 0;        // the layout's title variant
     QList<ColumnSpec> columns;   // the list grid

@@ -1,5 +1,6 @@
 #include "master/partywindows.h"
 #include "master/partyeditors.h"
+#include "master/import.h"
 
 #include "data/db.h"
 #include "data/dm.h"
@@ -333,6 +334,7 @@ PartyList::PartyList(const PartyDesc& desc, QWidget* parent)
         b->setIcon(st->standardIcon(pm));
         return b;
     };
+    addCountLabel();
     QToolButton* imp = button("daoru", "导入", QStyle::SP_DialogOpenButton);
     QToolButton* add = button("xin", "新增", QStyle::SP_FileIcon);
     QToolButton* mod = button("xiu", "修改", QStyle::SP_FileDialogDetailedView);
@@ -405,8 +407,7 @@ void PartyList::load() {
 }
 
 void PartyList::updateCount() {
-    const int n = ds_ && ds_->isOpen() ? ds_->recordCount() : 0;
-    setStatus(QStringLiteral("记录数：") + QString::number(n));
+    setCount(ds_ && ds_->isOpen() ? ds_->recordCount() : 0);
 }
 
 bool PartyList::guardOpen() {
@@ -417,7 +418,10 @@ bool PartyList::guardOpen() {
 
 void PartyList::importRows() {
     if (!guardOpen()) return;
-    // The import window ("导入…资料", desc_.importTemplate) is not built yet.
+    openImport(desc_.table, this);
+    // Reloaded whatever the outcome: the rows come back in table order.
+    reloadImported(desc_.table);
+    updateCount();
 }
 
 void PartyList::addRow() {

@@ -218,7 +218,7 @@ void Picker::showCategory(const QString& category, bool all) {
         Master::ControlsOff off(ds_);
         ds_->clearSql();
         ds_->add(QStringLiteral("select * from sp"));
-        if (!all) ds_->add(QStringLiteral("where lb=?"), {category});
+        if (!all) ds_->add(QStringLiteral("where lb=? collate nocase"), {category});
         ds_->add(QStringLiteral("order by ppgg collate pinyin"));
         ds_->open();
     } catch (const Db::Error& e) {

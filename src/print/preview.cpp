@@ -11,7 +11,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QDialogButtonBox>
 #include <QPrintDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressBar>
@@ -278,7 +281,13 @@ void TFdyPreview1::setupPrinter() {
     QPrintDialog dialog(printer_.get(), this);
     dialog.setWindowTitle(QStringLiteral("打印设置"));
     dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    dialog.exec();
+    // This dialog only chooses: its button must not read "打印", since nothing prints here.
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        if (auto* box = dialog.findChild<QDialogButtonBox*>())
+            if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("确定"));
+    });
+    // What the operator chose here is kept for the print.
+    if (dialog.exec() == QDialog::Accepted) setUp_ = true;
 }
 
 void TFdyPreview1::printAll() {
@@ -286,7 +295,8 @@ void TFdyPreview1::printAll() {
     progress_->setRange(0, std::max(1, pageCount()));
     progress_->setValue(0);
     progress_->show();
-    const bool ok = Print::printDocument(doc_, *printer_, [this](int done, int) {
+    const Print::Paper paper = doc_.printerPaper || setUp_ ? Print::Paper::Printer : Print::Paper::Document;
+    const bool ok = Print::printDocument(doc_, *printer_, paper, [this](int done, int) {
         progress_->setValue(done);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });

@@ -77,4 +77,5 @@ private:
     QMenu* zoomMenu_ = nullptr;
     QMenu* pageMenu_ = nullptr;
     std::unique_ptr<QPrinter> printer_;
+    bool setUp_ = false;   // the operator chose printer and paper under "设置"
 };

@@ -96,6 +96,8 @@ public:
             }
         }
         if (table) pageNumbers();
+        // Slips and vouchers go on whatever continuous stationery the printer holds.
+        doc_.printerPaper = !table;
         return doc_;
     }
 
@@ -276,12 +278,14 @@ void paintPage(QPainter& painter, const Page& page, double pxPerMm) {
     painter.restore();
 }
 
-bool printDocument(const Document& doc, QPrinter& printer, const Progress& progress) {
+bool printDocument(const Document& doc, QPrinter& printer, Paper paper, const Progress& progress) {
     // The pages place everything from the paper's corner, margins included.
-    const QPageLayout paper(doc.pageLayout.pageSize(), doc.pageLayout.orientation(), QMarginsF());
-    if (!printer.setPageLayout(paper)) {
-        printer.setPageSize(paper.pageSize());
-        printer.setPageOrientation(paper.orientation());
+    if (paper == Paper::Document) {
+        const QPageLayout layout(doc.pageLayout.pageSize(), doc.pageLayout.orientation(), QMarginsF());
+        if (!printer.setPageLayout(layout)) {
+            printer.setPageSize(layout.pageSize());
+            printer.setPageOrientation(layout.orientation());
+        }
     }
     printer.setFullPage(true);
     printer.setDocName(doc.title);
@@ -301,7 +305,7 @@ bool writePdf(const Document& doc, const QString& path) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     printer.setCreator(QStringLiteral("kxr"));
-    return printDocument(doc, printer);
+    return printDocument(doc, printer, Paper::Document);
 }
 
 } // namespace Print

@@ -46,6 +46,7 @@ struct Document {
     QString title;
     QPageLayout pageLayout;
     QList<Page> pages;
+    bool printerPaper = false;   // printed on the printer's current paper, not its own
 };
 
 // What a caller put into a layout: headings and fields per column, slot texts
@@ -66,8 +67,10 @@ Document layoutReport(const Layout& layout, const Content& content, const Progre
 // device pixels to the millimetre.
 void paintPage(QPainter& painter, const Page& page, double pxPerMm);
 
-// Prints every page on `printer` with the document's paper; false if printing could not start.
-bool printDocument(const Document& doc, QPrinter& printer, const Progress& progress = {});
+// Prints every page on `printer`, on the document's own paper or on the paper the printer is
+// set up with; false if printing could not start.
+enum class Paper { Document, Printer };
+bool printDocument(const Document& doc, QPrinter& printer, Paper paper, const Progress& progress = {});
 // Writes the document as a PDF file; false if the file cannot be written.
 bool writePdf(const Document& doc, const QString& path);
 

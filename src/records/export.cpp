@@ -136,7 +136,12 @@ QString exportGrid(QTableView* grid, QWidget* parent) {
         Msg::info(failed, parent);
         return {};
     }
-    if (!GridExport::openFile(path)) Msg::warn(QStringLiteral("电脑没有安装Microsoft Excel，不可导出！"), parent);
+    if (!GridExport::openFile(path)) {
+        // Nothing here can open a workbook: leave no stray file behind.
+        QFile::remove(path);
+        Msg::warn(QStringLiteral("电脑没有安装Microsoft Excel，不可导出！"), parent);
+        return {};
+    }
     return path;
 }
 

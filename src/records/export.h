@@ -11,7 +11,7 @@ class QWidget;
 // columns' grid positions (hidden columns stay empty), then one row per model row with the
 // trimmed display texts, every titled column in the text format "@". Then opens the file.
 // Shows "数据导出失败！" when the file cannot be written (returns "") and
-// "电脑没有安装Microsoft Excel，不可导出！" when nothing opens it (the file stays written).
+// "电脑没有安装Microsoft Excel，不可导出！" when nothing opens it (the file is removed, returns "").
 // Returns the path of the written file.
 QString exportGrid(QTableView* grid, QWidget* parent = nullptr);
 

@@ -60,6 +60,21 @@ void ListWindow::setSidePanel(QWidget* w) { row_->insertWidget(0, w); }
 
 void ListWindow::setStatus(const QString& text) { status_->setText(text); }
 
+QLabel* ListWindow::addCountLabel() {
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("jls"));
+    count_->setMinimumWidth(110);
+    count_->setContentsMargins(6, 0, 10, 0);
+    bar_->addWidget(count_);
+    status_->hide();
+    setCount(0);
+    return count_;
+}
+
+void ListWindow::setCount(int rows) {
+    if (count_) count_->setText(QStringLiteral("记录数：") + QString::number(rows));
+}
+
 void ListWindow::setCloseButton(QAbstractButton* b) {
     connect(b, &QAbstractButton::clicked, this, &QWidget::close, Qt::UniqueConnection);
     Keys::install(this, b);

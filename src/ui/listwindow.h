@@ -27,6 +27,11 @@ public:
     // A widget placed left of the grid (e.g. a category tree).
     void setSidePanel(QWidget* w);
     QLabel* statusLabel() const { return status_; }
+    // The "记录数：" label at the left of the toolbar, in place of the status line; call before
+    // the buttons are added.
+    QLabel* addCountLabel();
+    QLabel* countLabel() const { return count_; }
+    void setCount(int rows);
     void setStatus(const QString& text);
     // Esc presses this button; it closes the window by default.
     void setCloseButton(QAbstractButton* b);
@@ -39,4 +44,5 @@ private:
     QHBoxLayout* row_;
     DataGrid* grid_ = nullptr;
     QLabel* status_;
+    QLabel* count_ = nullptr;
 };

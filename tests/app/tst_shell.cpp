@@ -157,6 +157,18 @@ private slots:
         QCOMPARE(login.result(), int(QDialog::Rejected));
     }
 
+    // Alt+F4, as a key or as the frame's close request, leaves the window open.
+    void loginIgnoresAltF4() {
+        TestDb db;
+        TFdl1 login;
+        login.show();
+        QApplication::setActiveWindow(&login);
+        pressKey(login.passwordBox(), Qt::Key_F4, Qt::AltModifier);
+        QVERIFY(!login.close());
+        QVERIFY(login.isVisible());
+        QVERIFY(!login.cancelled());
+    }
+
     void permissions_data() {
         QTest::addColumn<QStringList>("grants");
         QTest::addColumn<QStringList>("enabled");

@@ -3,6 +3,8 @@
 // shared and with inline strings), imported through the reader and through the window.
 #include "master/import.h"
 #include "master/importer.h"
+#include "master/goods.h"
+#include "master/partywindows.h"
 
 #include "data/db.h"
 #include "data/dm.h"
@@ -12,12 +14,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <xlsxwriter.h>
@@ -206,7 +210,8 @@ private slots:
     void enterInSourceBox();
     void windowPerTable_data();
     void windowPerTable();
-    void openImportForAList();
+    void importFromEveryList_data();
+    void importFromEveryList();
     void templatesImport_data();
     void templatesImport();
 };
@@ -523,29 +528,64 @@ void TestImport::windowPerTable() {
     QCOMPARE(opened, QStringList{expected});
 }
 
-void TestImport::openImportForAList() {
+void TestImport::importFromEveryList_data() {
+    QTest::addColumn<QString>("table");
+    for (const char* t : {"sp", "ghs", "kh", "yg"}) QTest::newRow(t) << QString(t);
+}
+
+void TestImport::importFromEveryList() {
+    QFETCH(QString, table);
     TestDb db;
     MsgScript msgs;
     Hooks hooks;
     QTemporaryDir dir;
-    TestDb::exec("insert into kh (mc) values ('老客户')");
-    WRITE_BOOK(path, Book::XlsxShared, dir.path(), QStringLiteral("kh"),
-               (QList<SheetCells>{{"Sheet1", {headings("kh"), sampleRow("kh", "新客户", 1), sampleRow("kh", "老客户", 2)}}}));
+    const Import::Target& t = targetOf(table);
+    const QString nameField = table == "sp" ? QStringLiteral("ppgg") : t.nameField;
+    TestDb::exec(QStringLiteral("insert into %1 (%2) values ('中华老店')").arg(table, nameField));
+    QVariantList fresh = sampleRow(table, QStringLiteral("新店"), 1);
+    if (table == "sp") fresh[2] = QStringLiteral("新店");
+    WRITE_BOOK(path, Book::Xls, dir.path(), table, (QList<SheetCells>{{"Sheet1", {headings(table), fresh}}}));
+
+    std::unique_ptr<ListWindow> list;
+    if (table == "sp") list = std::make_unique<TFsp1>();
+    else if (table == "ghs") list = std::make_unique<TFghs1>();
+    else if (table == "kh") list = std::make_unique<TFkh1>();
+    else list = std::make_unique<TFyg1>();
+    list->show();
+    QApplication::setActiveWindow(list.get());
+    auto count = [&] { return list->countLabel()->text(); };
+    QCOMPARE(count(), QStringLiteral("记录数：1"));
+
+    QString caption;
     Import::setModalRunner([&](TFdr1& w) {
+        caption = w.windowTitle();
         showAndFocus(w);
         w.sourceBox()->setText(path);
         w.importButton()->click();
         return w.result();
     });
-    QCOMPARE(openImport("kh", nullptr), 1);
-    // What the list then shows: the table in entry order with its count.
-    QCOMPARE(reloadImported("kh"), 2);
-    Dataset* ds = dm()->AQkh1;
-    QCOMPARE(ds->textAt(0, "mc"), QStringLiteral("老客户"));
-    QCOMPARE(ds->textAt(1, "mc"), QStringLiteral("新客户"));
+    list->button("daoru")->click();
+    QCOMPARE(caption, t.caption);
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("批量导入成功!")});
+    QCOMPARE(count(), QStringLiteral("记录数：2"));
+    // Table order, not pinyin order ("新" would come before "中").
+    Dataset* ds = dm()->dataset(t.dataset);
+    QCOMPARE(ds->textAt(0, nameField), QStringLiteral("中华老店"));
+    QCOMPARE(ds->textAt(1, nameField), QStringLiteral("新店"));
 
-    Import::setModalRunner([](TFdr1& w) { w.cancelButton()->click(); return w.result(); });
-    QCOMPARE(openImport("kh", nullptr), 0);
+    // A failed import reloads and counts as well.
+    msgs.clear();
+    Import::setModalRunner([&](TFdr1& w) {
+        showAndFocus(w);
+        w.sourceBox()->setText(dir.path() + "/missing.xls");
+        w.importButton()->click();
+        w.cancelButton()->click();
+        return w.result();
+    });
+    TestDb::exec(QStringLiteral("insert into %1 (%2) values ('另加')").arg(table, nameField));
+    list->button("daoru")->click();
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("批量导入失败!")});
+    QCOMPARE(count(), QStringLiteral("记录数：3"));
 }
 
 // ------------------------------------------------------------------ the delivered templates

@@ -229,7 +229,7 @@ void TstParty::addChecks() {
         QCOMPARE(name->text(), QString());
         // The list shows the new row at once, at the end.
         QCOMPARE(shown(list->dataset(), d.nameField), existing + QStringList{stored});
-        QCOMPARE(list->statusLabel()->text(), QStringLiteral("记录数：%1").arg(existing.size() + 1));
+        QCOMPARE(list->countLabel()->text(), QStringLiteral("记录数：%1").arg(existing.size() + 1));
     } else {
         QCOMPARE(msgs.texts(), QStringList{message});
         QCOMPARE(msgs.lastKind(), message == d.emptyName ? Msg::Kind::Info : Msg::Kind::Warning);
@@ -443,7 +443,6 @@ void TstParty::refusals_data() {
             QTest::newRow(qPrintable(t + " not open " + b)) << t << true << b << "数据表未打开，请先查询！";
         QTest::newRow(qPrintable(t + " empty xiu")) << t << false << "xiu" << d.noneToModify;
         QTest::newRow(qPrintable(t + " empty chu")) << t << false << "chu" << d.noneToDelete;
-        QTest::newRow(qPrintable(t + " empty daoru")) << t << false << "daoru" << "";
     }
 }
 
@@ -485,7 +484,7 @@ void TstParty::deleteRow() {
     const PartyDesc& d = descOf(table);
     insertNames(table, {"甲", "乙", "丙"});
     auto list = openList(table);
-    QCOMPARE(list->statusLabel()->text(), QStringLiteral("记录数：3"));
+    QCOMPARE(list->countLabel()->text(), QStringLiteral("记录数：3"));
     list->dataset()->setRecNo(1);
     msgs.answer(ok);
     if (menu) {
@@ -501,7 +500,7 @@ void TstParty::deleteRow() {
     const QStringList left = ok ? QStringList{"甲", "丙"} : QStringList{"甲", "乙", "丙"};
     QCOMPARE(storedNames(table), left);
     QCOMPARE(shown(list->dataset(), d.nameField), left);
-    QCOMPARE(list->statusLabel()->text(), QStringLiteral("记录数：%1").arg(left.size()));
+    QCOMPARE(list->countLabel()->text(), QStringLiteral("记录数：%1").arg(left.size()));
 }
 
 void TstParty::titleSort_data() {
@@ -580,7 +579,7 @@ void TstParty::addFromList() {
     QVERIFY(seen);
     QCOMPARE(storedNames(table), (QStringList{"甲", "乙", "丙"}));
     QCOMPARE(shown(list->dataset(), d.nameField), (QStringList{"甲", "乙", "丙"}));
-    QCOMPARE(list->statusLabel()->text(), QStringLiteral("记录数：3"));
+    QCOMPARE(list->countLabel()->text(), QStringLiteral("记录数：3"));
 }
 
 // What a picker calls: the add-mode editor appends to the dataset the picker shows.
@@ -704,7 +703,7 @@ void TstParty::openers() {
     QCOMPARE(QString(list->metaObject()->className()), className);
     QCOMPARE(list->objectName(), className);
     QCOMPARE(list->windowTitle(), d.listCaption);
-    QCOMPARE(list->statusLabel()->text(), QStringLiteral("记录数：2"));
+    QCOMPARE(list->countLabel()->text(), QStringLiteral("记录数：2"));
     list->grid()->setFocus();
     pressKey(list->grid(), Qt::Key_Escape);   // Esc = "关闭"; closing closes the dataset
     QVERIFY(!d.dataset()->isOpen());

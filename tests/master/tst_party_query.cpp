@@ -178,7 +178,7 @@ void TstPartyQuery::fromList() {
     list->show();
     QApplication::setActiveWindow(list.get());
     const int all = table == "yg" ? 5 : 6;   // the list itself shows every row
-    QCOMPARE(list->statusLabel()->text(), QStringLiteral("记录数：%1").arg(all));
+    QCOMPARE(list->countLabel()->text(), QStringLiteral("记录数：%1").arg(all));
 
     // First time: type something and leave with Esc; nothing changes.
     int runs = 0;
@@ -193,7 +193,7 @@ void TstPartyQuery::fromList() {
     });
     list->button("cha")->click();
     QCOMPARE(runs, 1);
-    QCOMPARE(list->statusLabel()->text(), QStringLiteral("记录数：%1").arg(all));
+    QCOMPARE(list->countLabel()->text(), QStringLiteral("记录数：%1").arg(all));
 
     QTimer::singleShot(0, [&] {
         auto* q = qobject_cast<PartyQuery*>(QApplication::activeModalWidget());
@@ -211,7 +211,7 @@ void TstPartyQuery::fromList() {
     QCOMPARE(runs, 2);
     QCOMPARE(msgs.texts(), QStringList{});
     QCOMPARE(shown(list->dataset(), d.nameField), listed);
-    QCOMPARE(list->statusLabel()->text(), QStringLiteral("记录数：%1").arg(listed.size()));
+    QCOMPARE(list->countLabel()->text(), QStringLiteral("记录数：%1").arg(listed.size()));
 }
 
 QTEST_MAIN(TstPartyQuery)

@@ -297,11 +297,15 @@ private slots:
         const Document list = form("TFdycggl1").document();
         QCOMPARE(list.pageLayout.orientation(), QPageLayout::Portrait);
         QCOMPARE(list.pageLayout.pageSize().id(), QPageSize::A4);
+        // Tables print on their own A4; slips and vouchers on the stationery the printer holds.
+        QVERIFY(!stats.printerPaper);
+        QVERIFY(!list.printerPaper);
         for (const char* name : {"TFdycgd1", "TFdyxsd1", "TFdyrkd1", "TFdyfkd1", "TFdyszd1"}) {
             const Document d = form(name).document();
             const QSizeF mm = d.pageLayout.fullRect(QPageLayout::Millimeter).size();
             QCOMPARE(mm, QSizeF(241, 93));
             QCOMPARE(d.pageLayout.margins(QPageLayout::Millimeter), QMarginsF(10, 0, 40, 10));
+            QVERIFY(d.printerPaper);
         }
     }
 

@@ -3,6 +3,7 @@
 #include "records/export.h"
 #include "support/testkit.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
@@ -274,10 +275,12 @@ private slots:
         MsgScript msgs;
         opens_ = false;
         Grid g(GoodsTitles, GoodsRows);
-        const QString path = exportGrid(&g.view);
+        const QStringList before = QDir(GridExport::folder()).entryList(QDir::Files);
+        QCOMPARE(exportGrid(&g.view), QString());
         QCOMPARE(msgs.texts(), QStringList{"电脑没有安装Microsoft Excel，不可导出！"});
         QCOMPARE(msgs.lastKind(), Msg::Kind::Warning);
-        QVERIFY(QFileInfo::exists(path));
+        // Nothing else happens: no workbook is left lying in the export folder.
+        QCOMPARE(QDir(GridExport::folder()).entryList(QDir::Files), before);
     }
 
     void writeFailure() {
