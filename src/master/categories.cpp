@@ -16,7 +16,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-Dataset* WordKind::dataset() const { return table == QLatin1String("lb") ? dm()->AQlb1 : dm()->AQdw1; }
+Dataset* WordKind::dataset() const {
+    if (table == QLatin1String("lb")) return dm()->AQlb1;
+    return table == QLatin1String("dw") ? dm()->AQdw1 : dm()->AQrklx1;
+}
 
 const WordKind& categoryKind() {
     static const WordKind k{
@@ -34,6 +37,14 @@ const WordKind& unitKind() {
     return k;
 }
 
+const WordKind& reasonKind() {
+    static const WordKind k{
+        "rklx", "TFrklx1", "TFtjrklx1", "异动原因设置", "异动原因", "异动原因", "新增异动原因", "", true,
+        "异动原因不可为空！", "异动原因不可重复！", "没有原因可选择！", "", "没有原因可删除！",
+        "确定要删除此原因么？", "lx", false, 260};
+    return k;
+}
+
 // ---------------------------------------------------------------- edit dialog
 
 WordEditor::WordEditor(const WordKind& kind, const QString& mode, QWidget* parent) : QDialog(parent), kind_(kind) {
@@ -43,7 +54,7 @@ WordEditor::WordEditor(const WordKind& kind, const QString& mode, QWidget* paren
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(kind.label + QStringLiteral("："), this);
     box_ = new QLineEdit(this);
-    box_->setObjectName(kind.table);
+    box_->setObjectName(kind.column());
     box_->setMinimumWidth(200);
     label->setBuddy(box_);
     row->addWidget(label);
@@ -88,19 +99,20 @@ void WordEditor::save() {
     try {
         if (mode() == ModeAdd) {
             // The table name comes from the descriptor, never from the user.
-            if (Db::exists(QStringLiteral("select %1 from %1 where %1=? collate nocase").arg(kind_.table), {word})) {
+            if (Db::exists(QStringLiteral("select %1 from %2 where %1=? collate nocase").arg(kind_.column(), kind_.table),
+                           {word})) {
                 Msg::warn(kind_.duplicateText, this);
                 box_->setFocus();
                 return;
             }
             ds->append();
-            ds->setText(kind_.table, word);
+            ds->setText(kind_.column(), word);
             ds->post();
             box_->clear();
             box_->setFocus();
         } else {
             ds->edit();
-            ds->setText(kind_.table, word);
+            ds->setText(kind_.column(), word);
             ds->post();
             accept();
         }
@@ -123,7 +135,7 @@ WordList::WordList(const WordKind& kind, QLineEdit* target, QWidget* parent)
     chu->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
     auto* guan = addButton(QStringLiteral("guan"), QStringLiteral("关闭"));
     guan->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
-    DataGrid* g = setGrid(kind.dataset(), {ColumnSpec::text(kind.table, kind.columnTitle, 220)});
+    DataGrid* g = setGrid(kind.dataset(), {ColumnSpec::text(kind.column(), kind.columnTitle, kind.columnWidth)});
     g->setTitleSort(kind.titleSort);
     statusLabel()->hide();
     resize(300, 380);
@@ -135,7 +147,7 @@ WordList::WordList(const WordKind& kind, QLineEdit* target, QWidget* parent)
     g->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint& p) {
         QMenu m(this);
-        m.addAction(modify_);
+        if (kind_.modifiable) m.addAction(modify_);
         m.addAction(delete_);
         m.exec(g->viewport()->mapToGlobal(p));
     });
@@ -170,14 +182,14 @@ void WordList::choose() {
         Msg::warn(kind_.noneToChoose, this);
         return;
     }
-    if (target_) target_->setText(ds->text(kind_.table));
+    if (target_) target_->setText(ds->text(kind_.column()));
     accept();
 }
 
 WordEditor* WordList::makeEditor(const QString& mode) {
     auto* ed = new WordEditor(kind_, mode, this);
     ed->setAttribute(Qt::WA_DeleteOnClose);
-    if (mode == ModeModify) ed->box()->setText(kind_.dataset()->text(kind_.table));
+    if (mode == ModeModify) ed->box()->setText(kind_.dataset()->text(kind_.column()));
     else ed->box()->clear();
     return ed;
 }

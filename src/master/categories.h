@@ -28,11 +28,16 @@ struct WordKind {
     QString noneToModify;
     QString noneToDelete;
     QString deleteQuestion;
-    Dataset* dataset() const; // AQlb1 / AQdw1
+    QString field = {};       // the word's column when it is not named as the table (rklx.lx)
+    bool modifiable = true;   // the list's pop-up menu offers "修改"
+    int columnWidth = 220;
+    QString column() const { return field.isEmpty() ? table : field; }
+    Dataset* dataset() const; // AQlb1 / AQdw1 / AQrklx1
 };
 
 const WordKind& categoryKind();
 const WordKind& unitKind();
+const WordKind& reasonKind();   // the movement reasons of the stock movement slips
 
 // Mode words of the editors.
 inline const QString ModeAdd = QStringLiteral("新增");
@@ -107,4 +112,16 @@ class TFdw1 : public WordList {
     Q_OBJECT
 public:
     explicit TFdw1(QLineEdit* target, QWidget* parent = nullptr) : WordList(unitKind(), target, parent) {}
+};
+
+class TFrklx1 : public WordList {
+    Q_OBJECT
+public:
+    explicit TFrklx1(QLineEdit* target, QWidget* parent = nullptr) : WordList(reasonKind(), target, parent) {}
+};
+
+class TFtjrklx1 : public WordEditor {
+    Q_OBJECT
+public:
+    explicit TFtjrklx1(QWidget* parent = nullptr) : WordEditor(reasonKind(), ModeAdd, parent) {}
 };

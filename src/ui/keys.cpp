@@ -20,6 +20,7 @@ const char* LastProp = "kxrLastBox";
 const char* BoxEnterProp = "kxrBoxEnter";
 const char* BoxNextProp = "kxrBoxNext";
 const char* PickerProp = "kxrPicker";
+const char* ActionProp = "kxrEnterAction";
 
 struct PickerHolder : QObject {
     std::function<void()> open;
@@ -77,6 +78,11 @@ public:
         }
         if (ke->key() != Qt::Key_Return && ke->key() != Qt::Key_Enter) return false;
         QWidget* box = entryOf(focus);
+        if (auto* h = static_cast<PickerHolder*>(box->findChild<QObject*>(ActionProp, Qt::FindDirectChildrenOnly));
+            h && h->open) {
+            h->open();
+            return true;
+        }
         if (auto* b = widgetProp<QAbstractButton>(box, BoxEnterProp)) { if (b->isEnabled()) b->click(); return true; }
         if (auto* n = widgetProp<QWidget>(box, BoxNextProp)) { n->setFocus(Qt::TabFocusReason); return true; }
         if (auto* le = qobject_cast<QLineEdit*>(box)) {
@@ -124,6 +130,12 @@ void setPicker(QLineEdit* box, std::function<void()> open) {
     auto* h = static_cast<PickerHolder*>(box->findChild<QObject*>(PickerProp, Qt::FindDirectChildrenOnly));
     if (!h) { h = new PickerHolder; h->setObjectName(PickerProp); h->setParent(box); }
     h->open = std::move(open);
+}
+
+void onEnter(QWidget* box, std::function<void()> action) {
+    auto* h = static_cast<PickerHolder*>(box->findChild<QObject*>(ActionProp, Qt::FindDirectChildrenOnly));
+    if (!h) { h = new PickerHolder; h->setObjectName(ActionProp); h->setParent(box); }
+    h->open = std::move(action);
 }
 
 } // namespace Keys

@@ -19,6 +19,8 @@ void enterPresses(QWidget* box, QAbstractButton* button);
 void enterMovesTo(QWidget* box, QWidget* next);
 // The box opens a picker on Enter while empty.
 void setPicker(QLineEdit* box, std::function<void()> open);
+// Enter in this box runs `action`, whatever the box holds (instead of moving on).
+void onEnter(QWidget* box, std::function<void()> action);
 
 } // namespace Keys
 

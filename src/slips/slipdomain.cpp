@@ -1,0 +1,269 @@
+#include "slips/slipdomain.h"
+#include "data/db.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace Slips {
+namespace {
+
+QDate g_today;
+
+QVariant raw(Decimal d) { return QVariant::fromValue<qlonglong>(d.raw()); }
+// Text columns hold '' for nothing, never NULL.
+QString text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+Decimal decOf(const QVariant& v) { return Decimal::fromRaw(v.toLongLong()); }
+
+QSqlQuery run(const QString& sql, const QVariantList& values) {
+    QSqlQuery q(Db::connection());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) throw Db::Error(q.lastError().text());
+    for (const QVariant& v : values) q.addBindValue(v);
+    if (!q.exec()) throw Db::Error(q.lastError().text());
+    return q;
+}
+
+std::optional<QString> numberWithSerial(const KindDesc& kind, int last) {
+    if (last > 998) return std::nullopt;
+    return makeNumber(kind.prefix, today(), last + 1);
+}
+
+struct Line {
+    QString code, name, unit;
+    Decimal quantity, price, amount, unitCost, cost, profit;
+};
+
+QList<Line> slipLines(const KindDesc& kind, const QString& number) {
+    const bool sales = kind.sales();
+    QSqlQuery q = run(QStringLiteral("select txm, ppgg, dw, sl, jg, je%1 from %2 where dh=? and bj<>'ds' order by id")
+                          .arg(sales ? QStringLiteral(", cbjg, cbje, maoli") : QString(), kind.lineTable),
+                      {number});
+    QList<Line> lines;
+    while (q.next()) {
+        Line l;
+        l.code = text(q.value(0).toString());
+        l.name = text(q.value(1).toString());
+        l.unit = text(q.value(2).toString());
+        l.quantity = decOf(q.value(3));
+        l.price = decOf(q.value(4));
+        l.amount = decOf(q.value(5));
+        if (sales) {
+            l.unitCost = decOf(q.value(6));
+            l.cost = decOf(q.value(7));
+            l.profit = decOf(q.value(8));
+        }
+        lines << l;
+    }
+    return lines;
+}
+
+void writeLedgerRow(const KindDesc& kind, const Header& h, const Line& l) {
+    switch (kind.kind) {
+    case Kind::Purchase:
+        Db::exec(QStringLiteral("insert into cgfx (txm, ppgg, dw, sl, jg, je, ghs, jsr, dh, rq) "
+                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {l.code, l.name, l.unit, raw(l.quantity), raw(l.price), raw(l.amount), h.partner, h.handler, h.number,
+                  h.date});
+        break;
+    case Kind::Retail:
+    case Kind::Wholesale:
+        Db::exec(QStringLiteral("insert into xsfx (txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli, kh, jsr, dh, rq) "
+                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {l.code, l.name, l.unit, raw(l.quantity), raw(l.price), raw(l.amount), raw(l.unitCost), raw(l.cost),
+                  raw(l.profit), h.partner, h.handler, h.number, h.date});
+        break;
+    case Kind::Movement:
+        Db::exec(QStringLiteral("insert into rkfx (txm, ppgg, dw, jg, sl, je, rq, dh, lx, jsr) "
+                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {l.code, l.name, l.unit, raw(l.price), raw(l.quantity), raw(l.amount), h.date, h.number, h.partner,
+                  h.handler});
+        break;
+    }
+}
+
+// The goods row a line names, by its code, name and unit; a line whose goods are gone
+// (renamed, deleted) makes a row of category "未知" with the line's own stock values.
+void moveStock(const KindDesc& kind, const Line& l) {
+    QSqlQuery q = run(QStringLiteral("select id, kcsl, kcje, kcjg from sp where txm=? collate nocase "
+                                     "and ppgg=? collate nocase and dw=? collate nocase order by id limit 1"),
+                      {l.code, l.name, l.unit});
+    if (!q.next()) {
+        Stock s;
+        if (kind.sales()) {
+            s.unitCost = l.unitCost;
+            s.quantity = -l.quantity;
+            s.value = (s.unitCost * s.quantity).round2();
+        } else {
+            s = Stock{l.quantity, l.amount, l.price};
+        }
+        Db::exec(QStringLiteral("insert into sp (lb, txm, ppgg, dw, kcsl, kcje, kcjg) values ('未知', ?, ?, ?, ?, ?, ?)"),
+                 {l.code, l.name, l.unit, raw(s.quantity), raw(s.value), raw(s.unitCost)});
+        return;
+    }
+    const qlonglong id = q.value(0).toLongLong();
+    Stock s{decOf(q.value(1)), decOf(q.value(2)), decOf(q.value(3))};
+    q.finish();
+    switch (kind.kind) {
+    case Kind::Purchase: s = purchased(s, l.quantity, l.amount); break;
+    case Kind::Retail:
+    case Kind::Wholesale: s = sold(s, l.quantity); break;
+    case Kind::Movement: s = moved(s, l.quantity); break;
+    }
+    Db::exec(QStringLiteral("update sp set kcsl=?, kcje=?, kcjg=? where id=?"),
+             {raw(s.quantity), raw(s.value), raw(s.unitCost), id});
+}
+
+void audit(const KindDesc& kind, const Header& h) {
+    for (const Line& l : slipLines(kind, h.number)) {
+        writeLedgerRow(kind, h, l);
+        moveStock(kind, l);
+    }
+    if (kind.money() && !h.paid.isZero()) {
+        Db::exec(QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz) values ('已审核', ?, ?, ?, ?, ?, ?)")
+                     .arg(kind.moneyLedger, kind.sales() ? QStringLiteral("kh") : QStringLiteral("ghs")),
+                 {h.date, h.number, h.partner, raw(h.paid), h.handler, kind.moneyBusiness});
+    }
+}
+
+} // namespace
+
+QDate today() { return g_today.isValid() ? g_today : QDate::currentDate(); }
+void setToday(const QDate& day) { g_today = day; }
+
+QString makeNumber(const QString& prefix, const QDate& day, int serial) {
+    return prefix + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("%1").arg(serial, 3, 10, QLatin1Char('0'));
+}
+
+int serialOf(const QString& number) { return number.mid(11, 3).toInt(); }
+
+std::optional<QString> nextNumber(const KindDesc& kind) {
+    QString sql = QStringLiteral("select dh from %1 where kdrq=?").arg(kind.headerTable);
+    QVariantList values{today().toString(Qt::ISODate)};
+    if (!kind.numberLike().isEmpty()) {
+        sql += QStringLiteral(" and dh like ?");
+        values << kind.numberLike();
+    }
+    sql += QStringLiteral(" order by dh desc limit 1");
+    const QVariant last = Db::scalar(sql, values);
+    return numberWithSerial(kind, last.isNull() ? 0 : serialOf(last.toString()));
+}
+
+std::optional<QString> numberAfter(const KindDesc& kind, const QString& saved) {
+    return numberWithSerial(kind, serialOf(saved));
+}
+
+Decimal lineAmount(Decimal quantity, Decimal price) { return (quantity * price).round2(); }
+
+SalesCost salesCost(Decimal unitCost, Decimal quantity, Decimal amount) {
+    const Decimal cost = (unitCost * quantity).round2();
+    return {cost, amount - cost};
+}
+
+QString moneyRuleBroken(const KindDesc& kind, const Money& m, bool blankAfterComma) {
+    const QString paid = kind.paidCaption;
+    const QString due = kind.dueCaption;
+    if (m.total.isZero()) {
+        if (!m.discount.isZero()) return QStringLiteral("总金额为零，抹零额只可为零！");
+        if (!m.paid.isZero()) return QStringLiteral("总金额为零，%1只可为零！").arg(paid);
+        return {};
+    }
+    if (m.total > Decimal()) {
+        const QString w = kind.slipWord;
+        if (m.discount < Decimal())
+            return w + (blankAfterComma ? QStringLiteral("， 抹零额不可为负数！") : QStringLiteral("，抹零额不可为负数！"));
+        if (m.discount > m.total) return w + QStringLiteral("，抹零额不可大于总金额！");
+        if (m.paid < Decimal()) return w + QStringLiteral("，%1不可为负数！").arg(paid);
+        if (m.paid > m.due) return w + QStringLiteral("，%1不可大于%2！").arg(paid, due);
+        return {};
+    }
+    const QString w = QStringLiteral("退款单据");
+    if (m.discount > Decimal()) return w + QStringLiteral("，抹零额不可为正数！");
+    if (m.discount < m.total) return w + QStringLiteral("，抹零额不可小于总金额！");
+    if (m.paid > Decimal()) return w + QStringLiteral("，%1不可为正数！").arg(paid);
+    if (m.paid < m.due) return w + QStringLiteral("，%1不可小于%2！").arg(paid, due);
+    return {};
+}
+
+Stock purchased(Stock s, Decimal quantity, Decimal amount) {
+    s.quantity += quantity;
+    s.value += amount;
+    if (!s.quantity.isZero() && !s.value.isZero()) s.unitCost = (s.value / s.quantity).round2();
+    if (!s.quantity.isZero() && s.value.isZero()) s.value = (s.unitCost * s.quantity).round2();
+    if (s.quantity.isZero()) s.value = Decimal();
+    return s;
+}
+
+Stock sold(Stock s, Decimal quantity) {
+    s.quantity -= quantity;
+    s.value = (s.unitCost * s.quantity).round2();
+    return s;
+}
+
+Stock moved(Stock s, Decimal quantity) {
+    s.quantity += quantity;
+    s.value = (s.quantity * s.unitCost).round2();
+    return s;
+}
+
+void commitLines(const KindDesc& kind, const QString& number) {
+    Db::Transaction tx;
+    Db::exec(QStringLiteral("update %1 set bj='yz' where dh=? and bj='dz'").arg(kind.lineTable), {number});
+    Db::exec(QStringLiteral("delete from %1 where dh=? and bj='ds'").arg(kind.lineTable), {number});
+    tx.commit();
+}
+
+void discardLines(const KindDesc& kind, const QString& number) {
+    Db::Transaction tx;
+    dropAddedLines(kind, number);
+    restoreDeletedLines(kind, number);
+    tx.commit();
+}
+
+void dropAddedLines(const KindDesc& kind, const QString& number) {
+    Db::exec(QStringLiteral("delete from %1 where dh=? and bj='dz'").arg(kind.lineTable), {number});
+}
+
+void restoreDeletedLines(const KindDesc& kind, const QString& number) {
+    Db::exec(QStringLiteral("update %1 set bj='yz' where dh=? and bj='ds'").arg(kind.lineTable), {number});
+}
+
+qint64 saveSlip(const KindDesc& kind, const Header& slip, bool checkOut, qint64 headerId) {
+    Header h = slip;
+    for (QString* s : {&h.number, &h.date, &h.partner, &h.handler, &h.remark, &h.maker}) *s = text(*s);
+    Db::Transaction tx;
+    const QString state = checkOut ? QStringLiteral("已审核") : QStringLiteral("未审核");
+    QStringList columns{"shbj", "zhidan", "rq", kind.partnerField, "hjsl", "hjje"};
+    QVariantList values{state, h.maker, h.date, h.partner, raw(h.quantity), raw(h.total)};
+    if (kind.money()) {
+        columns << "yhe" << kind.dueField << kind.paidField << "qk";
+        values << raw(h.discount) << raw(h.due) << raw(h.paid) << raw(h.due - h.paid);
+    }
+    columns << "jsr" << "bz";
+    values << h.handler << h.remark;
+    qint64 id = headerId;
+    if (headerId == 0) {
+        columns << "kdrq" << "dh";
+        values << today().toString(Qt::ISODate) << h.number;
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+        Db::exec(QStringLiteral("insert into %1 (%2) values (%3)").arg(kind.headerTable, columns.join(u','), marks.join(u',')),
+                 values);
+        id = Db::scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
+    } else {
+        QStringList sets;
+        for (const QString& c : columns) sets << c + QStringLiteral("=?");
+        values << headerId << h.number;
+        // Only a hung slip that is still there may be saved over.
+        const int n = Db::exec(QStringLiteral("update %1 set %2 where id=? and dh=? and shbj='未审核'")
+                                   .arg(kind.headerTable, sets.join(u',')),
+                               values);
+        if (n != 1) throw Db::Error(QStringLiteral("单据 %1 已被删除或已审核，不能保存！").arg(h.number));
+    }
+    if (checkOut) audit(kind, h);
+    commitLines(kind, h.number);
+    tx.commit();
+    return id;
+}
+
+} // namespace Slips

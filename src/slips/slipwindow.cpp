@@ -1,0 +1,728 @@
+#include "slips/slipwindow.h"
+#include "slips/slipdialogs.h"
+#include "slips/slipdomain.h"
+#include "data/db.h"
+#include "data/dm.h"
+#include "data/session.h"
+#include "master/categories.h"
+#include "master/mastercommon.h"
+#include "master/pickers.h"
+#include "print/amounts.h"
+#include "print/report.h"
+#include "ui/datagrid.h"
+#include "ui/keys.h"
+#include "ui/msg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Slips;
+
+namespace {
+
+const QString New = QStringLiteral("新增");
+const QString Edit = QStringLiteral("修改");
+
+Decimal decOf(const QLineEdit* e) { return e ? Decimal::parseOrZero(e->text().trimmed()) : Decimal(); }
+
+// "-" alone reads as 0; more than two decimals are rounded to two ("0.00").
+void normalise(QLineEdit* e) {
+    if (e) e->setText(normaliseTypedNumber(e->text()));
+}
+
+QLineEdit* readOnly(QLineEdit* e) {
+    e->setReadOnly(true);
+    return e;
+}
+
+QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    return l;
+}
+
+} // namespace
+
+SlipWindow::SlipWindow(Kind kind, QWidget* parent)
+    : QWidget(parent), kind_(kindDesc(kind)), lines_(new Dataset(kindDesc(kind).lineDataset, {}, this)) {
+    setObjectName(kind_.className);
+    setWindowTitle(kind_.newCaption);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xFF, 0xFB, 0xF0));   // cream
+    setPalette(pal);
+
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(6, 6, 6, 6);
+    buildHeader();
+    buildLines();
+    buildCommands();
+    wireMoney();
+    wireKeys();
+    setFixedSize(812, 523);
+    qApp->installEventFilter(this);
+
+    connect(box("txm"), &QLineEdit::textChanged, this, &SlipWindow::lookUpCode);
+    // Shown for the first time: a new slip.
+    QTimer::singleShot(0, this, [this] { if (!closing_) newSlip(); });
+}
+
+SlipWindow::~SlipWindow() { qApp->removeEventFilter(this); }
+
+QLineEdit* SlipWindow::addBox(const QString& name, bool number, bool negative) {
+    QLineEdit* e = number ? new NumberEdit(this, negative) : new QLineEdit(this);
+    e->setObjectName(name);
+    if (auto* n = qobject_cast<NumberEdit*>(e)) n->setRoundOnLeave(true);
+    boxes_.insert(name, e);
+    return e;
+}
+
+void SlipWindow::buildHeader() {
+    auto* top = new QHBoxLayout;
+    auto* g = new QGridLayout;
+    g->setHorizontalSpacing(6);
+    auto pickerButton = [this](const QString& name, const QString& hint) {
+        auto* b = new QPushButton(QStringLiteral("…"), this);
+        b->setObjectName(name);
+        b->setToolTip(hint);
+        b->setAccessibleName(hint);
+        b->setFixedWidth(26);
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+
+    QLineEdit* dh = readOnly(addBox("dh", false));
+    date_ = new QDateEdit(this);
+    date_->setObjectName(QStringLiteral("rq"));
+    date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    date_->setCalendarPopup(true);
+    QLineEdit* jsr = readOnly(addBox("jsr", false));
+    QPushButton* jsrButton = pickerButton(QStringLiteral("xzjsr"), QStringLiteral("选择经办人"));
+    QLineEdit* partner = addBox(kind_.partnerField, false);
+    partner->setReadOnly(!kind_.partnerTyped);
+    if (!kind_.partnerHint.isEmpty()) partner->setToolTip(kind_.partnerHint);
+    QPushButton* partnerButton = pickerButton(QStringLiteral("xzhb"), kind_.partnerButtonHint);
+
+    int c = 0;
+    g->addWidget(caption(QStringLiteral("单号"), dh, this), 0, c++);
+    g->addWidget(dh, 0, c++);
+    g->addWidget(caption(QStringLiteral("日期"), date_, this), 0, c++);
+    g->addWidget(date_, 0, c++);
+    g->addWidget(caption(QStringLiteral("经办人"), jsr, this), 0, c++);
+    g->addWidget(jsr, 0, c++);
+    g->addWidget(jsrButton, 0, c++);
+    g->addWidget(caption(kind_.partnerCaption, partner, this), 0, c++);
+    g->addWidget(partner, 0, c++);
+    g->addWidget(partnerButton, 0, c++);
+    connect(jsrButton, &QPushButton::clicked, this, &SlipWindow::pickHandler);
+    connect(partnerButton, &QPushButton::clicked, this, &SlipWindow::pickPartner);
+
+    QLineEdit* bz = addBox("bz", false);
+    if (kind_.money()) {
+        QLineEdit* yhe = addBox("yhe", true, true);
+        yhe->setToolTip(QStringLiteral("正负方向必须跟总金额一致"));
+        QLineEdit* due = readOnly(addBox(kind_.dueField, true, true));
+        due->setToolTip(kind_.dueHint);
+        QLineEdit* paid = addBox(kind_.paidField, true, true);
+        if (!kind_.paidHint.isEmpty()) paid->setToolTip(kind_.paidHint);
+        c = 0;
+        g->addWidget(caption(QStringLiteral("抹零额"), yhe, this), 1, c++);
+        g->addWidget(yhe, 1, c++);
+        g->addWidget(caption(kind_.dueCaption, due, this), 1, c++);
+        g->addWidget(due, 1, c++);
+        g->addWidget(caption(kind_.paidCaption, paid, this), 1, c++);
+        g->addWidget(paid, 1, c++, 1, 2);
+        c++;
+        g->addWidget(caption(QStringLiteral("备注"), bz, this), 1, c++);
+        g->addWidget(bz, 1, c++, 1, 2);
+    } else {
+        QLineEdit* sm = readOnly(addBox("sm", false));
+        sm->setText(QStringLiteral("    数量＞0：入库    数量＜0：出库"));
+        sm->setFocusPolicy(Qt::NoFocus);
+        g->addWidget(caption(QStringLiteral("备注"), bz, this), 1, 0);
+        g->addWidget(bz, 1, 1, 1, 3);
+        g->addWidget(caption(QStringLiteral("异动说明"), sm, this), 1, 4);
+        g->addWidget(sm, 1, 5, 1, 5);
+    }
+    top->addLayout(g, 1);
+
+    auto* stamp = new QFrame(this);
+    stamp->setFrameStyle(QFrame::Box | QFrame::Plain);
+    auto* sv = new QVBoxLayout(stamp);
+    sv->setContentsMargins(6, 2, 6, 2);
+    mode_ = new QLabel(New, stamp);
+    mode_->setObjectName(QStringLiteral("ztbj"));
+    title_ = new QLabel(kind_.title, stamp);
+    title_->setObjectName(QStringLiteral("bt"));
+    QFont tf = title_->font();
+    tf.setPointSize(tf.pointSize() + 4);
+    tf.setBold(true);
+    title_->setFont(tf);
+    state_ = new QLabel(QStringLiteral("未审核"), stamp);
+    state_->setObjectName(QStringLiteral("shbj"));
+    state_->setStyleSheet(QStringLiteral("color: red;"));
+    sv->addWidget(mode_);
+    sv->addWidget(title_);
+    sv->addWidget(state_);
+    top->addWidget(stamp);
+    static_cast<QVBoxLayout*>(layout())->addLayout(top);
+}
+
+void SlipWindow::buildLines() {
+    QList<ColumnSpec> cols = {ColumnSpec::text("txm", "编码", 110), ColumnSpec::text("ppgg", "商品名称", 230),
+                              ColumnSpec::centred("dw", "单位", 50), ColumnSpec::number("sl", "数量", 70),
+                              ColumnSpec::number("jg", "单价", 80), ColumnSpec::number("je", "金额", 90)};
+    const auto money = [](const Dataset& ds, int row) { return ds.decAt(row, QStringLiteral("je")).format00(); };
+    cols[5].format = money;
+    grid_ = new DataGrid(lines_, cols, this);
+    grid_->setObjectName(QStringLiteral("DBGrid1"));
+    grid_->setTitleSort(false);
+    grid_->setToolTip(QStringLiteral("双点列表可修改明细"));
+    grid_->gridModel()->rowForeground = [](const Dataset& ds, int row) {
+        return ds.decAt(row, QStringLiteral("sl")) < Decimal() ? QColor(Qt::red) : QColor();
+    };
+    grid_->gridModel()->rowBackground = [](const Dataset&, int) { return QColor(); };
+    auto* del = new QAction(QStringLiteral("删除明细"), grid_);
+    del->setObjectName(QStringLiteral("scmx"));
+    grid_->addAction(del);
+    grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(del, &QAction::triggered, this, &SlipWindow::deleteLine);
+    connect(grid_, &DataGrid::rowActivated, this, &SlipWindow::editLine);
+    static_cast<QVBoxLayout*>(layout())->addWidget(grid_, 1);
+
+    auto* row = new QHBoxLayout;
+    QLineEdit* txm = addBox("txm", false);
+    QLineEdit* ppgg = addBox("ppgg", false);
+    ppgg->setReadOnly(true);
+    QLineEdit* dw = addBox("dw", false);
+    dw->hide();
+    QLineEdit* jg = addBox("jg", true, false);
+    QLineEdit* kcsl = addBox("kcsl", true, true);
+    kcsl->setReadOnly(true);
+    kcsl->setFocusPolicy(Qt::NoFocus);
+    kcsl->setToolTip(QStringLiteral("库存数量"));
+    kcsl->setStyleSheet(QStringLiteral("color: purple;"));
+    QLineEdit* sl = addBox("sl", true, true);
+    sl->setToolTip(kind_.quantityHint);
+    if (kind_.sales()) addBox("cbjg", true, true)->hide();
+    auto* goods = new QPushButton(QStringLiteral("…"), this);
+    goods->setObjectName(QStringLiteral("xzsp"));
+    goods->setToolTip(QStringLiteral("选择商品"));
+    goods->setAccessibleName(QStringLiteral("选择商品"));
+    goods->setFixedWidth(26);
+    goods->setFocusPolicy(Qt::NoFocus);
+    connect(goods, &QPushButton::clicked, this, &SlipWindow::pickGoods);
+    row->addWidget(caption(QStringLiteral("编码"), txm, this));
+    row->addWidget(txm, 2);
+    row->addWidget(goods);
+    row->addWidget(caption(QStringLiteral("品名"), ppgg, this));
+    row->addWidget(ppgg, 3);
+    row->addWidget(caption(QStringLiteral("单价"), jg, this));
+    row->addWidget(jg, 1);
+    row->addWidget(kcsl, 1);
+    row->addWidget(caption(QStringLiteral("数量"), sl, this));
+    row->addWidget(sl, 1);
+
+    QLineEdit* hjsl = readOnly(addBox("hjsl", false));
+    QLineEdit* hjje = readOnly(addBox("hjje", false));
+    for (QLineEdit* t : {hjsl, hjje}) {
+        t->setFrame(false);
+        t->setFocusPolicy(Qt::NoFocus);
+        t->setStyleSheet(QStringLiteral("background: transparent; font-weight: bold;"));
+    }
+    row->addWidget(caption(QStringLiteral("总数量:"), hjsl, this));
+    row->addWidget(hjsl, 1);
+    row->addWidget(caption(QStringLiteral("总金额:"), hjje, this));
+    row->addWidget(hjje, 1);
+    static_cast<QVBoxLayout*>(layout())->addLayout(row);
+}
+
+void SlipWindow::buildCommands() {
+    auto* row = new QHBoxLayout;
+    struct B { const char* name; const char* caption; const char* hint; void (SlipWindow::*act)(); };
+    const B buttons[] = {
+        {"BB1", "开单-F5", "新增单据", &SlipWindow::startOver},
+        {"BB2", "取单-F6", "打开挂单", &SlipWindow::takeSlip},
+        {"BB3", "打印-F7", "打印单据", &SlipWindow::printSlip},
+        {"BB4", "结单-F8", "正式保存并审核，收款，过帐", &SlipWindow::checkOut},
+        {"BB5", "挂单-F9", "临时保存不审核，不收款，不过帐", &SlipWindow::hang},
+        {"BB6", "关闭-ESC", "", nullptr},
+        {"SB1", "F10", "新增明细", &SlipWindow::addLine},
+        {"SB2", "F11", "删除明细", &SlipWindow::deleteLine},
+        {"SB3", "F12", "修改明细", &SlipWindow::editLine},
+        {"new", "新开单", "", &SlipWindow::newSlip}};
+    for (const B& b : buttons) {
+        auto* btn = new QPushButton(QString::fromUtf8(b.caption), this);
+        btn->setObjectName(QLatin1String(b.name));
+        btn->setAutoDefault(false);
+        btn->setFocusPolicy(Qt::NoFocus);
+        if (*b.hint) btn->setToolTip(QString::fromUtf8(b.hint));
+        if (b.act) connect(btn, &QPushButton::clicked, this, b.act);
+        else connect(btn, &QPushButton::clicked, this, &QWidget::close);
+        if (QLatin1String(b.name) == QLatin1String("new")) btn->hide();
+        else row->addWidget(btn);
+    }
+    static_cast<QVBoxLayout*>(layout())->addLayout(row);
+}
+
+QPushButton* SlipWindow::button(const QString& name) const { return findChild<QPushButton*>(name); }
+
+bool SlipWindow::editMode() const { return mode_->text() == Edit; }
+
+QString SlipWindow::slipNumber() const { return box("dh")->text(); }
+
+void SlipWindow::wireMoney() {
+    if (!kind_.money()) return;
+    QLineEdit* hjje = box("hjje");
+    QLineEdit* yhe = box("yhe");
+    QLineEdit* due = box(kind_.dueField);
+    QLineEdit* paid = box(kind_.paidField);
+    auto recomputeDue = [=, this] {
+        if (yhe->text().trimmed() == QLatin1String("-")) due->setText(hjje->text());
+        else due->setText((decOf(hjje) - decOf(yhe)).toString());
+    };
+    connect(hjje, &QLineEdit::textChanged, this, [=, this] { if (!loading_) recomputeDue(); });
+    connect(yhe, &QLineEdit::textChanged, this, [=, this] { if (!loading_) recomputeDue(); });
+    // Every change of the lines or the discount offers the full due amount as paid.
+    connect(due, &QLineEdit::textChanged, this, [=, this](const QString& t) { if (!loading_) paid->setText(t); });
+}
+
+void SlipWindow::wireKeys() {
+    Keys::install(this, button(QStringLiteral("BB6")));
+    QLineEdit* txm = box("txm");
+    QLineEdit* sl = box("sl");
+    QLineEdit* jsr = box("jsr");
+    QLineEdit* partner = box(kind_.partnerField);
+    const bool movement = kind_.kind == Kind::Movement;
+
+    Keys::enterMovesTo(box("dh"), jsr);
+    Keys::enterMovesTo(date_, jsr);
+    Keys::onEnter(jsr, [=, this] {
+        if (jsr->text().trimmed().isEmpty()) pickHandler();
+        else partner->setFocus();
+    });
+    Keys::onEnter(partner, [=, this] {
+        if (partner->text().trimmed().isEmpty()) pickPartner();
+        else txm->setFocus();
+    });
+    Keys::onEnter(txm, [=, this] {
+        if (box("ppgg")->text().trimmed().isEmpty()) pickGoods();
+        else sl->setFocus();
+    });
+    Keys::enterMovesTo(box("ppgg"), sl);
+    if (kind_.sales()) Keys::onEnter(box("jg"), [this] { addLine(); });
+    else Keys::enterMovesTo(box("jg"), sl);
+    Keys::onEnter(sl, [this] { addLine(); });
+    if (kind_.money()) {
+        for (const QString& f : {QStringLiteral("yhe"), kind_.dueField, kind_.paidField})
+            Keys::enterMovesTo(box(f), box("bz"));
+        Keys::onEnter(box("bz"), [this] { checkOut(); });
+    } else {
+        Keys::enterMovesTo(box("bz"), txm);
+    }
+    for (QWidget* w : {static_cast<QWidget*>(jsr), static_cast<QWidget*>(partner)}) w->installEventFilter(this);
+
+    // Tab order: the header, then the entry row.
+    QList<QWidget*> order{box("dh"), date_, jsr, partner};
+    if (kind_.money()) order << box("yhe") << box(kind_.paidField);
+    order << box("bz") << txm << box("ppgg") << box("jg") << sl;
+    for (int i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
+    (void)movement;
+}
+
+bool SlipWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == box("jsr")) { pickHandler(); return true; }
+        if (watched == box(kind_.partnerField)) { pickPartner(); return true; }
+    }
+    // The function keys act anywhere in the window.
+    if (event->type() == QEvent::KeyPress && isActiveWindow()) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !(focus == this || isAncestorOf(focus)) || QApplication::activeModalWidget()) return false;
+        const auto* ke = static_cast<QKeyEvent*>(event);
+        if (ke->modifiers() != Qt::NoModifier) return false;
+        static const QHash<int, QString> keys = {
+            {Qt::Key_F5, "BB1"}, {Qt::Key_F6, "BB2"}, {Qt::Key_F7, "BB3"}, {Qt::Key_F8, "BB4"},
+            {Qt::Key_F9, "BB5"}, {Qt::Key_F10, "SB1"}, {Qt::Key_F11, "SB2"}, {Qt::Key_F12, "SB3"}};
+        if (auto it = keys.constFind(ke->key()); it != keys.constEnd()) {
+            if (watched != focus) return false;   // once per key, on its way to the focus
+            button(*it)->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- lines
+
+void SlipWindow::openLines(bool working) {
+    lines_->clearSql();
+    lines_->add(QStringLiteral("SELECT * FROM %1").arg(kind_.lineTable));
+    lines_->add(QStringLiteral("where dh=?"), {slipNumber()});
+    lines_->add(working ? QStringLiteral("and bj='dz'") : QStringLiteral("and bj<>'ds'"));
+    lines_->add(QStringLiteral("order by id"));
+    lines_->open();
+}
+
+void SlipWindow::lookUpCode(const QString& code) {
+    QString name, unit, stock = QStringLiteral("0"), price = QStringLiteral("0"), cost = QStringLiteral("0");
+    matchedCode_.clear();
+    if (!code.isEmpty()) {
+        try {
+            QSqlQuery q(Db::connection());
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("select txm, ppgg, dw, kcsl, %1, kcjg from sp where txm=? collate nocase limit 2")
+                          .arg(kind_.priceField));
+            q.addBindValue(code);
+            if (q.exec() && q.next()) {
+                const QStringList row{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+                const Decimal s = Decimal::fromRaw(q.value(3).toLongLong());
+                const Decimal p = Decimal::fromRaw(q.value(4).toLongLong());
+                const Decimal k = Decimal::fromRaw(q.value(5).toLongLong());
+                // Only one goods row may answer a code.
+                if (!q.next()) {
+                    matchedCode_ = row[0];
+                    name = row[1];
+                    unit = row[2];
+                    stock = s.toString();
+                    price = p.toString();
+                    cost = k.toString();
+                }
+            }
+        } catch (const Db::Error&) {
+            // A closed connection finds nothing; the commands report it.
+        }
+    }
+    box("ppgg")->setText(name);
+    box("dw")->setText(unit);
+    box("kcsl")->setText(stock);
+    box("jg")->setText(price);
+    if (QLineEdit* c = box("cbjg")) c->setText(cost);
+}
+
+bool SlipWindow::linesOpen(const QString& message) {
+    if (lines_->isOpen() && Db::isOpen()) return true;
+    Msg::warn(message, this);
+    close();
+    return false;
+}
+
+void SlipWindow::addLine() {
+    if (!linesOpen(kind_.notOpen)) return;
+    QLineEdit* sl = box("sl");
+    QLineEdit* jg = box("jg");
+    normalise(sl);
+    normalise(jg);
+    if (box("ppgg")->text().trimmed().isEmpty()) {
+        Msg::info(QStringLiteral("商品不可为空！"), this);
+        (kind_.kind == Kind::Purchase ? box("txm") : box("ppgg"))->setFocus();
+        return;
+    }
+    const Decimal quantity = decOf(sl);
+    if (quantity.isZero()) {
+        Msg::info(QStringLiteral("数量不可为零！"), this);
+        sl->setFocus();
+        return;
+    }
+    const Decimal price = decOf(jg);
+    const Decimal amount = lineAmount(quantity, price);
+    try {
+        lines_->append();
+        lines_->setText(QStringLiteral("dh"), slipNumber());
+        lines_->setText(QStringLiteral("bj"), QStringLiteral("dz"));
+        lines_->setText(QStringLiteral("txm"), matchedCode_.isEmpty() ? box("txm")->text() : matchedCode_);
+        lines_->setText(QStringLiteral("ppgg"), box("ppgg")->text());
+        lines_->setText(QStringLiteral("dw"), box("dw")->text());
+        lines_->setDec(QStringLiteral("sl"), quantity);
+        lines_->setDec(QStringLiteral("jg"), price);
+        lines_->setDec(QStringLiteral("je"), amount);
+        if (kind_.sales()) {
+            const Decimal unitCost = decOf(box("cbjg"));
+            const SalesCost c = salesCost(unitCost, quantity, amount);
+            lines_->setDec(QStringLiteral("cbjg"), unitCost);
+            lines_->setDec(QStringLiteral("cbje"), c.cost);
+            lines_->setDec(QStringLiteral("maoli"), c.profit);
+        }
+        lines_->post();
+    } catch (const Db::Error& e) {
+        lines_->cancel();
+        Msg::error(e.text(), this);
+        return;
+    }
+    box("txm")->setFocus();
+    box("txm")->clear();
+    recomputeTotals();
+}
+
+void SlipWindow::deleteLine() {
+    if (!linesOpen(kind_.notOpen)) return;
+    if (lines_->isEmpty()) {
+        Msg::warn(QStringLiteral("没有明细可删除！"), this);
+        return;
+    }
+    if (!Msg::ask(QStringLiteral("确定要删除此明细么？"), this)) return;
+    try {
+        // A saved line of a slip taken up again is only marked until the slip is saved;
+        // a line added since goes at once, so that closing cannot make it a saved one.
+        if (editMode() && lines_->text(QStringLiteral("bj")) == QLatin1String("yz")) {
+            lines_->edit();
+            lines_->setText(QStringLiteral("bj"), QStringLiteral("ds"));
+            lines_->post();
+            openLines(false);
+        } else {
+            lines_->remove();
+        }
+    } catch (const Db::Error& e) {
+        lines_->cancel();
+        Msg::error(e.text(), this);
+    }
+    recomputeTotals();
+}
+
+void SlipWindow::editLine() {
+    if (!linesOpen(kind_.notOpen)) return;
+    if (lines_->isEmpty()) {
+        Msg::warn(QStringLiteral("没有明细可修改！"), this);
+        return;
+    }
+    LineEditDialog::run(this);
+}
+
+// ---------------------------------------------------------------- pickers
+
+void SlipWindow::pickHandler() { TFyg2::pick(this, this); }
+
+void SlipWindow::pickPartner() {
+    switch (kind_.kind) {
+    case Kind::Purchase: TFghs2::pick(this, this); break;
+    case Kind::Retail:
+    case Kind::Wholesale: TFkh2::pick(this, this); break;
+    case Kind::Movement: {
+        TFrklx1 list(box("lx"), this);
+        list.exec();
+        break;
+    }
+    }
+}
+
+void SlipWindow::pickGoods() { TFsp2::bringForward(this); }
+
+// ---------------------------------------------------------------- slips
+
+void SlipWindow::setMoneyZero() {
+    QStringList zero{"sl", "jg", "hjsl", "hjje", "kcsl"};
+    if (kind_.money()) zero << "yhe" << kind_.dueField << kind_.paidField;
+    if (kind_.sales()) zero << "cbjg";
+    for (const QString& f : zero) box(f)->setText(QStringLiteral("0"));
+}
+
+void SlipWindow::newSlip() {
+    box("jsr")->setFocus();
+    setWindowTitle(kind_.newCaption);
+    mode_->setText(New);
+    headerId_ = 0;
+    date_->setDate(today());
+    for (const QString& f : {QStringLiteral("jsr"), kind_.partnerField, QStringLiteral("bz"), QStringLiteral("txm"),
+                             QStringLiteral("ppgg"), QStringLiteral("dw")})
+        box(f)->clear();
+    setMoneyZero();
+    std::optional<QString> number;
+    try {
+        number = nextNumber(kind_);
+    } catch (const Db::Error& e) {
+        Msg::warn(kind_.notOpen, this);
+        close();
+        return;
+    }
+    if (!number) {
+        Msg::warn(DailyLimit, this);
+        close();
+        return;
+    }
+    box("dh")->setText(*number);
+    try {
+        openLines(true);
+    } catch (const Db::Error&) {
+        Msg::warn(kind_.notOpen, this);
+        close();
+        return;
+    }
+    recomputeTotals();
+}
+
+void SlipWindow::discardWorkingLines() {
+    const QString number = slipNumber();
+    if (number.isEmpty()) return;
+    try {
+        discardLines(kind_, number);
+    } catch (const Db::Error&) {
+        // The connection is gone: nothing can be discarded, and nothing is lost by that.
+    }
+}
+
+void SlipWindow::startOver() {
+    if (!linesOpen(kind_.notOpen)) return;
+    discardWorkingLines();
+    newSlip();
+}
+
+void SlipWindow::takeSlip() {
+    SlipChooser::run(this, box(kind_.partnerField)->text());
+}
+
+void SlipWindow::loadHung(const Dataset& header) {
+    // What was on screen is dropped, as on 开单, so its lines cannot pass to the slip taken.
+    discardWorkingLines();
+    setWindowTitle(kind_.editCaption);
+    mode_->setText(Edit);
+    headerId_ = header.integer(QStringLiteral("id"));
+    date_->setDate(QDate::fromString(header.text(QStringLiteral("rq")), Qt::ISODate));
+    box("dh")->setText(header.text(QStringLiteral("dh")));
+    box(kind_.partnerField)->setText(header.text(kind_.partnerField));
+    box("jsr")->setText(header.text(QStringLiteral("jsr")));
+    box("bz")->setText(header.text(QStringLiteral("bz")));
+    // The slip comes back as it was saved, its paid amount included.
+    loading_ = true;
+    box("hjsl")->setText(header.text(QStringLiteral("hjsl")));
+    box("hjje")->setText(header.text(QStringLiteral("hjje")));
+    if (kind_.money()) {
+        box("yhe")->setText(header.text(QStringLiteral("yhe")));
+        box(kind_.dueField)->setText(header.text(kind_.dueField));
+        box(kind_.paidField)->setText(header.text(kind_.paidField));
+    }
+    loading_ = false;
+    for (const QString& f : {QStringLiteral("txm"), QStringLiteral("ppgg"), QStringLiteral("dw")}) box(f)->clear();
+    try {
+        openLines(false);
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+}
+
+bool SlipWindow::moneyRulesKept(bool checkOut) {
+    if (!kind_.money()) return true;
+    for (const QString& f : {QStringLiteral("yhe"), kind_.dueField, kind_.paidField}) normalise(box(f));
+    const Money m{decOf(box("hjje")), decOf(box("yhe")), decOf(box(kind_.dueField)), decOf(box(kind_.paidField))};
+    const QString broken = moneyRuleBroken(kind_, m, checkOut && kind_.kind == Kind::Retail);
+    if (broken.isEmpty()) return true;
+    Msg::info(broken, this);
+    return false;
+}
+
+bool SlipWindow::checkBeforeSave(bool checkOut) {
+    if (!linesOpen(kind_.notOpen)) return false;
+    if (kind_.money())
+        for (const QString& f : {QStringLiteral("yhe"), kind_.dueField, kind_.paidField}) normalise(box(f));
+    if (box("jsr")->text().trimmed().isEmpty()) {
+        Msg::info(QStringLiteral("经办人不可为空！"), this);
+        box("jsr")->setFocus();
+        return false;
+    }
+    if (box(kind_.partnerField)->text().trimmed().isEmpty()) {
+        Msg::info(kind_.partnerMissing, this);
+        box(kind_.partnerField)->setFocus();
+        return false;
+    }
+    if (lines_->isEmpty()) {
+        Msg::info(QStringLiteral("明细不可为空！"), this);
+        return false;
+    }
+    return moneyRulesKept(checkOut);
+}
+
+void SlipWindow::checkOut() { save(true); }
+void SlipWindow::hang() { save(false); }
+
+void SlipWindow::save(bool checkOut) {
+    if (!checkBeforeSave(checkOut)) return;
+    Header h;
+    h.number = slipNumber();
+    h.date = date_->date().toString(Qt::ISODate);
+    h.partner = box(kind_.partnerField)->text();
+    h.handler = box("jsr")->text();
+    h.remark = box("bz")->text();
+    h.maker = Session::operatorName();
+    h.quantity = decOf(box("hjsl"));
+    h.total = decOf(box("hjje"));
+    if (kind_.money()) {
+        h.discount = decOf(box("yhe"));
+        h.due = decOf(box(kind_.dueField));
+        h.paid = decOf(box(kind_.paidField));
+    }
+    const bool wasEdit = editMode();
+    try {
+        saveSlip(kind_, h, checkOut, wasEdit ? headerId_ : 0);
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+        return;
+    }
+    if (wasEdit) newSlip();
+    else prepareNext(h.number);
+}
+
+void SlipWindow::prepareNext(const QString& saved) {
+    QLineEdit* partner = box(kind_.partnerField);
+    partner->setFocus();
+    partner->clear();
+    if (kind_.kind == Kind::Movement) box("bz")->clear();
+    setMoneyZero();
+    for (const QString& f : {QStringLiteral("txm"), QStringLiteral("ppgg"), QStringLiteral("dw")}) box(f)->clear();
+    const std::optional<QString> next = numberAfter(kind_, saved);
+    if (!next) {
+        Msg::warn(DailyLimit, this);
+        close();
+        return;
+    }
+    box("dh")->setText(*next);
+    try {
+        openLines(true);
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+    recomputeTotals();
+}
+
+void SlipWindow::printSlip() {
+    if (!linesOpen(kind_.printNotOpen)) return;
+    if (lines_->isEmpty()) {
+        Msg::info(QStringLiteral("明细不可为空！"), this);
+        return;
+    }
+    if (!moneyRulesKept(false)) return;
+    Print::ReportForm& f = Print::form(kind_.report);
+    f.reset();
+    f.useVariant(0, dm()->shopText(QStringLiteral("mcdy")));
+    Master::DatasetRows rows(lines_);
+    f.setRows(&rows);
+    f.setSlot(QStringLiteral("QRLrq"), date_->date().toString(Qt::ISODate));
+    f.setSlot(QStringLiteral("QRLdh"), slipNumber());
+    f.setSlot(QStringLiteral("QRLmc"), box(kind_.partnerField)->text());
+    f.setSlot(QStringLiteral("QRLjsr"), box("jsr")->text());
+    f.setSlot(QStringLiteral("QRLbz"), box("bz")->text());
+    Print::setSlipTotals(f, box("hjsl")->text(), box("hjje")->text());
+    if (kind_.printsOperator) f.setSlot(QStringLiteral("QRLczy"), Session::operatorName());
+    if (kind_.sales()) {
+        f.setSlot(QStringLiteral("QRLbz3"), dm()->shopText(QStringLiteral("bz3")));
+        f.setSlot(QStringLiteral("QRLbz4"), dm()->shopText(QStringLiteral("bz4")));
+        Print::setSalesMoney(f, box(kind_.dueField)->text(), box(kind_.paidField)->text());
+    }
+    f.preview(this);
+}
+
+void SlipWindow::closeEvent(QCloseEvent* e) {
+    closing_ = true;
+    discardWorkingLines();
+    TFsp2::closeOpen();
+    QWidget::closeEvent(e);
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The slip entry window: one design for purchase, retail, wholesale and stock movement
+// slips, told apart by their KindDesc. A slip is started new or taken up hung (取单), its
+// lines are added as working lines, and it is hung (挂单) or checked out (结单).
+#include "master/pickercaller.h"
+#include "slips/slipkinds.h"
+
+#include <QHash>
+#include <QWidget>
+
+class DataGrid;
+class Dataset;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class SlipWindow : public QWidget, public PickerCaller {
+    Q_OBJECT
+public:
+    explicit SlipWindow(Slips::Kind kind, QWidget* parent = nullptr);
+    ~SlipWindow() override;
+
+    const Slips::KindDesc& kind() const { return kind_; }
+    QLineEdit* box(const QString& name) const { return boxes_.value(name); }
+    QPushButton* button(const QString& name) const;
+    QDateEdit* dateBox() const { return date_; }
+    DataGrid* grid() const { return grid_; }
+    QLabel* modeLabel() const { return mode_; }
+    bool editMode() const;
+    // The header row a slip taken up again is saved over; 0 for a new slip.
+    qint64 headerId() const { return headerId_; }
+
+    // --- PickerCaller
+    QWidget* callerWindow() const override { return const_cast<SlipWindow*>(this); }
+    QString pickerMode() const override { return kind_.pickerMode; }
+    Dataset* lineDataset() const override { return lines_; }
+    QString slipNumber() const override;
+
+    // --- commands
+    void newSlip();        // the hidden "new": a new slip with the next number
+    void startOver();      // 开单 F5
+    void takeSlip();       // 取单 F6
+    void printSlip();      // 打印 F7
+    void checkOut();       // 结单 F8
+    void hang();           // 挂单 F9
+    void addLine();        // F10
+    void deleteLine();     // F11
+    void editLine();       // F12
+    // The chooser loads a hung slip: the header dataset stands on its row.
+    void loadHung(const Dataset& header);
+
+    // The goods code typed into `txm` was looked up: what the entry row shows.
+    QString matchedCode() const { return matchedCode_; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* addBox(const QString& name, bool number, bool negative = false);
+    void buildHeader();
+    void buildLines();
+    void buildCommands();
+    void wireKeys();
+    void wireMoney();
+    void lookUpCode(const QString& code);
+    void openLines(bool working);
+    void pickHandler();
+    void pickPartner();
+    void pickGoods();
+    bool linesOpen(const QString& message);
+    bool checkBeforeSave(bool checkOut);
+    bool moneyRulesKept(bool checkOut);
+    void save(bool checkOut);
+    void prepareNext(const QString& saved);
+    void setMoneyZero();
+    void discardWorkingLines();
+
+    const Slips::KindDesc& kind_;
+    Dataset* lines_;
+    QHash<QString, QLineEdit*> boxes_;
+    QDateEdit* date_ = nullptr;
+    QLabel* mode_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* state_ = nullptr;
+    DataGrid* grid_ = nullptr;
+    qint64 headerId_ = 0;
+    QString matchedCode_;
+    bool loading_ = false;
+    bool closing_ = false;
+};
+
+class TFtjcgd1 : public SlipWindow {
+    Q_OBJECT
+public:
+    explicit TFtjcgd1(QWidget* parent = nullptr) : SlipWindow(Slips::Kind::Purchase, parent) {}
+};
+
+class TFtjxsd1 : public SlipWindow {
+    Q_OBJECT
+public:
+    explicit TFtjxsd1(QWidget* parent = nullptr) : SlipWindow(Slips::Kind::Retail, parent) {}
+};
+
+class TFtjpfd1 : public SlipWindow {
+    Q_OBJECT
+public:
+    explicit TFtjpfd1(QWidget* parent = nullptr) : SlipWindow(Slips::Kind::Wholesale, parent) {}
+};
+
+class TFtjrkd1 : public SlipWindow {
+    Q_OBJECT
+public:
+    explicit TFtjrkd1(QWidget* parent = nullptr) : SlipWindow(Slips::Kind::Movement, parent) {}
+};

@@ -1,0 +1,375 @@
+// The slip rules without windows: numbers, money checks, stock arithmetic, saving and the
+// audit, and the working-line states.
+#include "slips/slipdomain.h"
+#include "data/db.h"
+#include "support/testkit.h"
+
+#include <QtTest>
+
+using namespace Slips;
+
+namespace {
+
+const KindDesc& purchase() { return kindDesc(Kind::Purchase); }
+const KindDesc& retail() { return kindDesc(Kind::Retail); }
+const KindDesc& wholesale() { return kindDesc(Kind::Wholesale); }
+const KindDesc& movement() { return kindDesc(Kind::Movement); }
+
+QVariant r(const char* d) { return QVariant::fromValue<qlonglong>(D(d).raw()); }
+
+// A goods row: code, name, unit, stock, value, unit cost.
+void goods(const QString& code, const QString& name, const QString& unit, const char* kcsl, const char* kcje,
+           const char* kcjg) {
+    TestDb::exec("insert into sp (lb, txm, ppgg, dw, kcsl, kcje, kcjg) values ('饮料', ?, ?, ?, ?, ?, ?)",
+                 {code, name, unit, r(kcsl), r(kcje), r(kcjg)});
+}
+
+// A working line of a slip.
+void line(const KindDesc& k, const QString& dh, const QString& code, const QString& name, const QString& unit,
+          const char* sl, const char* jg, const QString& bj = "dz", const char* cbjg = "0") {
+    const Decimal je = lineAmount(D(sl), D(jg));
+    if (k.sales()) {
+        const SalesCost c = salesCost(D(cbjg), D(sl), je);
+        TestDb::exec("insert into xsglc (dh, bj, txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli) "
+                     "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     {dh, bj, code, name, unit, r(sl), r(jg), qlonglong(je.raw()), r(cbjg), qlonglong(c.cost.raw()),
+                      qlonglong(c.profit.raw())});
+    } else {
+        TestDb::exec(QString("insert into %1 (dh, bj, txm, ppgg, dw, sl, jg, je) values (?, ?, ?, ?, ?, ?, ?, ?)")
+                         .arg(k.lineTable),
+                     {dh, bj, code, name, unit, r(sl), r(jg), qlonglong(je.raw())});
+    }
+}
+
+QString stockOf(const QString& code) {
+    const QVariant q = TestDb::scalar("select kcsl from sp where txm=?", {code});
+    const QVariant v = TestDb::scalar("select kcje from sp where txm=?", {code});
+    const QVariant c = TestDb::scalar("select kcjg from sp where txm=?", {code});
+    return QString("%1 %2 %3").arg(Decimal::fromRaw(q.toLongLong()).toString(), Decimal::fromRaw(v.toLongLong()).format00(),
+                                   Decimal::fromRaw(c.toLongLong()).format00());
+}
+
+Header header(const QString& dh, const QString& partner, const char* total, const char* discount = "0",
+              const char* paid = nullptr) {
+    Header h;
+    h.number = dh;
+    h.date = "2024-03-15";
+    h.partner = partner;
+    h.handler = "王小明";
+    h.maker = "系统管理员";
+    h.total = D(total);
+    h.discount = D(discount);
+    h.due = h.total - h.discount;
+    h.paid = paid ? D(paid) : h.due;
+    return h;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Slips::Kind)
+
+class TstSlipDomain : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { setToday(QDate(2024, 3, 15)); }
+    void cleanup() { setToday({}); }
+
+    void numbers_data();
+    void numbers();
+    void dailyLimit();
+
+    void moneyRules_data();
+    void moneyRules();
+
+    void purchaseStock_data();
+    void purchaseStock();
+    void saleAndMovementStock();
+
+    void checkOutPurchase();
+    void checkOutSale();
+    void checkOutMovement();
+    void goodsGoneMakesUnknownRow_data();
+    void goodsGoneMakesUnknownRow();
+    void hangThenCheckOutAuditsOnce();
+    void failedSaveWritesNothing();
+    void editingAVanishedSlipIsRefused();
+    void workingLinesStayWithTheirSlip();
+};
+
+// ---------------------------------------------------------------- numbers
+
+void TstSlipDomain::numbers_data() {
+    QTest::addColumn<Slips::Kind>("kind");
+    QTest::addColumn<QStringList>("existing");   // dh, kdrq
+    QTest::addColumn<QString>("next");
+    QTest::newRow("first of the day") << Kind::Purchase << QStringList{} << "CGD20240315001";
+    QTest::newRow("yesterday's do not count")
+        << Kind::Purchase << QStringList{"CGD20240314005", "2024-03-14"} << "CGD20240315001";
+    QTest::newRow("after 007") << Kind::Purchase << QStringList{"CGD20240315007", "2024-03-15"} << "CGD20240315008";
+    QTest::newRow("after 009") << Kind::Purchase << QStringList{"CGD20240315009", "2024-03-15"} << "CGD20240315010";
+    QTest::newRow("after 099") << Kind::Purchase << QStringList{"CGD20240315099", "2024-03-15"} << "CGD20240315100";
+    // Counted by creation day, whatever the slip's own date.
+    QTest::newRow("made today for another day")
+        << Kind::Purchase << QStringList{"CGD20240315003", "2024-03-15"} << "CGD20240315004";
+    // Retail and wholesale share a table but count apart.
+    QTest::newRow("wholesale beside retail")
+        << Kind::Wholesale << QStringList{"XSD20240315004", "2024-03-15"} << "PFD20240315001";
+    QTest::newRow("retail beside wholesale")
+        << Kind::Retail << QStringList{"XSD20240315002", "2024-03-15", "PFD20240315006", "2024-03-15"}
+        << "XSD20240315003";
+    QTest::newRow("movement") << Kind::Movement << QStringList{"YDD20240315001", "2024-03-15"} << "YDD20240315002";
+}
+
+void TstSlipDomain::numbers() {
+    QFETCH(Slips::Kind, kind);
+    QFETCH(QStringList, existing);
+    QFETCH(QString, next);
+    TestDb db;
+    const KindDesc& k = kindDesc(kind);
+    for (int i = 0; i < existing.size(); i += 2)
+        TestDb::exec(QString("insert into %1 (dh, kdrq, rq) values (?, ?, '2023-01-01')").arg(k.headerTable),
+                     {existing[i], existing[i + 1]});
+    QCOMPARE(nextNumber(k).value_or("limit"), next);
+}
+
+void TstSlipDomain::dailyLimit() {
+    TestDb db;
+    TestDb::exec("insert into cgglz (dh, kdrq) values ('CGD20240315998', '2024-03-15')");
+    QCOMPARE(nextNumber(purchase()).value_or("limit"), QString("CGD20240315999"));
+    QCOMPARE(numberAfter(purchase(), "CGD20240315998").value_or("limit"), QString("CGD20240315999"));
+    QVERIFY(!numberAfter(purchase(), "CGD20240315999"));
+    TestDb::exec("insert into cgglz (dh, kdrq) values ('CGD20240315999', '2024-03-15')");
+    QVERIFY(!nextNumber(purchase()));
+    // The next day starts again.
+    setToday(QDate(2024, 3, 16));
+    QCOMPARE(nextNumber(purchase()).value_or("limit"), QString("CGD20240316001"));
+}
+
+// ---------------------------------------------------------------- money
+
+void TstSlipDomain::moneyRules_data() {
+    QTest::addColumn<Slips::Kind>("kind");
+    QTest::addColumn<QStringList>("money");   // total, discount, due, paid
+    QTest::addColumn<bool>("checkOut");
+    QTest::addColumn<QString>("message");
+    auto row = [](const char* name, Kind k, QStringList m, const char* msg, bool checkOut = false) {
+        QTest::newRow(name) << k << m << checkOut << QString::fromUtf8(msg);
+    };
+    row("zero total, zero money", Kind::Purchase, {"0", "0", "0", "0"}, "");
+    row("zero total, discount", Kind::Purchase, {"0", "1", "-1", "-1"}, "总金额为零，抹零额只可为零！");
+    row("zero total, paid", Kind::Purchase, {"0", "0", "0", "5"}, "总金额为零，实付额只可为零！");
+    row("zero total, received", Kind::Retail, {"0", "0", "0", "5"}, "总金额为零，实收额只可为零！");
+    row("payment in order", Kind::Purchase, {"100", "0.5", "99.5", "80"}, "");
+    row("negative discount", Kind::Purchase, {"100", "-1", "101", "101"}, "付款单据，抹零额不可为负数！");
+    row("retail check-out wording", Kind::Retail, {"100", "-1", "101", "101"}, "收款单据， 抹零额不可为负数！", true);
+    row("retail hang wording", Kind::Retail, {"100", "-1", "101", "101"}, "收款单据，抹零额不可为负数！");
+    row("wholesale check-out wording", Kind::Wholesale, {"100", "-1", "101", "101"}, "收款单据，抹零额不可为负数！", true);
+    row("discount over total", Kind::Purchase, {"100", "101", "-1", "0"}, "付款单据，抹零额不可大于总金额！");
+    row("negative paid", Kind::Purchase, {"100", "0", "100", "-1"}, "付款单据，实付额不可为负数！");
+    row("received over receivable", Kind::Retail, {"100", "0", "100", "120"}, "收款单据，实收额不可大于应收额！");
+    row("refund in order", Kind::Purchase, {"-100", "0", "-100", "-80"}, "");
+    row("refund, positive discount", Kind::Purchase, {"-100", "1", "-101", "-101"}, "退款单据，抹零额不可为正数！");
+    row("refund, discount below total", Kind::Purchase, {"-100", "-101", "1", "0"}, "退款单据，抹零额不可小于总金额！");
+    row("refund, positive paid", Kind::Retail, {"-100", "0", "-100", "1"}, "退款单据，实收额不可为正数！");
+    row("refund, paid below due", Kind::Purchase, {"-100", "0", "-100", "-120"}, "退款单据，实付额不可小于应付额！");
+}
+
+void TstSlipDomain::moneyRules() {
+    QFETCH(Slips::Kind, kind);
+    QFETCH(QStringList, money);
+    QFETCH(bool, checkOut);
+    QFETCH(QString, message);
+    auto d = [](const QString& s) { return Decimal::parse(s).value(); };
+    const Money m{d(money[0]), d(money[1]), d(money[2]), d(money[3])};
+    QCOMPARE(moneyRuleBroken(kindDesc(kind), m, checkOut && kind == Kind::Retail), message);
+}
+
+// ---------------------------------------------------------------- stock arithmetic
+
+void TstSlipDomain::purchaseStock_data() {
+    QTest::addColumn<QStringList>("before");   // quantity, value, unit cost
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("moving average") << QStringList{"10", "50", "5"} << "5" << "6" << QStringList{"15", "80.00", "5.33"};
+    QTest::newRow("return at the line's price") << QStringList{"15", "80", "5.33"} << "-3" << "6"
+                                                << QStringList{"12", "62.00", "5.17"};
+    QTest::newRow("down to zero keeps the cost") << QStringList{"3", "15", "5"} << "-3" << "6"
+                                                 << QStringList{"0", "0.00", "5.00"};
+    QTest::newRow("free goods on a valueless stock") << QStringList{"4", "0", "2.5"} << "2" << "0"
+                                                     << QStringList{"6", "15.00", "2.50"};
+}
+
+void TstSlipDomain::purchaseStock() {
+    QFETCH(QStringList, before);
+    QFETCH(QString, quantity);
+    QFETCH(QString, price);
+    QFETCH(QStringList, after);
+    auto d = [](const QString& s) { return Decimal::parse(s).value(); };
+    const Stock s = purchased({d(before[0]), d(before[1]), d(before[2])}, d(quantity), lineAmount(d(quantity), d(price)));
+    QCOMPARE((QStringList{s.quantity.toString(), s.value.format00(), s.unitCost.format00()}), after);
+}
+
+void TstSlipDomain::saleAndMovementStock() {
+    // A sale and a return are valued at the goods' own unit cost, which they never change.
+    Stock s = sold({D("10"), D("50"), D("5")}, D("3"));
+    QCOMPARE((QStringList{s.quantity.toString(), s.value.format00(), s.unitCost.format00()}),
+             (QStringList{"7", "35.00", "5.00"}));
+    s = sold(s, D("-2"));
+    QCOMPARE(s.value.format00(), QString("45.00"));
+    s = sold({D("1"), D("5"), D("5")}, D("3"));
+    QCOMPARE((QStringList{s.quantity.toString(), s.value.format00()}), (QStringList{"-2", "-10.00"}));
+    // A movement likewise, whatever price the line carries.
+    s = moved({D("10"), D("50"), D("5")}, D("-2"));
+    QCOMPARE(s.value.format00(), QString("40.00"));
+    s = moved({D("8"), D("40"), D("5")}, D("3"));
+    QCOMPARE((QStringList{s.quantity.toString(), s.value.format00(), s.unitCost.format00()}),
+             (QStringList{"11", "55.00", "5.00"}));
+    // Line arithmetic: halves to even at two decimals.
+    QCOMPARE(lineAmount(D("1.005"), D("1")).format00(), QString("1.00"));
+    QCOMPARE(lineAmount(D("3"), D("2.5")).format00(), QString("7.50"));
+    const SalesCost c = salesCost(D("5"), D("-2"), D("-16"));
+    QCOMPARE((QStringList{c.cost.format00(), c.profit.format00()}), (QStringList{"-10.00", "-6.00"}));
+}
+
+// ---------------------------------------------------------------- saving and the audit
+
+void TstSlipDomain::checkOutPurchase() {
+    TestDb db;
+    goods("KKKL", "可口可乐", "瓶", "10", "50", "5");
+    line(purchase(), "CGD20240315001", "KKKL", "可口可乐", "瓶", "5", "6");
+    line(purchase(), "CGD20240315001", "KKKL", "可口可乐", "瓶", "-3", "6");
+    line(purchase(), "CGD20240315999", "KKKL", "可口可乐", "瓶", "100", "1");   // another slip's line
+    const Header h = header("CGD20240315001", "华联批发部", "12", "2", "6");
+    saveSlip(purchase(), h, true);
+
+    // Each line re-reads the goods row: 15 / 80.00 / 5.33, then 12 / 62.00 / 5.17.
+    QCOMPARE(stockOf("KKKL"), QString("12 62.00 5.17"));
+    QCOMPARE(TestDb::count("cgfx", "dh='CGD20240315001' and ghs='华联批发部' and jsr='王小明' and rq='2024-03-15'"), 2);
+    QCOMPARE(TestDb::count("cgglc", "dh='CGD20240315001' and bj='yz'"), 2);
+    QCOMPARE(TestDb::count("cgglc", "dh='CGD20240315999' and bj='dz'"), 1);
+    QCOMPARE(TestDb::scalar("select shbj||zhidan||kdrq from cgglz").toString(), QString("已审核系统管理员2024-03-15"));
+    // Debt = due − paid: 10 − 6.
+    QCOMPARE(TestDb::scalar("select qk from cgglz").toLongLong(), D("4").raw());
+    QCOMPARE(TestDb::scalar("select je||bz||ghs||shbj from fkfx").toString(),
+             QString::number(D("6").raw()) + "采购业务华联批发部已审核");
+}
+
+void TstSlipDomain::checkOutSale() {
+    TestDb db;
+    goods("KKKL", "可口可乐", "瓶", "10", "50", "5");
+    line(retail(), "XSD20240315001", "KKKL", "可口可乐", "瓶", "3", "8", "dz", "5");
+    line(retail(), "XSD20240315001", "KKKL", "可口可乐", "瓶", "-2", "8", "dz", "5");
+    // Nothing received: no receipt row, and the whole receivable is owed.
+    saveSlip(retail(), header("XSD20240315001", "散客", "8", "0", "0"), true);
+    QCOMPARE(stockOf("KKKL"), QString("9 45.00 5.00"));
+    QCOMPARE(TestDb::count("skfx"), 0);
+    QCOMPARE(TestDb::scalar("select qk from xsglz").toLongLong(), D("8").raw());
+    QCOMPARE(TestDb::scalar("select sum(maoli) from xsfx where kh='散客'").toLongLong(), D("3").raw());
+
+    line(wholesale(), "PFD20240315001", "KKKL", "可口可乐", "瓶", "1", "7", "dz", "5");
+    saveSlip(wholesale(), header("PFD20240315001", "张记", "7"), true);
+    QCOMPARE(TestDb::scalar("select bz||kh from skfx").toString(), QString("批发业务张记"));
+}
+
+void TstSlipDomain::checkOutMovement() {
+    TestDb db;
+    goods("KKKL", "可口可乐", "瓶", "10", "50", "5");
+    line(movement(), "YDD20240315001", "KKKL", "可口可乐", "瓶", "-2", "5");
+    line(movement(), "YDD20240315001", "KKKL", "可口可乐", "瓶", "3", "7");
+    Header h = header("YDD20240315001", "报损", "11");
+    saveSlip(movement(), h, true);
+    QCOMPARE(stockOf("KKKL"), QString("11 55.00 5.00"));
+    QCOMPARE(TestDb::count("rkfx", "lx='报损' and dh='YDD20240315001'"), 2);
+    QCOMPARE(TestDb::count("fkfx") + TestDb::count("skfx"), 0);
+}
+
+void TstSlipDomain::goodsGoneMakesUnknownRow_data() {
+    QTest::addColumn<Slips::Kind>("kind");
+    QTest::addColumn<QString>("stock");
+    QTest::newRow("purchase") << Kind::Purchase << "4 10.00 2.50";
+    QTest::newRow("sale") << Kind::Retail << "-4 -8.00 2.00";
+    QTest::newRow("movement") << Kind::Movement << "4 10.00 2.50";
+}
+
+void TstSlipDomain::goodsGoneMakesUnknownRow() {
+    QFETCH(Slips::Kind, kind);
+    QFETCH(QString, stock);
+    TestDb db;
+    const KindDesc& k = kindDesc(kind);
+    goods("QDPJ", "青岛啤酒", "瓶", "10", "50", "5");   // same code, another unit
+    const QString dh = k.prefix + "20240315001";
+    line(k, dh, "QDPJ", "青岛啤酒", "箱", "4", "2.5", "dz", "2");
+    saveSlip(k, header(dh, "某人", "10"), true);
+    QCOMPARE(TestDb::count("sp"), 2);
+    QCOMPARE(TestDb::scalar("select lb from sp where dw='箱'").toString(), QString("未知"));
+    const QVariantList v{TestDb::scalar("select kcsl from sp where dw='箱'"), TestDb::scalar("select kcje from sp where dw='箱'"),
+                         TestDb::scalar("select kcjg from sp where dw='箱'")};
+    QCOMPARE(QString("%1 %2 %3").arg(Decimal::fromRaw(v[0].toLongLong()).toString(),
+                                     Decimal::fromRaw(v[1].toLongLong()).format00(),
+                                     Decimal::fromRaw(v[2].toLongLong()).format00()),
+             stock);
+}
+
+void TstSlipDomain::hangThenCheckOutAuditsOnce() {
+    TestDb db;
+    goods("KKKL", "可口可乐", "瓶", "0", "0", "0");
+    line(purchase(), "CGD20240315001", "KKKL", "可口可乐", "瓶", "2", "3");
+    const qint64 id = saveSlip(purchase(), header("CGD20240315001", "甲", "6", "0", "0"), false);
+    // Hung: nothing moved.
+    QCOMPARE(stockOf("KKKL"), QString("0 0.00 0.00"));
+    QCOMPARE(TestDb::count("cgfx"), 0);
+    QCOMPARE(TestDb::scalar("select shbj from cgglz").toString(), QString("未审核"));
+    // Taken up again: one more line, one saved line deleted, then checked out.
+    line(purchase(), "CGD20240315001", "KKKL", "可口可乐", "瓶", "1", "3");
+    line(purchase(), "CGD20240315001", "KKKL", "可口可乐", "瓶", "5", "3", "ds");
+    saveSlip(purchase(), header("CGD20240315001", "乙", "9"), true, id);
+    QCOMPARE(TestDb::count("cgglz"), 1);
+    QCOMPARE(TestDb::scalar("select ghs||shbj from cgglz").toString(), QString("乙已审核"));
+    QCOMPARE(stockOf("KKKL"), QString("3 9.00 3.00"));
+    QCOMPARE(TestDb::count("cgglc"), 2);
+    QCOMPARE(TestDb::count("cgfx"), 2);
+}
+
+void TstSlipDomain::failedSaveWritesNothing() {
+    TestDb db;
+    goods("KKKL", "可口可乐", "瓶", "10", "50", "5");
+    TestDb::exec("insert into cgglz (dh, kdrq) values ('CGD20240315001', '2024-03-15')");
+    line(purchase(), "CGD20240315001", "KKKL", "可口可乐", "瓶", "5", "6");
+    // The number is taken (another copy of the program saved it first): nothing of this one lands.
+    QVERIFY_THROWS_EXCEPTION(Db::Error, saveSlip(purchase(), header("CGD20240315001", "甲", "30"), true));
+    QCOMPARE(TestDb::count("cgglz"), 1);
+    QCOMPARE(TestDb::count("cgfx") + TestDb::count("fkfx"), 0);
+    QCOMPARE(stockOf("KKKL"), QString("10 50.00 5.00"));
+    QCOMPARE(TestDb::count("cgglc", "bj='dz'"), 1);
+}
+
+void TstSlipDomain::editingAVanishedSlipIsRefused() {
+    TestDb db;
+    line(purchase(), "CGD20240315001", "KKKL", "可口可乐", "瓶", "1", "1", "yz");
+    const qint64 id = saveSlip(purchase(), header("CGD20240315001", "甲", "1", "0", "0"), false);
+    TestDb::exec("delete from cgglz");
+    QVERIFY_THROWS_EXCEPTION(Db::Error, saveSlip(purchase(), header("CGD20240315001", "甲", "1"), true, id));
+    QCOMPARE(TestDb::count("cgfx") + TestDb::count("sp"), 0);
+}
+
+void TstSlipDomain::workingLinesStayWithTheirSlip() {
+    TestDb db;
+    const KindDesc& k = retail();
+    // A hung slip being edited and a new slip, open side by side.
+    line(k, "XSD20240301001", "A", "甲", "个", "1", "1", "yz");
+    line(k, "XSD20240301001", "B", "乙", "个", "1", "1", "ds");
+    line(k, "XSD20240301001", "C", "丙", "个", "1", "1", "dz");
+    line(k, "PFD20240315001", "D", "丁", "个", "1", "1", "dz");
+    discardLines(k, "XSD20240301001");
+    QCOMPARE(TestDb::scalar("select group_concat(txm||bj, ',') from (select * from xsglc order by id)").toString(),
+             QString("Ayz,Byz,Ddz"));
+    line(k, "XSD20240301001", "E", "戊", "个", "1", "1", "dz");
+    TestDb::exec("update xsglc set bj='ds' where txm='A'");
+    commitLines(k, "XSD20240301001");
+    QCOMPARE(TestDb::scalar("select group_concat(txm||bj, ',') from (select * from xsglc order by id)").toString(),
+             QString("Byz,Ddz,Eyz"));
+}
+
+QTEST_MAIN(TstSlipDomain)
+#include "tst_slipdomain.moc"
