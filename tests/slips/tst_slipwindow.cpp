@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -124,6 +125,7 @@ private slots:
     void wholesaleCustomerFillsRemark();
     void movementReasons();
     void enterInRemark();
+    void screenshot();
 };
 
 void TstSlipWindow::opensNew_data() {
@@ -609,6 +611,25 @@ void TstSlipWindow::enterInRemark() {
     p->box("bz")->setFocus();
     pressKey(p->box("bz"), Qt::Key_Return);
     QCOMPARE(msgs.texts(), QStringList{"经办人不可为空！"});
+}
+
+void TstSlipWindow::screenshot() {
+    // KXR_SCREENSHOTS=<folder> writes retail-slip.png there.
+    const QString folder = qEnvironmentVariable("KXR_SCREENSHOTS");
+    if (folder.isEmpty()) QSKIP("set KXR_SCREENSHOTS to write the README picture");
+    TestDb db;
+    shelf();
+    auto w = openSlip(Kind::Retail);
+    fillHeader(*w, "散客");
+    scan(*w, "KKKL", "6");
+    scan(*w, "6901234", "2");
+    scan(*w, "KKKL", "-1");
+    w->box("yhe")->setText("0.6");
+    w->box("sse")->setText("20");
+    w->box("txm")->setFocus();
+    QApplication::processEvents();
+    QDir().mkpath(folder);
+    QVERIFY(w->grab().save(folder + "/retail-slip.png"));
 }
 
 QTEST_MAIN(TstSlipWindow)
