@@ -126,6 +126,38 @@ void audit(const KindDesc& kind, const Header& h) {
     }
 }
 
+// Takes one line's stock effect back from its goods row.
+void returnStock(const KindDesc& kind, const Line& l) {
+    QSqlQuery q = run(QStringLiteral("select id, kcsl, kcje, kcjg from sp where txm=? collate nocase "
+                                     "and ppgg=? collate nocase and dw=? collate nocase order by id limit 1"),
+                      {l.code, l.name, l.unit});
+    if (!q.next()) {
+        Stock s;
+        if (kind.sales()) {
+            s.unitCost = l.unitCost;
+            s.quantity = l.quantity;
+            s.value = (s.quantity * s.unitCost).round2();
+        } else {
+            s = Stock{-l.quantity, -l.amount, l.price};
+        }
+        Db::exec(QStringLiteral("insert into sp (lb, txm, ppgg, dw, jj, kcjg, kcsl, kcje) "
+                                "values ('未知', ?, ?, ?, ?, ?, ?, ?)"),
+                 {l.code, l.name, l.unit, raw(s.unitCost), raw(s.unitCost), raw(s.quantity), raw(s.value)});
+        return;
+    }
+    const qlonglong id = q.value(0).toLongLong();
+    Stock s{decOf(q.value(1)), decOf(q.value(2)), decOf(q.value(3))};
+    q.finish();
+    switch (kind.kind) {
+    case Kind::Purchase: s = unpurchased(s, l.quantity, l.amount); break;
+    case Kind::Retail:
+    case Kind::Wholesale: s = unsold(s, l.quantity); break;
+    case Kind::Movement: s = unmoved(s, l.quantity); break;
+    }
+    Db::exec(QStringLiteral("update sp set kcsl=?, kcje=?, kcjg=? where id=?"),
+             {raw(s.quantity), raw(s.value), raw(s.unitCost), id});
+}
+
 } // namespace
 
 QDate today() { return g_today.isValid() ? g_today : QDate::currentDate(); }
@@ -226,6 +258,29 @@ void dropAddedLines(const KindDesc& kind, const QString& number) {
 
 void restoreDeletedLines(const KindDesc& kind, const QString& number) {
     Db::exec(QStringLiteral("update %1 set bj='yz' where dh=? and bj='ds'").arg(kind.lineTable), {number});
+}
+
+Stock unpurchased(Stock s, Decimal quantity, Decimal amount) { return purchased(s, -quantity, -amount); }
+Stock unsold(Stock s, Decimal quantity) { return sold(s, -quantity); }
+Stock unmoved(Stock s, Decimal quantity) { return moved(s, -quantity); }
+
+void unauditSlip(const KindDesc& kind, const QString& number) {
+    Db::Transaction tx;
+    const QVariant state = Db::scalar(QStringLiteral("select shbj from %1 where dh=?").arg(kind.headerTable), {number});
+    if (state.toString() != QStringLiteral("已审核")) throw Db::Error(AlreadyUnaudited);
+    for (const Line& l : slipLines(kind, number)) returnStock(kind, l);
+    Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.ledgerTable), {number});
+    if (kind.money()) Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.moneyLedger), {number});
+    Db::exec(QStringLiteral("update %1 set shbj='未审核' where dh=?").arg(kind.headerTable), {number});
+    tx.commit();
+}
+
+void deleteSlip(const KindDesc& kind, const QString& number) {
+    Db::Transaction tx;
+    Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.lineTable), {number});
+    Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.ledgerTable), {number});
+    Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.headerTable), {number});
+    tx.commit();
 }
 
 qint64 saveSlip(const KindDesc& kind, const Header& slip, bool checkOut, qint64 headerId) {

@@ -95,4 +95,22 @@ struct Header {
 // nothing of it is written.
 qint64 saveSlip(const KindDesc& kind, const Header& h, bool checkOut, qint64 headerId = 0);
 
+// ---------------------------------------------------------------- records
+
+inline const QString AlreadyUnaudited = QStringLiteral("本单据已经反审！");
+
+// Reverses the audit of a checked-out slip in one transaction: each line's stock effect is
+// taken back (a line whose goods are gone makes a row of category "未知"), the ledger and
+// money rows of the slip go, and the slip is hung again. Throws Db::Error — with
+// AlreadyUnaudited when the slip is not audited — and then nothing changes.
+void unauditSlip(const KindDesc& kind, const QString& number);
+// What taking back one line does to a goods row's stock.
+Stock unpurchased(Stock s, Decimal quantity, Decimal amount);
+Stock unsold(Stock s, Decimal quantity);
+Stock unmoved(Stock s, Decimal quantity);
+
+// Deletes a slip with its lines and ledger rows, in one transaction. Stock and money rows
+// stay as they are, audited or not.
+void deleteSlip(const KindDesc& kind, const QString& number);
+
 } // namespace Slips

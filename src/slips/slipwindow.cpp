@@ -1,14 +1,13 @@
 #include "slips/slipwindow.h"
 #include "slips/slipdialogs.h"
 #include "slips/slipdomain.h"
+#include "slips/slipprint.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
 #include "master/categories.h"
 #include "master/mastercommon.h"
 #include "master/pickers.h"
-#include "print/amounts.h"
-#include "print/report.h"
 #include "ui/datagrid.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
@@ -700,24 +699,14 @@ void SlipWindow::printSlip() {
         return;
     }
     if (!moneyRulesKept(false)) return;
-    Print::ReportForm& f = Print::form(kind_.report);
-    f.reset();
-    f.useVariant(0, dm()->shopText(QStringLiteral("mcdy")));
-    Master::DatasetRows rows(lines_);
-    f.setRows(&rows);
-    f.setSlot(QStringLiteral("QRLrq"), date_->date().toString(Qt::ISODate));
-    f.setSlot(QStringLiteral("QRLdh"), slipNumber());
-    f.setSlot(QStringLiteral("QRLmc"), box(kind_.partnerField)->text());
-    f.setSlot(QStringLiteral("QRLjsr"), box("jsr")->text());
-    f.setSlot(QStringLiteral("QRLbz"), box("bz")->text());
-    Print::setSlipTotals(f, box("hjsl")->text(), box("hjje")->text());
-    if (kind_.printsOperator) f.setSlot(QStringLiteral("QRLczy"), Session::operatorName());
-    if (kind_.sales()) {
-        f.setSlot(QStringLiteral("QRLbz3"), dm()->shopText(QStringLiteral("bz3")));
-        f.setSlot(QStringLiteral("QRLbz4"), dm()->shopText(QStringLiteral("bz4")));
-        Print::setSalesMoney(f, box(kind_.dueField)->text(), box(kind_.paidField)->text());
+    SlipTexts texts{date_->date().toString(Qt::ISODate), slipNumber(), box(kind_.partnerField)->text(),
+                    box("jsr")->text(), box("bz")->text(), box("hjsl")->text(), box("hjje")->text(), {}, {}};
+    if (kind_.money()) {
+        texts.due = box(kind_.dueField)->text();
+        texts.paid = box(kind_.paidField)->text();
     }
-    f.preview(this);
+    Master::DatasetRows rows(lines_);
+    previewSlip(kind_, texts, rows, this);
 }
 
 void SlipWindow::closeEvent(QCloseEvent* e) {

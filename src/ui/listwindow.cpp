@@ -47,6 +47,8 @@ QToolButton* ListWindow::addButton(const QString& name, const QString& caption, 
 
 void ListWindow::addSeparator() { bar_->addSeparator(); }
 
+void ListWindow::addToolbarWidget(QWidget* w) { bar_->addWidget(w); }
+
 QToolButton* ListWindow::button(const QString& name) const { return findChild<QToolButton*>(name); }
 
 DataGrid* ListWindow::setGrid(Dataset* ds, QList<ColumnSpec> columns) {

@@ -21,6 +21,8 @@ public:
     // A flat button with the caption under a glyph; objectName = name.
     QToolButton* addButton(const QString& name, const QString& caption, const QString& icon = {});
     void addSeparator();
+    // Any other widget in the toolbar (a legend, a label).
+    void addToolbarWidget(QWidget* w);
     // The grid, placed in the body; call once.
     DataGrid* setGrid(Dataset* ds, QList<ColumnSpec> columns);
     DataGrid* grid() const { return grid_; }

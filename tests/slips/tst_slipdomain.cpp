@@ -94,6 +94,10 @@ private slots:
     void failedSaveWritesNothing();
     void editingAVanishedSlipIsRefused();
     void workingLinesStayWithTheirSlip();
+    void unauditTakesStockBack_data();
+    void unauditTakesStockBack();
+    void unauditOnlyOnce();
+    void deleteLeavesStockAndMoney();
 };
 
 // ---------------------------------------------------------------- numbers
@@ -369,6 +373,77 @@ void TstSlipDomain::workingLinesStayWithTheirSlip() {
     commitLines(k, "XSD20240301001");
     QCOMPARE(TestDb::scalar("select group_concat(txm||bj, ',') from (select * from xsglc order by id)").toString(),
              QString("Byz,Ddz,Eyz"));
+}
+
+// ---------------------------------------------------------------- un-audit and delete
+
+void TstSlipDomain::unauditTakesStockBack_data() {
+    QTest::addColumn<Slips::Kind>("kind");
+    QTest::addColumn<QStringList>("before");   // stock, value, unit cost
+    QTest::addColumn<QStringList>("line");     // quantity, price, unit cost
+    QTest::addColumn<QString>("after");
+    QTest::newRow("purchase") << Kind::Purchase << QStringList{"30", "140", "4.6667"} << QStringList{"10", "5", "0"}
+                              << "20 90.00 4.50";
+    QTest::newRow("purchase to zero") << Kind::Purchase << QStringList{"10", "50", "5"} << QStringList{"10", "6", "0"}
+                                      << "0 0.00 5.00";
+    QTest::newRow("sale") << Kind::Wholesale << QStringList{"5", "11.73", "2.3456"} << QStringList{"3", "4", "2"}
+                          << "8 18.76 2.35";
+    QTest::newRow("movement out") << Kind::Movement << QStringList{"6", "30", "5"} << QStringList{"-4", "5", "0"}
+                                  << "10 50.00 5.00";
+}
+
+void TstSlipDomain::unauditTakesStockBack() {
+    QFETCH(Slips::Kind, kind);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, line);
+    QFETCH(QString, after);
+    TestDb db;
+    const KindDesc& k = kindDesc(kind);
+    const QString dh = k.prefix + "20240315001";
+    ::line(k, dh, "KKKL", "可口可乐", "瓶", qPrintable(line[0]), qPrintable(line[1]), "dz", qPrintable(line[2]));
+    saveSlip(k, header(dh, "某某", "0", "0", "0"), true);
+    TestDb::exec("update sp set kcsl=?, kcje=?, kcjg=?",
+                 {r(qPrintable(before[0])), r(qPrintable(before[1])), r(qPrintable(before[2]))});
+    unauditSlip(k, dh);
+    QCOMPARE(stockOf("KKKL"), after);
+    QCOMPARE(TestDb::scalar(QString("select shbj from %1").arg(k.headerTable)).toString(), QString("未审核"));
+    QCOMPARE(TestDb::count(k.ledgerTable), 0);
+    QCOMPARE(TestDb::count(k.lineTable, "bj='yz'"), 1);
+}
+
+void TstSlipDomain::unauditOnlyOnce() {
+    TestDb db;
+    line(purchase(), "CGD20240315001", "KKKL", "可口可乐", "瓶", "2", "3");
+    saveSlip(purchase(), header("CGD20240315001", "甲", "6"), true);
+    QCOMPARE(TestDb::count("fkfx"), 1);
+    // The goods were deleted since: taking the line back makes an unknown row with negative stock.
+    TestDb::exec("delete from sp");
+    unauditSlip(purchase(), "CGD20240315001");
+    QCOMPARE(TestDb::scalar("select lb from sp").toString(), QString("未知"));
+    QCOMPARE(stockOf("KKKL"), QString("-2 -6.00 3.00"));
+    QCOMPARE(TestDb::count("fkfx"), 0);
+    try {
+        unauditSlip(purchase(), "CGD20240315001");
+        QFAIL("a hung slip was un-audited again");
+    } catch (const Db::Error& e) {
+        QCOMPARE(e.text(), AlreadyUnaudited);
+    }
+    QCOMPARE(stockOf("KKKL"), QString("-2 -6.00 3.00"));
+}
+
+void TstSlipDomain::deleteLeavesStockAndMoney() {
+    TestDb db;
+    goods("KKKL", "可口可乐", "瓶", "0", "0", "0");
+    line(purchase(), "CGD20240315001", "KKKL", "可口可乐", "瓶", "2", "3");
+    line(purchase(), "CGD20240315002", "KKKL", "可口可乐", "瓶", "1", "3");
+    saveSlip(purchase(), header("CGD20240315001", "甲", "6"), true);
+    saveSlip(purchase(), header("CGD20240315002", "甲", "3", "0", "0"), false);
+    deleteSlip(purchase(), "CGD20240315001");
+    QCOMPARE(stockOf("KKKL"), QString("2 6.00 3.00"));
+    QCOMPARE(TestDb::count("fkfx"), 1);
+    QCOMPARE(TestDb::count("cgfx") + TestDb::count("cgglc", "dh='CGD20240315001'"), 0);
+    QCOMPARE(TestDb::scalar("select group_concat(dh) from cgglz").toString(), QString("CGD20240315002"));
+    QCOMPARE(TestDb::count("cgglc"), 1);
 }
 
 QTEST_MAIN(TstSlipDomain)
