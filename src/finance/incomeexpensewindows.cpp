@@ -613,6 +613,8 @@ TFcxszfx1::TFcxszfx1(QWidget* parent) : QDialog(parent) {
     dated_->setObjectName(QStringLiteral("rqbj"));
     from_ = makeDateBox(this, QStringLiteral("rq1"));
     to_ = makeDateBox(this, QStringLiteral("rq2"));
+    // The check box is the start date's caption.
+    from_->setAccessibleName(dated_->text());
     form->addWidget(buddyLabel(QStringLiteral("收支项目"), xm_, this), 0, 0);
     form->addWidget(xm_, 0, 1, 1, 3);
     form->addWidget(buddyLabel(QStringLiteral("员　　工"), jsr_, this), 1, 0);
