@@ -7,6 +7,7 @@ void registerPartyWindows();
 void registerGoodsWindows();
 void registerSlipWindows();
 void registerRecordWindows();
+void registerIncomeExpenseWindows();
 
 void Windows::registerAll() {
     static bool done = false;
@@ -17,4 +18,5 @@ void Windows::registerAll() {
     registerGoodsWindows();
     registerSlipWindows();
     registerRecordWindows();
+    registerIncomeExpenseWindows();
 }

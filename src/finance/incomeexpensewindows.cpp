@@ -1,0 +1,687 @@
+#include "finance/incomeexpensewindows.h"
+
+#include "data/db.h"
+#include "data/dm.h"
+#include "data/session.h"
+#include "master/mastercommon.h"
+#include "master/pickers.h"
+#include "print/amounts.h"
+#include "print/report.h"
+#include "records/export.h"
+#include "ui/keys.h"
+#include "ui/mdi.h"
+#include "ui/msg.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace IncomeExpense;
+
+namespace {
+
+const QString NotOpen = QStringLiteral("收支表未打开，请先查询！");
+const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+const QColor LightCyan(0xE0, 0xFF, 0xFF);
+
+QPushButton* dialogButton(QWidget* parent, const QString& name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    // Enter is the key filter's business, not the dialog's default button.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+QDateEdit* makeDateBox(QWidget* parent, const QString& name) {
+    auto* d = new QDateEdit(QDate::currentDate(), parent);
+    d->setObjectName(name);
+    d->setDisplayFormat(DateFormat);
+    d->setCalendarPopup(true);
+    return d;
+}
+
+QLabel* buddyLabel(const QString& caption, QWidget* box, QWidget* parent) {
+    auto* l = new QLabel(caption, parent);
+    l->setBuddy(box);
+    return l;
+}
+
+// The amount columns are shaded, whatever the row's text colour.
+class ShadedColumn : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+protected:
+    void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(o, index);
+        o->backgroundBrush = LightCyan;
+    }
+};
+
+QLabel* panel(QWidget* parent, const QString& name, Qt::Alignment align) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    l->setMinimumHeight(22);
+    l->setAlignment(align | Qt::AlignVCenter);
+    return l;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- entries list
+
+TFszfx1::TFszfx1(QWidget* parent)
+    : ListWindow(QStringLiteral("TFszfx1"), QStringLiteral("其他收支明细表"), parent), ds_(dm()->AQszfx1) {
+    // The legend of the red rows, at the left of the toolbar.
+    if (auto* bar = findChild<QToolBar*>(QStringLiteral("ToolBar1"))) {
+        auto* legend = new QWidget(bar);
+        auto* h = new QHBoxLayout(legend);
+        h->setContentsMargins(6, 0, 10, 0);
+        auto* square = new QLabel(legend);
+        square->setFixedSize(14, 14);
+        square->setStyleSheet(QStringLiteral("background: red; border: 1px solid #800000;"));
+        h->addWidget(square);
+        h->addWidget(new QLabel(QStringLiteral("支出费用"), legend));
+        bar->addWidget(legend);
+    }
+    QStyle* st = style();
+    auto button = [&](const char* name, const char* caption, QStyle::StandardPixmap pm) {
+        QToolButton* b = addButton(QString::fromLatin1(name), QString::fromUtf8(caption));
+        b->setIcon(st->standardIcon(pm));
+        return b;
+    };
+    QToolButton* add = button("xin", "新增", QStyle::SP_FileIcon);
+    QToolButton* mod = button("xiu", "修改", QStyle::SP_FileDialogDetailedView);
+    QToolButton* del = button("chu", "删除", QStyle::SP_TrashIcon);
+    QToolButton* find = button("cha", "查询", QStyle::SP_FileDialogContentsView);
+    QToolButton* print = button("dayin", "打印", QStyle::SP_DialogSaveButton);
+    QToolButton* exp = button("daochu", "导出", QStyle::SP_DriveFDIcon);
+    QToolButton* close = button("guan", "关闭", QStyle::SP_DialogCloseButton);
+
+    DataGrid* g = setGrid(ds_, {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("lb", "类别", 50),
+                                ColumnSpec::text("xm", "项目", 140), ColumnSpec::number("se", "收入额", 90),
+                                ColumnSpec::number("ze", "支出额", 90), ColumnSpec::text("jsr", "经办人", 80),
+                                ColumnSpec::text("bz", "备注", 200)});
+    auto* shaded = new ShadedColumn(g);
+    g->setItemDelegateForColumn(3, shaded);
+    g->setItemDelegateForColumn(4, shaded);
+    g->gridModel()->rowForeground = [](const Dataset& ds, int row) {
+        return ds.decAt(row, QStringLiteral("ze")) > Decimal() ? QColor(Qt::red) : QColor();
+    };
+    auto* delAction = new QAction(QStringLiteral("删除"), g);
+    delAction->setObjectName(QStringLiteral("N1"));
+    g->addAction(delAction);
+    g->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    // The status bar: "总计", the three totals under their columns.
+    statusLabel()->hide();
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    auto* caption = panel(bar, QStringLiteral("zj"), Qt::AlignLeft);
+    caption->setText(QStringLiteral("总计"));
+    income_ = panel(bar, QStringLiteral("srhj"), Qt::AlignRight);
+    expense_ = panel(bar, QStringLiteral("zchj"), Qt::AlignRight);
+    balance_ = panel(bar, QStringLiteral("yehj"), Qt::AlignRight);
+    panels_ = {caption, panel(bar, QStringLiteral("kong1"), Qt::AlignLeft), income_, expense_, balance_,
+               panel(bar, QStringLiteral("kong2"), Qt::AlignLeft)};
+    for (QLabel* p : panels_) h->addWidget(p);
+    h->setStretchFactor(panels_.last(), 1);
+    bodyLayout()->addWidget(bar);
+    connect(g->horizontalHeader(), &QHeaderView::sectionResized, this, &TFszfx1::alignPanels);
+    alignPanels();
+
+    connect(add, &QToolButton::clicked, this, &TFszfx1::addEntry);
+    connect(mod, &QToolButton::clicked, this, &TFszfx1::modifyEntry);
+    connect(del, &QToolButton::clicked, this, &TFszfx1::deleteEntry);
+    connect(delAction, &QAction::triggered, this, &TFszfx1::deleteEntry);
+    connect(find, &QToolButton::clicked, this, &TFszfx1::query);
+    connect(print, &QToolButton::clicked, this, &TFszfx1::printList);
+    connect(exp, &QToolButton::clicked, this, [this] { exportList(); });
+    connect(g, &DataGrid::rowActivated, this, &TFszfx1::modifyEntry);
+    // In the main window the frame is closed, so that no empty frame stays behind.
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (QMdiSubWindow* frame = Mdi::frameOf(this)) frame->close();
+        else this->close();
+    });
+    Keys::install(this, close);
+
+    // The totals follow whatever the dataset holds: a load, a query, a saved or deleted entry.
+    if (ds_) {
+        connect(ds_, &Dataset::reset, this, [this] {
+            if (ds_->sortExpr().isEmpty()) Master::clearTitleSort(grid());
+            updateTotals();
+        });
+        connect(ds_, &Dataset::rowInserted, this, &TFszfx1::updateTotals);
+        connect(ds_, &Dataset::rowChanged, this, &TFszfx1::updateTotals);
+        connect(ds_, &Dataset::rowRemoved, this, &TFszfx1::updateTotals);
+    }
+    updateTotals();
+    resize(900, 520);
+}
+
+void TFszfx1::alignPanels() {
+    const QHeaderView* hh = grid()->horizontalHeader();
+    const int lead = grid()->verticalHeader()->width() + grid()->frameWidth();
+    const int widths[5] = {lead + hh->sectionSize(0), hh->sectionSize(1) + hh->sectionSize(2), hh->sectionSize(3),
+                           hh->sectionSize(4), hh->sectionSize(5)};
+    for (int i = 0; i < 5; ++i) panels_[i]->setFixedWidth(widths[i]);
+}
+
+void TFszfx1::showEvent(QShowEvent* e) {
+    ListWindow::showEvent(e);
+    if (!loaded_) {
+        loaded_ = true;
+        load();
+    }
+}
+
+void TFszfx1::closeEvent(QCloseEvent* e) {
+    if (ds_) ds_->close();
+    ListWindow::closeEvent(e);
+}
+
+void TFszfx1::load() {
+    if (!ds_) return;
+    try {
+        Master::ControlsOff off(ds_);
+        openDay(ds_, QDate::currentDate());
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+    updateTotals();
+}
+
+void TFszfx1::updateTotals() {
+    const Totals t = totalsOf(ds_);
+    income_->setText(t.income.toString());
+    expense_->setText(t.expense.toString());
+    balance_->setText(t.balance().toString());
+}
+
+bool TFszfx1::guardOpen() {
+    if (ds_ && ds_->isOpen()) return true;
+    Msg::warn(NotOpen, this);
+    return false;
+}
+
+void TFszfx1::addEntry() {
+    TFtjszfx1 ed(TFtjszfx1::Add, this);
+    ed.exec();
+}
+
+void TFszfx1::modifyEntry() {
+    if (!guardOpen()) return;
+    if (ds_->isEmpty()) {
+        Msg::warn(QStringLiteral("没有收支可修改！"), this);
+        return;
+    }
+    TFtjszfx1 ed(TFtjszfx1::Modify, this);
+    ed.exec();
+}
+
+void TFszfx1::deleteEntry() {
+    if (!guardOpen()) return;
+    if (ds_->isEmpty()) {
+        Msg::warn(QStringLiteral("没有收支可删除！"), this);
+        return;
+    }
+    if (!Msg::ask(QStringLiteral("确定要删除此收支么？"), this)) return;
+    try {
+        Master::ControlsOff off(ds_);
+        ds_->remove();
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+    updateTotals();
+}
+
+void TFszfx1::query() {
+    TFcxszfx1 q(this);
+    q.exec();
+}
+
+void TFszfx1::printList() {
+    if (!guardOpen()) return;
+    try {
+        Print::ReportForm& f = Print::form(QStringLiteral("TFdyszfx1"));
+        f.reset();
+        f.useVariant(0, dm()->shopText(QStringLiteral("mcdy")));
+        Master::DatasetRows rows(ds_);
+        f.setRows(&rows);
+        f.setSlot(QStringLiteral("e1"), income_->text());
+        f.setSlot(QStringLiteral("e2"), expense_->text());
+        f.preview(this);
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+}
+
+QString TFszfx1::exportList() {
+    if (!guardOpen()) return {};
+    return exportGrid(grid(), this);
+}
+
+// ---------------------------------------------------------------- entry dialog
+
+TFtjszfx1::TFtjszfx1(Mode mode, QWidget* parent) : QDialog(parent), mode_(mode) {
+    setObjectName(QStringLiteral("TFtjszfx1"));
+    setWindowTitle(mode == Add ? QStringLiteral("新增其他收支") : QStringLiteral("修改其他收支"));
+
+    auto* v = new QVBoxLayout(this);
+    auto* form = new QGridLayout;
+    v->addLayout(form);
+    // Created in Enter order: date, kind, item, amount, handler, remark.
+    rq_ = makeDateBox(this, QStringLiteral("rq"));
+    lb_ = new QComboBox(this);
+    lb_->setObjectName(QStringLiteral("lb"));
+    lb_->setEditable(true);
+    lb_->setInsertPolicy(QComboBox::NoInsert);
+    lb_->addItems({Income, Expense});
+    xm_ = new QLineEdit(this);
+    xm_->setObjectName(QStringLiteral("xm"));
+    xm_->setReadOnly(true);
+    chooseItem_ = dialogButton(this, QStringLiteral("xzxm"), QStringLiteral("选择收支项目"));
+    je_ = new NumberEdit(this, false, NumberEdit::Decimal);
+    je_->setObjectName(QStringLiteral("je"));
+    jsr_ = new QLineEdit(this);
+    jsr_->setObjectName(QStringLiteral("jsr"));
+    jsr_->setReadOnly(true);
+    chooseHandler_ = dialogButton(this, QStringLiteral("xzjsr"), QStringLiteral("选择经办人"));
+    bz_ = new QLineEdit(this);
+    bz_->setObjectName(QStringLiteral("bz"));
+    // Enter never stops on the choose buttons.
+    chooseItem_->setFocusPolicy(Qt::NoFocus);
+    chooseHandler_->setFocusPolicy(Qt::NoFocus);
+
+    form->addWidget(buddyLabel(QStringLiteral("日期"), rq_, this), 0, 0);
+    form->addWidget(rq_, 0, 1);
+    form->addWidget(buddyLabel(QStringLiteral("类别"), lb_, this), 1, 0);
+    form->addWidget(lb_, 1, 1);
+    form->addWidget(buddyLabel(QStringLiteral("项目"), xm_, this), 2, 0);
+    form->addWidget(xm_, 2, 1);
+    form->addWidget(chooseItem_, 2, 2);
+    form->addWidget(buddyLabel(QStringLiteral("金额"), je_, this), 3, 0);
+    form->addWidget(je_, 3, 1);
+    form->addWidget(buddyLabel(QStringLiteral("经办人"), jsr_, this), 4, 0);
+    form->addWidget(jsr_, 4, 1);
+    form->addWidget(chooseHandler_, 4, 2);
+    form->addWidget(buddyLabel(QStringLiteral("备注说明"), bz_, this), 5, 0);
+    form->addWidget(bz_, 5, 1, 1, 2);
+    for (QWidget* w : std::initializer_list<QWidget*>{rq_, lb_, xm_, je_, jsr_, bz_}) w->setMinimumWidth(220);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    print_ = dialogButton(this, QStringLiteral("dayin"), QStringLiteral("打印"));
+    save_ = dialogButton(this, QStringLiteral("bao"), QStringLiteral("保存"));
+    close_ = dialogButton(this, QStringLiteral("guan"), QStringLiteral("关闭"));
+    buttons->addWidget(print_);
+    buttons->addWidget(save_);
+    buttons->addWidget(close_);
+    v->addLayout(buttons);
+
+    connect(chooseItem_, &QPushButton::clicked, this, &TFtjszfx1::chooseItem);
+    connect(chooseHandler_, &QPushButton::clicked, this, &TFtjszfx1::chooseHandler);
+    connect(print_, &QPushButton::clicked, this, &TFtjszfx1::print);
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    connect(close_, &QPushButton::clicked, this, &QWidget::close);
+    Keys::install(this, close_, save_, bz_);
+    Keys::enterMovesTo(lb_, xm_);
+    Keys::setPicker(xm_, [this] { chooseItem(); });
+    Keys::setPicker(jsr_, [this] { chooseHandler(); });
+    xm_->installEventFilter(this);
+    jsr_->installEventFilter(this);
+
+    lb_->setCurrentText(Expense);
+    je_->setText(QStringLiteral("0"));
+    if (mode_ == Modify) fillFromRow();
+}
+
+QString TFtjszfx1::modeWord() const { return mode_ == Add ? QStringLiteral("新增") : QStringLiteral("修改"); }
+
+void TFtjszfx1::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    lb_->setFocus();
+}
+
+bool TFtjszfx1::eventFilter(QObject* obj, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonDblClick) {
+        if (obj == xm_) { chooseItem(); return true; }
+        if (obj == jsr_) { chooseHandler(); return true; }
+    }
+    return QDialog::eventFilter(obj, e);
+}
+
+void TFtjszfx1::fillFromRow() {
+    Dataset* ds = dm()->AQszfx1;
+    if (!ds->isOpen() || ds->recNo() < 0) return;
+    rowId_ = ds->integer(QStringLiteral("id"));
+    const QDate d = QDate::fromString(ds->text(QStringLiteral("rq")), DateFormat);
+    if (d.isValid()) rq_->setDate(d);
+    lb_->setCurrentText(ds->text(QStringLiteral("lb")));
+    xm_->setText(ds->text(QStringLiteral("xm")));
+    je_->setText(amountOfRow(*ds).toString());
+    jsr_->setText(ds->text(QStringLiteral("jsr")));
+    bz_->setText(ds->text(QStringLiteral("bz")));
+}
+
+Entry TFtjszfx1::entry() const {
+    return Entry{rq_->date().toString(DateFormat), lb_->currentText(), xm_->text(), je_->text(), jsr_->text(),
+                 bz_->text()};
+}
+
+void TFtjszfx1::focusField(Field f) {
+    switch (f) {
+    case Field::Kind: lb_->setFocus(); break;
+    case Field::Item: xm_->setFocus(); break;
+    case Field::Amount: je_->setFocus(); break;
+    case Field::Handler: jsr_->setFocus(); break;
+    }
+}
+
+bool TFtjszfx1::save() {
+    je_->setText(roundAmountText(je_->text()));
+    const Entry e = entry();
+    if (const auto refusal = checkEntry(e)) {
+        if (refusal->warning) Msg::warn(refusal->text, this);
+        else Msg::info(refusal->text, this);
+        focusField(refusal->field);
+        return false;
+    }
+    Dataset* ds = dm()->AQszfx1;
+    try {
+        if (mode_ == Add) {
+            // The list may have been closed meanwhile: the new entry joins today's.
+            if (!ds->isOpen() || ds->tableName() != QLatin1String("szfx")) openDay(ds, QDate::currentDate());
+            writeEntry(ds, e);
+        } else {
+            writeEntry(ds, e, rowId_);
+        }
+    } catch (const Db::Error& err) {
+        Msg::error(err.text(), this);
+        return false;
+    }
+    if (mode_ == Modify) {
+        accept();
+        return true;
+    }
+    xm_->clear();
+    je_->setText(QStringLiteral("0"));
+    xm_->setFocus();
+    return true;
+}
+
+void TFtjszfx1::chooseItem() {
+    TFszxm1 list(this);
+    if (list.exec() == QDialog::Accepted) {
+        xm_->setText(list.chosen());
+        je_->setFocus();
+        je_->selectAll();
+    }
+}
+
+void TFtjszfx1::chooseHandler() { TFyg2::pick(this, this); }
+
+void TFtjszfx1::print() {
+    try {
+        Print::ReportForm& f = Print::form(QStringLiteral("TFdyszd1"));
+        f.reset();
+        f.useVariant(0, dm()->shopText(QStringLiteral("mcdy")));
+        f.setSlot(QStringLiteral("QRLrq"), rq_->date().toString(DateFormat));
+        f.setSlot(QStringLiteral("QRLxm"), xm_->text());
+        f.setSlot(QStringLiteral("QRLlb"), lb_->currentText());
+        f.setSlot(QStringLiteral("QRLbz"), bz_->text());
+        f.setSlot(QStringLiteral("QRLjsr"), jsr_->text());
+        f.setSlot(QStringLiteral("QRLczy"), Session::operatorName());
+        Print::setVoucherAmount(f, roundAmountText(je_->text()).trimmed());
+        f.preview(this);
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+}
+
+// ---------------------------------------------------------------- item list
+
+TFszxm1::TFszxm1(QWidget* parent)
+    : ListWindow(QStringLiteral("TFszxm1"), QStringLiteral("收支项目设置"), parent), ds_(dm()->AQszxm1) {
+    QStyle* st = style();
+    auto button = [&](const char* name, const char* caption, QStyle::StandardPixmap pm) {
+        QToolButton* b = addButton(QString::fromLatin1(name), QString::fromUtf8(caption));
+        b->setIcon(st->standardIcon(pm));
+        return b;
+    };
+    QToolButton* pick = button("xuan", "选择", QStyle::SP_DialogApplyButton);
+    QToolButton* add = button("xin", "新增", QStyle::SP_FileIcon);
+    QToolButton* del = button("chu", "删除", QStyle::SP_TrashIcon);
+    QToolButton* close = button("guan", "关闭", QStyle::SP_DialogCloseButton);
+    DataGrid* g = setGrid(ds_, {ColumnSpec::centred("lb", "类别", 60), ColumnSpec::text("xm", "收支项目", 220)});
+    statusLabel()->hide();
+
+    connect(pick, &QToolButton::clicked, this, &TFszxm1::choose);
+    connect(add, &QToolButton::clicked, this, &TFszxm1::addItem);
+    connect(del, &QToolButton::clicked, this, &TFszxm1::deleteItem);
+    connect(g, &DataGrid::rowActivated, this, &TFszxm1::choose);
+    setCloseButton(close);
+    if (ds_)
+        connect(ds_, &Dataset::reset, this, [this] {
+            if (ds_->sortExpr().isEmpty()) Master::clearTitleSort(grid());
+        });
+    resize(420, 380);
+}
+
+void TFszxm1::showEvent(QShowEvent* e) {
+    ListWindow::showEvent(e);
+    if (!loaded_) {
+        loaded_ = true;
+        load();
+    }
+    grid()->setFocus();
+}
+
+void TFszxm1::load() {
+    if (!ds_) return;
+    try {
+        Master::ControlsOff off(ds_);
+        openItems(ds_);
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+}
+
+void TFszxm1::choose() {
+    if (!ds_ || !ds_->isOpen() || ds_->isEmpty()) {
+        Msg::warn(QStringLiteral("没有项目可选择！"), this);
+        return;
+    }
+    chosen_ = ds_->text(QStringLiteral("xm"));
+    accept();
+}
+
+void TFszxm1::addItem() {
+    TFtjszxm1 d(this);
+    d.exec();
+}
+
+void TFszxm1::deleteItem() {
+    if (!ds_ || !ds_->isOpen() || ds_->isEmpty()) {
+        Msg::warn(QStringLiteral("没有项目可删除！"), this);
+        return;
+    }
+    if (!Msg::ask(QStringLiteral("确定要删除此项目么？"), this)) return;
+    try {
+        Master::ControlsOff off(ds_);
+        ds_->remove();
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+}
+
+// ---------------------------------------------------------------- item add dialog
+
+TFtjszxm1::TFtjszxm1(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TFtjszxm1"));
+    setWindowTitle(QStringLiteral("新增收支项目"));
+    auto* v = new QVBoxLayout(this);
+    auto* form = new QGridLayout;
+    v->addLayout(form);
+    lb_ = new QComboBox(this);
+    lb_->setObjectName(QStringLiteral("lb"));
+    lb_->addItems({Income, Expense});
+    xm_ = new QLineEdit(this);
+    xm_->setObjectName(QStringLiteral("xm"));
+    xm_->setMinimumWidth(200);
+    form->addWidget(buddyLabel(QStringLiteral("类别"), lb_, this), 0, 0);
+    form->addWidget(lb_, 0, 1);
+    form->addWidget(buddyLabel(QStringLiteral("项目"), xm_, this), 1, 0);
+    form->addWidget(xm_, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    save_ = dialogButton(this, QStringLiteral("bao"), QStringLiteral("保存"));
+    close_ = dialogButton(this, QStringLiteral("guan"), QStringLiteral("关闭"));
+    buttons->addWidget(save_);
+    buttons->addWidget(close_);
+    v->addLayout(buttons);
+
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    connect(close_, &QPushButton::clicked, this, &QWidget::close);
+    Keys::install(this, close_, save_, xm_);
+    Keys::enterMovesTo(lb_, xm_);
+}
+
+void TFtjszxm1::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    lb_->setCurrentIndex(0);
+    xm_->clear();
+    xm_->setFocus();
+}
+
+bool TFtjszxm1::save() {
+    const QString kind = lb_->currentText();
+    const QString name = xm_->text();
+    try {
+        if (const auto refusal = checkItem(kind, name)) {
+            if (refusal->warning) Msg::warn(refusal->text, this);
+            else Msg::info(refusal->text, this);
+            if (refusal->field == Field::Kind) lb_->setFocus();
+            else xm_->setFocus();
+            return false;
+        }
+        IncomeExpense::addItem(dm()->AQszxm1, kind, name);
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+        return false;
+    }
+    xm_->clear();
+    xm_->setFocus();
+    return true;
+}
+
+// ---------------------------------------------------------------- query dialog
+
+TFcxszfx1::TFcxszfx1(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TFcxszfx1"));
+    setWindowTitle(QStringLiteral("按条件查询"));
+    auto* v = new QVBoxLayout(this);
+    auto* form = new QGridLayout;
+    v->addLayout(form);
+    xm_ = new QLineEdit(this);
+    xm_->setObjectName(QStringLiteral("xm"));
+    jsr_ = new QLineEdit(this);
+    jsr_->setObjectName(QStringLiteral("jsr"));
+    lb_ = new QComboBox(this);
+    lb_->setObjectName(QStringLiteral("lb"));
+    lb_->addItems({AllKinds, Income, Expense});
+    dated_ = new QCheckBox(QStringLiteral("日期从"), this);
+    dated_->setObjectName(QStringLiteral("rqbj"));
+    from_ = makeDateBox(this, QStringLiteral("rq1"));
+    to_ = makeDateBox(this, QStringLiteral("rq2"));
+    // The check box is the start date's caption.
+    from_->setAccessibleName(dated_->text());
+    form->addWidget(buddyLabel(QStringLiteral("收支项目"), xm_, this), 0, 0);
+    form->addWidget(xm_, 0, 1, 1, 3);
+    form->addWidget(buddyLabel(QStringLiteral("员　　工"), jsr_, this), 1, 0);
+    form->addWidget(jsr_, 1, 1, 1, 3);
+    form->addWidget(buddyLabel(QStringLiteral("类　别"), lb_, this), 2, 0);
+    form->addWidget(lb_, 2, 1, 1, 3);
+    form->addWidget(dated_, 3, 0);
+    form->addWidget(from_, 3, 1);
+    form->addWidget(buddyLabel(QStringLiteral("　　至"), to_, this), 3, 2);
+    form->addWidget(to_, 3, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    query_ = dialogButton(this, QStringLiteral("cha"), QStringLiteral("查询"));
+    close_ = dialogButton(this, QStringLiteral("guan"), QStringLiteral("关闭"));
+    buttons->addWidget(query_);
+    buttons->addWidget(close_);
+    v->addLayout(buttons);
+
+    connect(query_, &QPushButton::clicked, this, [this] { run(); });
+    connect(close_, &QPushButton::clicked, this, &QWidget::close);
+    Keys::install(this, close_, query_);
+    Keys::enterPresses(jsr_, query_);
+    // A date typed or picked keeps the range in order.
+    connect(from_, &QDateEdit::editingFinished, this, [this] { order(true); });
+    connect(to_, &QDateEdit::editingFinished, this, [this] { order(false); });
+    connect(from_->calendarWidget(), &QCalendarWidget::clicked, this, [this] { order(true); }, Qt::QueuedConnection);
+    connect(to_->calendarWidget(), &QCalendarWidget::clicked, this, [this] { order(false); }, Qt::QueuedConnection);
+}
+
+void TFcxszfx1::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    xm_->clear();
+    jsr_->clear();
+    lb_->setCurrentIndex(0);
+    dated_->setChecked(false);
+    const QDate today = QDate::currentDate();
+    from_->setDate(today.addMonths(-1));
+    to_->setDate(today);
+    xm_->setFocus();
+}
+
+void TFcxszfx1::order(bool startMoved) {
+    const Range r = keepOrdered({from_->date(), to_->date()}, startMoved);
+    if (r.from != from_->date()) from_->setDate(r.from);
+    if (r.to != to_->date()) to_->setDate(r.to);
+}
+
+Filter TFcxszfx1::filter() const {
+    Filter f;
+    f.item = xm_->text();
+    f.handler = jsr_->text();
+    f.kind = lb_->currentText();
+    f.dated = dated_->isChecked();
+    f.from = from_->date();
+    f.to = to_->date();
+    return f;
+}
+
+bool TFcxszfx1::run() {
+    Dataset* ds = dm()->AQszfx1;
+    try {
+        Master::ControlsOff off(ds);
+        openEntries(ds, filter());
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+        return false;
+    }
+    accept();
+    return true;
+}
