@@ -5,6 +5,7 @@
 void registerAdminWindows();
 void registerPartyWindows();
 void registerGoodsWindows();
+void registerStockWindows();
 
 void Windows::registerAll() {
     static bool done = false;
@@ -13,4 +14,5 @@ void Windows::registerAll() {
     registerAdminWindows();
     registerPartyWindows();
     registerGoodsWindows();
+    registerStockWindows();
 }
