@@ -6,6 +6,7 @@ void registerAdminWindows();
 void registerPartyWindows();
 void registerGoodsWindows();
 void registerStockWindows();
+void registerAssemblyWindows();
 
 void Windows::registerAll() {
     static bool done = false;
@@ -15,4 +16,5 @@ void Windows::registerAll() {
     registerPartyWindows();
     registerGoodsWindows();
     registerStockWindows();
+    registerAssemblyWindows();
 }

@@ -11,6 +11,7 @@
 #include "data/session.h"
 #include "master/categorytree.h"
 #include "master/goods.h"
+#include "master/pickers.h"
 #include "print/preview.h"
 #include "print/report.h"
 #include "records/export.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -431,6 +433,35 @@ private slots:
         QCOMPARE(listed(dm()->AQkcfx1, "ppgg"), QStringList{"农夫山泉"});
         QCOMPARE(w->panels()->text(2), QStringLiteral("24"));
         QCOMPARE(w->panels()->text(4), QStringLiteral("28.8"));
+    }
+
+    // A code shared by two units is chosen through the picker.
+    void conversionThroughPicker() {
+        TestDb db;
+        MsgScript msgs;
+        Shelf s;
+        auto w = openStockList(true, false);
+        QVERIFY(dm()->AQkcfx1->locateId(s.colaCase));
+        std::unique_ptr<TFxgkcfx2> d(w->makeConversion());
+        d->show();
+        QApplication::setActiveWindow(d.get());
+        QTimer::singleShot(0, [&] {
+            auto* picker = qobject_cast<TFsp3*>(QApplication::activeModalWidget());
+            if (!picker) return;
+            picker->dataset()->locateId(s.colaBottle);
+            picker->chooseButton()->click();
+        });
+        d->box("Edit5")->setFocus();
+        pressKey(d->box("Edit5"), Qt::Key_Return);   // no goods yet: Enter opens the picker
+        QCOMPARE(d->box("Edit5")->text() + d->box("Edit6")->text() + d->box("Edit7")->text(),
+                 QStringLiteral("KKKL可口可乐瓶"));
+        d->box("Edit8")->setText("24");
+        d->box("Edit9")->setText("1");
+        d->confirmButton()->click();
+        QCOMPARE(msgs.texts(), QStringList());
+        QCOMPARE(stock(s.colaCase), QStringLiteral("4/48/192"));
+        QCOMPARE(stock(s.colaBottle), QStringLiteral("34/2.1/71.4"));
+        QCOMPARE(listed(dm()->AQkcfx1, "dw"), QStringList{"瓶"});
     }
 
     void conversionRefusedForEmptyStockCloses() {
