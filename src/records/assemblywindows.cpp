@@ -146,7 +146,7 @@ AssemblyWindow::AssemblyWindow(Assembly::Kind kind, QWidget* parent) : QDialog(p
         bottom->addWidget(b);
     }
     v->addLayout(bottom);
-    resize(640, 560);
+    resize(740, 580);
 
     connect(txm_[1], &QLineEdit::textEdited, this, &AssemblyWindow::lookUpWhole);
     connect(txm_[2], &QLineEdit::textEdited, this, &AssemblyWindow::lookUpPart);

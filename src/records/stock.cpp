@@ -161,6 +161,15 @@ void setStatistics(Dataset* ds, const StatisticsQuery& q) {
         ds->add(QStringLiteral("or txm") + Master::LikeEscape + QStringLiteral(" and txm<>''"), {pattern});
         if (q.dated) ds->add(QStringLiteral("and rq>=? and rq<=?"), {from, to});
     };
+    // Each ledger is summed per goods key first: undated, the covering index on (txm, ppgg,
+    // dw, sl, je) serves the grouping; dated, a plain scan beats fetching every row for its
+    // date through that index.
+    const QString source = q.dated ? QStringLiteral(" NOT INDEXED") : QString();
+    auto branch = [&](const QString& head, const QString& table) {
+        ds->add(head + table + source);
+        conditions();
+        ds->add(QStringLiteral("group by txm,ppgg,dw"));
+    };
     ds->clearSql();
     ds->add(QStringLiteral("select txm,ppgg,dw,"));
     ds->add(QStringLiteral("ifnull(sum(num1),0) as cgsl,ifnull(sum(je1),0) as cgje,"));
@@ -168,14 +177,15 @@ void setStatistics(Dataset* ds, const StatisticsQuery& q) {
     ds->add(QStringLiteral("ifnull(sum(num3),0) as rksl,ifnull(sum(je3),0) as rkje,"));
     ds->add(QStringLiteral("ifnull(sum(num1),0)-ifnull(sum(num2),0)+ifnull(sum(num3),0) as ysl,"));
     ds->add(QStringLiteral("ifnull(sum(je1),0)-ifnull(sum(je2),0)+ifnull(sum(je3),0) as yje from ("));
-    ds->add(QStringLiteral("SELECT txm,ppgg,dw,sl as num1,je as je1,0 as num2,0 as je2,0 as num3,0 as je3 FROM cgfx"));
-    conditions();
-    ds->add(QStringLiteral("union all SELECT txm,ppgg,dw,0 as num1,0 as je1,sl as num2,je as je2,0 as num3,0 as je3 "
-                           "FROM xsfx"));
-    conditions();
-    ds->add(QStringLiteral("union all SELECT txm,ppgg,dw,0 as num1,0 as je1,0 as num2,0 as je2,sl as num3,je as je3 "
-                           "FROM rkfx"));
-    conditions();
+    branch(QStringLiteral("SELECT txm,ppgg,dw,sum(sl) as num1,sum(je) as je1,0 as num2,0 as je2,0 as num3,"
+                          "0 as je3 FROM "),
+           QStringLiteral("cgfx"));
+    branch(QStringLiteral("union all SELECT txm,ppgg,dw,0 as num1,0 as je1,sum(sl) as num2,sum(je) as je2,"
+                          "0 as num3,0 as je3 FROM "),
+           QStringLiteral("xsfx"));
+    branch(QStringLiteral("union all SELECT txm,ppgg,dw,0 as num1,0 as je1,0 as num2,0 as je2,sum(sl) as num3,"
+                          "sum(je) as je3 FROM "),
+           QStringLiteral("rkfx"));
     ds->add(QStringLiteral(") as 总计"));
     ds->add(QStringLiteral("group by txm,ppgg,dw"));
     ds->add(QStringLiteral("order by txm"));

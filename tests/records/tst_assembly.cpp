@@ -305,6 +305,20 @@ private slots:
         QCOMPARE((QStringList{stock(p.pack), stock(p.jam)}), (QStringList{"3/90", "56/140"}));
     }
 
+    void screenshots() {
+        // KXR_SCREENSHOTS=<folder> writes assembly.png there.
+        const QString folder = qEnvironmentVariable("KXR_SCREENSHOTS");
+        if (folder.isEmpty()) QSKIP("set KXR_SCREENSHOTS to write the picture");
+        TestDb db;
+        Pantry p;
+        bill(Kind::Assemble, p.pack, p.jam, "2");
+        bill(Kind::Assemble, p.pack, p.tea, "1");
+        TFzu1 w;
+        w.show();
+        typeText(w.box("txm1"), "LHB");
+        w.grab().save(folder + "/assembly.png");
+    }
+
     // Each step's button fills its own step's boxes from the goods picker.
     void pickerFillsItsStep() {
         TestDb db;

@@ -259,6 +259,7 @@ private slots:
         ledger("rkfx", "2024-02-29", "KKKL", "可口可乐", "瓶", "-2", "-4.2");
         ledger("xsfx", "2024-03-15", "SPSP", "薯片", "袋", "3", "15");
         ledger("rkfx", "2024-04-02", "NFSQ", "农夫山泉", "瓶", "5", "6");
+        ledger("cgfx", "2024-03-05", "", "", "瓶", "1", "1");   // no name, no code: never counted
         Dataset* ds = dm()->AQkctj1;
         Stock::setStatistics(ds, {text, dated, QDate(2024, 3, 1), QDate(2024, 3, 31)});
         ds->open();
@@ -618,6 +619,25 @@ private slots:
         QCOMPARE(msgs.texts(), QStringList());
         QCOMPARE(opened.size(), 2);
         for (const QString& p : opened) QVERIFY(QFileInfo(p).isFile());
+    }
+
+    void screenshots() {
+        // KXR_SCREENSHOTS=<folder> writes stock-list.png, stock-conversion.png and stock-statistics.png.
+        const QString folder = qEnvironmentVariable("KXR_SCREENSHOTS");
+        if (folder.isEmpty()) QSKIP("set KXR_SCREENSHOTS to write the pictures");
+        TestDb db;
+        Shelf s;
+        auto w = openStockList(true, true);
+        w->grab().save(folder + "/stock-list.png");
+        std::unique_ptr<TFxgkcfx2> d(w->makeConversion());
+        d->show();
+        d->grab().save(folder + "/stock-conversion.png");
+        ledger("cgfx", "2024-03-01", "KKKL", "可口可乐", "瓶", "24", "50.4");
+        ledger("xsfx", "2024-03-02", "SPSP", "薯片", "袋", "3", "15");
+        TFkctj1 t;
+        t.show();
+        t.button("tongji")->click();
+        t.grab().save(folder + "/stock-statistics.png");
     }
 
     void menuOpensWindows() {
