@@ -7,6 +7,8 @@ void registerPartyWindows();
 void registerGoodsWindows();
 void registerSlipWindows();
 void registerRecordWindows();
+void registerStockWindows();
+void registerAssemblyWindows();
 void registerIncomeExpenseWindows();
 
 void Windows::registerAll() {
@@ -18,5 +20,7 @@ void Windows::registerAll() {
     registerGoodsWindows();
     registerSlipWindows();
     registerRecordWindows();
+    registerStockWindows();
+    registerAssemblyWindows();
     registerIncomeExpenseWindows();
 }

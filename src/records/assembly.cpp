@@ -1,0 +1,146 @@
+#include "records/assembly.h"
+#include "data/db.h"
+#include "records/stock.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <optional>
+#include <stdexcept>
+
+namespace Assembly {
+
+const Texts& texts(Kind kind) {
+    static const Texts assemble{
+        "zu", "TFzu1", "商品组装/打包", "步骤一：选择组装而成的整件", "组装数量",
+        "组装数量：打算组装多少个该整件", "如：打算组装10个该整件，则组装数量为10",
+        "步骤二：选择组装所需的零件", "组装系数", "组装系数：组装成一整件需多少个该零件",
+        "如：组装成一整件需2个该零件，则组装系数为2", "组装所需数量", "确定组装", "zu1", "zu2",
+        "组装而成的整件不可为空！", "组装数量不可为零！", "组装所需的零件不可为空！", "组装系数不可为零！"};
+    static const Texts split{
+        "chai", "TFchai1", "商品拆分/拆包", "步骤一：选择拆分所需的整件", "拆分数量",
+        "拆分数量：打算拆分多少个该整件", "如：打算拆分10个该整件，则拆分数量为10",
+        "步骤二：选择拆分而成的零件", "拆分系数", "拆分系数：一整件可拆分成多少个该零件",
+        "如：一整件可拆分成2个该零件，则拆分系数为2", "拆分而成数量", "确定拆分", "chai1", "chai2",
+        "拆分所需的整件不可为空！", "拆分数量不可为零！", "拆分而成的零件不可为空！", "拆分系数不可为零！"};
+    return kind == Kind::Assemble ? assemble : split;
+}
+
+std::optional<Decimal> typed(const QString& text) {
+    const auto d = Decimal::parse(text.trimmed());
+    if (!d || d->isNegative()) return std::nullopt;
+    return d->decimalsUsed() > 2 ? d->round2() : *d;
+}
+
+namespace {
+
+const QString TooLarge = QStringLiteral("数值超出范围！");
+
+bool goodsExists(qint64 id) { return id > 0 && Db::exists(QStringLiteral("select id from sp where id=?"), {id}); }
+
+// Quantity and cost of a goods row; nullopt when it is gone.
+std::optional<std::pair<Decimal, Decimal>> stockOf(qint64 id) {
+    QSqlQuery q(Db::connection());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("select kcsl,kcjg from sp where id=?"))) throw Db::Error(q.lastError().text());
+    q.addBindValue(id);
+    if (!q.exec()) throw Db::Error(q.lastError().text());
+    if (!q.next()) return std::nullopt;
+    return std::make_pair(Decimal::fromRaw(q.value(0).toLongLong()), Decimal::fromRaw(q.value(1).toLongLong()));
+}
+
+// kcsl += delta, and the value at the row's own unit cost.
+void moveStock(qint64 id, Decimal delta) {
+    const auto s = stockOf(id);
+    if (!s) return;
+    const Decimal now = s->first + delta;
+    Db::exec(QStringLiteral("update sp set kcsl=?,kcje=? where id=?"),
+             {qlonglong(now.raw()), qlonglong(Stock::valueOf(now, s->second).raw()), id});
+}
+
+Refusal refuse(const QString& text, Refusal::Field field) { return Refusal{text, field}; }
+
+// The whole and the quantity, checked in that order.
+Refusal checkWhole(const Texts& t, qint64 wholeId, const std::optional<Decimal>& quantity) {
+    if (!goodsExists(wholeId)) return refuse(t.wholeMissing, Refusal::Whole);
+    if (!quantity) return refuse(t.quantityLabel + QStringLiteral("不是有效的数字！"), Refusal::Quantity);
+    if (quantity->isZero()) return refuse(t.quantityZero, Refusal::Quantity);
+    return {};
+}
+
+} // namespace
+
+void rescale(Kind kind, qint64 wholeId, Decimal quantity) {
+    const QString table = texts(kind).table;
+    Db::Transaction tx;
+    Db::exec(QStringLiteral("update %1 set sl=dmul(xs,?) where spid1=?").arg(table), {qlonglong(quantity.raw()), wholeId});
+    tx.commit();
+}
+
+Refusal addPart(Kind kind, qint64 wholeId, const QString& quantity, qint64 partId, const QString& coefficient) {
+    const Texts& t = texts(kind);
+    const auto q = typed(quantity);
+    if (Refusal r = checkWhole(t, wholeId, q); !r.ok()) return r;
+    if (!goodsExists(partId)) return refuse(t.partMissing, Refusal::Part);
+    if (partId == wholeId) return refuse(PartIsWhole, Refusal::Part);
+    const auto xs = typed(coefficient);
+    if (!xs) return refuse(t.coefficientLabel + QStringLiteral("不是有效的数字！"), Refusal::Coefficient);
+    if (xs->isZero()) return refuse(t.coefficientZero, Refusal::Coefficient);
+    Decimal sl;
+    try {
+        sl = *q * *xs;
+    } catch (const std::overflow_error&) {
+        return refuse(TooLarge, Refusal::Coefficient);
+    }
+    Db::exec(QStringLiteral("insert into %1 (spid1,spid2,xs,sl) values (?,?,?,?)").arg(t.table),
+             {wholeId, partId, qlonglong(xs->raw()), qlonglong(sl.raw())});
+    return {};
+}
+
+bool removePart(Kind kind, qint64 wholeId, qint64 partId) {
+    const QString table = texts(kind).table;
+    return Db::exec(QStringLiteral("delete from %1 where id=(select min(id) from %1 where spid1=? and spid2=?)")
+                        .arg(table),
+                    {wholeId, partId})
+           > 0;
+}
+
+int billSize(Kind kind, qint64 wholeId) {
+    return Db::scalar(QStringLiteral("select count(*) from %1 where spid1=?").arg(texts(kind).table), {wholeId}).toInt();
+}
+
+Refusal confirm(Kind kind, qint64 wholeId, const QString& quantity) {
+    const Texts& t = texts(kind);
+    const auto q = typed(quantity);
+    if (Refusal r = checkWhole(t, wholeId, q); !r.ok()) return r;
+    if (billSize(kind, wholeId) == 0) return refuse(NoParts, Refusal::Part);
+
+    // The bill as it stands: part and coefficient, in entry order.
+    QList<std::pair<qint64, Decimal>> bill;
+    {
+        QSqlQuery b(Db::connection());
+        b.setForwardOnly(true);
+        if (!b.prepare(QStringLiteral("select spid2,xs from %1 where spid1=? order by id").arg(t.table)))
+            throw Db::Error(b.lastError().text());
+        b.addBindValue(wholeId);
+        if (!b.exec()) throw Db::Error(b.lastError().text());
+        while (b.next()) bill.append({b.value(0).toLongLong(), Decimal::fromRaw(b.value(1).toLongLong())});
+    }
+    const bool assemble = kind == Kind::Assemble;
+    try {
+        Db::Transaction tx;
+        moveStock(wholeId, assemble ? *q : -*q);
+        for (const auto& [part, xs] : bill) {
+            const Decimal amount = *q * xs;
+            moveStock(part, assemble ? -amount : amount);
+        }
+        // The bill's quantities follow the quantity just used.
+        Db::exec(QStringLiteral("update %1 set sl=dmul(xs,?) where spid1=?").arg(t.table), {qlonglong(q->raw()), wholeId});
+        tx.commit();
+    } catch (const std::overflow_error&) {
+        return refuse(TooLarge, Refusal::Quantity);
+    }
+    return {};
+}
+
+} // namespace Assembly

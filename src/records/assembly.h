@@ -1,0 +1,74 @@
+#pragma once
+// Assembly and splitting of goods: per whole goods item a bill of parts with a coefficient
+// each (table zu for assembly, chai for splitting). Confirming moves stock directly in sp:
+// assembling raises the whole and lowers the parts, splitting the reverse; unit costs stay,
+// and each row's value follows its own unit cost. No widgets here.
+#include "data/decimal.h"
+
+#include <QString>
+#include <optional>
+
+namespace Assembly {
+
+enum class Kind { Assemble, Split };
+
+// The words that differ between the two.
+struct Texts {
+    QString table;            // "zu" / "chai"
+    QString className;        // "TFzu1" / "TFchai1"
+    QString caption;
+    QString stepOne;
+    QString quantityLabel;    // "组装数量"
+    QString quantityHint1;
+    QString quantityHint2;
+    QString stepTwo;
+    QString coefficientLabel; // "组装系数"
+    QString coefficientHint1;
+    QString coefficientHint2;
+    QString quantityColumn;   // "组装所需数量"
+    QString confirmCaption;   // "确定组装"
+    QString wholeMode;        // picker mode words "zu1" / "chai1"
+    QString partMode;
+    QString wholeMissing;
+    QString quantityZero;
+    QString partMissing;
+    QString coefficientZero;
+};
+const Texts& texts(Kind kind);
+
+inline const QString PartIsWhole = QStringLiteral("零件不可跟整件相同！");
+inline const QString NoParts = QStringLiteral("零件不可为空！");
+inline const QString NothingToDelete = QStringLiteral("当前无数据，不可删除！");
+
+// What a check refused, and which box it is about.
+struct Refusal {
+    enum Field { None, Whole, Quantity, Part, Coefficient };
+    QString text;             // empty: accepted
+    Field field = None;
+    bool ok() const { return text.isEmpty(); }
+};
+
+// The quantity (or coefficient) as typed: more than two decimals rounded to two; nullopt
+// for text that is no number or is negative.
+std::optional<Decimal> typed(const QString& text);
+
+// Every bill row of the whole gets sl := quantity × xs, in one transaction.
+void rescale(Kind kind, qint64 wholeId, Decimal quantity);
+
+// Adds a part to the whole's bill after the checks (whole, quantity, part, part ≠ whole,
+// coefficient), with sl := quantity × coefficient. Throws Db::Error.
+Refusal addPart(Kind kind, qint64 wholeId, const QString& quantity, qint64 partId, const QString& coefficient);
+
+// Deletes the first bill row of the whole for this part; false when there was none.
+bool removePart(Kind kind, qint64 wholeId, qint64 partId);
+
+// Number of bill rows of the whole.
+int billSize(Kind kind, qint64 wholeId);
+
+// Checks (whole, quantity, a bill with parts) and moves the stock in one transaction:
+// the whole by ± quantity, each part of the bill by ∓ quantity × its coefficient; parts
+// that are no longer in sp are skipped. Each changed row's value := quantity × unit cost
+// to cents. Throws Db::Error (rolled back).
+Refusal confirm(Kind kind, qint64 wholeId, const QString& quantity);
+
+} // namespace Assembly

@@ -1,0 +1,8 @@
+#include "records/stockwindows.h"
+#include "ui/mdi.h"
+#include "ui/windows.h"
+
+void registerStockWindows() {
+    Windows::add(QStringLiteral("TFkcfx1"), [] { Mdi::open(QStringLiteral("TFkcfx1"), [] { return new TFkcfx1; }); });
+    Windows::add(QStringLiteral("TFkctj1"), [] { Mdi::open(QStringLiteral("TFkctj1"), [] { return new TFkctj1; }); });
+}

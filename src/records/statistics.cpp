@@ -1,0 +1,174 @@
+#include "records/busy.h"
+#include "records/export.h"
+#include "records/statuspanels.h"
+#include "records/stock.h"
+#include "records/stockwindows.h"
+
+#include "data/db.h"
+#include "data/dm.h"
+#include "master/mastercommon.h"
+#include "print/report.h"
+#include "ui/keys.h"
+#include "ui/msg.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QList<ColumnSpec> statisticsColumns() {
+    return {ColumnSpec::text("txm", "编码", 110),       ColumnSpec::text("ppgg", "商品名称", 230),
+            ColumnSpec::centred("dw", "单位", 50),      ColumnSpec::number("cgsl", "采购数量", 70),
+            ColumnSpec::number("cgje", "采购金额", 80), ColumnSpec::number("xssl", "销售数量", 70),
+            ColumnSpec::number("xsje", "销售金额", 80), ColumnSpec::number("rksl", "异动数量", 70),
+            ColumnSpec::number("rkje", "异动金额", 70), ColumnSpec::number("ysl", "结存数量", 70),
+            ColumnSpec::number("yje", "结存金额", 80)};
+}
+
+QDateEdit* datePicker(const QString& name, QWidget* parent) {
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return d;
+}
+
+} // namespace
+
+TFkctj1::TFkctj1(QWidget* parent)
+    : ListWindow(QStringLiteral("TFkctj1"), QStringLiteral("商品进销存统计表"), parent) {
+    QStyle* st = style();
+    auto button = [this, st](const char* name, const char* caption, QStyle::StandardPixmap icon) {
+        QToolButton* b = addButton(QLatin1String(name), QString::fromUtf8(caption));
+        b->setIcon(st->standardIcon(icon));
+        return b;
+    };
+    QToolButton* tongji = button("tongji", "统计", QStyle::SP_FileDialogContentsView);
+    QToolButton* dayin = button("dayin", "打印", QStyle::SP_ComputerIcon);
+    QToolButton* daochu = button("daochu", "导出", QStyle::SP_DialogSaveButton);
+    QToolButton* guan = button("guan", "关闭", QStyle::SP_DialogCloseButton);
+
+    DataGrid* g = setGrid(dm()->AQkctj1, statisticsColumns());
+    // A negative balance value in red.
+    g->gridModel()->rowForeground = [](const Dataset& ds, int row) -> QColor {
+        const int f = ds.fieldIndex(QStringLiteral("yje"));
+        if (f < 0) return {};
+        return Decimal::fromRaw(ds.valueAt(row, f).toLongLong()).isNegative() ? QColor(Qt::red) : QColor();
+    };
+
+    auto* filter = new QHBoxLayout;
+    text_ = new QLineEdit(this);
+    text_->setObjectName(QStringLiteral("bmpm"));
+    text_->setMinimumWidth(180);
+    auto* textLabel = new QLabel(QStringLiteral("编码或品名："), this);
+    textLabel->setBuddy(text_);
+    dated_ = new QCheckBox(QStringLiteral("日期范围"), this);
+    dated_->setObjectName(QStringLiteral("rqfw"));
+    from_ = datePicker(QStringLiteral("rq1"), this);
+    to_ = datePicker(QStringLiteral("rq2"), this);
+    auto* toLabel = new QLabel(QStringLiteral("至"), this);
+    toLabel->setBuddy(to_);
+    from_->setAccessibleName(QStringLiteral("日期范围"));
+    filter->addWidget(textLabel);
+    filter->addWidget(text_);
+    filter->addSpacing(12);
+    filter->addWidget(dated_);
+    filter->addWidget(from_);
+    filter->addWidget(toLabel);
+    filter->addWidget(to_);
+    filter->addStretch();
+    bodyLayout()->insertLayout(0, filter);
+
+    statusLabel()->hide();
+    statusLabel()->setObjectName(QString());
+    panels_ = new StatusPanels({63, 555, 71, 71, 50}, this);
+    panels_->setText(0, QStringLiteral("总计"));
+    panels_->setText(1, QStringLiteral("结存＝采购－销售＋异动"));
+    bodyLayout()->addWidget(panels_);
+    resize(1000, 560);
+
+    // The range never runs backwards: moving one end past the other pulls it along.
+    connect(from_, &QDateEdit::dateChanged, this, [this](QDate d) {
+        if (d > to_->date()) to_->setDate(d);
+    });
+    connect(to_, &QDateEdit::dateChanged, this, [this](QDate d) {
+        if (d < from_->date()) from_->setDate(d);
+    });
+    connect(tongji, &QToolButton::clicked, this, &TFkctj1::compute);
+    connect(dayin, &QToolButton::clicked, this, &TFkctj1::print);
+    connect(daochu, &QToolButton::clicked, this, &TFkctj1::exportList);
+    setCloseButton(guan);
+    Keys::enterPresses(text_, tongji);
+}
+
+void TFkctj1::showEvent(QShowEvent* e) {
+    ListWindow::showEvent(e);
+    if (shown_) return;
+    shown_ = true;
+    text_->clear();
+    dated_->setChecked(false);
+    const QDate today = QDate::currentDate();
+    to_->setDate(today);
+    from_->setDate(today.addMonths(-1));
+    panels_->setText(2, QStringLiteral("0"));
+    panels_->setText(3, QStringLiteral("0"));
+    text_->setFocus();
+}
+
+void TFkctj1::closeEvent(QCloseEvent* e) {
+    ListWindow::closeEvent(e);
+    if (e->isAccepted()) dm()->AQkctj1->close();
+}
+
+void TFkctj1::compute() {
+    Dataset* ds = dm()->AQkctj1;
+    const Stock::StatisticsQuery q{text_->text(), dated_->isChecked(), from_->date(), to_->date()};
+    bool done = true;
+    try {
+        Master::ControlsOff off(ds);
+        ds->close();
+        Stock::setStatistics(ds, q);
+        done = Busy::run(this, QStringLiteral("正在统计，请稍候……"), [ds] { ds->open(); });
+        if (!done) ds->close();
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+    Master::clearTitleSort(grid());
+    const Stock::Totals t = Stock::sumRows(ds, QStringLiteral("ysl"), QStringLiteral("yje"));
+    panels_->setText(2, t.quantity.toString());
+    panels_->setText(3, t.value.toString());
+}
+
+bool TFkctj1::guardOpen() {
+    if (dm()->AQkctj1->isOpen()) return true;
+    Msg::warn(QStringLiteral("统计表未打开，请先统计！"), this);
+    return false;
+}
+
+void TFkctj1::print() {
+    if (!guardOpen()) return;
+    try {
+        const QString header = dm()->shopText(QStringLiteral("mcdy"));
+        Print::ReportForm& f = Print::form(QStringLiteral("TFdykctj1"));
+        f.useVariant(0, header);
+        Master::DatasetRows rows(dm()->AQkctj1);
+        f.setRows(&rows);
+        f.setSlot(QStringLiteral("e1"), panels_->text(2));
+        f.setSlot(QStringLiteral("e2"), panels_->text(3));
+        f.preview(this);
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+}
+
+void TFkctj1::exportList() {
+    if (!guardOpen()) return;
+    exportGrid(grid(), this);
+}

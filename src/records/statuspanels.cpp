@@ -1,0 +1,33 @@
+#include "records/statuspanels.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+StatusPanels::StatusPanels(const QList<int>& widths, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("StatusBar1"));
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(1);
+    for (int i = 0; i < widths.size(); ++i) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QStringLiteral("panel%1").arg(i));
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->setMinimumHeight(22);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        if (i + 1 < widths.size()) l->setFixedWidth(widths[i]);
+        else l->setMinimumWidth(widths[i]);
+        row_->addWidget(l, i + 1 < widths.size() ? 0 : 1);
+        panels_ << l;
+    }
+}
+
+void StatusPanels::setText(int panel, const QString& text) {
+    if (QLabel* l = panels_.value(panel)) l->setText(text);
+}
+
+QString StatusPanels::text(int panel) const {
+    QLabel* l = panels_.value(panel);
+    return l ? l->text() : QString();
+}
+
+void StatusPanels::addTrailing(QWidget* w) { row_->addWidget(w); }

@@ -1,0 +1,94 @@
+#pragma once
+// Stock rules of the stock list and the purchase–sales–stock statistics: zeroing, unit
+// conversion between two goods rows, and the statistics statement over the three ledgers.
+// No widgets here; the windows call these and show what they return.
+#include "data/dataset.h"
+#include "data/decimal.h"
+
+#include <QDate>
+#include <QString>
+
+namespace Stock {
+
+// Stock value of a quantity at a unit cost, as stored: the product taken to four decimals
+// half to even, then to cents half to even on the magnitude.
+Decimal valueOf(Decimal quantity, Decimal unitCost);
+
+struct Totals {
+    Decimal quantity;
+    Decimal value;
+};
+
+// Sums of two decimal columns over every row of an open dataset (zero when closed).
+Totals sumRows(const Dataset* ds, const QString& quantityField, const QString& valueField);
+
+// The goods rows a dataset lists, as the stock list shows them: open, from sp, with the
+// stock columns (another window may have left something else in the shared dataset).
+bool listsGoods(const Dataset* ds);
+
+// Sets kcsl and kcje to 0 on every row the dataset lists, kcjg untouched, all in one
+// transaction; the rows in memory show the new values. On an engine error nothing is
+// changed, the dataset is read again and the error is thrown (Db::Error).
+void zeroListed(Dataset* ds);
+
+// ------------------------------------------------------------------ unit conversion
+
+struct Conversion {
+    qint64 sourceId = 0;     // sp.id of the current goods
+    QString code;            // target goods key
+    QString name;
+    QString unit;
+    QString base;            // target units per current unit, as typed
+    QString quantity;        // current units to convert, as typed
+};
+
+struct ConversionResult {
+    enum Field { None, Source, Target, Unit, Base, Quantity };
+    QString refusal;         // empty on success
+    Field field = None;      // the box the refusal is about
+    Decimal total;           // target units gained: base × quantity, to cents
+    qint64 targetId = 0;
+    bool created = false;    // the target row was appended (category "未知")
+    bool ok() const { return refusal.isEmpty(); }
+};
+
+// Typed text as the dialog keeps it: more than two decimals are rounded to two.
+QString roundTyped(const QString& text);
+
+// base × quantity to cents, "0.00"; "0.00" when either is not a number or out of range.
+QString totalText(const QString& base, const QString& quantity);
+
+// Checks and converts in one transaction: the current goods (read afresh) lose `quantity`
+// and keep their unit cost; the target goods (by code, name and unit; appended with cost 0
+// when missing) gain base × quantity at their own unit cost. Refusals change nothing.
+// Throws Db::Error on an engine error (rolled back).
+ConversionResult convert(const Conversion& c);
+
+// The refusal texts (shown with the information icon).
+namespace Text {
+inline const QString SourceZero = QStringLiteral("当前商品数量为0，不可换算！");
+inline const QString TargetEmpty = QStringLiteral("换算商品不可为空！");
+inline const QString SameUnit = QStringLiteral("计量单位相同，不可转换！");
+inline const QString BaseZero = QStringLiteral("换算基数不可为0！");
+inline const QString QuantityZero = QStringLiteral("换算数量不可为0");
+inline const QString SourceGone = QStringLiteral("当前商品已不存在，不可换算！");
+inline const QString BaseInvalid = QStringLiteral("换算基数不是有效的数字！");
+inline const QString QuantityInvalid = QStringLiteral("换算数量不是有效的数字！");
+inline const QString TooLarge = QStringLiteral("换算数值超出范围！");
+} // namespace Text
+
+// ------------------------------------------------------------------ statistics
+
+struct StatisticsQuery {
+    QString text;            // part of the code or the name; empty selects every row
+    bool dated = false;
+    QDate from;
+    QDate to;
+};
+
+// Sets the dataset's statement: per goods key the purchased, sold and moved quantities and
+// amounts and the balance (purchase − sales + movement), over the ledger rows whose name
+// or code contains the text, each within the dates when given; ordered by code.
+void setStatistics(Dataset* ds, const StatisticsQuery& q);
+
+} // namespace Stock
