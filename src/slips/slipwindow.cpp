@@ -411,7 +411,18 @@ void SlipWindow::lookUpCode(const QString& code) {
 }
 
 bool SlipWindow::linesOpen(const QString& message) {
-    if (lines_->isOpen() && Db::isOpen()) return true;
+    if (lines_->isOpen()) return true;
+    // The connection was closed under the window (exit cancelled, maintenance): the slip's
+    // lines are still in the database, so they are read again rather than dropped.
+    if (!lines_->sqlLines().isEmpty()) {
+        try {
+            Db::ensureOpen();
+            lines_->reopen();
+            recomputeTotals();
+            return true;
+        } catch (const Db::Error&) {
+        }
+    }
     Msg::warn(message, this);
     close();
     return false;

@@ -116,6 +116,7 @@ private slots:
     void checkOutChecksInOrder_data();
     void checkOutChecksInOrder();
     void closingLeavesNoTrace();
+    void connectionClosedUnderTheWindow();
     void hangTakeEditCheckOut();
     void choosersKeepKindsApart();
     void lineEditDialog();
@@ -336,6 +337,20 @@ void TstSlipWindow::closingLeavesNoTrace() {
     pressKey(w->box("txm"), Qt::Key_F5);
     QCOMPARE(TestDb::count("xsglc"), 0);
     QCOMPARE(w->lineDataset()->recordCount(), 0);
+}
+
+// Exit cancelled: the connection was closed and opens again; the slip on screen goes on.
+void TstSlipWindow::connectionClosedUnderTheWindow() {
+    TestDb db;
+    MsgScript msgs;
+    shelf();
+    auto w = openSlip(Kind::Purchase);
+    scan(*w, "KKKL", "2");
+    Db::close();
+    scan(*w, "6901234", "1");
+    QCOMPARE(msgs.texts(), QStringList());
+    QCOMPARE(lineTexts(*w), (QStringList{"KKKL 2×2.1=4.2", "6901234 1×1.8=1.8"}));
+    QCOMPARE(t(*w, "hjje"), QString("6"));
 }
 
 void TstSlipWindow::hangTakeEditCheckOut() {
