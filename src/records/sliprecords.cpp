@@ -6,6 +6,7 @@
 #include "master/mastercommon.h"
 #include "print/report.h"
 #include "records/export.h"
+#include "ui/daterange.h"
 #include "ui/keys.h"
 #include "ui/mdi.h"
 #include "ui/msg.h"
@@ -564,8 +565,7 @@ SlipQuery::SlipQuery(SlipList* list, QWidget* parent) : QDialog(parent), list_(l
     }
     g->addLayout(buttons, row, 0, 1, 4);
 
-    connect(from_, &QDateEdit::dateChanged, this, [this](const QDate& d) { if (d > to_->date()) to_->setDate(d); });
-    connect(to_, &QDateEdit::dateChanged, this, [this](const QDate& d) { if (d < from_->date()) from_->setDate(d); });
+    keepDatesOrdered(from_, to_);
     connect(query_, &QPushButton::clicked, this, &SlipQuery::run);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     Keys::install(this, close_);

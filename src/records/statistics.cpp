@@ -1,6 +1,6 @@
 #include "records/busy.h"
 #include "records/export.h"
-#include "records/statuspanels.h"
+#include "ui/panelbar.h"
 #include "records/stock.h"
 #include "records/stockwindows.h"
 
@@ -8,6 +8,7 @@
 #include "data/dm.h"
 #include "master/mastercommon.h"
 #include "print/report.h"
+#include "ui/daterange.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 
@@ -88,19 +89,13 @@ TFkctj1::TFkctj1(QWidget* parent)
 
     statusLabel()->hide();
     statusLabel()->setObjectName(QString());
-    panels_ = new StatusPanels({63, 555, 71, 71, 50}, this);
+    panels_ = new PanelBar({63, 555, 71, 71, 50}, this);
     panels_->setText(0, QStringLiteral("总计"));
     panels_->setText(1, QStringLiteral("结存＝采购－销售＋异动"));
     bodyLayout()->addWidget(panels_);
     resize(1000, 560);
 
-    // The range never runs backwards: moving one end past the other pulls it along.
-    connect(from_, &QDateEdit::dateChanged, this, [this](QDate d) {
-        if (d > to_->date()) to_->setDate(d);
-    });
-    connect(to_, &QDateEdit::dateChanged, this, [this](QDate d) {
-        if (d < from_->date()) from_->setDate(d);
-    });
+    keepDatesOrdered(from_, to_);
     connect(tongji, &QToolButton::clicked, this, &TFkctj1::compute);
     connect(dayin, &QToolButton::clicked, this, &TFkctj1::print);
     connect(daochu, &QToolButton::clicked, this, &TFkctj1::exportList);

@@ -1,6 +1,6 @@
 #include "records/stockwindows.h"
 #include "records/export.h"
-#include "records/statuspanels.h"
+#include "ui/panelbar.h"
 #include "records/stock.h"
 
 #include "data/db.h"
@@ -104,7 +104,7 @@ TFkcfx1::TFkcfx1(QWidget* parent) : ListWindow(QStringLiteral("TFkcfx1"), QStrin
     // The totals line under the grid instead of the plain status line.
     statusLabel()->hide();
     statusLabel()->setObjectName(QString());
-    panels_ = new StatusPanels({63, 495, 71, 71, 71, 50}, this);
+    panels_ = new PanelBar({63, 495, 71, 71, 71, 50}, this);
     panels_->setText(0, QStringLiteral("总计"));
     panels_->addTrailing(legend(this));
     bodyLayout()->addWidget(panels_);

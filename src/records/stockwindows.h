@@ -15,7 +15,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class StatusPanels;
+class PanelBar;
 class TFcxsp1;
 
 // ------------------------------------------------------------------ stock list
@@ -26,7 +26,7 @@ public:
     explicit TFkcfx1(QWidget* parent = nullptr);
 
     CategoryTree* tree() const { return tree_; }
-    StatusPanels* panels() const { return panels_; }
+    PanelBar* panels() const { return panels_; }
     QAction* convertAction() const { return convertAction_; }        // the grid's "单位换算"
     QAction* printWithPrices() const { return printWith_; }          // "1、带库存价格打印"
     QAction* printWithoutPrices() const { return printWithout_; }    // "2、不带库存价格打印"
@@ -60,7 +60,7 @@ private:
     void applyPriceRight();
     void totalsFromRows();
     CategoryTree* tree_;
-    StatusPanels* panels_;
+    PanelBar* panels_;
     QAction* convertAction_;
     QAction* printWith_;
     QAction* printWithout_;
@@ -120,7 +120,7 @@ public:
     QCheckBox* dateCheck() const { return dated_; }
     QDateEdit* fromDate() const { return from_; }
     QDateEdit* toDate() const { return to_; }
-    StatusPanels* panels() const { return panels_; }
+    PanelBar* panels() const { return panels_; }
 
     void compute();          // "统计"
     void print();
@@ -136,6 +136,6 @@ private:
     QCheckBox* dated_;
     QDateEdit* from_;
     QDateEdit* to_;
-    StatusPanels* panels_;
+    PanelBar* panels_;
     bool shown_ = false;
 };

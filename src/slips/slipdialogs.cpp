@@ -4,6 +4,7 @@
 #include "data/db.h"
 #include "master/mastercommon.h"
 #include "ui/datagrid.h"
+#include "ui/daterange.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 
@@ -93,9 +94,7 @@ SlipChooser::SlipChooser(SlipWindow* window, QWidget* parent)
     v->addWidget(grid_, 1);
     resize(760, 420);
 
-    // The two dates stay in order.
-    connect(from_, &QDateEdit::dateChanged, this, [this](const QDate& d) { if (d > to_->date()) to_->setDate(d); });
-    connect(to_, &QDateEdit::dateChanged, this, [this](const QDate& d) { if (d < from_->date()) from_->setDate(d); });
+    keepDatesOrdered(from_, to_);
     connect(query_, &QPushButton::clicked, this, &SlipChooser::query);
     connect(choose_, &QPushButton::clicked, this, &SlipChooser::choose);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);

@@ -82,23 +82,28 @@ void writeLedgerRow(const KindDesc& kind, const Header& h, const Line& l) {
     }
 }
 
-// The goods row a line names, by its code, name and unit; a line whose goods are gone
-// (renamed, deleted) makes a row of category "未知" with the line's own stock values.
-void moveStock(const KindDesc& kind, const Line& l) {
+// Moves a line's stock into the goods row it names by code, name and unit, or takes it back
+// out (`back`: the un-audit). A line whose goods are gone (renamed, deleted) makes a row of
+// category "未知" with the line's own stock values.
+void postStock(const KindDesc& kind, Line l, bool back) {
+    if (back) {
+        l.quantity = -l.quantity;
+        l.amount = -l.amount;
+    }
     QSqlQuery q = run(QStringLiteral("select id, kcsl, kcje, kcjg from sp where txm=? collate nocase "
                                      "and ppgg=? collate nocase and dw=? collate nocase order by id limit 1"),
                       {l.code, l.name, l.unit});
     if (!q.next()) {
-        Stock s;
+        Stock s{l.quantity, l.amount, l.price};
         if (kind.sales()) {
             s.unitCost = l.unitCost;
             s.quantity = -l.quantity;
             s.value = (s.unitCost * s.quantity).round2();
-        } else {
-            s = Stock{l.quantity, l.amount, l.price};
         }
-        Db::exec(QStringLiteral("insert into sp (lb, txm, ppgg, dw, kcsl, kcje, kcjg) values ('未知', ?, ?, ?, ?, ?, ?)"),
-                 {l.code, l.name, l.unit, raw(s.quantity), raw(s.value), raw(s.unitCost)});
+        // Taken back, the row also gets the cost as its purchase price.
+        Db::exec(QStringLiteral("insert into sp (lb, txm, ppgg, dw, jj, kcsl, kcje, kcjg) values ('未知', ?, ?, ?, ?, ?, ?, ?)"),
+                 {l.code, l.name, l.unit, raw(back ? s.unitCost : Decimal()), raw(s.quantity), raw(s.value),
+                  raw(s.unitCost)});
         return;
     }
     const qlonglong id = q.value(0).toLongLong();
@@ -117,45 +122,13 @@ void moveStock(const KindDesc& kind, const Line& l) {
 void audit(const KindDesc& kind, const Header& h) {
     for (const Line& l : slipLines(kind, h.number)) {
         writeLedgerRow(kind, h, l);
-        moveStock(kind, l);
+        postStock(kind, l, false);
     }
     if (kind.money() && !h.paid.isZero()) {
         Db::exec(QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz) values ('已审核', ?, ?, ?, ?, ?, ?)")
                      .arg(kind.moneyLedger, kind.sales() ? QStringLiteral("kh") : QStringLiteral("ghs")),
                  {h.date, h.number, h.partner, raw(h.paid), h.handler, kind.moneyBusiness});
     }
-}
-
-// Takes one line's stock effect back from its goods row.
-void returnStock(const KindDesc& kind, const Line& l) {
-    QSqlQuery q = run(QStringLiteral("select id, kcsl, kcje, kcjg from sp where txm=? collate nocase "
-                                     "and ppgg=? collate nocase and dw=? collate nocase order by id limit 1"),
-                      {l.code, l.name, l.unit});
-    if (!q.next()) {
-        Stock s;
-        if (kind.sales()) {
-            s.unitCost = l.unitCost;
-            s.quantity = l.quantity;
-            s.value = (s.quantity * s.unitCost).round2();
-        } else {
-            s = Stock{-l.quantity, -l.amount, l.price};
-        }
-        Db::exec(QStringLiteral("insert into sp (lb, txm, ppgg, dw, jj, kcjg, kcsl, kcje) "
-                                "values ('未知', ?, ?, ?, ?, ?, ?, ?)"),
-                 {l.code, l.name, l.unit, raw(s.unitCost), raw(s.unitCost), raw(s.quantity), raw(s.value)});
-        return;
-    }
-    const qlonglong id = q.value(0).toLongLong();
-    Stock s{decOf(q.value(1)), decOf(q.value(2)), decOf(q.value(3))};
-    q.finish();
-    switch (kind.kind) {
-    case Kind::Purchase: s = unpurchased(s, l.quantity, l.amount); break;
-    case Kind::Retail:
-    case Kind::Wholesale: s = unsold(s, l.quantity); break;
-    case Kind::Movement: s = unmoved(s, l.quantity); break;
-    }
-    Db::exec(QStringLiteral("update sp set kcsl=?, kcje=?, kcjg=? where id=?"),
-             {raw(s.quantity), raw(s.value), raw(s.unitCost), id});
 }
 
 } // namespace
@@ -260,15 +233,11 @@ void restoreDeletedLines(const KindDesc& kind, const QString& number) {
     Db::exec(QStringLiteral("update %1 set bj='yz' where dh=? and bj='ds'").arg(kind.lineTable), {number});
 }
 
-Stock unpurchased(Stock s, Decimal quantity, Decimal amount) { return purchased(s, -quantity, -amount); }
-Stock unsold(Stock s, Decimal quantity) { return sold(s, -quantity); }
-Stock unmoved(Stock s, Decimal quantity) { return moved(s, -quantity); }
-
 void unauditSlip(const KindDesc& kind, const QString& number) {
     Db::Transaction tx;
     const QVariant state = Db::scalar(QStringLiteral("select shbj from %1 where dh=?").arg(kind.headerTable), {number});
     if (state.toString() != QStringLiteral("已审核")) throw Db::Error(AlreadyUnaudited);
-    for (const Line& l : slipLines(kind, number)) returnStock(kind, l);
+    for (const Line& l : slipLines(kind, number)) postStock(kind, l, true);
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.ledgerTable), {number});
     if (kind.money()) Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.moneyLedger), {number});
     Db::exec(QStringLiteral("update %1 set shbj='未审核' where dh=?").arg(kind.headerTable), {number});

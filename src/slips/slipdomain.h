@@ -104,10 +104,6 @@ inline const QString AlreadyUnaudited = QStringLiteral("本单据已经反审！
 // money rows of the slip go, and the slip is hung again. Throws Db::Error — with
 // AlreadyUnaudited when the slip is not audited — and then nothing changes.
 void unauditSlip(const KindDesc& kind, const QString& number);
-// What taking back one line does to a goods row's stock.
-Stock unpurchased(Stock s, Decimal quantity, Decimal amount);
-Stock unsold(Stock s, Decimal quantity);
-Stock unmoved(Stock s, Decimal quantity);
 
 // Deletes a slip with its lines and ledger rows, in one transaction. Stock and money rows
 // stay as they are, audited or not.

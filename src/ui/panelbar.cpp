@@ -5,26 +5,29 @@
 
 PanelBar::PanelBar(const QList<int>& widths, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("StatusBar1"));
-    auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(1);
     for (int i = 0; i < widths.size(); ++i) {
         auto* l = new QLabel(this);
         l->setObjectName(QStringLiteral("panel%1").arg(i));
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        l->setFixedWidth(widths[i]);
         l->setMinimumHeight(22);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        h->addWidget(l);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        if (i + 1 < widths.size()) l->setFixedWidth(widths[i]);
+        else l->setMinimumWidth(widths[i]);
+        row_->addWidget(l, i + 1 < widths.size() ? 0 : 1);
         panels_ << l;
     }
-    h->addStretch(1);
 }
 
 void PanelBar::setText(int panel, const QString& text) {
-    if (panel >= 0 && panel < panels_.size()) panels_[panel]->setText(text);
+    if (QLabel* l = panels_.value(panel)) l->setText(text);
 }
 
 QString PanelBar::text(int panel) const {
-    return panel >= 0 && panel < panels_.size() ? panels_[panel]->text() : QString();
+    QLabel* l = panels_.value(panel);
+    return l ? l->text() : QString();
 }
+
+void PanelBar::addTrailing(QWidget* w) { row_->addWidget(w); }

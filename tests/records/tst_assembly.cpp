@@ -3,7 +3,7 @@
 // named boxes, opened from the stock list.
 #include "records/assembly.h"
 #include "records/assemblywindows.h"
-#include "records/statuspanels.h"
+#include "ui/panelbar.h"
 #include "records/stockwindows.h"
 
 #include "admin/modal.h"

@@ -2,7 +2,7 @@
 // rules (refusals, rounding, one transaction), the statistics over ledger fixtures, and the
 // two windows driven through their named controls with and without the stock rights.
 #include "records/busy.h"
-#include "records/statuspanels.h"
+#include "ui/panelbar.h"
 #include "records/stock.h"
 #include "records/stockwindows.h"
 
