@@ -303,7 +303,6 @@ void SlipWindow::wireKeys() {
     QLineEdit* sl = box("sl");
     QLineEdit* jsr = box("jsr");
     QLineEdit* partner = box(kind_.partnerField);
-    const bool movement = kind_.kind == Kind::Movement;
 
     Keys::enterMovesTo(box("dh"), jsr);
     Keys::enterMovesTo(date_, jsr);
@@ -330,14 +329,12 @@ void SlipWindow::wireKeys() {
     } else {
         Keys::enterMovesTo(box("bz"), txm);
     }
-    for (QWidget* w : {static_cast<QWidget*>(jsr), static_cast<QWidget*>(partner)}) w->installEventFilter(this);
 
     // Tab order: the header, then the entry row.
     QList<QWidget*> order{box("dh"), date_, jsr, partner};
     if (kind_.money()) order << box("yhe") << box(kind_.paidField);
     order << box("bz") << txm << box("ppgg") << box("jg") << sl;
     for (int i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
-    (void)movement;
 }
 
 bool SlipWindow::eventFilter(QObject* watched, QEvent* event) {
