@@ -3,6 +3,9 @@
 #include "slips/slipdialogs.h"
 #include "slips/slipdomain.h"
 #include "slips/slipwindow.h"
+#include "app/mainwindow.h"
+#include "ui/mdi.h"
+#include "ui/windows.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
@@ -18,6 +21,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -127,6 +132,7 @@ private slots:
     void movementReasons();
     void enterInRemark();
     void screenshot();
+    void opensFromTheMenu();
 };
 
 void TstSlipWindow::opensNew_data() {
@@ -645,6 +651,38 @@ void TstSlipWindow::screenshot() {
     QApplication::processEvents();
     QDir().mkpath(folder);
     QVERIFY(w->grab().save(folder + "/retail-slip.png"));
+}
+
+// From the main window: one MDI child per kind, its frame titled as the window, and the
+// retail and wholesale windows side by side without touching each other's lines.
+void TstSlipWindow::opensFromTheMenu() {
+    TestDb db;
+    shelf();
+    Windows::registerAll();
+    dm()->AQyhsz1->setSql("select * from yhsz where yhmc=?", {QString("系统管理员")});   // logged in
+    dm()->AQyhsz1->open();
+    TFmain1 main;
+    main.show();
+    main.action("零售")->trigger();
+    main.action("批发")->trigger();
+    main.action("零售")->trigger();
+    auto* retail = qobject_cast<SlipWindow*>(Mdi::find("TFtjxsd1"));
+    auto* wholesale = qobject_cast<SlipWindow*>(Mdi::find("TFtjpfd1"));
+    QVERIFY(retail && wholesale);
+    QCOMPARE(main.mdiArea()->subWindowList().size(), 2);
+    QTest::qWait(0);
+    QCOMPARE(Mdi::frameOf(retail)->windowTitle(), QString("新增零售出库单"));
+    QApplication::setActiveWindow(&main);
+    main.mdiArea()->setActiveSubWindow(Mdi::frameOf(retail));
+    scan(*retail, "KKKL", "1");
+    main.mdiArea()->setActiveSubWindow(Mdi::frameOf(wholesale));
+    scan(*wholesale, "6901234", "2");
+    QCOMPARE(lineTexts(*retail), QStringList{"KKKL 1×3=3"});
+    QCOMPARE(lineTexts(*wholesale), QStringList{"6901234 2×2.2=4.4"});
+    Mdi::frameOf(wholesale)->close();
+    QTRY_VERIFY(!Mdi::find("TFtjpfd1"));
+    QCOMPARE(TestDb::scalar("select group_concat(dh) from xsglc").toString(), QString("XSD20240315001"));
+    Mdi::setArea(nullptr);
 }
 
 QTEST_MAIN(TstSlipWindow)
