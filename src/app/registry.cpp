@@ -8,6 +8,7 @@ void registerGoodsWindows();
 void registerSlipWindows();
 void registerRecordWindows();
 void registerIncomeExpenseWindows();
+void registerPaymentWindows();
 
 void Windows::registerAll() {
     static bool done = false;
@@ -19,4 +20,5 @@ void Windows::registerAll() {
     registerSlipWindows();
     registerRecordWindows();
     registerIncomeExpenseWindows();
+    registerPaymentWindows();
 }
