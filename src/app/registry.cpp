@@ -10,6 +10,7 @@ void registerRecordWindows();
 void registerStockWindows();
 void registerAssemblyWindows();
 void registerIncomeExpenseWindows();
+void registerPaymentWindows();
 
 void Windows::registerAll() {
     static bool done = false;
@@ -23,4 +24,5 @@ void Windows::registerAll() {
     registerStockWindows();
     registerAssemblyWindows();
     registerIncomeExpenseWindows();
+    registerPaymentWindows();
 }

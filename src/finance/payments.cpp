@@ -1,0 +1,366 @@
+#include "finance/payments.h"
+#include "data/db.h"
+#include "master/mastercommon.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <stdexcept>
+
+namespace Payments {
+
+namespace {
+
+const QString BillEmpty = QStringLiteral("帐单不可为空！");
+const QString DebtZero = QStringLiteral("欠款为零，无须支付！");
+const QString HandlerEmpty = QStringLiteral("经办人不可为空！");
+const QString AmountBad = QStringLiteral("金额格式不正确！");
+const QString AmountTooLarge = QStringLiteral("金额超出范围！");
+const QString NoRow = QStringLiteral("没有可操作的记录");
+const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+
+Side purchaseSide() {
+    Side s;
+    s.purchase = true;
+    s.moneyTable = "fkfx";
+    s.moneyDataset = "AQfkfx1";
+    s.headerTable = "cgglz";
+    s.headerDataset = "AQcgz1";
+    s.partyField = "ghs";
+    s.partyCaption = "厂商";
+    s.dueField = "yfe";
+    s.dueCaption = "应付额";
+    s.paidField = "sfe";
+    s.paidCaption = "实付额";
+    s.listClass = "TFfkfx1";
+    s.listCaption = "采购付款明细表";
+    s.legend = "付款＜0：采购退款";
+    s.amountTitle = "付款金额";
+    s.entryClass = "TFtjfkfx1";
+    s.addCaption = "新增付款";
+    s.modifyCaption = "修改付款";
+    s.browseCaption = "浏览付款";
+    s.amountField = "fk";
+    s.amountCaption = "本次付款";
+    s.pickerMode = "tjfkfx";
+    s.amountZero = "本次付款不可为零！";
+    s.chooserClass = "TFxzyf1";
+    s.chooserCaption = "选择应付帐单（采购欠款单）";
+    s.queryClass = "TFcxfkfx1";
+    s.queryPartyLabel = "厂　　商";
+    s.queryTypes = QStringList{"全部", "采购付款", "采购退款"};
+    s.debtClass = "TFyffx1";
+    s.debtCaption = "采购应付明细表";
+    s.debtLegend = "欠款＜0：采购应退款（厂商欠本店的款）";
+    s.debtQueryClass = "TFcxyffx1";
+    s.debtTypes = QStringList{"全部", "采购应付", "采购应退"};
+    s.nothingToView = "没有单据可查阅！";
+    s.printVariant = 0;
+    return s;
+}
+
+Side salesSide() {
+    Side s;
+    s.purchase = false;
+    s.moneyTable = "skfx";
+    s.moneyDataset = "AQskfx1";
+    s.headerTable = "xsglz";
+    s.headerDataset = "AQxsz1";
+    s.partyField = "kh";
+    s.partyCaption = "客户";
+    s.dueField = "yse";
+    s.dueCaption = "应收额";
+    s.paidField = "sse";
+    s.paidCaption = "实收额";
+    s.listClass = "TFskfx1";
+    s.listCaption = "销售收款明细表";
+    s.legend = "收款＜0：销售退款";
+    s.amountTitle = "收款金额";
+    s.entryClass = "TFtjskfx1";
+    s.addCaption = "新增收款";
+    s.modifyCaption = "修改收款";
+    s.browseCaption = "浏览收款";
+    s.amountField = "sk";
+    s.amountCaption = "本次收款";
+    s.pickerMode = "tjskfx";
+    s.amountZero = "本次收款不可为零！";
+    s.chooserClass = "TFxzys1";
+    s.chooserCaption = "选择应收帐单（销售欠款单）";
+    s.queryClass = "TFcxskfx1";
+    s.queryPartyLabel = "客　　户";
+    s.queryTypes = QStringList{"全部", "销售收款", "销售退款"};
+    s.debtClass = "TFysfx1";
+    s.debtCaption = "销售应收明细表";
+    s.debtLegend = "欠款＜0：销售应退款（本店欠客户的款）";
+    s.debtQueryClass = "TFcxysfx1";
+    s.debtTypes = QStringList{"全部", "销售应收", "销售应退"};
+    s.nothingToView = "没有明细可查阅！";
+    s.printVariant = 1;
+    return s;
+}
+
+// Text columns are NOT NULL: an empty box is stored as ''.
+QString stored(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+
+QSqlQuery run(const QString& sql, const QVariantList& values) {
+    QSqlQuery q(Db::connection());
+    if (!q.prepare(sql)) throw Db::Error(q.lastError().text());
+    for (const QVariant& v : values) q.addBindValue(v);
+    if (!q.exec()) throw Db::Error(q.lastError().text());
+    return q;
+}
+
+// The amount as checkPayment read it; empty text and a lone point read as 0.
+std::optional<Decimal> amountOf(const QString& typed) {
+    const QString t = roundAmountText(typed).trimmed();
+    if (t.isEmpty() || t == QLatin1String(".") || t == QLatin1String("-")) return Decimal();
+    return Decimal::parse(t);
+}
+
+// What a slip's money columns become when `amount` is added to its paid amount.
+struct SlipMoney {
+    Decimal paid;
+    Decimal debt;
+};
+SlipMoney afterPaying(Decimal due, Decimal paid, Decimal amount) {
+    try {
+        const Decimal p = (paid + amount).round2();
+        return {p, (due - p).round2()};
+    } catch (const std::overflow_error& e) {
+        throw Db::Error(QString::fromUtf8(e.what()));
+    }
+}
+
+// Adds `amount` to the slip with this id.
+void paySlip(const Side& side, qint64 slipId, Decimal due, Decimal paid, Decimal amount) {
+    const SlipMoney m = afterPaying(due, paid, amount);
+    Db::exec(QStringLiteral("update %1 set %2=?, qk=? where id=?").arg(side.headerTable, side.paidField),
+             {qlonglong(m.paid.raw()), qlonglong(m.debt.raw()), slipId});
+}
+
+// After a failed write the dataset may hold what was rolled back: read it again.
+void restore(Dataset* ds, bool written) {
+    if (ds->editing()) ds->cancel();
+    if (!written) return;
+    try {
+        ds->reopen();
+    } catch (const Db::Error&) {
+    }
+}
+
+void appendConditions(Dataset* ds, const QList<Condition>& conditions) {
+    for (const Condition& c : conditions) ds->add(c.text, c.values);
+}
+
+Condition like(const QString& prefix, const QString& field, const QString& typed) {
+    return {prefix + field + Master::LikeEscape, {Master::containsPattern(typed)}};
+}
+
+Condition dateRange(const QDate& from, const QDate& to) {
+    return {QStringLiteral("and rq>=? and rq<=?"), {from.toString(DateFormat), to.toString(DateFormat)}};
+}
+
+} // namespace
+
+const Side& paymentSide() {
+    static const Side s = purchaseSide();
+    return s;
+}
+
+const Side& receiptSide() {
+    static const Side s = salesSide();
+    return s;
+}
+
+std::optional<DebtSlip> findDebtSlip(const Side& side, const QString& number) {
+    if (number.isEmpty()) return std::nullopt;
+    QSqlQuery q = run(QStringLiteral("select dh, %1, qk from %2 where dh=? collate nocase and shbj='已审核' and qk<>0")
+                          .arg(side.partyField, side.headerTable),
+                      {number});
+    if (!q.next()) return std::nullopt;
+    return DebtSlip{q.value(0).toString(), q.value(1).toString(), Decimal::fromRaw(q.value(2).toLongLong())};
+}
+
+QString roundAmountText(const QString& typed) {
+    const QString t = typed.trimmed();
+    const int dot = t.indexOf(u'.');
+    if (dot < 0 || t.size() - dot - 1 <= 2) return typed;
+    const auto d = Decimal::parse(t);
+    return d ? d->format00() : typed;
+}
+
+std::optional<Refusal> checkPayment(const Side& side, const Payment& p) {
+    if (p.party.trimmed().isEmpty()) return Refusal{BillEmpty, Field::Number};
+    if (Decimal::parseOrZero(p.debt.trimmed()).isZero()) return Refusal{DebtZero, Field::Debt};
+    const auto amount = amountOf(p.amount);
+    if (!amount) return Refusal{AmountBad, Field::Amount};
+    if (amount->isZero()) return Refusal{side.amountZero, Field::Amount};
+    if (amount->abs() > MaxAmount) return Refusal{AmountTooLarge, Field::Amount};
+    if (p.handler.trimmed().isEmpty()) return Refusal{HandlerEmpty, Field::Handler};
+    return std::nullopt;
+}
+
+std::optional<Refusal> savePayment(const Side& side, Dataset* ds, const Payment& p, qint64 id) {
+    if (auto refusal = checkPayment(side, p)) return refusal;
+    const Decimal amount = *amountOf(p.amount);
+
+    // The slip must still be an audited slip: a payment never lands on nothing.
+    QSqlQuery q = run(QStringLiteral("select id, dh, %1, %2 from %3 where dh=? collate nocase and shbj='已审核'")
+                          .arg(side.dueField, side.paidField, side.headerTable),
+                      {p.number.trimmed()});
+    if (!q.next()) return Refusal{SlipGone, Field::Number};
+    const qint64 slipId = q.value(0).toLongLong();
+    const QString number = q.value(1).toString();
+    const Decimal due = Decimal::fromRaw(q.value(2).toLongLong());
+    const Decimal paid = Decimal::fromRaw(q.value(3).toLongLong());
+    q.finish();
+
+    if (id >= 0) {
+        // Only an un-audited row may be rewritten, or its amount would count twice.
+        const QVariant state =
+            Db::scalar(QStringLiteral("select shbj from %1 where id=?").arg(side.moneyTable), {id});
+        if (state.isNull()) throw Db::Error(NoRow);
+        if (state.toString() != Unaudited) return Refusal{AuditedNoModify, Field::Amount, true};
+        if (!ds->isOpen() || ((ds->recNo() < 0 || ds->integer(QStringLiteral("id")) != id) && !ds->locateId(id)))
+            throw Db::Error(NoRow);
+    } else if (!ds->isOpen() || ds->tableName() != side.moneyTable) {
+        // The list may have been closed meanwhile: the new payment joins today's.
+        openPaymentsOf(side, ds, QDate::currentDate());
+    }
+
+    bool written = false;
+    try {
+        Db::Transaction tx;
+        if (id < 0) ds->append();
+        else ds->edit();
+        ds->setText(QStringLiteral("shbj"), Audited);
+        ds->setText(QStringLiteral("rq"), stored(p.date));
+        ds->setText(QStringLiteral("dh"), number);
+        ds->setText(side.partyField, stored(p.party.trimmed()));
+        ds->setDec(QStringLiteral("je"), amount);
+        ds->setText(QStringLiteral("jsr"), stored(p.handler.trimmed()));
+        ds->setText(QStringLiteral("bz"), stored(p.remark));
+        ds->post();
+        written = true;
+        paySlip(side, slipId, due, paid, amount);
+        tx.commit();
+    } catch (...) {
+        restore(ds, written);
+        throw;
+    }
+    return std::nullopt;
+}
+
+void unauditPayment(const Side& side, Dataset* ds) {
+    if (!ds || !ds->isOpen() || ds->recNo() < 0) throw Db::Error(NoRow);
+    const qint64 id = ds->integer(QStringLiteral("id"));
+    QSqlQuery q = run(QStringLiteral("select dh, je, shbj from %1 where id=?").arg(side.moneyTable), {id});
+    if (!q.next()) throw Db::Error(NoRow);
+    const QString number = q.value(0).toString();
+    const Decimal amount = Decimal::fromRaw(q.value(1).toLongLong());
+    const QString state = q.value(2).toString();
+    q.finish();
+    if (state != Audited) throw Db::Error(AlreadyUnaudited);
+
+    bool written = false;
+    try {
+        Db::Transaction tx;
+        QSqlQuery s = run(QStringLiteral("select id, %1, %2 from %3 where dh=?")
+                              .arg(side.dueField, side.paidField, side.headerTable),
+                          {number});
+        // A slip that is gone has nothing to give back; the payment still leaves the books.
+        if (s.next()) {
+            const qint64 slipId = s.value(0).toLongLong();
+            const Decimal due = Decimal::fromRaw(s.value(1).toLongLong());
+            const Decimal paid = Decimal::fromRaw(s.value(2).toLongLong());
+            s.finish();
+            paySlip(side, slipId, due, paid, -amount);
+        }
+        ds->edit();
+        ds->setText(QStringLiteral("shbj"), Unaudited);
+        ds->post();
+        written = true;
+        tx.commit();
+    } catch (...) {
+        restore(ds, written);
+        throw;
+    }
+}
+
+void deletePayment(const Side& side, Dataset* ds) {
+    if (!ds || !ds->isOpen() || ds->recNo() < 0) throw Db::Error(NoRow);
+    const qint64 id = ds->integer(QStringLiteral("id"));
+    const QVariant state = Db::scalar(QStringLiteral("select shbj from %1 where id=?").arg(side.moneyTable), {id});
+    // An audited payment is part of its slip's paid amount: deleting it would leave the slip
+    // paid by a payment that no longer exists.
+    if (state.toString() == Audited) throw Db::Error(AuditedNoDelete);
+    ds->remove();
+}
+
+QList<Condition> paymentConditions(const Side& side, const PaymentFilter& f) {
+    QList<Condition> out{like(QStringLiteral("where "), side.partyField, f.party),
+                         like(QStringLiteral("and "), QStringLiteral("jsr"), f.handler),
+                         like(QStringLiteral("and "), QStringLiteral("dh"), f.number)};
+    if (f.audit == 1) out << Condition{QStringLiteral("and shbj='未审核'"), {}};
+    if (f.audit == 2) out << Condition{QStringLiteral("and shbj='已审核'"), {}};
+    if (f.type == 1) out << Condition{QStringLiteral("and je>0"), {}};
+    if (f.type == 2) out << Condition{QStringLiteral("and je<0"), {}};
+    if (f.dated) out << dateRange(f.from, f.to);
+    return out;
+}
+
+void openPayments(const Side& side, Dataset* ds, const QList<Condition>& conditions) {
+    ds->clearSql();
+    ds->add(QStringLiteral("SELECT * FROM ") + side.moneyTable);
+    appendConditions(ds, conditions);
+    ds->add(QStringLiteral("order by id"));
+    ds->open();
+}
+
+void openPaymentsOf(const Side& side, Dataset* ds, const QDate& day) {
+    openPayments(side, ds, {Condition{QStringLiteral("where rq=?"), {day.toString(DateFormat)}}});
+}
+
+QList<Condition> debtConditions(const Side& side, const DebtFilter& f) {
+    QList<Condition> out{like(QStringLiteral("where "), side.partyField, f.party),
+                         like(QStringLiteral("and "), QStringLiteral("jsr"), f.handler),
+                         like(QStringLiteral("and "), QStringLiteral("dh"), f.number)};
+    if (f.dated) out << dateRange(f.from, f.to);
+    out << Condition{QStringLiteral("and shbj='已审核'"), {}};
+    if (f.type == 1) out << Condition{QStringLiteral("and qk>0"), {}};
+    else if (f.type == 2) out << Condition{QStringLiteral("and qk<0"), {}};
+    else out << Condition{QStringLiteral("and qk<>0"), {}};
+    return out;
+}
+
+void openDebts(const Side& side, Dataset* ds, const QList<Condition>& conditions) {
+    ds->clearSql();
+    ds->add(QStringLiteral("SELECT * FROM ") + side.headerTable);
+    appendConditions(ds, conditions);
+    ds->add(QStringLiteral("order by id"));
+    ds->open();
+}
+
+void openDebtSlips(const Side& side, Dataset* ds, const QString& party, bool dated, const QDate& from,
+                   const QDate& to) {
+    QList<Condition> c{like(QStringLiteral("where "), side.partyField, party)};
+    if (dated) c << dateRange(from, to);
+    c << Condition{QStringLiteral("and shbj='已审核'"), {}} << Condition{QStringLiteral("and qk<>0"), {}};
+    openDebts(side, ds, c);
+}
+
+Decimal totalOf(const Dataset* ds, const QString& field) {
+    Decimal sum;
+    if (!ds || !ds->isOpen() || !ds->hasField(field)) return sum;
+    for (int r = 0; r < ds->recordCount(); ++r) sum += ds->decAt(r, field);
+    return sum;
+}
+
+Range keepOrdered(Range r, bool startMoved) {
+    if (r.from > r.to) {
+        if (startMoved) r.to = r.from;
+        else r.from = r.to;
+    }
+    return r;
+}
+
+} // namespace Payments

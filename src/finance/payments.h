@@ -1,0 +1,184 @@
+#pragma once
+// Payments to suppliers and receipts from customers against slips with debts, and the
+// lists of those debts. Both sides are one design: the Side descriptor holds what differs
+// (tables, columns, captions, messages). The rules — what a payment may hold, how it lands
+// on its slip, un-audit and delete, which rows a query selects — are plain functions here,
+// so they can be called without a window.
+#include "data/dataset.h"
+#include "data/decimal.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <optional>
+
+namespace Payments {
+
+struct Side {
+    bool purchase = true;
+    // Tables and datasets.
+    QString moneyTable;        // "fkfx" / "skfx"
+    QString moneyDataset;      // "AQfkfx1" / "AQskfx1"
+    QString headerTable;       // "cgglz" / "xsglz"
+    QString headerDataset;     // "AQcgz1" / "AQxsz1"
+    QString partyField;        // "ghs" / "kh"
+    QString partyCaption;      // "厂商" / "客户"
+    QString dueField;          // "yfe" / "yse"
+    QString dueCaption;        // "应付额" / "应收额"
+    QString paidField;         // "sfe" / "sse"
+    QString paidCaption;       // "实付额" / "实收额"
+    // The payments list and its entry dialog.
+    QString listClass;         // "TFfkfx1"
+    QString listCaption;       // "采购付款明细表"
+    QString legend;            // "付款＜0：采购退款"
+    QString amountTitle;       // "付款金额"
+    QString entryClass;        // "TFtjfkfx1"
+    QString addCaption;        // "新增付款"
+    QString modifyCaption;     // "修改付款"
+    QString browseCaption;     // "浏览付款"
+    QString amountField;       // "fk" / "sk"
+    QString amountCaption;     // "本次付款"
+    QString pickerMode;        // "tjfkfx"
+    QString amountZero;        // "本次付款不可为零！"
+    QString chooserClass;      // "TFxzyf1"
+    QString chooserCaption;    // "选择应付帐单（采购欠款单）"
+    QString queryClass;        // "TFcxfkfx1"
+    QString queryPartyLabel;   // "厂　　商"
+    QStringList queryTypes;    // "全部", "采购付款", "采购退款"
+    // The debts list.
+    QString debtClass;         // "TFyffx1"
+    QString debtCaption;       // "采购应付明细表"
+    QString debtLegend;        // "欠款＜0：采购应退款（厂商欠本店的款）"
+    QString debtQueryClass;    // "TFcxyffx1"
+    QStringList debtTypes;     // "全部", "采购应付", "采购应退"
+    QString nothingToView;     // "没有单据可查阅！"
+    // Printing: the variant of the shared layouts (0 purchase, 1 sales).
+    int printVariant = 0;
+};
+
+const Side& paymentSide();   // suppliers: fkfx over cgglz
+const Side& receiptSide();   // customers: skfx over xsglz
+
+inline const QString Audited = QStringLiteral("已审核");
+inline const QString Unaudited = QStringLiteral("未审核");
+
+inline const QString NotOpen = QStringLiteral("数据表未打开，请先查询！");
+inline const QString AlreadyUnaudited = QStringLiteral("数据已经反审！");
+inline const QString AuditedNoModify = QStringLiteral("审核数据不可修改，请先反审核！");
+inline const QString AuditedNoDelete = QStringLiteral("审核数据不可删除，请先反审核！");
+inline const QString SlipGone = QStringLiteral("帐单已被删除或反审，请重新选择！");
+
+// The largest amount one payment may carry, so that slips and totals stay in range.
+inline constexpr Decimal MaxAmount = Decimal::fromRaw(Decimal::Scale * 100'000'000'000LL);
+
+// ---------------------------------------------------------------- the slip a payment settles
+
+struct DebtSlip {
+    QString number;   // dh as stored
+    QString party;    // ghs / kh
+    Decimal debt;     // qk
+};
+// The audited slip with a debt that a typed number names (Latin letters without case);
+// nullopt when there is none. Throws Db::Error.
+std::optional<DebtSlip> findDebtSlip(const Side& side, const QString& number);
+
+// ---------------------------------------------------------------- saving
+
+// The box a refusal sends the focus back to.
+enum class Field { Number, Debt, Amount, Handler };
+
+struct Refusal {
+    QString text;
+    Field field;
+    bool warning = false;   // "警告" rather than "提示"
+};
+
+// A payment as the entry dialog holds it: texts as typed or shown.
+struct Payment {
+    QString date;      // "yyyy-mm-dd"
+    QString number;    // dh
+    QString party;     // ghs / kh, as the slip look-up filled it
+    QString debt;      // the debt shown
+    QString amount;    // as typed
+    QString handler;
+    QString remark;
+};
+
+// A typed amount with more than two decimals, rounded to two ("0.00"); other text as it is.
+QString roundAmountText(const QString& typed);
+
+// Checks what the boxes hold, in the dialog's order: bill, debt, amount, handler. The amount
+// may have either sign and is not compared with the debt. nullopt when it may be saved.
+std::optional<Refusal> checkPayment(const Side& side, const Payment& p);
+
+// Saves a checked payment in one transaction: the row (appended when `id` < 0, otherwise the
+// un-audited row `id` rewritten) is stored audited through the money dataset, and its amount
+// is added to its slip (paid += amount, debt := due − paid). The dataset stands on the
+// written row. Refuses, writing nothing, when the slip is no longer an audited slip or the row
+// is no longer un-audited. Throws Db::Error, and then nothing is written.
+std::optional<Refusal> savePayment(const Side& side, Dataset* ds, const Payment& p, qint64 id = -1);
+
+// Un-audits the money dataset's current row in one transaction: its amount comes off its slip
+// (when the slip is still there) and the row is stored "未审核". Throws Db::Error — with
+// AlreadyUnaudited when it is not audited — and then nothing changes.
+void unauditPayment(const Side& side, Dataset* ds);
+
+// Deletes the money dataset's current row. An audited row is refused with AuditedNoDelete
+// (un-audit first, so that its slip is restored). Throws Db::Error.
+void deletePayment(const Side& side, Dataset* ds);
+
+// ---------------------------------------------------------------- queries
+
+// One line of a statement with its bound values.
+struct Condition {
+    QString text;
+    QVariantList values;
+};
+
+// The payments query. Text boxes match anywhere ("%" and "_" typed are literal).
+struct PaymentFilter {
+    QString party;
+    QString handler;
+    QString number;
+    int audit = 0;   // 0 all, 1 "未审核", 2 "已审核"
+    int type = 0;    // 0 all, 1 amount > 0, 2 amount < 0
+    bool dated = false;
+    QDate from;
+    QDate to;
+};
+QList<Condition> paymentConditions(const Side& side, const PaymentFilter& f);
+// Opens the money dataset on the rows the conditions select, in entry order. Throws Db::Error.
+void openPayments(const Side& side, Dataset* ds, const QList<Condition>& conditions);
+// The list as it opens: the payments of one day.
+void openPaymentsOf(const Side& side, Dataset* ds, const QDate& day);
+
+// The debts query over audited slips with a debt.
+struct DebtFilter {
+    QString party;
+    QString handler;
+    QString number;
+    int type = 0;    // 0 debt ≠ 0, 1 debt > 0, 2 debt < 0
+    bool dated = false;
+    QDate from;
+    QDate to;
+};
+QList<Condition> debtConditions(const Side& side, const DebtFilter& f);
+// Opens the header dataset on the slips the conditions select, in entry order. Throws Db::Error.
+void openDebts(const Side& side, Dataset* ds, const QList<Condition>& conditions);
+
+// The chooser's slips: audited, with a debt, of a party matching `party`, optionally dated.
+void openDebtSlips(const Side& side, Dataset* ds, const QString& party, bool dated, const QDate& from,
+                   const QDate& to);
+
+// The sum of a decimal column over the rows a dataset holds (0 when closed).
+Decimal totalOf(const Dataset* ds, const QString& field);
+
+// A date range kept in order after one end moved.
+struct Range {
+    QDate from;
+    QDate to;
+};
+Range keepOrdered(Range r, bool startMoved);
+
+} // namespace Payments

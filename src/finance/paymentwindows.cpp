@@ -1,0 +1,876 @@
+#include "finance/paymentwindows.h"
+
+#include "data/db.h"
+#include "data/dm.h"
+#include "data/session.h"
+#include "master/mastercommon.h"
+#include "master/pickers.h"
+#include "print/amounts.h"
+#include "print/report.h"
+#include "records/export.h"
+#include "records/sliprecords.h"
+#include "ui/keys.h"
+#include "ui/mdi.h"
+#include "ui/msg.h"
+#include "ui/panelbar.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Payments;
+
+namespace {
+
+const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+const QColor LightCyan(0xE0, 0xFF, 0xFF);
+const QColor Hung(225, 255, 225);
+
+// The amount column is shaded, whatever the row's text colour.
+class ShadedColumn : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+protected:
+    void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(o, index);
+        o->backgroundBrush = LightCyan;
+    }
+};
+
+QPushButton* dialogButton(QWidget* parent, const QString& name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    // Enter is the key filter's business, not the dialog's default button.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+QDateEdit* makeDateBox(QWidget* parent, const QString& name) {
+    auto* d = new QDateEdit(QDate::currentDate(), parent);
+    d->setObjectName(name);
+    d->setDisplayFormat(DateFormat);
+    d->setCalendarPopup(true);
+    return d;
+}
+
+QLineEdit* makeBox(QWidget* parent, const QString& name, bool readOnly = false) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setReadOnly(readOnly);
+    return e;
+}
+
+QLabel* buddyLabel(const QString& caption, QWidget* box, QWidget* parent) {
+    auto* l = new QLabel(caption, parent);
+    l->setBuddy(box);
+    return l;
+}
+
+// A red square with its legend, for the left of a toolbar or beside a box.
+QWidget* legend(const QString& text, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("legend"));
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(6, 0, 10, 0);
+    auto* square = new QLabel(w);
+    square->setFixedSize(14, 14);
+    square->setStyleSheet(QStringLiteral("background: red; border: 1px solid #800000;"));
+    h->addWidget(square);
+    h->addWidget(new QLabel(text, w));
+    return w;
+}
+
+QToolButton* toolButton(ListWindow* w, const char* name, const char* caption, QStyle::StandardPixmap pm) {
+    QToolButton* b = w->addButton(QLatin1String(name), QString::fromUtf8(caption));
+    b->setIcon(w->style()->standardIcon(pm));
+    return b;
+}
+
+// In the main window the frame is closed, so that no empty frame stays behind.
+void closeFramed(QWidget* w) {
+    if (QMdiSubWindow* frame = Mdi::frameOf(w)) frame->close();
+    else w->close();
+}
+
+// The slip headers changed under a payment: a list showing them shows them again.
+void refreshHeaders(const Side& side) {
+    Dataset* h = dm()->dataset(side.headerDataset);
+    if (!h || !h->isOpen() || h->tableName() != side.headerTable) return;
+    try {
+        Master::ControlsOff off(h);
+        h->reopen();
+    } catch (const Db::Error&) {
+    }
+}
+
+// Keeps a date range ordered when one of its ends is typed or picked.
+void orderRange(QDateEdit* from, QDateEdit* to, QObject* context) {
+    auto order = [from, to](bool startMoved) {
+        const Range r = keepOrdered({from->date(), to->date()}, startMoved);
+        if (r.from != from->date()) from->setDate(r.from);
+        if (r.to != to->date()) to->setDate(r.to);
+    };
+    QObject::connect(from, &QDateEdit::editingFinished, context, [order] { order(true); });
+    QObject::connect(to, &QDateEdit::editingFinished, context, [order] { order(false); });
+    QObject::connect(from->calendarWidget(), &QCalendarWidget::clicked, context, [order] { order(true); },
+                     Qt::QueuedConnection);
+    QObject::connect(to->calendarWidget(), &QCalendarWidget::clicked, context, [order] { order(false); },
+                     Qt::QueuedConnection);
+}
+
+const SlipFamily& familyOf(const Side& side) { return side.purchase ? purchaseFamily() : salesFamily(); }
+
+} // namespace
+
+// ---------------------------------------------------------------- money list
+
+MoneyList::MoneyList(const Side& side, QWidget* parent)
+    : ListWindow(side.listClass, side.listCaption, parent), side_(side), ds_(dm()->dataset(side.moneyDataset)) {
+    addToolbarWidget(legend(side.legend, this));
+    QToolButton* fs = toolButton(this, "fs", "反审", QStyle::SP_BrowserReload);
+    QToolButton* xz = toolButton(this, "xz", "新增", QStyle::SP_FileIcon);
+    QToolButton* xg = toolButton(this, "xg", "修改", QStyle::SP_FileDialogDetailedView);
+    QToolButton* sc = toolButton(this, "sc", "删除", QStyle::SP_TrashIcon);
+    QToolButton* cx = toolButton(this, "cx", "查询", QStyle::SP_FileDialogContentsView);
+    QToolButton* dy = toolButton(this, "dy", "打印", QStyle::SP_ComputerIcon);
+    QToolButton* dc = toolButton(this, "dc", "导出", QStyle::SP_DialogSaveButton);
+    QToolButton* gb = toolButton(this, "gb", "关闭", QStyle::SP_DialogCloseButton);
+
+    DataGrid* g = setGrid(ds_, {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("dh", "单号", 120),
+                                ColumnSpec::text(side.partyField, side.partyCaption, 170),
+                                ColumnSpec::number("je", side.amountTitle, 90), ColumnSpec::centred("jsr", "经办人", 80),
+                                ColumnSpec::text("bz", "备注", 200), ColumnSpec::centred("shbj", "审核", 60)});
+    g->setItemDelegateForColumn(3, new ShadedColumn(g));
+    g->gridModel()->rowForeground = [](const Dataset& ds, int row) {
+        return ds.decAt(row, QStringLiteral("je")) < Decimal() ? QColor(Qt::red) : QColor();
+    };
+    g->gridModel()->rowBackground = [](const Dataset& ds, int row) {
+        return ds.textAt(row, QStringLiteral("shbj")) == Unaudited ? Hung : QColor();
+    };
+    auto* n1 = new QAction(QStringLiteral("删除"), g);
+    n1->setObjectName(QStringLiteral("N1"));
+    auto* n2 = new QAction(QStringLiteral("反审核"), g);
+    n2->setObjectName(QStringLiteral("N2"));
+    auto* n3 = new QAction(QStringLiteral("修改"), g);
+    n3->setObjectName(QStringLiteral("N3"));
+    g->addActions({n1, n2, n3});
+    g->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    statusLabel()->hide();
+    panels_ = new PanelBar({110, 290, 90, 120}, this);
+    panels_->setText(0, QStringLiteral("总计"));
+    bodyLayout()->addWidget(panels_);
+
+    connect(fs, &QToolButton::clicked, this, &MoneyList::unaudit);
+    connect(n2, &QAction::triggered, this, &MoneyList::unaudit);
+    connect(xz, &QToolButton::clicked, this, &MoneyList::addPayment);
+    connect(xg, &QToolButton::clicked, this, &MoneyList::modify);
+    connect(n3, &QAction::triggered, this, &MoneyList::modify);
+    connect(sc, &QToolButton::clicked, this, &MoneyList::remove);
+    connect(n1, &QAction::triggered, this, &MoneyList::remove);
+    connect(cx, &QToolButton::clicked, this, &MoneyList::query);
+    connect(dy, &QToolButton::clicked, this, &MoneyList::printList);
+    connect(dc, &QToolButton::clicked, this, [this] { exportList(); });
+    connect(g, &DataGrid::rowActivated, this, &MoneyList::browse);
+    connect(gb, &QToolButton::clicked, this, [this] { closeFramed(this); });
+    Keys::install(this, gb);
+
+    // The total follows whatever the dataset holds: a load, a query, a saved or deleted payment.
+    if (ds_) {
+        connect(ds_, &Dataset::reset, this, [this] {
+            if (ds_->sortExpr().isEmpty()) Master::clearTitleSort(grid());
+            updateTotal();
+        });
+        connect(ds_, &Dataset::rowInserted, this, &MoneyList::updateTotal);
+        connect(ds_, &Dataset::rowChanged, this, &MoneyList::updateTotal);
+        connect(ds_, &Dataset::rowRemoved, this, &MoneyList::updateTotal);
+    }
+    updateTotal();
+    resize(900, 520);
+}
+
+QString MoneyList::totalText() const { return panels_->text(2); }
+
+void MoneyList::updateTotal() { panels_->setText(2, totalOf(ds_, QStringLiteral("je")).toString()); }
+
+void MoneyList::showEvent(QShowEvent* e) {
+    ListWindow::showEvent(e);
+    if (!loaded_) {
+        loaded_ = true;
+        load();
+    }
+}
+
+void MoneyList::closeEvent(QCloseEvent* e) {
+    if (ds_) ds_->close();
+    ListWindow::closeEvent(e);
+}
+
+void MoneyList::load() {
+    if (!ds_) return;
+    try {
+        Master::ControlsOff off(ds_);
+        openPaymentsOf(side_, ds_, QDate::currentDate());
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+    updateTotal();
+}
+
+bool MoneyList::guardOpen() {
+    if (ds_ && ds_->isOpen() && ds_->tableName() == side_.moneyTable) return true;
+    Msg::warn(NotOpen, this);
+    return false;
+}
+
+void MoneyList::addPayment() {
+    MoneyEntry ed(side_, MoneyEntry::Add, this);
+    ed.exec();
+}
+
+void MoneyList::modify() {
+    if (!guardOpen()) return;
+    if (ds_->isEmpty()) {
+        Msg::warn(QStringLiteral("没有数据可修改！"), this);
+        return;
+    }
+    if (ds_->text(QStringLiteral("shbj")) == Audited) {
+        Msg::warn(AuditedNoModify, this);
+        return;
+    }
+    MoneyEntry ed(side_, MoneyEntry::Modify, this);
+    ed.exec();
+}
+
+void MoneyList::browse() {
+    if (!guardOpen()) return;
+    if (ds_->isEmpty()) {
+        Msg::warn(QStringLiteral("没有数据可浏览！"), this);
+        return;
+    }
+    MoneyEntry ed(side_, MoneyEntry::Browse, this);
+    ed.exec();
+}
+
+void MoneyList::unaudit() {
+    if (!guardOpen()) return;
+    if (ds_->isEmpty()) {
+        Msg::warn(QStringLiteral("没有数据可反审，请先查询！"), this);
+        return;
+    }
+    if (ds_->text(QStringLiteral("shbj")) == Unaudited) {
+        Msg::warn(AlreadyUnaudited, this);
+        return;
+    }
+    if (!Msg::ask(QStringLiteral("确定要反审么？"), this)) return;
+    try {
+        Master::ControlsOff off(ds_);
+        unauditPayment(side_, ds_);
+    } catch (const Db::Error& e) {
+        if (e.text() == AlreadyUnaudited) Msg::warn(e.text(), this);
+        else Msg::error(e.text(), this);
+        return;
+    }
+    refreshHeaders(side_);
+}
+
+void MoneyList::remove() {
+    if (!guardOpen()) return;
+    if (ds_->isEmpty()) {
+        Msg::warn(QStringLiteral("没有数据可删除！"), this);
+        return;
+    }
+    if (ds_->text(QStringLiteral("shbj")) == Audited) {
+        Msg::warn(AuditedNoDelete, this);
+        return;
+    }
+    if (!Msg::ask(QStringLiteral("确定要删除此记录么？"), this)) return;
+    try {
+        Master::ControlsOff off(ds_);
+        deletePayment(side_, ds_);
+    } catch (const Db::Error& e) {
+        if (e.text() == AuditedNoDelete) Msg::warn(e.text(), this);
+        else Msg::error(e.text(), this);
+    }
+    updateTotal();
+}
+
+void MoneyList::query() {
+    if (side_.purchase) {
+        TFcxfkfx1 q(this);
+        q.exec();
+    } else {
+        TFcxskfx1 q(this);
+        q.exec();
+    }
+}
+
+void MoneyList::printList() {
+    if (!guardOpen()) return;
+    try {
+        Print::ReportForm& f = Print::form(QStringLiteral("TFdyfkfx1"));
+        f.reset();
+        f.useVariant(side_.printVariant, dm()->shopText(QStringLiteral("mcdy")));
+        Master::DatasetRows rows(ds_);
+        f.setRows(&rows);
+        f.setSlot(QStringLiteral("e1"), totalText());
+        f.preview(this);
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+}
+
+QString MoneyList::exportList() {
+    if (!guardOpen()) return {};
+    return exportGrid(grid(), this);
+}
+
+// ---------------------------------------------------------------- entry dialog
+
+MoneyEntry::MoneyEntry(const Side& side, Mode mode, QWidget* parent) : QDialog(parent), side_(side), mode_(mode) {
+    setObjectName(side.entryClass);
+    setWindowTitle(mode == Add ? side.addCaption : mode == Modify ? side.modifyCaption : side.browseCaption);
+
+    auto* v = new QVBoxLayout(this);
+    auto* form = new QGridLayout;
+    v->addLayout(form);
+    // Created in Enter order: date, number, party, debt, amount, handler, remark.
+    rq_ = makeDateBox(this, QStringLiteral("rq"));
+    dh_ = makeBox(this, QStringLiteral("dh"));
+    chooseSlip_ = dialogButton(this, QStringLiteral("xzzd"), QStringLiteral("选择欠款帐单"));
+    party_ = makeBox(this, side.partyField, true);
+    qk_ = makeBox(this, QStringLiteral("qk"), true);
+    amount_ = new NumberEdit(this, true, NumberEdit::Decimal);
+    amount_->setObjectName(side.amountField);
+    amount_->setRoundOnLeave(true);
+    jsr_ = makeBox(this, QStringLiteral("jsr"), true);
+    chooseHandler_ = dialogButton(this, QStringLiteral("xzjsr"), QStringLiteral("选择经办人"));
+    bz_ = makeBox(this, QStringLiteral("bz"));
+    // Enter never stops on the choose buttons.
+    chooseSlip_->setFocusPolicy(Qt::NoFocus);
+    chooseHandler_->setFocusPolicy(Qt::NoFocus);
+
+    form->addWidget(buddyLabel(QStringLiteral("日期"), rq_, this), 0, 0);
+    form->addWidget(rq_, 0, 1);
+    form->addWidget(buddyLabel(QStringLiteral("单号"), dh_, this), 1, 0);
+    form->addWidget(dh_, 1, 1);
+    form->addWidget(chooseSlip_, 1, 2);
+    form->addWidget(buddyLabel(side.partyCaption, party_, this), 2, 0);
+    form->addWidget(party_, 2, 1, 1, 2);
+    form->addWidget(buddyLabel(QStringLiteral("欠款"), qk_, this), 3, 0);
+    form->addWidget(qk_, 3, 1);
+    form->addWidget(buddyLabel(side.amountCaption, amount_, this), 4, 0);
+    form->addWidget(amount_, 4, 1);
+    form->addWidget(legend(side.legend, this), 4, 2);
+    form->addWidget(buddyLabel(QStringLiteral("经办人"), jsr_, this), 5, 0);
+    form->addWidget(jsr_, 5, 1);
+    form->addWidget(chooseHandler_, 5, 2);
+    form->addWidget(buddyLabel(QStringLiteral("备注说明"), bz_, this), 6, 0);
+    form->addWidget(bz_, 6, 1, 1, 2);
+    for (QWidget* w : std::initializer_list<QWidget*>{rq_, dh_, party_, qk_, amount_, jsr_, bz_}) w->setMinimumWidth(220);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    print_ = dialogButton(this, QStringLiteral("dy"), QStringLiteral("打印"));
+    save_ = dialogButton(this, QStringLiteral("bc"), QStringLiteral("保存"));
+    save_->setToolTip(QStringLiteral("保存并审核"));
+    close_ = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
+    buttons->addWidget(print_);
+    buttons->addWidget(save_);
+    buttons->addWidget(close_);
+    v->addLayout(buttons);
+
+    connect(dh_, &QLineEdit::textChanged, this, &MoneyEntry::lookUp);
+    connect(chooseSlip_, &QPushButton::clicked, this, &MoneyEntry::chooseSlip);
+    connect(chooseHandler_, &QPushButton::clicked, this, &MoneyEntry::chooseHandler);
+    connect(print_, &QPushButton::clicked, this, &MoneyEntry::print);
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    connect(close_, &QPushButton::clicked, this, &QWidget::close);
+    Keys::install(this, close_, save_, bz_);
+    Keys::onEnter(dh_, [this] {
+        if (party_->text().isEmpty()) chooseSlip();
+        else party_->setFocus(Qt::TabFocusReason);
+    });
+    Keys::enterMovesTo(party_, amount_);
+    Keys::enterMovesTo(qk_, amount_);
+    Keys::setPicker(jsr_, [this] { chooseHandler(); });
+    dh_->installEventFilter(this);
+    jsr_->installEventFilter(this);
+
+    qk_->setText(QStringLiteral("0"));
+    amount_->setText(QStringLiteral("0"));
+    save_->setEnabled(mode_ != Browse);
+    if (mode_ != Add) fillFromRow();
+    resize(520, 300);
+}
+
+QString MoneyEntry::modeWord() const {
+    switch (mode_) {
+    case Add: return QStringLiteral("新增");
+    case Modify: return QStringLiteral("修改");
+    default: return QStringLiteral("浏览");
+    }
+}
+
+void MoneyEntry::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    dh_->setFocus();
+}
+
+bool MoneyEntry::eventFilter(QObject* obj, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonDblClick) {
+        if (obj == dh_) { chooseSlip(); return true; }
+        if (obj == jsr_) { chooseHandler(); return true; }
+    }
+    return QDialog::eventFilter(obj, e);
+}
+
+void MoneyEntry::lookUp() {
+    std::optional<DebtSlip> slip;
+    try {
+        slip = findDebtSlip(side_, dh_->text().trimmed());
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+    party_->setText(slip ? slip->party : QString());
+    qk_->setText(slip ? slip->debt.toString() : QStringLiteral("0"));
+}
+
+void MoneyEntry::fillFromRow() {
+    Dataset* ds = dm()->dataset(side_.moneyDataset);
+    if (!ds || !ds->isOpen() || ds->recNo() < 0) return;
+    rowId_ = ds->integer(QStringLiteral("id"));
+    const QDate d = QDate::fromString(ds->text(QStringLiteral("rq")), DateFormat);
+    if (d.isValid()) rq_->setDate(d);
+    dh_->setText(ds->text(QStringLiteral("dh")));
+    party_->setText(ds->text(side_.partyField));
+    amount_->setText(ds->text(QStringLiteral("je")));
+    jsr_->setText(ds->text(QStringLiteral("jsr")));
+    bz_->setText(ds->text(QStringLiteral("bz")));
+}
+
+Payment MoneyEntry::payment() const {
+    return Payment{rq_->date().toString(DateFormat), dh_->text(), party_->text(), qk_->text(),
+                   amount_->text(),                  jsr_->text(), bz_->text()};
+}
+
+void MoneyEntry::focusField(Field f) {
+    switch (f) {
+    case Field::Number: dh_->setFocus(); break;
+    case Field::Debt: qk_->setFocus(); break;
+    case Field::Amount: amount_->setFocus(); break;
+    case Field::Handler: jsr_->setFocus(); break;
+    }
+}
+
+bool MoneyEntry::save() {
+    if (mode_ == Browse) return false;
+    amount_->setText(roundAmountText(amount_->text()));
+    Dataset* ds = dm()->dataset(side_.moneyDataset);
+    std::optional<Refusal> refusal;
+    try {
+        Master::ControlsOff off(ds);
+        refusal = savePayment(side_, ds, payment(), mode_ == Modify ? rowId_ : -1);
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+        return false;
+    }
+    if (refusal) {
+        if (refusal->warning) Msg::warn(refusal->text, this);
+        else Msg::info(refusal->text, this);
+        focusField(refusal->field);
+        return false;
+    }
+    refreshHeaders(side_);
+    if (mode_ == Modify) {
+        accept();
+        return true;
+    }
+    dh_->clear();
+    amount_->setText(QStringLiteral("0"));
+    bz_->clear();
+    dh_->setFocus();
+    return true;
+}
+
+void MoneyEntry::chooseSlip() {
+    if (side_.purchase) {
+        TFxzyf1 c(this);
+        c.exec();
+    } else {
+        TFxzys1 c(this);
+        c.exec();
+    }
+}
+
+void MoneyEntry::takeSlip(const QString& number, const QString& party, const QString& debt) {
+    dh_->setText(number);
+    party_->setText(party);
+    qk_->setText(debt);
+}
+
+void MoneyEntry::chooseHandler() { TFyg2::pick(this, this); }
+
+void MoneyEntry::print() {
+    try {
+        Print::ReportForm& f = Print::form(QStringLiteral("TFdyfkd1"));
+        f.reset();
+        f.useVariant(side_.printVariant, dm()->shopText(QStringLiteral("mcdy")));
+        f.setSlot(QStringLiteral("QRLrq"), rq_->date().toString(DateFormat));
+        f.setSlot(QStringLiteral("QRLmc"), party_->text());
+        f.setSlot(QStringLiteral("QRLdh"), dh_->text());
+        f.setSlot(QStringLiteral("QRLbz"), bz_->text());
+        f.setSlot(QStringLiteral("QRLjsr"), jsr_->text());
+        f.setSlot(QStringLiteral("QRLczy"), Session::operatorName());
+        Print::setVoucherAmount(f, roundAmountText(amount_->text()).trimmed());
+        f.preview(this);
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+}
+
+// ---------------------------------------------------------------- debt slip chooser
+
+DebtChooser::DebtChooser(const Side& side, MoneyEntry* entry)
+    : QDialog(entry), side_(side), entry_(entry), ds_(new Dataset(side.chooserClass + QStringLiteral("Data"), {}, this)) {
+    setObjectName(side.chooserClass);
+    setWindowTitle(side.chooserCaption);
+    auto* v = new QVBoxLayout(this);
+    grid_ = new DataGrid(ds_,
+                         {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("dh", "单号", 120),
+                          ColumnSpec::text(side.partyField, side.partyCaption, 160),
+                          ColumnSpec::number(side.dueField, side.dueCaption, 80),
+                          ColumnSpec::number(side.paidField, side.paidCaption, 80), ColumnSpec::number("qk", "欠款", 80),
+                          ColumnSpec::centred("jsr", "经办人", 80)},
+                         this);
+    grid_->setObjectName(QStringLiteral("DBGrid1"));
+    v->addWidget(grid_, 1);
+
+    auto* bottom = new QHBoxLayout;
+    party_ = makeBox(this, side.partyField);
+    dated_ = new QCheckBox(QStringLiteral("日期"), this);
+    dated_->setObjectName(QStringLiteral("CheckBox1"));
+    from_ = makeDateBox(this, QStringLiteral("rq1"));
+    to_ = makeDateBox(this, QStringLiteral("rq2"));
+    from_->setAccessibleName(dated_->text());
+    query_ = dialogButton(this, QStringLiteral("cx"), QStringLiteral("查询"));
+    choose_ = dialogButton(this, QStringLiteral("xz"), QStringLiteral("选择"));
+    close_ = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
+    bottom->addWidget(buddyLabel(side.partyCaption, party_, this));
+    bottom->addWidget(party_, 1);
+    bottom->addWidget(dated_);
+    bottom->addWidget(from_);
+    bottom->addWidget(buddyLabel(QStringLiteral("至"), to_, this));
+    bottom->addWidget(to_);
+    bottom->addWidget(query_);
+    bottom->addWidget(choose_);
+    bottom->addWidget(close_);
+    v->addLayout(bottom);
+
+    connect(query_, &QPushButton::clicked, this, &DebtChooser::run);
+    connect(choose_, &QPushButton::clicked, this, &DebtChooser::choose);
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(grid_, &DataGrid::rowActivated, this, &DebtChooser::choose);
+    Keys::install(this, close_);
+    Keys::enterPresses(party_, query_);
+    orderRange(from_, to_, this);
+    resize(760, 420);
+}
+
+void DebtChooser::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    const QDate today = QDate::currentDate();
+    to_->setDate(today);
+    from_->setDate(today.addMonths(-1));
+    dated_->setChecked(false);
+    party_->setText(entry_ ? entry_->partyBox()->text() : QString());
+    run();
+}
+
+void DebtChooser::run() {
+    try {
+        Master::ControlsOff off(ds_);
+        openDebtSlips(side_, ds_, party_->text(), dated_->isChecked(), from_->date(), to_->date());
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+    Master::clearTitleSort(grid_);
+    grid_->setFocus();
+}
+
+void DebtChooser::choose() {
+    if (!ds_->isOpen() || ds_->isEmpty()) {
+        Msg::warn(QStringLiteral("没有帐单可选择！"), this);
+        return;
+    }
+    if (entry_)
+        entry_->takeSlip(ds_->text(QStringLiteral("dh")), ds_->text(side_.partyField), ds_->text(QStringLiteral("qk")));
+    accept();
+}
+
+// ---------------------------------------------------------------- query dialogs
+
+QueryBase::QueryBase(const QString& className, const QString& partyLabel, QWidget* parent) : QDialog(parent) {
+    setObjectName(className);
+    setWindowTitle(QStringLiteral("按条件查询"));
+    auto* v = new QVBoxLayout(this);
+    grid_ = new QGridLayout;
+    v->addLayout(grid_);
+    party_ = makeBox(this, QStringLiteral("Edit1"));
+    handler_ = makeBox(this, QStringLiteral("Edit2"));
+    number_ = makeBox(this, QStringLiteral("Edit3"));
+    for (auto [caption, box] : {std::pair{partyLabel, party_}, std::pair{QStringLiteral("员　　工"), handler_},
+                                std::pair{QStringLiteral("单　　号"), number_}}) {
+        grid_->addWidget(buddyLabel(caption, box, this), row_, 0);
+        grid_->addWidget(box, row_++, 1, 1, 3);
+    }
+}
+
+QComboBox* QueryBase::addList(const QString& name, const QString& caption, const QStringList& items) {
+    auto* c = new QComboBox(this);
+    c->setObjectName(name);
+    c->addItems(items);
+    grid_->addWidget(buddyLabel(caption, c, this), row_, 0);
+    grid_->addWidget(c, row_++, 1, 1, 3);
+    return c;
+}
+
+void QueryBase::finish() {
+    dated_ = new QCheckBox(QStringLiteral("日期从"), this);
+    dated_->setObjectName(QStringLiteral("CheckBox1"));
+    from_ = makeDateBox(this, QStringLiteral("rq1"));
+    to_ = makeDateBox(this, QStringLiteral("rq2"));
+    // The check box is the start date's caption.
+    from_->setAccessibleName(dated_->text());
+    grid_->addWidget(dated_, row_, 0);
+    grid_->addWidget(from_, row_, 1);
+    grid_->addWidget(buddyLabel(QStringLiteral("　　至"), to_, this), row_, 2);
+    grid_->addWidget(to_, row_++, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    query_ = dialogButton(this, QStringLiteral("cx"), QStringLiteral("查询"));
+    close_ = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
+    buttons->addWidget(query_);
+    buttons->addWidget(close_);
+    grid_->addLayout(buttons, row_, 0, 1, 4);
+
+    connect(query_, &QPushButton::clicked, this, [this] { run(); });
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    Keys::install(this, close_);
+    Keys::enterPresses(number_, query_);
+    orderRange(from_, to_, this);
+}
+
+void QueryBase::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    for (QLineEdit* box : {party_, handler_, number_}) box->clear();
+    for (QComboBox* c : findChildren<QComboBox*>()) c->setCurrentIndex(0);
+    dated_->setChecked(false);
+    const QDate today = QDate::currentDate();
+    from_->setDate(today.addMonths(-1));
+    to_->setDate(today);
+    party_->setFocus();
+}
+
+MoneyQuery::MoneyQuery(MoneyList* list)
+    : QueryBase(list->side().queryClass, list->side().queryPartyLabel, list), list_(list) {
+    audit_ = addList(QStringLiteral("shbj"), QStringLiteral("审　核"), {QStringLiteral("全部"), Unaudited, Audited});
+    type_ = addList(QStringLiteral("lx"), QStringLiteral("类　型"), list->side().queryTypes);
+    finish();
+}
+
+PaymentFilter MoneyQuery::filter() const {
+    PaymentFilter f;
+    f.party = party_->text();
+    f.handler = handler_->text();
+    f.number = number_->text();
+    f.audit = audit_->currentIndex();
+    f.type = type_->currentIndex();
+    f.dated = dated_->isChecked();
+    f.from = from_->date();
+    f.to = to_->date();
+    return f;
+}
+
+void MoneyQuery::run() {
+    if (!list_) return;
+    const Side& side = list_->side();
+    Dataset* ds = list_->dataset();
+    try {
+        Master::ControlsOff off(ds);
+        openPayments(side, ds, paymentConditions(side, filter()));
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+        return;
+    }
+    accept();
+}
+
+DebtQuery::DebtQuery(DebtList* list)
+    : QueryBase(list->side().debtQueryClass, list->side().queryPartyLabel, list), list_(list) {
+    type_ = addList(QStringLiteral("lx"), QStringLiteral("类　型"), list->side().debtTypes);
+    finish();
+}
+
+DebtFilter DebtQuery::filter() const {
+    DebtFilter f;
+    f.party = party_->text();
+    f.handler = handler_->text();
+    f.number = number_->text();
+    f.type = type_->currentIndex();
+    f.dated = dated_->isChecked();
+    f.from = from_->date();
+    f.to = to_->date();
+    return f;
+}
+
+void DebtQuery::run() {
+    if (!list_) return;
+    const Side& side = list_->side();
+    Dataset* ds = list_->dataset();
+    try {
+        Master::ControlsOff off(ds);
+        openDebts(side, ds, debtConditions(side, filter()));
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+        return;
+    }
+    accept();
+}
+
+// ---------------------------------------------------------------- debts list
+
+DebtList::DebtList(const Side& side, QWidget* parent) : ListWindow(side.debtClass, side.debtCaption, parent), side_(side) {
+    addToolbarWidget(legend(side.debtLegend, this));
+    QToolButton* cd = toolButton(this, "cd", "查单", QStyle::SP_FileDialogContentsView);
+    QToolButton* cx = toolButton(this, "cx", "查询", QStyle::SP_FileDialogDetailedView);
+    QToolButton* dy = toolButton(this, "dy", "打印", QStyle::SP_ComputerIcon);
+    QToolButton* dc = toolButton(this, "dc", "导出", QStyle::SP_DialogSaveButton);
+    QToolButton* gb = toolButton(this, "gb", "关闭", QStyle::SP_DialogCloseButton);
+
+    DataGrid* g = setGrid(dataset(), {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("dh", "单号", 120),
+                                      ColumnSpec::text(side.partyField, side.partyCaption, 170),
+                                      ColumnSpec::number(side.dueField, side.dueCaption, 80),
+                                      ColumnSpec::number(side.paidField, side.paidCaption, 80),
+                                      ColumnSpec::number("qk", "欠款", 80), ColumnSpec::centred("jsr", "经办人", 80),
+                                      ColumnSpec::text("bz", "备注", 200)});
+    g->setItemDelegateForColumn(5, new ShadedColumn(g));
+    g->gridModel()->rowForeground = [](const Dataset& ds, int row) {
+        return ds.decAt(row, QStringLiteral("qk")) < Decimal() ? QColor(Qt::red) : QColor();
+    };
+
+    statusLabel()->hide();
+    panels_ = new PanelBar({110, 450, 80, 280, 150}, this);
+    panels_->setText(0, QStringLiteral("总计"));
+    panels_->setText(4, QStringLiteral("默认显示全部数据"));
+    bodyLayout()->addWidget(panels_);
+
+    connect(cd, &QToolButton::clicked, this, &DebtList::view);
+    connect(g, &DataGrid::rowActivated, this, &DebtList::view);
+    connect(cx, &QToolButton::clicked, this, &DebtList::query);
+    connect(dy, &QToolButton::clicked, this, &DebtList::printList);
+    connect(dc, &QToolButton::clicked, this, [this] { exportList(); });
+    connect(gb, &QToolButton::clicked, this, [this] { closeFramed(this); });
+    Keys::install(this, gb);
+
+    // The header dataset is shared with the slip records: the total follows what it holds.
+    Dataset* ds = dataset();
+    connect(ds, &Dataset::reset, this, [this] {
+        if (dataset()->sortExpr().isEmpty()) Master::clearTitleSort(grid());
+        updateTotal();
+    });
+    connect(ds, &Dataset::rowInserted, this, &DebtList::updateTotal);
+    connect(ds, &Dataset::rowChanged, this, &DebtList::updateTotal);
+    connect(ds, &Dataset::rowRemoved, this, &DebtList::updateTotal);
+    updateTotal();
+    resize(980, 520);
+}
+
+Dataset* DebtList::dataset() const { return dm()->dataset(side_.headerDataset); }
+
+QString DebtList::totalText() const { return panels_->text(2); }
+
+void DebtList::updateTotal() { panels_->setText(2, totalOf(dataset(), QStringLiteral("qk")).toString()); }
+
+void DebtList::showEvent(QShowEvent* e) {
+    ListWindow::showEvent(e);
+    if (!loaded_) {
+        loaded_ = true;
+        load();
+    }
+}
+
+void DebtList::closeEvent(QCloseEvent* e) {
+    dataset()->close();
+    ListWindow::closeEvent(e);
+}
+
+void DebtList::load() {
+    Dataset* ds = dataset();
+    try {
+        Master::ControlsOff off(ds);
+        openDebts(side_, ds, debtConditions(side_, DebtFilter{}));
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+    updateTotal();
+}
+
+bool DebtList::guardOpen() {
+    if (dataset()->isOpen()) return true;
+    Msg::warn(NotOpen, this);
+    return false;
+}
+
+void DebtList::view() {
+    if (!guardOpen()) return;
+    if (dataset()->isEmpty()) {
+        Msg::warn(side_.nothingToView, this);
+        return;
+    }
+    SlipBrowse::open(familyOf(side_));
+}
+
+void DebtList::query() {
+    if (side_.purchase) {
+        TFcxyffx1 q(this);
+        q.exec();
+    } else {
+        TFcxysfx1 q(this);
+        q.exec();
+    }
+}
+
+void DebtList::printList() {
+    if (!guardOpen()) return;
+    try {
+        Print::ReportForm& f = Print::form(QStringLiteral("TFdyyffx1"));
+        f.reset();
+        f.useVariant(side_.printVariant, dm()->shopText(QStringLiteral("mcdy")));
+        Master::DatasetRows rows(dataset());
+        f.setRows(&rows);
+        f.setSlot(QStringLiteral("e1"), totalText());
+        f.preview(this);
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+}
+
+QString DebtList::exportList() {
+    if (!guardOpen()) return {};
+    return exportGrid(grid(), this);
+}

@@ -1,0 +1,312 @@
+#pragma once
+// The windows of payments and receipts, written once over Payments::Side: the money list
+// (TFfkfx1, TFskfx1) with its entry dialog (TFtjfkfx1, TFtjskfx1), debt slip chooser
+// (TFxzyf1, TFxzys1) and query (TFcxfkfx1, TFcxskfx1); the debts list (TFyffx1, TFysfx1)
+// with its query (TFcxyffx1, TFcxysfx1). They read boxes, call the rules of payments.h and
+// show what comes back.
+#include "finance/payments.h"
+#include "master/pickercaller.h"
+#include "ui/listwindow.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class NumberEdit;
+class PanelBar;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// "采购付款明细表" / "销售收款明细表": the payments of today when it opens, or what a query
+// selected. The total under the amount column follows the rows shown.
+class MoneyList : public ListWindow {
+    Q_OBJECT
+public:
+    MoneyList(const Payments::Side& side, QWidget* parent = nullptr);
+    const Payments::Side& side() const { return side_; }
+    Dataset* dataset() const { return ds_; }
+    PanelBar* panels() const { return panels_; }
+    QString totalText() const;
+
+    void load();          // on show: today's payments
+    void addPayment();    // "新增"
+    void modify();        // "修改"
+    void browse();        // double-click
+    void unaudit();       // "反审"
+    void remove();        // "删除"
+    void query();         // "查询"
+    void printList();     // "打印"
+    QString exportList(); // "导出": the written file, "" when nothing was written
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    bool guardOpen();
+    void updateTotal();
+    const Payments::Side& side_;
+    QPointer<Dataset> ds_;
+    PanelBar* panels_;
+    bool loaded_ = false;
+};
+
+class TFfkfx1 : public MoneyList {
+    Q_OBJECT
+public:
+    explicit TFfkfx1(QWidget* parent = nullptr) : MoneyList(Payments::paymentSide(), parent) {}
+};
+class TFskfx1 : public MoneyList {
+    Q_OBJECT
+public:
+    explicit TFskfx1(QWidget* parent = nullptr) : MoneyList(Payments::receiptSide(), parent) {}
+};
+
+// The entry dialog. Add mode appends a payment and stays open for the next one; modify mode
+// rewrites the list's current (un-audited) row and closes; browse mode only shows and prints.
+class MoneyEntry : public QDialog, public PickerCaller {
+    Q_OBJECT
+public:
+    enum Mode { Add, Modify, Browse };
+    MoneyEntry(const Payments::Side& side, Mode mode, QWidget* parent = nullptr);
+
+    const Payments::Side& side() const { return side_; }
+    Mode mode() const { return mode_; }
+    QString modeWord() const;   // "新增" / "修改" / "浏览"
+
+    QDateEdit* dateBox() const { return rq_; }
+    QLineEdit* numberBox() const { return dh_; }
+    QLineEdit* partyBox() const { return party_; }
+    QLineEdit* debtBox() const { return qk_; }
+    NumberEdit* amountBox() const { return amount_; }
+    QLineEdit* handlerBox() const { return jsr_; }
+    QLineEdit* remarkBox() const { return bz_; }
+    QPushButton* chooseSlipButton() const { return chooseSlip_; }
+    QPushButton* chooseHandlerButton() const { return chooseHandler_; }
+    QPushButton* printButton() const { return print_; }
+    QPushButton* saveButton() const { return save_; }
+    QPushButton* closeButton() const { return close_; }
+
+    Payments::Payment payment() const;   // what the boxes hold
+    bool save();                          // "保存"; true when a payment was written
+    void chooseSlip();                    // the debt slip chooser
+    void chooseHandler();                 // the employee picker
+    void print();                         // "打印": the voucher of what the boxes hold
+    // Puts a chosen slip into the boxes (the chooser's "选择").
+    void takeSlip(const QString& number, const QString& party, const QString& debt);
+
+    // PickerCaller
+    QWidget* callerWindow() const override { return const_cast<MoneyEntry*>(this); }
+    QString pickerMode() const override { return side_.pickerMode; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* obj, QEvent* e) override;
+
+private:
+    void lookUp();
+    void fillFromRow();
+    void focusField(Payments::Field f);
+
+    const Payments::Side& side_;
+    Mode mode_;
+    QDateEdit* rq_;
+    QLineEdit* dh_;
+    QLineEdit* party_;
+    QLineEdit* qk_;
+    NumberEdit* amount_;
+    QLineEdit* jsr_;
+    QLineEdit* bz_;
+    QPushButton* chooseSlip_;
+    QPushButton* chooseHandler_;
+    QPushButton* print_;
+    QPushButton* save_;
+    QPushButton* close_;
+    qint64 rowId_ = -1;   // the row being modified or browsed
+};
+
+class TFtjfkfx1 : public MoneyEntry {
+    Q_OBJECT
+public:
+    explicit TFtjfkfx1(Mode mode, QWidget* parent = nullptr) : MoneyEntry(Payments::paymentSide(), mode, parent) {}
+};
+class TFtjskfx1 : public MoneyEntry {
+    Q_OBJECT
+public:
+    explicit TFtjskfx1(Mode mode, QWidget* parent = nullptr) : MoneyEntry(Payments::receiptSide(), mode, parent) {}
+};
+
+// "选择应付帐单（采购欠款单）" / "选择应收帐单（销售欠款单）": audited slips with a debt.
+// It keeps its own result set, so an open debts list is not disturbed.
+class DebtChooser : public QDialog {
+    Q_OBJECT
+public:
+    DebtChooser(const Payments::Side& side, MoneyEntry* entry);
+
+    Dataset* dataset() const { return ds_; }
+    DataGrid* grid() const { return grid_; }
+    QLineEdit* partyBox() const { return party_; }
+    QCheckBox* dateCheck() const { return dated_; }
+    QDateEdit* fromBox() const { return from_; }
+    QDateEdit* toBox() const { return to_; }
+    QPushButton* queryButton() const { return query_; }
+    QPushButton* chooseButton() const { return choose_; }
+    QPushButton* closeButton() const { return close_; }
+
+    void run();      // "查询"
+    void choose();   // "选择"
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    const Payments::Side& side_;
+    QPointer<MoneyEntry> entry_;
+    Dataset* ds_;
+    DataGrid* grid_;
+    QLineEdit* party_;
+    QCheckBox* dated_;
+    QDateEdit* from_;
+    QDateEdit* to_;
+    QPushButton* query_;
+    QPushButton* choose_;
+    QPushButton* close_;
+};
+
+class TFxzyf1 : public DebtChooser {
+    Q_OBJECT
+public:
+    explicit TFxzyf1(MoneyEntry* entry) : DebtChooser(Payments::paymentSide(), entry) {}
+};
+class TFxzys1 : public DebtChooser {
+    Q_OBJECT
+public:
+    explicit TFxzys1(MoneyEntry* entry) : DebtChooser(Payments::receiptSide(), entry) {}
+};
+
+// The common part of the two query dialogs: three text boxes and a date range.
+class QueryBase : public QDialog {
+    Q_OBJECT
+public:
+    QLineEdit* partyBox() const { return party_; }
+    QLineEdit* handlerBox() const { return handler_; }
+    QLineEdit* numberBox() const { return number_; }
+    QCheckBox* dateCheck() const { return dated_; }
+    QDateEdit* fromBox() const { return from_; }
+    QDateEdit* toBox() const { return to_; }
+    QComboBox* typeBox() const { return type_; }
+    QPushButton* queryButton() const { return query_; }
+    QPushButton* closeButton() const { return close_; }
+    virtual void run() = 0;   // "查询"
+
+protected:
+    QueryBase(const QString& className, const QString& partyLabel, QWidget* parent);
+    // The lists between the text boxes and the dates: the audit list (payments only) and types.
+    QComboBox* addList(const QString& name, const QString& caption, const QStringList& items);
+    void finish();
+    void showEvent(QShowEvent* e) override;
+
+    QLineEdit* party_;
+    QLineEdit* handler_;
+    QLineEdit* number_;
+    QCheckBox* dated_ = nullptr;
+    QDateEdit* from_ = nullptr;
+    QDateEdit* to_ = nullptr;
+    QComboBox* type_ = nullptr;
+    QPushButton* query_ = nullptr;
+    QPushButton* close_ = nullptr;
+
+private:
+    QGridLayout* grid_;
+    int row_ = 0;
+};
+
+class MoneyQuery : public QueryBase {
+    Q_OBJECT
+public:
+    explicit MoneyQuery(MoneyList* list);
+    QComboBox* auditBox() const { return audit_; }
+    Payments::PaymentFilter filter() const;
+    void run() override;
+
+private:
+    QPointer<MoneyList> list_;
+    QComboBox* audit_;
+};
+
+class TFcxfkfx1 : public MoneyQuery {
+    Q_OBJECT
+public:
+    using MoneyQuery::MoneyQuery;
+};
+class TFcxskfx1 : public MoneyQuery {
+    Q_OBJECT
+public:
+    using MoneyQuery::MoneyQuery;
+};
+
+// "采购应付明细表" / "销售应收明细表": audited slips with a debt, over the header dataset the
+// slip browse window reads.
+class DebtList : public ListWindow {
+    Q_OBJECT
+public:
+    DebtList(const Payments::Side& side, QWidget* parent = nullptr);
+    const Payments::Side& side() const { return side_; }
+    Dataset* dataset() const;
+    PanelBar* panels() const { return panels_; }
+    QString totalText() const;
+
+    void load();        // on show: every audited slip with a debt
+    void view();        // "查单"
+    void query();       // "查询"
+    void printList();   // "打印"
+    QString exportList();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    bool guardOpen();
+    void updateTotal();
+    const Payments::Side& side_;
+    PanelBar* panels_;
+    bool loaded_ = false;
+};
+
+class TFyffx1 : public DebtList {
+    Q_OBJECT
+public:
+    explicit TFyffx1(QWidget* parent = nullptr) : DebtList(Payments::paymentSide(), parent) {}
+};
+class TFysfx1 : public DebtList {
+    Q_OBJECT
+public:
+    explicit TFysfx1(QWidget* parent = nullptr) : DebtList(Payments::receiptSide(), parent) {}
+};
+
+class DebtQuery : public QueryBase {
+    Q_OBJECT
+public:
+    explicit DebtQuery(DebtList* list);
+    Payments::DebtFilter filter() const;
+    void run() override;
+
+private:
+    QPointer<DebtList> list_;
+};
+
+class TFcxyffx1 : public DebtQuery {
+    Q_OBJECT
+public:
+    using DebtQuery::DebtQuery;
+};
+class TFcxysfx1 : public DebtQuery {
+    Q_OBJECT
+public:
+    using DebtQuery::DebtQuery;
+};
