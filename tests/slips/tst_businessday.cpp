@@ -1,0 +1,118 @@
+// A day at the shop across the subsystems: buying in on credit, selling at the counter and
+// wholesale, a loss written off, paying the supplier and collecting from the customer, a sale
+// taken back — and what stock, debts and the statistics say afterwards.
+#include "finance/payments.h"
+#include "records/stock.h"
+#include "slips/slipdomain.h"
+#include "data/db.h"
+#include "data/dm.h"
+#include "support/testkit.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace Slips;
+
+namespace {
+
+QVariant r(const char* d) { return QVariant::fromValue<qlonglong>(D(d).raw()); }
+
+void slip(Kind kind, const QString& dh, const QString& partner, const char* sl, const char* jg, const char* paid,
+          const char* cost = "0") {
+    const KindDesc& k = kindDesc(kind);
+    const Decimal je = lineAmount(D(sl), D(jg));
+    if (k.sales()) {
+        const SalesCost c = salesCost(D(cost), D(sl), je);
+        TestDb::exec("insert into xsglc (dh, bj, txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli) "
+                     "values (?, 'dz', 'KKKL', '可口可乐', '瓶', ?, ?, ?, ?, ?, ?)",
+                     {dh, r(sl), r(jg), qlonglong(je.raw()), r(cost), qlonglong(c.cost.raw()), qlonglong(c.profit.raw())});
+    } else {
+        TestDb::exec(QString("insert into %1 (dh, bj, txm, ppgg, dw, sl, jg, je) values (?, 'dz', 'KKKL', '可口可乐', '瓶', ?, ?, ?)")
+                         .arg(k.lineTable),
+                     {dh, r(sl), r(jg), qlonglong(je.raw())});
+    }
+    Header h;
+    h.number = dh;
+    h.date = "2024-03-15";
+    h.partner = partner;
+    h.handler = "王小明";
+    h.quantity = D(sl);
+    h.total = je;
+    h.due = je;
+    h.paid = D(paid);
+    saveSlip(k, h, true);
+}
+
+QString stock() {
+    QSqlQuery q(Db::connection());
+    q.exec("select kcsl, kcje, kcjg from sp where txm='KKKL'");
+    q.next();
+    return QString("%1 %2 %3").arg(Decimal::fromRaw(q.value(0).toLongLong()).toString(),
+                                   Decimal::fromRaw(q.value(1).toLongLong()).format00(),
+                                   Decimal::fromRaw(q.value(2).toLongLong()).format00());
+}
+
+QString debt(const QString& table, const QString& dh) {
+    return Decimal::fromRaw(TestDb::scalar(QString("select qk from %1 where dh=?").arg(table), {dh}).toLongLong()).toString();
+}
+
+Payments::Payment pay(const QString& dh, const QString& party, const QString& owed, const QString& amount) {
+    return {"2024-03-15", dh, party, owed, amount, "王小明", ""};
+}
+
+} // namespace
+
+class TstBusinessDay : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { setToday(QDate(2024, 3, 15)); }
+    void cleanup() { setToday({}); }
+    void aDayAtTheShop();
+};
+
+void TstBusinessDay::aDayAtTheShop() {
+    TestDb db;
+    TestDb::exec("insert into sp (lb, txm, ppgg, dw, jj, xjls, xjpf) values ('饮料', 'KKKL', '可口可乐', '瓶', ?, ?, ?)",
+                 {r("2"), r("3"), r("2.5")});
+
+    slip(Kind::Purchase, "CGD20240315001", "华联批发部", "24", "2", "40");   // 48.00, 8 owed
+    QCOMPARE(stock(), QString("24 48.00 2.00"));
+    slip(Kind::Purchase, "CGD20240315002", "华联批发部", "12", "2.5", "30");
+    QCOMPARE(stock(), QString("36 78.00 2.17"));
+    slip(Kind::Retail, "XSD20240315001", "散客", "5", "3", "15", "2.17");
+    slip(Kind::Wholesale, "PFD20240315001", "张记", "10", "2.5", "20", "2.17");   // 25.00, 5 owed
+    slip(Kind::Movement, "YDD20240315001", "破损", "-1", "2.17", "0");
+    QCOMPARE(stock(), QString("20 43.40 2.17"));
+
+    // Paying off the supplier and collecting from the customer clear both debts.
+    const Payments::Side& payment = Payments::paymentSide();
+    const Payments::Side& receipt = Payments::receiptSide();
+    QCOMPARE(debt("cgglz", "CGD20240315001"), QString("8"));
+    QVERIFY(!Payments::savePayment(payment, dm()->AQfkfx1, pay("CGD20240315001", "华联批发部", "8", "8")));
+    QVERIFY(!Payments::savePayment(receipt, dm()->AQskfx1, pay("PFD20240315001", "张记", "5", "5")));
+    QCOMPARE(debt("cgglz", "CGD20240315001"), QString("0"));
+    QCOMPARE(debt("xsglz", "PFD20240315001"), QString("0"));
+    QCOMPARE(TestDb::scalar("select sum(je) from fkfx").toLongLong(), D("78").raw());
+    QCOMPARE(TestDb::scalar("select sum(je) from skfx").toLongLong(), D("40").raw());
+
+    // The statistics balance what came in, went out and was written off.
+    Dataset* stats = dm()->AQkctj1;
+    Stock::setStatistics(stats, {"", false, {}, {}});
+    stats->open();
+    QCOMPARE(stats->recordCount(), 1);
+    QCOMPARE(QStringList({stats->text("cgsl"), stats->text("xssl"), stats->text("rksl"), stats->text("ysl")}),
+             QStringList({"36", "15", "-1", "20"}));
+
+    // The wholesale slip taken back: its goods return, its ledger and receipts go.
+    unauditSlip(kindDesc(Kind::Wholesale), "PFD20240315001");
+    QCOMPARE(stock(), QString("30 65.10 2.17"));
+    QCOMPARE(TestDb::count("skfx", "dh='PFD20240315001'"), 0);
+    QCOMPARE(TestDb::count("xsfx", "dh='PFD20240315001'"), 0);
+    QCOMPARE(TestDb::count("xsfx", "dh='XSD20240315001'"), 1);
+    // Hung again, it can be taken up in its entry window and checked out anew.
+    QCOMPARE(TestDb::scalar("select shbj from xsglz where dh='PFD20240315001'").toString(), QString("未审核"));
+    QCOMPARE(TestDb::count("xsglc", "dh='PFD20240315001' and bj='yz'"), 1);
+}
+
+QTEST_MAIN(TstBusinessDay)
+#include "tst_businessday.moc"
