@@ -7,6 +7,7 @@ void registerPartyWindows();
 void registerGoodsWindows();
 void registerSlipWindows();
 void registerRecordWindows();
+void registerLedgerWindows();
 void registerIncomeExpenseWindows();
 
 void Windows::registerAll() {
@@ -18,5 +19,6 @@ void Windows::registerAll() {
     registerGoodsWindows();
     registerSlipWindows();
     registerRecordWindows();
+    registerLedgerWindows();
     registerIncomeExpenseWindows();
 }
