@@ -61,6 +61,7 @@ struct Filter {
     QDate from, to;
 };
 
+// The condition lines ("where …", "and …") of a filter; an empty text box adds none.
 QList<Line> filterLines(const LedgerDesc& d, const Filter& f);
 // The rows of one day (a detail window as it opens).
 QList<Line> dayLines(const QDate& day);

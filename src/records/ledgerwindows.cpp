@@ -416,7 +416,11 @@ void SummaryWindow::prepare(Grouping g, bool zeroTotals) {
     dataset()->close();
     const QString total = zeroTotals && !d_.cost() ? QStringLiteral("0") : QString();
     for (int i = 2; i < panels_->count() - 1; ++i) panels_->setText(i, total);
-    const int column = int(summaryColumns(d_).size()) - 1;
+    showGroupColumn(g);
+}
+
+void SummaryWindow::showGroupColumn(Grouping g) {
+    const int column = grid()->model()->columnCount() - 1;   // fenzu, the last one
     grid()->setColumnHidden(column, g == Grouping::None);
     if (g != Grouping::None)
         grid()->gridModel()->setColumnTitle(column, g == Grouping::Party ? d_.partyTitle : QStringLiteral("经办人"));
@@ -450,10 +454,7 @@ bool SummaryWindow::summarize(Grouping g, const Filter& f) {
     }
     grouping_ = g;
     filter_ = f;
-    const int column = int(summaryColumns(d_).size()) - 1;
-    grid()->setColumnHidden(column, g == Grouping::None);
-    if (g != Grouping::None)
-        grid()->gridModel()->setColumnTitle(column, g == Grouping::Party ? d_.partyTitle : QStringLiteral("经办人"));
+    showGroupColumn(g);
     Master::clearTitleSort(grid());
     Msg::info(Done, this);
     return true;

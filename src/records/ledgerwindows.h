@@ -154,8 +154,10 @@ protected:
 
 private:
     bool guardOpen();
+    void showGroupColumn(Ledgers::Grouping g);
     const Ledgers::LedgerDesc& d_;
     PanelBar* panels_;
+    // The grouping and conditions of the result shown: the drill-down repeats them.
     Ledgers::Grouping grouping_ = Ledgers::Grouping::None;
     Ledgers::Filter filter_;
 };

@@ -6,6 +6,7 @@
 #include "data/dm.h"
 #include "data/session.h"
 #include "print/preview.h"
+#include "records/export.h"
 #include "slips/slipdomain.h"
 #include "support/testkit.h"
 #include "ui/mdi.h"
@@ -13,6 +14,8 @@
 #include "ui/windows.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -24,6 +27,9 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QtTest>
+
+#include <quazip.h>
+#include <quazipfile.h>
 
 using namespace Ledgers;
 
@@ -83,6 +89,17 @@ struct Area {
         return qobject_cast<W*>(Mdi::find(className));
     }
 };
+
+// The sheet of an exported workbook, as XML (its texts are inline).
+QByteArray exportedSheet(const QString& folder) {
+    const QStringList files = QDir(folder).entryList({"*.xlsx"});
+    if (files.size() != 1) return {};
+    QuaZip zip(QDir(folder).filePath(files[0]));
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile("xl/worksheets/sheet1.xml")) return {};
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
 
 QStringList previewTexts(const std::function<void()>& print) {
     QStringList texts;
@@ -417,6 +434,18 @@ void TstLedgerWindows::salesSummaryHidesCostFromOthers() {
     QCOMPARE(titles(w.grid()), (QStringList{"编码", "商品名称", "单位", "数量", "金额", "经办人"}));
     QCOMPARE(panelTexts(w.panels()), (QStringList{"总计", "", "3", "30", "", "", ""}));
     QCOMPARE(column(w.dataset(), "fenzu"), QStringList{"王"});
+    // Nor does the export carry them.
+    QTemporaryDir out;
+    GridExport::setFolder(out.path());
+    GridExport::setOpener([](const QString&) { return true; });
+    w.button("dc")->click();
+    GridExport::setFolder({});
+    GridExport::setOpener(nullptr);
+    const QByteArray strings = exportedSheet(out.path());
+    QVERIFY(strings.contains("<t>30</t>"));
+    QVERIFY(strings.contains("经办人"));
+    QVERIFY(!strings.contains("成本额"));
+    QVERIFY(!strings.contains("<t>20</t>"));
 }
 
 void TstLedgerWindows::commissionWindow() {
