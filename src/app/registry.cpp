@@ -7,6 +7,7 @@ void registerPartyWindows();
 void registerGoodsWindows();
 void registerSlipWindows();
 void registerRecordWindows();
+void registerLedgerWindows();
 void registerStockWindows();
 void registerAssemblyWindows();
 void registerIncomeExpenseWindows();
@@ -21,6 +22,7 @@ void Windows::registerAll() {
     registerGoodsWindows();
     registerSlipWindows();
     registerRecordWindows();
+    registerLedgerWindows();
     registerStockWindows();
     registerAssemblyWindows();
     registerIncomeExpenseWindows();

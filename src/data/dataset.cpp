@@ -99,6 +99,12 @@ void Dataset::open() {
         for (int i = 0; i < n; ++i) row[i] = q.value(i);
         rows_.append(std::move(row));
     }
+    // A statement can fail while its rows are read (an aggregate overflowing, an interrupt):
+    // part of a result must not pass for all of it.
+    if (q.lastError().isValid()) {
+        rows_.clear();
+        throw Db::Error(q.lastError().text());
+    }
     open_ = true;
     sort_.clear();
     state_ = State::Browse;

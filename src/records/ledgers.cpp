@@ -1,0 +1,247 @@
+#include "records/ledgers.h"
+#include "data/db.h"
+#include "data/dm.h"
+#include "data/session.h"
+#include "master/mastercommon.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace Ledgers {
+namespace {
+
+sqlite3* handle() {
+    const QVariant v = Db::connection().driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0) return *static_cast<sqlite3* const*>(v.data());
+    return nullptr;
+}
+
+// Lets a long statement call back while the engine works, and stops it when asked.
+class Watch {
+public:
+    explicit Watch(const Progress& p) : p_(p) {
+        if (!p_.tick) return;
+        h_ = handle();
+        if (h_) sqlite3_progress_handler(h_, std::max(1, p_.every), &Watch::call, this);
+    }
+    ~Watch() {
+        if (h_) sqlite3_progress_handler(h_, 0, nullptr, nullptr);
+    }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+    bool stopped() const { return stopped_; }
+
+private:
+    static int call(void* self) {
+        auto* w = static_cast<Watch*>(self);
+        if (w->stopped_ || !w->p_.tick()) {
+            w->stopped_ = true;
+            return 1;
+        }
+        return 0;
+    }
+    const Progress& p_;
+    sqlite3* h_ = nullptr;
+    bool stopped_ = false;
+};
+
+// Runs `f` under a watch; a stopped statement is Cancelled, whatever the engine said.
+template <class F> void watched(const Progress& p, F&& f) {
+    Watch w(p);
+    try {
+        f();
+    } catch (const Db::Error&) {
+        if (w.stopped()) throw Cancelled{};
+        throw;
+    }
+    if (w.stopped()) throw Cancelled{};
+}
+
+void openLines(Dataset* ds, const QString& head, const QList<Line>& lines, const QStringList& tail,
+               const Progress& p) {
+    Master::ControlsOff off(ds);
+    ds->clearSql();
+    ds->add(head);
+    for (const Line& l : lines) ds->add(l.text, l.values);
+    for (const QString& t : tail) ds->add(t);
+    try {
+        watched(p, [&] { ds->open(); });
+    } catch (...) {
+        ds->close();
+        throw;
+    }
+}
+
+QString sums(const LedgerDesc& d, bool named) {
+    QString s = named ? QStringLiteral("sum(sl)as zsl,sum(je)as zje") : QStringLiteral("sum(sl),sum(je)");
+    if (d.cost()) s += named ? QStringLiteral(",sum(cbje)as zcb,sum(maoli)as zmaoli") : QStringLiteral(",sum(cbje),sum(maoli)");
+    return s;
+}
+
+QString groupField(const LedgerDesc& d, Grouping g) {
+    switch (g) {
+    case Grouping::Party: return d.partyField;
+    case Grouping::Handler: return QStringLiteral("jsr");
+    default: return {};
+    }
+}
+
+} // namespace
+
+Dataset* LedgerDesc::detail() const { return dm()->dataset(detailDataset); }
+Dataset* LedgerDesc::summary() const { return dm()->dataset(summaryDataset); }
+
+const LedgerDesc& desc(Ledger ledger) {
+    static const LedgerDesc purchase{
+        Ledger::Purchase, "cgfx", "AQcgfx1", "AQcghz1", "ghs", "厂商", "厂　商",
+        {"全部", "采购入库", "采购退货"}, {"不分组统计", "厂商分组统计", "员工分组统计"}, "数量＜0：采购退货",
+        "TFcgfx1", "采购明细表", "TFcxcgfx1", "TFcghz1", "采购统计表", "TFcxcghz1", 0};
+    static const LedgerDesc sales{
+        Ledger::Sales, "xsfx", "AQxsfx1", "AQxshz1", "kh", "客户", "客　户",
+        {"全部", "销售出库", "销售退货"}, {"不分组统计", "客户分组统计", "员工分组统计"}, "数量＜0：销售退货",
+        "TFxsfx1", "销售明细表", "TFcxxsfx1", "TFxshz1", "销售统计表", "TFcxxshz1", 1};
+    static const LedgerDesc movement{
+        Ledger::Movement, "rkfx", "AQrkfx1", "AQrkhz1", "lx", "异动原因", "原　因",
+        {"全部", "异动入库", "异动出库"}, {"不分组统计", "异动原因分组统计", "员工分组统计"}, "数量＜0：异动出库",
+        "TFrkfx1", "库存异动明细表", "TFcxrkfx1", "TFrkhz1", "库存异动统计表", "TFcxrkhz1", 2};
+    switch (ledger) {
+    case Ledger::Purchase: return purchase;
+    case Ledger::Sales: return sales;
+    default: return movement;
+    }
+}
+
+const LedgerDesc* descByClass(const QString& className) {
+    for (Ledger l : {Ledger::Purchase, Ledger::Sales, Ledger::Movement}) {
+        const LedgerDesc& d = desc(l);
+        if (d.detailClass == className || d.summaryClass == className) return &d;
+    }
+    return nullptr;
+}
+
+bool seesCost() { return Session::operatorName() == Administrator; }
+
+QList<Line> filterLines(const LedgerDesc& d, const Filter& f) {
+    // An empty box selects every row (the columns are never NULL), so it adds no line: an
+    // unfiltered summary then reads only the covering index of the goods key.
+    QList<Line> lines;
+    auto like = [&](const QString& field, const QString& typed) {
+        if (!typed.isEmpty()) lines << Line{field + Master::LikeEscape, {Master::containsPattern(typed)}};
+    };
+    like(d.partyField, f.party);
+    like(QStringLiteral("jsr"), f.handler);
+    like(QStringLiteral("txm"), f.code);
+    like(QStringLiteral("ppgg"), f.name);
+    like(QStringLiteral("dh"), f.number);
+    if (f.type == 1) lines << Line{QStringLiteral("sl>0"), {}};
+    if (f.type == 2) lines << Line{QStringLiteral("sl<0"), {}};
+    if (f.dated)
+        lines << Line{QStringLiteral("rq>=? and rq<=?"), {f.from.toString(Qt::ISODate), f.to.toString(Qt::ISODate)}};
+    for (int i = 0; i < lines.size(); ++i) lines[i].text.prepend(i == 0 ? QStringLiteral("where ") : QStringLiteral("and "));
+    return lines;
+}
+
+QList<Line> dayLines(const QDate& day) { return {{QStringLiteral("where rq=?"), {day.toString(Qt::ISODate)}}}; }
+
+Totals detailTotals(const LedgerDesc& d, const QList<Line>& lines, const Progress& p) {
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(sums(d, false), d.table);
+    QVariantList values;
+    for (const Line& l : lines) {
+        sql += u'\n' + l.text;
+        values += l.values;
+    }
+    Totals t;
+    watched(p, [&] {
+        QSqlQuery q(Db::connection());
+        if (!q.prepare(sql)) throw Db::Error(q.lastError().text());
+        for (const QVariant& v : values) q.addBindValue(v);
+        if (!q.exec()) throw Db::Error(q.lastError().text());
+        if (!q.next()) throw Db::Error(q.lastError().text());
+        auto at = [&](int i) { return Decimal::fromRaw(q.value(i).toLongLong()); };
+        t.quantity = at(0);
+        t.amount = at(1);
+        if (d.cost()) {
+            t.cost = at(2);
+            t.profit = at(3);
+        }
+    });
+    return t;
+}
+
+void openDetail(Dataset* ds, const LedgerDesc& d, const QList<Line>& lines, const Progress& p) {
+    openLines(ds, QStringLiteral("SELECT * FROM ") + d.table, lines, {QStringLiteral("order by id")}, p);
+}
+
+void openSummary(Dataset* ds, const LedgerDesc& d, Grouping g, const Filter& f, const Progress& p) {
+    const QString group = groupField(d, g);
+    const QString head = QStringLiteral("select %1txm,ppgg,dw,%2 from %3")
+                             .arg(group.isEmpty() ? QString() : group + QStringLiteral(" as fenzu,"), sums(d, true), d.table);
+    const QStringList tail =
+        group.isEmpty() ? QStringList{QStringLiteral("group by txm,ppgg,dw"), QStringLiteral("order by txm")}
+                        : QStringList{QStringLiteral("group by %1,txm,ppgg,dw").arg(group),
+                                      QStringLiteral("order by %1 collate pinyin,txm").arg(group)};
+    openLines(ds, head, filterLines(d, f), tail, p);
+}
+
+Totals summaryTotals(const Dataset* ds) {
+    Totals t;
+    if (!ds->isOpen()) return t;
+    const bool cost = ds->hasField(QStringLiteral("zcb"));
+    for (int r = 0; r < ds->recordCount(); ++r) {
+        t.quantity += ds->decAt(r, QStringLiteral("zsl"));
+        t.amount += ds->decAt(r, QStringLiteral("zje"));
+        if (cost) {
+            t.cost += ds->decAt(r, QStringLiteral("zcb"));
+            t.profit += ds->decAt(r, QStringLiteral("zmaoli"));
+        }
+    }
+    return t;
+}
+
+QList<Line> drillLines(const LedgerDesc& d, Grouping g, const Filter& f, const SummaryKey& key) {
+    QList<Line> lines{{QStringLiteral("where ppgg=?"), {key.ppgg}},
+                      {QStringLiteral("and txm=?"), {key.txm}},
+                      {QStringLiteral("and dw=?"), {key.dw}}};
+    const QString group = groupField(d, g);
+    if (!group.isEmpty()) lines << Line{QStringLiteral("and %1=?").arg(group), {key.fenzu}};
+    for (Line l : filterLines(d, f)) {
+        if (l.text.startsWith(QLatin1String("where "))) l.text = QStringLiteral("and ") + l.text.mid(6);
+        lines << l;
+    }
+    return lines;
+}
+
+void openCommission(Dataset* ds, const CommissionFilter& f, const Progress& p) {
+    // The goods key matches as goods lookups do (Latin letters without case), and the
+    // products are exact ten-thousandths (dmul), so the sums are exact.
+    QList<Line> lines{
+        {QStringLiteral("and sp.ppgg=xsfx.ppgg collate nocase and sp.dw=xsfx.dw collate nocase"), {}},
+        {QStringLiteral("where xsfx.jsr") + Master::LikeEscape, {Master::containsPattern(f.employee)}},
+        {QStringLiteral("and xsfx.jsr<>''"), {}}};
+    if (f.dated)
+        lines << Line{QStringLiteral("and xsfx.rq>=? and xsfx.rq<=?"),
+                      {f.from.toString(Qt::ISODate), f.to.toString(Qt::ISODate)}};
+    openLines(ds,
+              QStringLiteral("select xsfx.jsr as yuangong,\n"
+                             "sum(dmul(xsfx.sl,sp.slt)) as sltc,sum(dmul(xsfx.je,sp.jet)) as jetc,"
+                             "sum(dmul(xsfx.sl,sp.slt)+dmul(xsfx.je,sp.jet))as ztc "
+                             "from sp left join xsfx on sp.txm=xsfx.txm collate nocase"),
+              lines, {QStringLiteral("group by xsfx.jsr order by xsfx.jsr collate pinyin")}, p);
+}
+
+CommissionTotals commissionTotals(const Dataset* ds) {
+    CommissionTotals t;
+    if (!ds->isOpen()) return t;
+    for (int r = 0; r < ds->recordCount(); ++r) {
+        t.quantity += ds->decAt(r, QStringLiteral("sltc"));
+        t.amount += ds->decAt(r, QStringLiteral("jetc"));
+        t.total += ds->decAt(r, QStringLiteral("ztc"));
+    }
+    return t;
+}
+
+} // namespace Ledgers

@@ -1,0 +1,120 @@
+#pragma once
+// The ledger reports without windows: which rows of cgfx, xsfx and rkfx a query selects,
+// their totals, the summaries per goods key (optionally per party or handler), the rows
+// behind one summary line, and the employee commission. The three ledgers differ only in
+// the data of LedgerDesc.
+#include "data/dataset.h"
+#include "data/decimal.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+
+namespace Ledgers {
+
+enum class Ledger { Purchase, Sales, Movement };
+
+struct LedgerDesc {
+    Ledger ledger;
+    QString table;            // "cgfx"
+    QString detailDataset;    // "AQcgfx1"
+    QString summaryDataset;   // "AQcghz1"
+    QString partyField;       // "ghs", "kh", "lx"
+    QString partyTitle;       // "厂商": grid title and group title
+    QString partyLabel;       // "厂　商": the query dialogs' label
+    QStringList typeItems;    // "全部", "采购入库", "采购退货"
+    QStringList groupings;    // "不分组统计", "厂商分组统计", "员工分组统计"
+    QString legend;           // "数量＜0：采购退货"
+    QString detailClass;      // "TFcgfx1"
+    QString detailCaption;
+    QString detailQueryClass;
+    QString summaryClass;     // "TFcghz1"
+    QString summaryCaption;
+    QString summaryQueryClass;
+    int reportVariant;        // of the shared detail and summary reports
+    bool cost() const { return ledger == Ledger::Sales; }   // cbje and maoli
+    Dataset* detail() const;
+    Dataset* summary() const;
+};
+
+const LedgerDesc& desc(Ledger ledger);
+const LedgerDesc* descByClass(const QString& className);   // detail or summary class
+
+// Only the system administrator sees cost and gross profit.
+inline const QString Administrator = QStringLiteral("系统管理员");
+bool seesCost();
+
+// One condition line with its bound values.
+struct Line {
+    QString text;
+    QVariantList values;
+};
+
+// What the query and statistics dialogs select. Texts match anywhere ("%" and "_" typed
+// are literal); type 1 positive quantities, 2 negative ones, 0 all; dates inclusive.
+struct Filter {
+    QString party, handler, code, name, number;
+    int type = 0;
+    bool dated = false;
+    QDate from, to;
+};
+
+// The condition lines ("where …", "and …") of a filter; an empty text box adds none.
+QList<Line> filterLines(const LedgerDesc& d, const Filter& f);
+// The rows of one day (a detail window as it opens).
+QList<Line> dayLines(const QDate& day);
+
+// Long statements call `tick` now and then (every `every` engine steps) while they run;
+// it keeps the screen alive and returns false to stop the statement, which then throws
+// Cancelled and leaves the dataset closed.
+using Tick = std::function<bool()>;
+struct Progress {
+    Tick tick;
+    int every = 20000;
+};
+struct Cancelled {};
+
+struct Totals {
+    Decimal quantity, amount, cost, profit;
+};
+
+// Sums of sl, je (sales also cbje, maoli) over the rows the lines select; NULL sums are 0.
+// Throws Db::Error, Cancelled.
+Totals detailTotals(const LedgerDesc& d, const QList<Line>& lines, const Progress& p = {});
+// Opens the detail dataset on those rows in entry order. Throws Db::Error, Cancelled.
+void openDetail(Dataset* ds, const LedgerDesc& d, const QList<Line>& lines, const Progress& p = {});
+
+enum class Grouping { None, Party, Handler };
+
+// Opens a summary: txm, ppgg, dw, zsl, zje (sales zcb, zmaoli), and fenzu when grouped,
+// one row per goods key and group; groups in pinyin order, then by code.
+void openSummary(Dataset* ds, const LedgerDesc& d, Grouping g, const Filter& f, const Progress& p = {});
+// The totals of a summary's rows. Throws DecimalOverflow.
+Totals summaryTotals(const Dataset* ds);
+
+// One summary line: its goods key and group value.
+struct SummaryKey {
+    QString txm, ppgg, dw, fenzu;
+};
+// The ledger rows behind a summary line: its goods key, its group and every condition the
+// summary was computed with, so that they add up to the line.
+QList<Line> drillLines(const LedgerDesc& d, Grouping g, const Filter& f, const SummaryKey& key);
+
+// The employee commission per handler over the sales ledger: yuangong, sltc = Σ sl × slt,
+// jetc = Σ je × jet, ztc = their sum, with the rates the goods carry now. Each product is
+// rounded half to even to four decimals. Lines whose goods are gone, and lines without a
+// handler, earn nothing.
+struct CommissionFilter {
+    QString employee;
+    bool dated = false;
+    QDate from, to;
+};
+void openCommission(Dataset* ds, const CommissionFilter& f, const Progress& p = {});
+struct CommissionTotals {
+    Decimal quantity, amount, total;
+};
+CommissionTotals commissionTotals(const Dataset* ds);
+
+} // namespace Ledgers

@@ -1,0 +1,639 @@
+#include "records/ledgerwindows.h"
+#include "data/db.h"
+#include "data/dm.h"
+#include "master/mastercommon.h"
+#include "print/report.h"
+#include "records/export.h"
+#include "slips/slipdomain.h"
+#include "ui/keys.h"
+#include "ui/mdi.h"
+#include "ui/msg.h"
+#include "ui/panelbar.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+using namespace Ledgers;
+
+namespace {
+
+const QString QueryFirst = QStringLiteral("数据表未打开，请先查询！");
+const QString ComputeFirst = QStringLiteral("数据表未打开，请先统计！");
+const QString Done = QStringLiteral("统计完毕！");
+
+ColumnSpec centred(const QString& f, const QString& t, int w) { return ColumnSpec::centred(f, t, w); }
+ColumnSpec number(const QString& f, const QString& t, int w) { return ColumnSpec::number(f, t, w); }
+ColumnSpec text(const QString& f, const QString& t, int w) { return ColumnSpec::text(f, t, w); }
+
+std::function<void(QDialog&)>& dialogRunner() {
+    static std::function<void(QDialog&)> r;
+    return r;
+}
+
+std::function<Progress(QWidget*)>& progressMaker() {
+    static std::function<Progress(QWidget*)> m;
+    return m;
+}
+
+void runDialog(QDialog& d) {
+    if (dialogRunner()) dialogRunner()(d);
+    else d.exec();
+}
+
+// A progress window that appears only when a statement takes a while; it keeps the program
+// painted, blocks every other input and offers to stop.
+class Busy {
+public:
+    Busy(QWidget* parent, QString label) : parent_(parent), label_(std::move(label)) {
+        since_.start();
+        pumped_.start();
+    }
+    bool tick() {
+        if (since_.elapsed() < 400) return true;
+        if (!dialog_) {
+            dialog_ = std::make_unique<QProgressDialog>(label_, QStringLiteral("取消"), 0, 0, parent_.data());
+            dialog_->setWindowTitle(QStringLiteral("提示"));
+            dialog_->setWindowModality(Qt::ApplicationModal);
+            dialog_->setMinimumDuration(0);
+            dialog_->show();
+        }
+        if (pumped_.elapsed() >= 50) {
+            QCoreApplication::processEvents();
+            pumped_.restart();
+        }
+        return !dialog_->wasCanceled();
+    }
+
+private:
+    QPointer<QWidget> parent_;
+    QString label_;
+    QElapsedTimer since_, pumped_;
+    std::unique_ptr<QProgressDialog> dialog_;
+};
+
+Progress progressFor(QWidget* parent, const QString& label) {
+    if (progressMaker()) return progressMaker()(parent);
+    auto busy = std::make_shared<Busy>(parent, label);
+    return {[busy] { return busy->tick(); }};
+}
+
+void closeWindow(QWidget* w) {
+    if (QMdiSubWindow* frame = Mdi::frameOf(w)) frame->close();
+    else w->close();
+}
+
+QToolButton* toolButton(ListWindow* w, const char* name, const char* caption, QStyle::StandardPixmap pm) {
+    QToolButton* b = w->addButton(QLatin1String(name), QString::fromUtf8(caption));
+    b->setIcon(w->style()->standardIcon(pm));
+    return b;
+}
+
+QLabel* legend(ListWindow* w, const QString& text) {
+    auto* l = new QLabel(QStringLiteral("  ") + text + QStringLiteral("  "), w);
+    l->setObjectName(QStringLiteral("legend"));
+    l->setStyleSheet(QStringLiteral("color: red;"));
+    w->addToolbarWidget(l);
+    return l;
+}
+
+QDateEdit* datePicker(QWidget* parent, const char* name) {
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(QLatin1String(name));
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    d->setCalendarPopup(true);
+    return d;
+}
+
+// From never after to: moving one end past the other takes the other along.
+void keepOrdered(QDateEdit* from, QDateEdit* to) {
+    QObject::connect(from, &QDateEdit::dateChanged, to, [to](const QDate& d) { if (d > to->date()) to->setDate(d); });
+    QObject::connect(to, &QDateEdit::dateChanged, from, [from](const QDate& d) { if (d < from->date()) from->setDate(d); });
+    to->setDate(Slips::today());
+    from->setDate(Slips::today().addMonths(-1));
+}
+
+QList<ColumnSpec> detailColumns(const LedgerDesc& d) {
+    QList<ColumnSpec> c{centred("rq", "日期", 90),   text("txm", "编码", 110),   text("ppgg", "商品名称", 260),
+                        centred("dw", "单位", 53),   number("sl", "数量", 70),   number("jg", "单价", 80),
+                        number("je", "金额", 90)};
+    if (d.cost()) c << number("cbje", "成本额", 80) << number("maoli", "毛利润", 80);
+    c << text(d.partyField, d.partyTitle, 150) << centred("jsr", "经办人", 80) << centred("dh", "单号", 120);
+    return c;
+}
+
+struct SummaryWidths {
+    int code, name, unit, group;
+};
+SummaryWidths summaryWidths(const LedgerDesc& d) {
+    return d.ledger == Ledger::Movement ? SummaryWidths{120, 230, 62, 160} : SummaryWidths{110, 230, 53, 180};
+}
+
+QList<ColumnSpec> summaryColumns(const LedgerDesc& d) {
+    const SummaryWidths w = summaryWidths(d);
+    QList<ColumnSpec> c{text("txm", "编码", w.code), text("ppgg", "商品名称", w.name), centred("dw", "单位", w.unit),
+                        number("zsl", "数量", 90), number("zje", "金额", 90)};
+    if (d.cost()) c << number("zcb", "成本额", 90) << number("zmaoli", "毛利润", 90);
+    c << text("fenzu", "分组", w.group);
+    return c;
+}
+
+void printTable(QWidget* parent, const char* report, int variant, const Dataset* ds, const QStringList& totals) {
+    Print::ReportForm& f = Print::form(QLatin1String(report));
+    f.reset();
+    f.useVariant(variant, dm()->shopText(QStringLiteral("mcdy")));
+    Master::DatasetRows rows(ds);
+    f.setRows(&rows);
+    for (int i = 0; i < totals.size(); ++i) f.setSlot(QStringLiteral("e%1").arg(i + 1), totals[i]);
+    f.preview(parent);
+}
+
+} // namespace
+
+void LedgerWindows::setDialogRunner(std::function<void(QDialog&)> runner) { dialogRunner() = std::move(runner); }
+void LedgerWindows::setProgress(std::function<Progress(QWidget*)> make) { progressMaker() = std::move(make); }
+
+// ---------------------------------------------------------------- detail
+
+DetailWindow::DetailWindow(const LedgerDesc& d, QWidget* parent)
+    : ListWindow(d.detailClass, d.detailCaption, parent), d_(d) {
+    QToolButton* cx = toolButton(this, "cx", "查询", QStyle::SP_FileDialogDetailedView);
+    QToolButton* dy = toolButton(this, "dy", "打印", QStyle::SP_ComputerIcon);
+    QToolButton* dc = toolButton(this, "dc", "导出", QStyle::SP_DialogSaveButton);
+    QToolButton* gb = toolButton(this, "gb", "关闭", QStyle::SP_DialogCloseButton);
+    legend(this, d.legend);
+
+    DataGrid* g = setGrid(dataset(), detailColumns(d));
+    g->gridModel()->rowForeground = [](const Dataset& ds, int row) {
+        return ds.decAt(row, QStringLiteral("sl")).isNegative() ? QColor(Qt::red) : QColor();
+    };
+    statusLabel()->hide();
+    panels_ = d.cost() ? new PanelBar({63, 465, 71, 81, 91, 81, 81, 50}, this)
+                       : new PanelBar({63, 465, 71, 81, 91, 50}, this);
+    panels_->setText(0, QStringLiteral("总计"));
+    bodyLayout()->addWidget(panels_);
+
+    connect(cx, &QToolButton::clicked, this, &DetailWindow::query);
+    connect(dy, &QToolButton::clicked, this, &DetailWindow::printList);
+    connect(dc, &QToolButton::clicked, this, &DetailWindow::exportList);
+    connect(gb, &QToolButton::clicked, this, [this] { closeWindow(this); });
+    Keys::install(this, gb);
+    applyCostRule();
+    resize(1000, 520);
+}
+
+void DetailWindow::showEvent(QShowEvent* e) {
+    ListWindow::showEvent(e);
+    if (!loaded_) {
+        loaded_ = true;
+        load();
+    }
+}
+
+void DetailWindow::closeEvent(QCloseEvent* e) {
+    dataset()->close();
+    ListWindow::closeEvent(e);
+}
+
+void DetailWindow::applyCostRule() {
+    if (!d_.cost()) return;
+    const bool sees = seesCost();
+    grid()->setColumnHidden(7, !sees);
+    grid()->setColumnHidden(8, !sees);
+    if (!sees) {
+        panels_->setText(5, {});
+        panels_->setText(6, {});
+    }
+}
+
+void DetailWindow::load() { showRows(dayLines(Slips::today())); }
+
+void DetailWindow::showRows(const QList<Line>& lines) {
+    Dataset* ds = dataset();
+    const Progress p = progressFor(this, QStringLiteral("正在查询，请稍候……"));
+    try {
+        Master::ControlsOff off(ds);
+        const Totals t = detailTotals(d_, lines, p);
+        openDetail(ds, d_, lines, p);
+        panels_->setText(2, t.quantity.toString());
+        panels_->setText(4, t.amount.toString());
+        if (d_.cost()) {
+            panels_->setText(5, t.cost.toString());
+            panels_->setText(6, t.profit.toString());
+        }
+    } catch (const Cancelled&) {
+        ds->close();
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+    applyCostRule();
+    Master::clearTitleSort(grid());
+}
+
+bool DetailWindow::guardOpen() {
+    if (dataset()->isOpen()) return true;
+    Msg::warn(QueryFirst, this);
+    return false;
+}
+
+void DetailWindow::query() {
+    std::unique_ptr<DetailQuery> q;
+    switch (d_.ledger) {
+    case Ledger::Purchase: q = std::make_unique<TFcxcgfx1>(this, this); break;
+    case Ledger::Sales: q = std::make_unique<TFcxxsfx1>(this, this); break;
+    default: q = std::make_unique<TFcxrkfx1>(this, this); break;
+    }
+    runDialog(*q);
+}
+
+void DetailWindow::printList() {
+    if (!guardOpen()) return;
+    printTable(this, "TFdycgfx1", d_.reportVariant, dataset(), {panels_->text(2), panels_->text(4)});
+}
+
+void DetailWindow::exportList() {
+    if (guardOpen()) exportGrid(grid(), this);
+}
+
+// ---------------------------------------------------------------- filter dialogs
+
+LedgerFilterDialog::LedgerFilterDialog(const LedgerDesc& d, const QString& className, const QString& caption,
+                                       const QString& action, QWidget* parent)
+    : QDialog(parent), d_(d) {
+    setObjectName(className);
+    setWindowTitle(caption);
+    grid_ = new QGridLayout(this);
+    byDate_ = new QCheckBox(QStringLiteral("日期从"), this);
+    byDate_->setObjectName(QStringLiteral("CheckBox1"));
+    from_ = datePicker(this, "rq1");
+    to_ = datePicker(this, "rq2");
+    auto* till = new QLabel(QStringLiteral("　　至"), this);
+    till->setBuddy(to_);
+    grid_->addWidget(byDate_, 0, 0);
+    grid_->addWidget(from_, 0, 1);
+    grid_->addWidget(till, 0, 2);
+    grid_->addWidget(to_, 0, 3);
+
+    type_ = new QComboBox(this);
+    type_->setObjectName(QStringLiteral("ComboBox1"));
+    type_->addItems(d.typeItems);
+    auto edit = [this](const char* name) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    party_ = edit("Edit1");
+    handler_ = edit("Edit2");
+    code_ = edit("Edit3");
+    name_ = edit("Edit4");
+    number_ = edit("Edit5");
+    int row = 1;
+    auto addRow = [&](const QString& caption, QWidget* w) {
+        auto* l = new QLabel(caption, this);
+        l->setBuddy(w);
+        grid_->addWidget(l, row, 0);
+        grid_->addWidget(w, row++, 1, 1, 3);
+    };
+    addRow(QStringLiteral("类　型"), type_);
+    addRow(d.partyLabel, party_);
+    addRow(QStringLiteral("员　　工"), handler_);
+    addRow(QStringLiteral("商品编码"), code_);
+    addRow(QStringLiteral("商品名称"), name_);
+    addRow(QStringLiteral("单　　号"), number_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    run_ = new QPushButton(action, this);
+    run_->setObjectName(action == QStringLiteral("统计") ? QStringLiteral("tj") : QStringLiteral("cx"));
+    close_ = new QPushButton(QStringLiteral("关闭"), this);
+    close_->setObjectName(QStringLiteral("gb"));
+    for (QPushButton* b : {run_, close_}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    grid_->addLayout(buttons, row, 0, 1, 5);
+
+    keepOrdered(from_, to_);
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    Keys::install(this, close_);
+    Keys::enterMovesTo(type_, party_);
+    Keys::enterPresses(number_, run_);
+}
+
+void LedgerFilterDialog::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    party_->setFocus();
+}
+
+Filter LedgerFilterDialog::filter() const {
+    Filter f;
+    f.party = party_->text();
+    f.handler = handler_->text();
+    f.code = code_->text();
+    f.name = name_->text();
+    f.number = number_->text();
+    f.type = type_->currentIndex();
+    f.dated = byDate_->isChecked();
+    f.from = from_->date();
+    f.to = to_->date();
+    return f;
+}
+
+DetailQuery::DetailQuery(DetailWindow* window, QWidget* parent)
+    : LedgerFilterDialog(window->desc(), window->desc().detailQueryClass, QStringLiteral("按条件查询"),
+                         QStringLiteral("查询"), parent),
+      window_(window) {
+    connect(runButton(), &QPushButton::clicked, this, &DetailQuery::run);
+}
+
+void DetailQuery::run() {
+    window_->showRows(filterLines(d_, filter()));
+    accept();
+}
+
+// ---------------------------------------------------------------- summary
+
+SummaryWindow::SummaryWindow(const LedgerDesc& d, QWidget* parent)
+    : ListWindow(d.summaryClass, d.summaryCaption, parent), d_(d) {
+    QToolButton* mx = toolButton(this, "mx", "明细", QStyle::SP_FileDialogContentsView);
+    QToolButton* tj = toolButton(this, "tj", "统计", QStyle::SP_FileDialogDetailedView);
+    QToolButton* dy = toolButton(this, "dy", "打印", QStyle::SP_ComputerIcon);
+    QToolButton* dc = toolButton(this, "dc", "导出", QStyle::SP_DialogSaveButton);
+    QToolButton* gb = toolButton(this, "gb", "关闭", QStyle::SP_DialogCloseButton);
+    legend(this, d.legend);
+
+    DataGrid* g = setGrid(dataset(), summaryColumns(d));
+    g->gridModel()->rowForeground = [](const Dataset& ds, int row) {
+        return ds.decAt(row, QStringLiteral("zsl")).isNegative() ? QColor(Qt::red) : QColor();
+    };
+    statusLabel()->hide();
+    const SummaryWidths w = summaryWidths(d);
+    const int lead = 12 + w.code + w.name + w.unit - 63;
+    panels_ = d.cost() ? new PanelBar({63, lead, 90, 90, 90, 90, 50}, this) : new PanelBar({63, lead, 90, 90, 50}, this);
+    panels_->setText(0, QStringLiteral("总计"));
+    bodyLayout()->addWidget(panels_);
+
+    connect(mx, &QToolButton::clicked, this, &SummaryWindow::drillDown);
+    connect(g, &DataGrid::rowActivated, this, &SummaryWindow::drillDown);
+    connect(tj, &QToolButton::clicked, this, &SummaryWindow::statistics);
+    connect(dy, &QToolButton::clicked, this, &SummaryWindow::printList);
+    connect(dc, &QToolButton::clicked, this, &SummaryWindow::exportList);
+    connect(gb, &QToolButton::clicked, this, [this] { closeWindow(this); });
+    Keys::install(this, gb);
+
+    dataset()->close();
+    prepare(Grouping::None, false);
+    if (d.cost()) {
+        g->setColumnHidden(5, !seesCost());
+        g->setColumnHidden(6, !seesCost());
+    }
+    resize(1000, 520);
+}
+
+void SummaryWindow::closeEvent(QCloseEvent* e) {
+    dataset()->close();
+    ListWindow::closeEvent(e);
+}
+
+void SummaryWindow::prepare(Grouping g, bool zeroTotals) {
+    dataset()->close();
+    const QString total = zeroTotals && !d_.cost() ? QStringLiteral("0") : QString();
+    for (int i = 2; i < panels_->count() - 1; ++i) panels_->setText(i, total);
+    showGroupColumn(g);
+}
+
+void SummaryWindow::showGroupColumn(Grouping g) {
+    const int column = grid()->model()->columnCount() - 1;   // fenzu, the last one
+    grid()->setColumnHidden(column, g == Grouping::None);
+    if (g != Grouping::None)
+        grid()->gridModel()->setColumnTitle(column, g == Grouping::Party ? d_.partyTitle : QStringLiteral("经办人"));
+}
+
+bool SummaryWindow::summarize(Grouping g, const Filter& f) {
+    Dataset* ds = dataset();
+    const Progress p = progressFor(this, QStringLiteral("正在统计，请稍候……"));
+    try {
+        Master::ControlsOff off(ds);
+        openSummary(ds, d_, g, f, p);
+        const Totals t = summaryTotals(ds);
+        panels_->setText(2, t.quantity.toString());
+        panels_->setText(3, t.amount.toString());
+        if (d_.cost()) {
+            const bool sees = seesCost();
+            panels_->setText(4, sees ? t.cost.toString() : QString());
+            panels_->setText(5, sees ? t.profit.toString() : QString());
+        }
+    } catch (const Cancelled&) {
+        ds->close();
+        return false;
+    } catch (const Db::Error& e) {
+        ds->close();
+        Msg::error(e.text(), this);
+        return false;
+    } catch (const DecimalOverflow& e) {
+        ds->close();
+        Msg::error(QString::fromUtf8(e.what()), this);
+        return false;
+    }
+    grouping_ = g;
+    filter_ = f;
+    showGroupColumn(g);
+    Master::clearTitleSort(grid());
+    Msg::info(Done, this);
+    return true;
+}
+
+bool SummaryWindow::guardOpen() {
+    if (dataset()->isOpen()) return true;
+    Msg::warn(ComputeFirst, this);
+    return false;
+}
+
+void SummaryWindow::drillDown() {
+    if (!guardOpen()) return;
+    Dataset* ds = dataset();
+    if (ds->isEmpty()) {
+        Msg::warn(QStringLiteral("没有数据可查阅！"), this);
+        return;
+    }
+    SummaryKey key{ds->text(QStringLiteral("txm")), ds->text(QStringLiteral("ppgg")), ds->text(QStringLiteral("dw")), {}};
+    if (grouping_ != Grouping::None) key.fenzu = ds->text(QStringLiteral("fenzu"));
+    const QList<Line> lines = drillLines(d_, grouping_, filter_, key);
+    const LedgerDesc& d = d_;
+    QWidget* w = Mdi::open(d.detailClass, [&d]() -> QWidget* {
+        switch (d.ledger) {
+        case Ledger::Purchase: return new TFcgfx1;
+        case Ledger::Sales: return new TFxsfx1;
+        default: return new TFrkfx1;
+        }
+    });
+    if (auto* detail = qobject_cast<DetailWindow*>(w)) detail->showRows(lines);
+}
+
+void SummaryWindow::statistics() {
+    std::unique_ptr<SummaryQuery> q;
+    switch (d_.ledger) {
+    case Ledger::Purchase: q = std::make_unique<TFcxcghz1>(this, this); break;
+    case Ledger::Sales: q = std::make_unique<TFcxxshz1>(this, this); break;
+    default: q = std::make_unique<TFcxrkhz1>(this, this); break;
+    }
+    runDialog(*q);
+}
+
+void SummaryWindow::printList() {
+    if (!guardOpen()) return;
+    printTable(this, "TFdycghz1", d_.reportVariant, dataset(), {panels_->text(2), panels_->text(3)});
+}
+
+void SummaryWindow::exportList() {
+    if (guardOpen()) exportGrid(grid(), this);
+}
+
+SummaryQuery::SummaryQuery(SummaryWindow* window, QWidget* parent)
+    : LedgerFilterDialog(window->desc(), window->desc().summaryQueryClass, QStringLiteral("按条件统计"),
+                         QStringLiteral("统计"), parent),
+      window_(window) {
+    groups_ = new QButtonGroup(this);
+    auto* box = new QVBoxLayout;
+    for (int i = 0; i < 3; ++i) {
+        auto* r = new QRadioButton(d_.groupings.value(i), this);
+        r->setObjectName(QStringLiteral("RadioButton%1").arg(i + 1));
+        groups_->addButton(r, i);
+        box->addWidget(r);
+    }
+    box->addStretch(1);
+    grid_->addLayout(box, 1, 4, 6, 1);
+    groupButton(0)->setChecked(true);
+    window->prepare(Grouping::None, false);
+    connect(groups_, &QButtonGroup::idToggled, this, [this](int, bool on) {
+        if (on) window_->prepare(grouping(), true);
+    });
+    connect(runButton(), &QPushButton::clicked, this, &SummaryQuery::run);
+}
+
+QRadioButton* SummaryQuery::groupButton(int i) const { return qobject_cast<QRadioButton*>(groups_->button(i)); }
+
+Grouping SummaryQuery::grouping() const {
+    switch (groups_->checkedId()) {
+    case 1: return Grouping::Party;
+    case 2: return Grouping::Handler;
+    default: return Grouping::None;
+    }
+}
+
+void SummaryQuery::run() {
+    if (window_->summarize(grouping(), filter())) accept();
+}
+
+// ---------------------------------------------------------------- commission
+
+TFxstj3::TFxstj3(QWidget* parent) : ListWindow(QStringLiteral("TFxstj3"), QStringLiteral("员工提成表"), parent) {
+    auto* who = new QLabel(QStringLiteral("员　　工"), this);
+    employee_ = new QLineEdit(this);
+    employee_->setObjectName(QStringLiteral("Edit1"));
+    employee_->setMaximumWidth(140);
+    who->setBuddy(employee_);
+    byDate_ = new QCheckBox(QStringLiteral("日期范围"), this);
+    byDate_->setObjectName(QStringLiteral("CheckBox1"));
+    from_ = datePicker(this, "rq1");
+    to_ = datePicker(this, "rq2");
+    auto* till = new QLabel(QStringLiteral("至"), this);
+    till->setBuddy(to_);
+    for (QWidget* w : std::initializer_list<QWidget*>{who, employee_, byDate_, from_, till, to_}) addToolbarWidget(w);
+    addSeparator();
+    QToolButton* tj = toolButton(this, "tj", "统计", QStyle::SP_FileDialogDetailedView);
+    QToolButton* dy = toolButton(this, "dy", "打印", QStyle::SP_ComputerIcon);
+    QToolButton* dc = toolButton(this, "dc", "导出", QStyle::SP_DialogSaveButton);
+    QToolButton* gb = toolButton(this, "gb", "关闭", QStyle::SP_DialogCloseButton);
+
+    DataGrid* g = setGrid(dataset(), {text("yuangong", "员工", 305), number("sltc", "销售提成额", 150),
+                                      number("jetc", "金额提成额", 150), number("ztc", "总提成额", 150)});
+    g->gridModel()->rowForeground = [](const Dataset& ds, int row) {
+        return ds.decAt(row, QStringLiteral("ztc")).isNegative() ? QColor(Qt::red) : QColor();
+    };
+    statusLabel()->hide();
+    panels_ = new PanelBar({63, 12 + 305 - 63, 150, 150, 150, 50}, this);
+    panels_->setText(0, QStringLiteral("总计"));
+    for (int i = 2; i <= 4; ++i) panels_->setText(i, QStringLiteral("0.00"));
+    bodyLayout()->addWidget(panels_);
+
+    keepOrdered(from_, to_);
+    connect(tj, &QToolButton::clicked, this, &TFxstj3::compute);
+    connect(dy, &QToolButton::clicked, this, &TFxstj3::printList);
+    connect(dc, &QToolButton::clicked, this, &TFxstj3::exportList);
+    connect(gb, &QToolButton::clicked, this, [this] { closeWindow(this); });
+    Keys::install(this, gb);
+    dataset()->close();
+    resize(900, 480);
+}
+
+Dataset* TFxstj3::dataset() const { return dm()->AQxstj3; }
+
+void TFxstj3::showEvent(QShowEvent* e) {
+    ListWindow::showEvent(e);
+    employee_->setFocus();
+}
+
+void TFxstj3::closeEvent(QCloseEvent* e) {
+    dataset()->close();
+    ListWindow::closeEvent(e);
+}
+
+void TFxstj3::compute() {
+    Dataset* ds = dataset();
+    const CommissionFilter f{employee_->text(), byDate_->isChecked(), from_->date(), to_->date()};
+    const Progress p = progressFor(this, QStringLiteral("正在统计，请稍候……"));
+    try {
+        Master::ControlsOff off(ds);
+        openCommission(ds, f, p);
+        const CommissionTotals t = commissionTotals(ds);
+        panels_->setText(2, t.quantity.toString());
+        panels_->setText(3, t.amount.toString());
+        panels_->setText(4, t.total.toString());
+    } catch (const Cancelled&) {
+        ds->close();
+        return;
+    } catch (const Db::Error& e) {
+        ds->close();
+        Msg::error(e.text(), this);
+        return;
+    } catch (const DecimalOverflow& e) {
+        ds->close();
+        Msg::error(QString::fromUtf8(e.what()), this);
+        return;
+    }
+    Master::clearTitleSort(grid());
+    Msg::info(Done, this);
+}
+
+bool TFxstj3::guardOpen() {
+    if (dataset()->isOpen()) return true;
+    Msg::warn(ComputeFirst, this);
+    return false;
+}
+
+void TFxstj3::printList() {
+    if (!guardOpen()) return;
+    printTable(this, "TFdyxstj3", 0, dataset(), {panels_->text(2), panels_->text(3), panels_->text(4)});
+}
+
+void TFxstj3::exportList() {
+    if (guardOpen()) exportGrid(grid(), this);
+}

@@ -1,0 +1,248 @@
+#pragma once
+// The windows over the ledgers: the detail tables (TFcgfx1, TFxsfx1, TFrkfx1) with their
+// query dialogs, the summary tables (TFcghz1, TFxshz1, TFrkhz1) with their statistics
+// dialogs and drill-down, and the employee commission table TFxstj3. Each family is one
+// class over Ledgers::LedgerDesc; the rules live in ledgers.h.
+#include "records/ledgers.h"
+#include "ui/listwindow.h"
+
+#include <QDialog>
+#include <functional>
+
+class PanelBar;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// ---------------------------------------------------------------- detail
+
+class DetailWindow : public ListWindow {
+    Q_OBJECT
+public:
+    explicit DetailWindow(const Ledgers::LedgerDesc& d, QWidget* parent = nullptr);
+    const Ledgers::LedgerDesc& desc() const { return d_; }
+    Dataset* dataset() const { return d_.detail(); }
+    PanelBar* panels() const { return panels_; }
+
+    void load();                                        // today's rows
+    // Totals into the panels, then the rows, for the lines given (query, drill-down).
+    void showRows(const QList<Ledgers::Line>& lines);
+    void query();        // "查询"
+    void printList();    // "打印"
+    void exportList();   // "导出"
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    bool guardOpen();
+    void applyCostRule();
+    const Ledgers::LedgerDesc& d_;
+    PanelBar* panels_;
+    bool loaded_ = false;
+};
+
+class TFcgfx1 : public DetailWindow {
+    Q_OBJECT
+public:
+    explicit TFcgfx1(QWidget* parent = nullptr) : DetailWindow(Ledgers::desc(Ledgers::Ledger::Purchase), parent) {}
+};
+class TFxsfx1 : public DetailWindow {
+    Q_OBJECT
+public:
+    explicit TFxsfx1(QWidget* parent = nullptr) : DetailWindow(Ledgers::desc(Ledgers::Ledger::Sales), parent) {}
+};
+class TFrkfx1 : public DetailWindow {
+    Q_OBJECT
+public:
+    explicit TFrkfx1(QWidget* parent = nullptr) : DetailWindow(Ledgers::desc(Ledgers::Ledger::Movement), parent) {}
+};
+
+// The boxes the detail query and the statistics dialog share.
+class LedgerFilterDialog : public QDialog {
+    Q_OBJECT
+public:
+    LedgerFilterDialog(const Ledgers::LedgerDesc& d, const QString& className, const QString& caption,
+                       const QString& action, QWidget* parent);
+    QCheckBox* dateBox() const { return byDate_; }
+    QDateEdit* fromBox() const { return from_; }
+    QDateEdit* toBox() const { return to_; }
+    QComboBox* typeBox() const { return type_; }
+    QLineEdit* partyBox() const { return party_; }
+    QLineEdit* handlerBox() const { return handler_; }
+    QLineEdit* codeBox() const { return code_; }
+    QLineEdit* nameBox() const { return name_; }
+    QLineEdit* numberBox() const { return number_; }
+    QPushButton* runButton() const { return run_; }
+    QPushButton* closeButton() const { return close_; }
+    Ledgers::Filter filter() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+    const Ledgers::LedgerDesc& d_;
+    class QGridLayout* grid_;
+
+private:
+    QCheckBox* byDate_;
+    QDateEdit* from_;
+    QDateEdit* to_;
+    QComboBox* type_;
+    QLineEdit* party_;
+    QLineEdit* handler_;
+    QLineEdit* code_;
+    QLineEdit* name_;
+    QLineEdit* number_;
+    QPushButton* run_;
+    QPushButton* close_;
+};
+
+// "按条件查询" of a detail window.
+class DetailQuery : public LedgerFilterDialog {
+    Q_OBJECT
+public:
+    DetailQuery(DetailWindow* window, QWidget* parent = nullptr);
+    void run();
+
+private:
+    DetailWindow* window_;
+};
+
+class TFcxcgfx1 : public DetailQuery {
+    Q_OBJECT
+public:
+    using DetailQuery::DetailQuery;
+};
+class TFcxxsfx1 : public DetailQuery {
+    Q_OBJECT
+public:
+    using DetailQuery::DetailQuery;
+};
+class TFcxrkfx1 : public DetailQuery {
+    Q_OBJECT
+public:
+    using DetailQuery::DetailQuery;
+};
+
+// ---------------------------------------------------------------- summary
+
+class SummaryWindow : public ListWindow {
+    Q_OBJECT
+public:
+    explicit SummaryWindow(const Ledgers::LedgerDesc& d, QWidget* parent = nullptr);
+    const Ledgers::LedgerDesc& desc() const { return d_; }
+    Dataset* dataset() const { return d_.summary(); }
+    PanelBar* panels() const { return panels_; }
+    Ledgers::Grouping grouping() const { return grouping_; }   // of the result shown
+
+    // Closes the result and prepares the grid for a grouping (the dialog's radio buttons).
+    void prepare(Ledgers::Grouping g, bool zeroTotals);
+    // Computes and shows a summary; false when it failed or was stopped.
+    bool summarize(Ledgers::Grouping g, const Ledgers::Filter& f);
+    void drillDown();    // "明细", double-click
+    void statistics();   // "统计"
+    void printList();    // "打印"
+    void exportList();   // "导出"
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    bool guardOpen();
+    void showGroupColumn(Ledgers::Grouping g);
+    const Ledgers::LedgerDesc& d_;
+    PanelBar* panels_;
+    // The grouping and conditions of the result shown: the drill-down repeats them.
+    Ledgers::Grouping grouping_ = Ledgers::Grouping::None;
+    Ledgers::Filter filter_;
+};
+
+class TFcghz1 : public SummaryWindow {
+    Q_OBJECT
+public:
+    explicit TFcghz1(QWidget* parent = nullptr) : SummaryWindow(Ledgers::desc(Ledgers::Ledger::Purchase), parent) {}
+};
+class TFxshz1 : public SummaryWindow {
+    Q_OBJECT
+public:
+    explicit TFxshz1(QWidget* parent = nullptr) : SummaryWindow(Ledgers::desc(Ledgers::Ledger::Sales), parent) {}
+};
+class TFrkhz1 : public SummaryWindow {
+    Q_OBJECT
+public:
+    explicit TFrkhz1(QWidget* parent = nullptr) : SummaryWindow(Ledgers::desc(Ledgers::Ledger::Movement), parent) {}
+};
+
+// "按条件统计" of a summary window.
+class SummaryQuery : public LedgerFilterDialog {
+    Q_OBJECT
+public:
+    SummaryQuery(SummaryWindow* window, QWidget* parent = nullptr);
+    QRadioButton* groupButton(int i) const;   // 0 none, 1 party, 2 handler
+    Ledgers::Grouping grouping() const;
+    void run();
+
+private:
+    SummaryWindow* window_;
+    QButtonGroup* groups_;
+};
+
+class TFcxcghz1 : public SummaryQuery {
+    Q_OBJECT
+public:
+    using SummaryQuery::SummaryQuery;
+};
+class TFcxxshz1 : public SummaryQuery {
+    Q_OBJECT
+public:
+    using SummaryQuery::SummaryQuery;
+};
+class TFcxrkhz1 : public SummaryQuery {
+    Q_OBJECT
+public:
+    using SummaryQuery::SummaryQuery;
+};
+
+// ---------------------------------------------------------------- commission
+
+class TFxstj3 : public ListWindow {
+    Q_OBJECT
+public:
+    explicit TFxstj3(QWidget* parent = nullptr);
+    Dataset* dataset() const;
+    PanelBar* panels() const { return panels_; }
+    QLineEdit* employeeBox() const { return employee_; }
+    QCheckBox* dateBox() const { return byDate_; }
+    QDateEdit* fromBox() const { return from_; }
+    QDateEdit* toBox() const { return to_; }
+
+    void compute();      // "统计"
+    void printList();    // "打印"
+    void exportList();   // "导出"
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    bool guardOpen();
+    PanelBar* panels_;
+    QLineEdit* employee_;
+    QCheckBox* byDate_;
+    QDateEdit* from_;
+    QDateEdit* to_;
+};
+
+namespace LedgerWindows {
+// How the query and statistics dialogs run modally; default exec(). Tests drive them
+// without a nested loop.
+void setDialogRunner(std::function<void(QDialog&)> runner);
+// How long statements report while they run; default: a progress window that appears after
+// a moment, keeps the program painted and offers "取消". Tests pass their own.
+void setProgress(std::function<Ledgers::Progress(QWidget* parent)> make);
+} // namespace LedgerWindows
