@@ -18,6 +18,8 @@ public:
     // The menu item with this caption ("采购", "销售单据", …); the top-level items too.
     QAction* action(const QString& caption) const { return actions_.value(caption); }
     QStringList actionCaptions() const { return actions_.keys(); }
+    // The window class a menu item opens ("" for items that open none).
+    QString windowOf(const QString& caption) const { return windowOf_.value(caption); }
     QMdiArea* mdiArea() const { return mdi_; }
 
     // Reads the operator's permissions and enables the items (once per run).

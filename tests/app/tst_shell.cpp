@@ -230,6 +230,18 @@ private slots:
         QCOMPARE(opened, 1);
     }
 
+    // Every menu item that names a window opens one.
+    void everyMenuWindowIsBuilt() {
+        TestDb db;
+        TFmain1 w;
+        QStringList missing;
+        for (const QString& caption : w.actionCaptions()) {
+            const QString cls = w.windowOf(caption);
+            if (!cls.isEmpty() && !Windows::has(cls)) missing << caption + " " + cls;
+        }
+        QCOMPARE(missing, QStringList());
+    }
+
     void singleInstance() {
         TestDb db;
         TFmain1 w;
