@@ -426,6 +426,11 @@ SlipBrowse* SlipBrowse::open(const SlipFamily& family) {
     return b;
 }
 
+void SlipBrowse::closeEvent(QCloseEvent* e) {
+    dm()->dataset(family_.desc().lineDataset)->close();
+    QWidget::closeEvent(e);
+}
+
 QLineEdit* SlipBrowse::box(const QString& name) const { return findChild<QLineEdit*>(name); }
 QToolButton* SlipBrowse::button(const QString& name) const { return findChild<QToolButton*>(name); }
 

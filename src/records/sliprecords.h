@@ -113,6 +113,9 @@ public:
     void move(int how);       // 0 first, 1 prior, 2 next, 3 last
     void printSlip();
 
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     bool guardOpen();
     const SlipFamily& family_;

@@ -135,5 +135,6 @@ void DataGrid::keyPressEvent(QKeyEvent* e) {
 
 void DataGrid::mouseDoubleClickEvent(QMouseEvent* e) {
     QTableView::mouseDoubleClickEvent(e);
-    if (indexAt(e->position().toPoint()).isValid()) emit rowActivated();
+    // Anywhere in the grid, rows or not: on an empty list the action says there is nothing.
+    emit rowActivated();
 }

@@ -22,7 +22,13 @@ PanelBar::PanelBar(const QList<int>& widths, QWidget* parent) : QWidget(parent) 
 }
 
 void PanelBar::setText(int panel, const QString& text) {
-    if (QLabel* l = panels_.value(panel)) l->setText(text);
+    QLabel* l = panels_.value(panel);
+    if (!l) return;
+    l->setText(text);
+    // Totals stand right-aligned under their columns; captions read from the left.
+    bool number = false;
+    text.toDouble(&number);
+    l->setAlignment((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
 }
 
 QString PanelBar::text(int panel) const {

@@ -137,6 +137,10 @@ void TstSlipRecords::emptyAndClosedLists() {
         QCOMPARE(msgs.texts(), QStringList{QString::fromUtf8(text)});
         QCOMPARE(msgs.lastKind(), Msg::Kind::Warning);
     }
+    // A double-click on the empty grid asks to view a slip, and says there is none.
+    msgs.clear();
+    QTest::mouseDClick(w->grid()->viewport(), Qt::LeftButton);
+    QCOMPARE(msgs.texts(), QStringList{"没有单据可查阅！"});
     w->dataset()->close();
     for (const char* b : {"fs", "cd", "sc", "dy", "dc"}) {
         msgs.clear();
