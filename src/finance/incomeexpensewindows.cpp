@@ -186,18 +186,9 @@ void TFszfx1::alignPanels() {
     for (int i = 0; i < 5; ++i) panels_[i]->setFixedWidth(widths[i]);
 }
 
-void TFszfx1::showEvent(QShowEvent* e) {
-    ListWindow::showEvent(e);
-    if (!loaded_) {
-        loaded_ = true;
-        load();
-    }
-}
+void TFszfx1::firstShown() { load(); }
 
-void TFszfx1::closeEvent(QCloseEvent* e) {
-    if (ds_) ds_->close();
-    ListWindow::closeEvent(e);
-}
+Dataset* TFszfx1::closedWithWindow() const { return ds_; }
 
 void TFszfx1::load() {
     if (!ds_) return;
@@ -487,12 +478,10 @@ TFszxm1::TFszxm1(QWidget* parent)
     resize(420, 380);
 }
 
+void TFszxm1::firstShown() { load(); }
+
 void TFszxm1::showEvent(QShowEvent* e) {
     ListWindow::showEvent(e);
-    if (!loaded_) {
-        loaded_ = true;
-        load();
-    }
     grid()->setFocus();
 }
 

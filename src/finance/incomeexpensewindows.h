@@ -38,8 +38,8 @@ public:
     QString exportList();   // "导出": the written file, "" when nothing was written
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void firstShown() override;
+    Dataset* closedWithWindow() const override;
 
 private:
     bool guardOpen();
@@ -51,7 +51,6 @@ private:
     QLabel* income_;
     QLabel* expense_;
     QLabel* balance_;
-    bool loaded_ = false;
 };
 
 // The entry dialog. In add mode it appends to the entries dataset and stays open for the
@@ -125,12 +124,12 @@ public:
     void deleteItem();   // "删除"
 
 protected:
+    void firstShown() override;
     void showEvent(QShowEvent* e) override;
 
 private:
     QPointer<Dataset> ds_;
     QString chosen_;
-    bool loaded_ = false;
 };
 
 // "新增收支项目": stays open after each item.

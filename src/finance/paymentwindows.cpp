@@ -207,18 +207,9 @@ QString MoneyList::totalText() const { return panels_->text(2); }
 
 void MoneyList::updateTotal() { panels_->setText(2, totalOf(ds_, QStringLiteral("je")).toString()); }
 
-void MoneyList::showEvent(QShowEvent* e) {
-    ListWindow::showEvent(e);
-    if (!loaded_) {
-        loaded_ = true;
-        load();
-    }
-}
+void MoneyList::firstShown() { load(); }
 
-void MoneyList::closeEvent(QCloseEvent* e) {
-    if (ds_) ds_->close();
-    ListWindow::closeEvent(e);
-}
+Dataset* MoneyList::closedWithWindow() const { return ds_; }
 
 void MoneyList::load() {
     if (!ds_) return;
@@ -806,18 +797,9 @@ QString DebtList::totalText() const { return panels_->text(2); }
 
 void DebtList::updateTotal() { panels_->setText(2, totalOf(dataset(), QStringLiteral("qk")).toString()); }
 
-void DebtList::showEvent(QShowEvent* e) {
-    ListWindow::showEvent(e);
-    if (!loaded_) {
-        loaded_ = true;
-        load();
-    }
-}
+void DebtList::firstShown() { load(); }
 
-void DebtList::closeEvent(QCloseEvent* e) {
-    dataset()->close();
-    ListWindow::closeEvent(e);
-}
+Dataset* DebtList::closedWithWindow() const { return dataset(); }
 
 void DebtList::load() {
     Dataset* ds = dataset();

@@ -43,8 +43,8 @@ public:
     QString exportList(); // "导出": the written file, "" when nothing was written
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void firstShown() override;
+    Dataset* closedWithWindow() const override;
 
 private:
     bool guardOpen();
@@ -52,7 +52,6 @@ private:
     const Payments::Side& side_;
     QPointer<Dataset> ds_;
     PanelBar* panels_;
-    bool loaded_ = false;
 };
 
 class TFfkfx1 : public MoneyList {
@@ -267,15 +266,14 @@ public:
     QString exportList();
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void firstShown() override;
+    Dataset* closedWithWindow() const override;
 
 private:
     bool guardOpen();
     void updateTotal();
     const Payments::Side& side_;
     PanelBar* panels_;
-    bool loaded_ = false;
 };
 
 class TFyffx1 : public DebtList {

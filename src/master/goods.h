@@ -138,13 +138,12 @@ public:
     TFcxsp1* makeQuery();
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void firstShown() override;
+    Dataset* closedWithWindow() const override;
 
 private:
     bool guardOpen();
     CategoryTree* tree_;
     QAction* delete_;
     QAction* pinyin_;
-    bool loaded_ = false;
 };

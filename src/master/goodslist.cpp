@@ -84,19 +84,9 @@ TFsp1::TFsp1(QWidget* parent) : ListWindow(QStringLiteral("TFsp1"), QStringLiter
     setCloseButton(guan);
 }
 
-void TFsp1::showEvent(QShowEvent* e) {
-    ListWindow::showEvent(e);
-    // Loaded when first shown; a window brought forward keeps its filter.
-    if (!loaded_) {
-        loaded_ = true;
-        load();
-    }
-}
+void TFsp1::firstShown() { load(); }
 
-void TFsp1::closeEvent(QCloseEvent* e) {
-    ListWindow::closeEvent(e);
-    if (e->isAccepted()) dm()->AQsp1->close();
-}
+Dataset* TFsp1::closedWithWindow() const { return dm()->AQsp1; }
 
 void TFsp1::load() { showCategory(CategoryTree::AllText, true); }
 

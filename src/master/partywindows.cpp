@@ -379,18 +379,9 @@ PartyList::PartyList(const PartyDesc& desc, QWidget* parent)
     resize(900, 520);
 }
 
-void PartyList::showEvent(QShowEvent* e) {
-    ListWindow::showEvent(e);
-    if (!loaded_) {
-        loaded_ = true;
-        load();
-    }
-}
+void PartyList::firstShown() { load(); }
 
-void PartyList::closeEvent(QCloseEvent* e) {
-    if (ds_) ds_->close();
-    ListWindow::closeEvent(e);
-}
+Dataset* PartyList::closedWithWindow() const { return ds_; }
 
 void PartyList::load() {
     if (!ds_) return;

@@ -93,8 +93,8 @@ public:
     QString exportRows();   // "导出": the written file, "" when nothing was written
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void firstShown() override;
+    Dataset* closedWithWindow() const override;
 
 private:
     bool guardOpen();
@@ -102,7 +102,6 @@ private:
 
     const PartyDesc& desc_;
     QPointer<Dataset> ds_;
-    bool loaded_ = false;
 };
 
 // The window classes by their names.

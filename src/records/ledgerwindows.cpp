@@ -199,18 +199,9 @@ DetailWindow::DetailWindow(const LedgerDesc& d, QWidget* parent)
     resize(1000, 520);
 }
 
-void DetailWindow::showEvent(QShowEvent* e) {
-    ListWindow::showEvent(e);
-    if (!loaded_) {
-        loaded_ = true;
-        load();
-    }
-}
+void DetailWindow::firstShown() { load(); }
 
-void DetailWindow::closeEvent(QCloseEvent* e) {
-    dataset()->close();
-    ListWindow::closeEvent(e);
-}
+Dataset* DetailWindow::closedWithWindow() const { return dataset(); }
 
 void DetailWindow::applyCostRule() {
     if (!d_.cost()) return;
@@ -407,10 +398,7 @@ SummaryWindow::SummaryWindow(const LedgerDesc& d, QWidget* parent)
     resize(1000, 520);
 }
 
-void SummaryWindow::closeEvent(QCloseEvent* e) {
-    dataset()->close();
-    ListWindow::closeEvent(e);
-}
+Dataset* SummaryWindow::closedWithWindow() const { return dataset(); }
 
 void SummaryWindow::prepare(Grouping g, bool zeroTotals) {
     dataset()->close();
@@ -591,10 +579,7 @@ void TFxstj3::showEvent(QShowEvent* e) {
     employee_->setFocus();
 }
 
-void TFxstj3::closeEvent(QCloseEvent* e) {
-    dataset()->close();
-    ListWindow::closeEvent(e);
-}
+Dataset* TFxstj3::closedWithWindow() const { return dataset(); }
 
 void TFxstj3::compute() {
     Dataset* ds = dataset();

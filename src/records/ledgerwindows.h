@@ -36,15 +36,14 @@ public:
     void exportList();   // "导出"
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void firstShown() override;
+    Dataset* closedWithWindow() const override;
 
 private:
     bool guardOpen();
     void applyCostRule();
     const Ledgers::LedgerDesc& d_;
     PanelBar* panels_;
-    bool loaded_ = false;
 };
 
 class TFcgfx1 : public DetailWindow {
@@ -150,7 +149,7 @@ public:
     void exportList();   // "导出"
 
 protected:
-    void closeEvent(QCloseEvent* e) override;
+    Dataset* closedWithWindow() const override;
 
 private:
     bool guardOpen();
@@ -227,7 +226,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    Dataset* closedWithWindow() const override;
 
 private:
     bool guardOpen();

@@ -155,18 +155,9 @@ SlipList::SlipList(const SlipFamily& family, QWidget* parent)
 
 Dataset* SlipList::dataset() const { return family_.desc().header(); }
 
-void SlipList::showEvent(QShowEvent* e) {
-    ListWindow::showEvent(e);
-    if (!loaded_) {
-        loaded_ = true;
-        load();
-    }
-}
+void SlipList::firstShown() { load(); }
 
-void SlipList::closeEvent(QCloseEvent* e) {
-    dataset()->close();
-    ListWindow::closeEvent(e);
-}
+Dataset* SlipList::closedWithWindow() const { return dataset(); }
 
 bool SlipList::guardOpen() {
     if (dataset()->isOpen()) return true;

@@ -66,8 +66,8 @@ public:
     void printList();   // "打印"
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void firstShown() override;
+    Dataset* closedWithWindow() const override;
 
 private:
     bool guardOpen();
@@ -75,7 +75,6 @@ private:
     void sumShownRows();
     const SlipFamily& family_;
     PanelBar* panels_;
-    bool loaded_ = false;
 };
 
 class TFcggl1 : public SlipList {

@@ -117,10 +117,7 @@ void TFkctj1::showEvent(QShowEvent* e) {
     text_->setFocus();
 }
 
-void TFkctj1::closeEvent(QCloseEvent* e) {
-    ListWindow::closeEvent(e);
-    if (e->isAccepted()) dm()->AQkctj1->close();
-}
+Dataset* TFkctj1::closedWithWindow() const { return dm()->AQkctj1; }
 
 void TFkctj1::compute() {
     Dataset* ds = dm()->AQkctj1;

@@ -145,18 +145,9 @@ TFkcfx1::TFkcfx1(QWidget* parent) : ListWindow(QStringLiteral("TFkcfx1"), QStrin
     setTotals(QStringLiteral("0"), QStringLiteral("0"));
 }
 
-void TFkcfx1::showEvent(QShowEvent* e) {
-    ListWindow::showEvent(e);
-    if (!loaded_) {
-        loaded_ = true;
-        load();
-    }
-}
+void TFkcfx1::firstShown() { load(); }
 
-void TFkcfx1::closeEvent(QCloseEvent* e) {
-    ListWindow::closeEvent(e);
-    if (e->isAccepted()) dm()->AQkcfx1->close();
-}
+Dataset* TFkcfx1::closedWithWindow() const { return dm()->AQkcfx1; }
 
 void TFkcfx1::applyPriceRight() {
     const bool prices = Session::showsStockPrices();

@@ -52,8 +52,8 @@ public:
     void setTotals(const QString& quantity, const QString& value);
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void firstShown() override;
+    Dataset* closedWithWindow() const override;
 
 private:
     bool guardList(const QString& emptyText);
@@ -65,7 +65,6 @@ private:
     QAction* printWith_;
     QAction* printWithout_;
     QMenu* printMenu_;
-    bool loaded_ = false;
 };
 
 // ------------------------------------------------------------------ conversion dialog
@@ -128,7 +127,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    Dataset* closedWithWindow() const override;
 
 private:
     bool guardOpen();

@@ -1,6 +1,7 @@
 #include "ui/listwindow.h"
 #include "ui/keys.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -61,6 +62,20 @@ DataGrid* ListWindow::setGrid(Dataset* ds, QList<ColumnSpec> columns) {
 void ListWindow::setSidePanel(QWidget* w) { row_->insertWidget(0, w); }
 
 void ListWindow::setStatus(const QString& text) { status_->setText(text); }
+
+void ListWindow::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!shown_) {
+        shown_ = true;
+        firstShown();
+    }
+}
+
+void ListWindow::closeEvent(QCloseEvent* e) {
+    QDialog::closeEvent(e);
+    if (!e->isAccepted()) return;
+    if (Dataset* ds = closedWithWindow()) ds->close();
+}
 
 QLabel* ListWindow::addCountLabel() {
     count_ = new QLabel(this);

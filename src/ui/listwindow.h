@@ -40,7 +40,16 @@ public:
     QToolButton* button(const QString& name) const;
     QVBoxLayout* bodyLayout() const { return body_; }
 
+protected:
+    // Called once, when the window is first shown: brought forward later, it keeps what it shows.
+    virtual void firstShown() {}
+    // The shared dataset the window closes when it closes (none by default).
+    virtual Dataset* closedWithWindow() const { return nullptr; }
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
 private:
+    bool shown_ = false;
     QToolBar* bar_;
     QVBoxLayout* body_;
     QHBoxLayout* row_;
