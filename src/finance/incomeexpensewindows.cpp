@@ -8,6 +8,7 @@
 #include "print/amounts.h"
 #include "print/report.h"
 #include "records/export.h"
+#include "ui/widgets.h"
 #include "ui/keys.h"
 #include "ui/mdi.h"
 #include "ui/msg.h"
@@ -37,41 +38,10 @@ namespace {
 
 const QString NotOpen = QStringLiteral("收支表未打开，请先查询！");
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
-const QColor LightCyan(0xE0, 0xFF, 0xFF);
 
-QPushButton* dialogButton(QWidget* parent, const QString& name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    // Enter is the key filter's business, not the dialog's default button.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
 
-QDateEdit* makeDateBox(QWidget* parent, const QString& name) {
-    auto* d = new QDateEdit(QDate::currentDate(), parent);
-    d->setObjectName(name);
-    d->setDisplayFormat(DateFormat);
-    d->setCalendarPopup(true);
-    return d;
-}
 
-QLabel* buddyLabel(const QString& caption, QWidget* box, QWidget* parent) {
-    auto* l = new QLabel(caption, parent);
-    l->setBuddy(box);
-    return l;
-}
 
-// The amount columns are shaded, whatever the row's text colour.
-class ShadedColumn : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-protected:
-    void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(o, index);
-        o->backgroundBrush = LightCyan;
-    }
-};
 
 QLabel* panel(QWidget* parent, const QString& name, Qt::Alignment align) {
     auto* l = new QLabel(parent);
@@ -281,7 +251,7 @@ TFtjszfx1::TFtjszfx1(Mode mode, QWidget* parent) : QDialog(parent), mode_(mode) 
     auto* form = new QGridLayout;
     v->addLayout(form);
     // Created in Enter order: date, kind, item, amount, handler, remark.
-    rq_ = makeDateBox(this, QStringLiteral("rq"));
+    rq_ = ::dateBox(this, QStringLiteral("rq"));
     lb_ = new QComboBox(this);
     lb_->setObjectName(QStringLiteral("lb"));
     lb_->setEditable(true);
@@ -600,8 +570,8 @@ TFcxszfx1::TFcxszfx1(QWidget* parent) : QDialog(parent) {
     lb_->addItems({AllKinds, Income, Expense});
     dated_ = new QCheckBox(QStringLiteral("日期从"), this);
     dated_->setObjectName(QStringLiteral("rqbj"));
-    from_ = makeDateBox(this, QStringLiteral("rq1"));
-    to_ = makeDateBox(this, QStringLiteral("rq2"));
+    from_ = ::dateBox(this, QStringLiteral("rq1"));
+    to_ = ::dateBox(this, QStringLiteral("rq2"));
     // The check box is the start date's caption.
     from_->setAccessibleName(dated_->text());
     form->addWidget(buddyLabel(QStringLiteral("收支项目"), xm_, this), 0, 0);

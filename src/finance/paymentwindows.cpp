@@ -9,6 +9,7 @@
 #include "print/report.h"
 #include "records/export.h"
 #include "records/sliprecords.h"
+#include "ui/widgets.h"
 #include "ui/keys.h"
 #include "ui/mdi.h"
 #include "ui/msg.h"
@@ -36,36 +37,10 @@ using namespace Payments;
 namespace {
 
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
-const QColor LightCyan(0xE0, 0xFF, 0xFF);
 const QColor Hung(225, 255, 225);
 
-// The amount column is shaded, whatever the row's text colour.
-class ShadedColumn : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-protected:
-    void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(o, index);
-        o->backgroundBrush = LightCyan;
-    }
-};
 
-QPushButton* dialogButton(QWidget* parent, const QString& name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    // Enter is the key filter's business, not the dialog's default button.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
 
-QDateEdit* makeDateBox(QWidget* parent, const QString& name) {
-    auto* d = new QDateEdit(QDate::currentDate(), parent);
-    d->setObjectName(name);
-    d->setDisplayFormat(DateFormat);
-    d->setCalendarPopup(true);
-    return d;
-}
 
 QLineEdit* makeBox(QWidget* parent, const QString& name, bool readOnly = false) {
     auto* e = new QLineEdit(parent);
@@ -74,11 +49,6 @@ QLineEdit* makeBox(QWidget* parent, const QString& name, bool readOnly = false) 
     return e;
 }
 
-QLabel* buddyLabel(const QString& caption, QWidget* box, QWidget* parent) {
-    auto* l = new QLabel(caption, parent);
-    l->setBuddy(box);
-    return l;
-}
 
 // A red square with its legend, for the left of a toolbar or beside a box.
 QWidget* legend(const QString& text, QWidget* parent) {
@@ -340,7 +310,7 @@ MoneyEntry::MoneyEntry(const Side& side, Mode mode, QWidget* parent) : QDialog(p
     auto* form = new QGridLayout;
     v->addLayout(form);
     // Created in Enter order: date, number, party, debt, amount, handler, remark.
-    rq_ = makeDateBox(this, QStringLiteral("rq"));
+    rq_ = ::dateBox(this, QStringLiteral("rq"));
     dh_ = makeBox(this, QStringLiteral("dh"));
     chooseSlip_ = dialogButton(this, QStringLiteral("xzzd"), QStringLiteral("选择欠款帐单"));
     party_ = makeBox(this, side.partyField, true);
@@ -555,8 +525,8 @@ DebtChooser::DebtChooser(const Side& side, MoneyEntry* entry)
     party_ = makeBox(this, side.partyField);
     dated_ = new QCheckBox(QStringLiteral("日期"), this);
     dated_->setObjectName(QStringLiteral("CheckBox1"));
-    from_ = makeDateBox(this, QStringLiteral("rq1"));
-    to_ = makeDateBox(this, QStringLiteral("rq2"));
+    from_ = ::dateBox(this, QStringLiteral("rq1"));
+    to_ = ::dateBox(this, QStringLiteral("rq2"));
     from_->setAccessibleName(dated_->text());
     query_ = dialogButton(this, QStringLiteral("cx"), QStringLiteral("查询"));
     choose_ = dialogButton(this, QStringLiteral("xz"), QStringLiteral("选择"));
@@ -643,8 +613,8 @@ QComboBox* QueryBase::addList(const QString& name, const QString& caption, const
 void QueryBase::finish() {
     dated_ = new QCheckBox(QStringLiteral("日期从"), this);
     dated_->setObjectName(QStringLiteral("CheckBox1"));
-    from_ = makeDateBox(this, QStringLiteral("rq1"));
-    to_ = makeDateBox(this, QStringLiteral("rq2"));
+    from_ = ::dateBox(this, QStringLiteral("rq1"));
+    to_ = ::dateBox(this, QStringLiteral("rq2"));
     // The check box is the start date's caption.
     from_->setAccessibleName(dated_->text());
     grid_->addWidget(dated_, row_, 0);

@@ -6,6 +6,7 @@
 #include "data/dm.h"
 #include "print/report.h"
 #include "records/export.h"
+#include "ui/widgets.h"
 #include "ui/keys.h"
 #include "ui/mdi.h"
 #include "ui/msg.h"
@@ -51,14 +52,6 @@ private:
     const Dataset& ds_;
 };
 
-QPushButton* dialogButton(QWidget* parent, const QString& name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    // Enter is the key filter's business, not the dialog's default button.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
 
 QComboBox* sexList(QWidget* parent, bool editable, const QStringList& items) {
     auto* c = new QComboBox(parent);

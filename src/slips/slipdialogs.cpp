@@ -6,6 +6,7 @@
 #include "ui/datagrid.h"
 #include "ui/daterange.h"
 #include "ui/keys.h"
+#include "ui/widgets.h"
 #include "ui/msg.h"
 
 #include <QCheckBox>
@@ -33,12 +34,6 @@ void runModal(QDialog& d) {
     else d.exec();
 }
 
-QPushButton* dialogButton(QWidget* parent, const char* name, const char* caption) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "ui/datagrid.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
+#include "ui/widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,11 +46,6 @@ QLineEdit* readOnly(QLineEdit* e) {
     return e;
 }
 
-QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setBuddy(buddy);
-    return l;
-}
 
 } // namespace
 
@@ -114,14 +110,14 @@ void SlipWindow::buildHeader() {
     QPushButton* partnerButton = pickerButton(QStringLiteral("xzhb"), kind_.partnerButtonHint);
 
     int c = 0;
-    g->addWidget(caption(QStringLiteral("单号"), dh, this), 0, c++);
+    g->addWidget(buddyLabel(QStringLiteral("单号"), dh, this), 0, c++);
     g->addWidget(dh, 0, c++);
-    g->addWidget(caption(QStringLiteral("日期"), date_, this), 0, c++);
+    g->addWidget(buddyLabel(QStringLiteral("日期"), date_, this), 0, c++);
     g->addWidget(date_, 0, c++);
-    g->addWidget(caption(QStringLiteral("经办人"), jsr, this), 0, c++);
+    g->addWidget(buddyLabel(QStringLiteral("经办人"), jsr, this), 0, c++);
     g->addWidget(jsr, 0, c++);
     g->addWidget(jsrButton, 0, c++);
-    g->addWidget(caption(kind_.partnerCaption, partner, this), 0, c++);
+    g->addWidget(buddyLabel(kind_.partnerCaption, partner, this), 0, c++);
     g->addWidget(partner, 0, c++);
     g->addWidget(partnerButton, 0, c++);
     connect(jsrButton, &QPushButton::clicked, this, &SlipWindow::pickHandler);
@@ -136,22 +132,22 @@ void SlipWindow::buildHeader() {
         QLineEdit* paid = addBox(kind_.paidField, true, true);
         if (!kind_.paidHint.isEmpty()) paid->setToolTip(kind_.paidHint);
         c = 0;
-        g->addWidget(caption(QStringLiteral("抹零额"), yhe, this), 1, c++);
+        g->addWidget(buddyLabel(QStringLiteral("抹零额"), yhe, this), 1, c++);
         g->addWidget(yhe, 1, c++);
-        g->addWidget(caption(kind_.dueCaption, due, this), 1, c++);
+        g->addWidget(buddyLabel(kind_.dueCaption, due, this), 1, c++);
         g->addWidget(due, 1, c++);
-        g->addWidget(caption(kind_.paidCaption, paid, this), 1, c++);
+        g->addWidget(buddyLabel(kind_.paidCaption, paid, this), 1, c++);
         g->addWidget(paid, 1, c++, 1, 2);
         c++;
-        g->addWidget(caption(QStringLiteral("备注"), bz, this), 1, c++);
+        g->addWidget(buddyLabel(QStringLiteral("备注"), bz, this), 1, c++);
         g->addWidget(bz, 1, c++, 1, 2);
     } else {
         QLineEdit* sm = readOnly(addBox("sm", false));
         sm->setText(QStringLiteral("    数量＞0：入库    数量＜0：出库"));
         sm->setFocusPolicy(Qt::NoFocus);
-        g->addWidget(caption(QStringLiteral("备注"), bz, this), 1, 0);
+        g->addWidget(buddyLabel(QStringLiteral("备注"), bz, this), 1, 0);
         g->addWidget(bz, 1, 1, 1, 3);
-        g->addWidget(caption(QStringLiteral("异动说明"), sm, this), 1, 4);
+        g->addWidget(buddyLabel(QStringLiteral("异动说明"), sm, this), 1, 4);
         g->addWidget(sm, 1, 5, 1, 5);
     }
     top->addLayout(g, 1);
@@ -222,15 +218,15 @@ void SlipWindow::buildLines() {
     goods->setFixedWidth(26);
     goods->setFocusPolicy(Qt::NoFocus);
     connect(goods, &QPushButton::clicked, this, &SlipWindow::pickGoods);
-    row->addWidget(caption(QStringLiteral("编码"), txm, this));
+    row->addWidget(buddyLabel(QStringLiteral("编码"), txm, this));
     row->addWidget(txm, 2);
     row->addWidget(goods);
-    row->addWidget(caption(QStringLiteral("品名"), ppgg, this));
+    row->addWidget(buddyLabel(QStringLiteral("品名"), ppgg, this));
     row->addWidget(ppgg, 3);
-    row->addWidget(caption(QStringLiteral("单价"), jg, this));
+    row->addWidget(buddyLabel(QStringLiteral("单价"), jg, this));
     row->addWidget(jg, 1);
     row->addWidget(kcsl, 1);
-    row->addWidget(caption(QStringLiteral("数量"), sl, this));
+    row->addWidget(buddyLabel(QStringLiteral("数量"), sl, this));
     row->addWidget(sl, 1);
 
     QLineEdit* hjsl = readOnly(addBox("hjsl", false));
@@ -240,9 +236,9 @@ void SlipWindow::buildLines() {
         t->setFocusPolicy(Qt::NoFocus);
         t->setStyleSheet(QStringLiteral("background: transparent; font-weight: bold;"));
     }
-    row->addWidget(caption(QStringLiteral("总数量:"), hjsl, this));
+    row->addWidget(buddyLabel(QStringLiteral("总数量:"), hjsl, this));
     row->addWidget(hjsl, 1);
-    row->addWidget(caption(QStringLiteral("总金额:"), hjje, this));
+    row->addWidget(buddyLabel(QStringLiteral("总金额:"), hjje, this));
     row->addWidget(hjje, 1);
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
 }

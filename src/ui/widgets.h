@@ -1,0 +1,32 @@
+#pragma once
+// Small builders the windows share, so that their buttons, date boxes and captions behave alike.
+#include <QColor>
+#include <QStyledItemDelegate>
+
+class QDateEdit;
+class QLabel;
+class QPushButton;
+
+// A dialog button with its caption and objectName. Enter is the key handling's business, so
+// the button is never the dialog's default.
+QPushButton* dialogButton(QWidget* parent, const QString& name, const QString& caption);
+// A date box showing "yyyy-mm-dd" with a calendar, on today.
+QDateEdit* dateBox(QWidget* parent, const QString& name);
+// A caption whose buddy is the box it names.
+QLabel* buddyLabel(const QString& caption, QWidget* box, QWidget* parent);
+
+// Shades a grid column, whatever the row's own colours.
+class ShadedColumn : public QStyledItemDelegate {
+public:
+    explicit ShadedColumn(QObject* parent, QColor colour = QColor(0xE0, 0xFF, 0xFF))
+        : QStyledItemDelegate(parent), colour_(colour) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(o, index);
+        o->backgroundBrush = colour_;
+    }
+
+private:
+    QColor colour_;
+};
