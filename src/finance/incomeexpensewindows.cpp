@@ -127,12 +127,7 @@ TFszfx1::TFszfx1(QWidget* parent)
     connect(print, &QToolButton::clicked, this, &TFszfx1::printList);
     connect(exp, &QToolButton::clicked, this, [this] { exportList(); });
     connect(g, &DataGrid::rowActivated, this, &TFszfx1::modifyEntry);
-    // In the main window the frame is closed, so that no empty frame stays behind.
-    connect(close, &QToolButton::clicked, this, [this] {
-        if (QMdiSubWindow* frame = Mdi::frameOf(this)) frame->close();
-        else this->close();
-    });
-    Keys::install(this, close);
+    setCloseButton(close);
 
     // The totals follow whatever the dataset holds: a load, a query, a saved or deleted entry.
     if (ds_) {

@@ -352,12 +352,7 @@ PartyList::PartyList(const PartyDesc& desc, QWidget* parent)
     connect(print, &QToolButton::clicked, this, &PartyList::printRows);
     connect(exp, &QToolButton::clicked, this, [this] { exportRows(); });
     connect(g, &DataGrid::rowActivated, this, &PartyList::modifyRow);
-    // In the main window the frame is closed, so that no empty frame stays behind.
-    connect(close, &QToolButton::clicked, this, [this] {
-        if (QMdiSubWindow* frame = Mdi::frameOf(this)) frame->close();
-        else this->close();
-    });
-    Keys::install(this, close);
+    setCloseButton(close);
 
     if (ds_) {
         connect(ds_, &Dataset::reset, this, [this] {

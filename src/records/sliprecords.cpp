@@ -145,11 +145,7 @@ SlipList::SlipList(const SlipFamily& family, QWidget* parent)
     connect(cx, &QToolButton::clicked, this, &SlipList::query);
     connect(dy, &QToolButton::clicked, this, &SlipList::printList);
     connect(dc, &QToolButton::clicked, this, [this] { if (guardOpen()) exportGrid(grid(), this); });
-    connect(gb, &QToolButton::clicked, this, [this] {
-        if (QMdiSubWindow* frame = Mdi::frameOf(this)) frame->close();
-        else close();
-    });
-    Keys::install(this, gb);
+    setCloseButton(gb);
     resize(1000, 520);
 }
 
