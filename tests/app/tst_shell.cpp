@@ -242,6 +242,37 @@ private slots:
         QCOMPARE(missing, QStringList());
     }
 
+    // Each work window opens from its item on a fresh database and closes again; a dialog the
+    // item shows is closed as soon as it appears.
+    void everyMenuWindowOpens() {
+        TestDb db;
+        MsgScript msgs;
+        standOn("系统管理员");
+        TFmain1 w;
+        w.show();
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        });
+        closer.start();
+        // Outside programs and the lock, which only a password leaves.
+        const QStringList skip{"calc", "manual", "questions", "website", "contact", "TFlikai1"};
+        for (const QString& caption : w.actionCaptions()) {
+            const QString cls = w.windowOf(caption);
+            if (cls.isEmpty() || skip.contains(cls)) continue;
+            w.action(caption)->trigger();
+            QTest::qWait(0);
+            QVERIFY2(w.isVisible(), qPrintable(caption));
+        }
+        const int open = w.mdiArea()->subWindowList().size();
+        QVERIFY(open >= 20);
+        w.mdiArea()->closeAllSubWindows();
+        QTRY_COMPARE(w.mdiArea()->subWindowList().size(), 0);
+        closer.stop();
+        Mdi::setArea(nullptr);
+    }
+
     void singleInstance() {
         TestDb db;
         TFmain1 w;
