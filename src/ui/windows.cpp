@@ -11,6 +11,7 @@ QHash<QString, Opener>& table() {
 }
 
 void add(const QString& className, Opener open) { table().insert(className, std::move(open)); }
+Opener opener(const QString& className) { return table().value(className); }
 bool has(const QString& className) { return table().contains(className); }
 bool open(const QString& className) {
     auto it = table().constFind(className);

@@ -7,6 +7,8 @@ namespace Windows {
 
 using Opener = std::function<void()>;
 void add(const QString& className, Opener open);
+// The opener of a class (empty when none); lets a caller put back what it replaced.
+Opener opener(const QString& className);
 bool has(const QString& className);
 // Opens the window if its family is built; false when not.
 bool open(const QString& className);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -219,8 +220,15 @@ private slots:
         TFmain1 w;
         w.applyPermissions();
         int opened = 0;
+        const Windows::Opener purchase = Windows::opener("TFtjcgd1");
+        const Windows::Opener stock = Windows::opener("TFkcfx1");
         Windows::add("TFtjcgd1", [&] { ++opened; });
         Windows::add("TFkcfx1", [&] { ++opened; });
+        // The real openers come back however the test ends.
+        auto restore = qScopeGuard([&] {
+            Windows::add("TFtjcgd1", purchase);
+            Windows::add("TFkcfx1", stock);
+        });
         w.findChild<QToolButton*>("tb_采购")->click();
         TFdaohang1 chart;
         for (ChartLabel* l : chart.labels())
