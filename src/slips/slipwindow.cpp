@@ -46,7 +46,6 @@ QLineEdit* readOnly(QLineEdit* e) {
     return e;
 }
 
-
 } // namespace
 
 SlipWindow::SlipWindow(Kind kind, QWidget* parent)
@@ -187,7 +186,6 @@ void SlipWindow::buildLines() {
     grid_->gridModel()->rowForeground = [](const Dataset& ds, int row) {
         return ds.decAt(row, QStringLiteral("sl")) < Decimal() ? QColor(Qt::red) : QColor();
     };
-    grid_->gridModel()->rowBackground = [](const Dataset&, int) { return QColor(); };
     auto* del = new QAction(QStringLiteral("删除明细"), grid_);
     del->setObjectName(QStringLiteral("scmx"));
     grid_->addAction(del);

@@ -50,9 +50,6 @@ public:
     // The chooser loads a hung slip: the header dataset stands on its row.
     void loadHung(const Dataset& header);
 
-    // The goods code typed into `txm` was looked up: what the entry row shows.
-    QString matchedCode() const { return matchedCode_; }
-
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
