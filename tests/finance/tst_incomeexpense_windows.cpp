@@ -92,27 +92,9 @@ std::unique_ptr<TFtjszfx1> openEntry(TFtjszfx1::Mode mode, QWidget* parent) {
     return ed;
 }
 
-// The widget that owns the focus: a combo box or date box rather than its line edit.
-QWidget* focused() {
-    QWidget* w = QApplication::focusWidget();
-    if (w && w->parentWidget()
-        && (qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QDateEdit*>(w->parentWidget())))
-        return w->parentWidget();
-    return w;
-}
 
 void enter() { pressKey(QApplication::focusWidget(), Qt::Key_Return); }
 
-// Runs `f` on the modal dialog that the next exec() shows, and closes it if `f` did not.
-void onModal(std::function<void(QDialog*)> f) {
-    QTimer::singleShot(0, [f] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) return;
-        QApplication::setActiveWindow(d);
-        f(d);
-        if (d->isVisible()) d->reject();
-    });
-}
 
 } // namespace
 

@@ -109,26 +109,9 @@ std::unique_ptr<MoneyEntry> openEntry(const Side& side, MoneyEntry::Mode mode, Q
     return ed;
 }
 
-QWidget* focused() {
-    QWidget* w = QApplication::focusWidget();
-    if (w && w->parentWidget()
-        && (qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QDateEdit*>(w->parentWidget())))
-        return w->parentWidget();
-    return w;
-}
 
 void enter() { pressKey(QApplication::focusWidget(), Qt::Key_Return); }
 
-// Runs `f` on the modal dialog that the next exec() shows, and closes it if `f` did not.
-void onModal(std::function<void(QDialog*)> f) {
-    QTimer::singleShot(0, [f] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) return;
-        QApplication::setActiveWindow(d);
-        f(d);
-        if (d->isVisible()) d->reject();
-    });
-}
 
 SlipBrowse* openBrowse() {
     for (QWidget* top : QApplication::topLevelWidgets())

@@ -100,12 +100,6 @@ std::unique_ptr<PartyEditor> openEditor(const QString& table, PartyEditor::Mode 
     return ed;
 }
 
-// The widget that owns the focus: a combo box rather than its line edit.
-QWidget* focused() {
-    QWidget* w = QApplication::focusWidget();
-    if (w && qobject_cast<QComboBox*>(w->parentWidget())) return w->parentWidget();
-    return w;
-}
 
 void typeInto(PartyEditor& ed, const QString& field, const QString& text) {
     if (field == "xb") {
@@ -120,16 +114,6 @@ void typeInto(PartyEditor& ed, const QString& field, const QString& text) {
     typeText(b, text);
 }
 
-// Runs `f` on the modal dialog that the next exec() shows, and closes it if `f` did not.
-void onModal(std::function<void(QDialog*)> f) {
-    QTimer::singleShot(0, [f] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) return;
-        QApplication::setActiveWindow(d);
-        f(d);
-        if (d->isVisible()) d->reject();
-    });
-}
 
 bool titleBold(const DataGrid* g, int column) {
     return g->model()->headerData(column, Qt::Horizontal, Qt::FontRole).value<QFont>().bold();

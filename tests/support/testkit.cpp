@@ -2,7 +2,12 @@
 #include "data/db.h"
 #include "data/dm.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 TestDb::TestDb(bool openDataModule) {
@@ -63,4 +68,22 @@ void typeText(QWidget* w, const QString& text) {
 
 void pressKey(QWidget* w, int key, Qt::KeyboardModifiers mods) {
     QTest::keyClick(w, Qt::Key(key), mods);
+}
+
+void onModal(std::function<void(QDialog*)> f) {
+    QTimer::singleShot(0, [f] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        QApplication::setActiveWindow(d);
+        f(d);
+        if (d->isVisible()) d->reject();
+    });
+}
+
+QWidget* focused() {
+    QWidget* w = QApplication::focusWidget();
+    if (w && w->parentWidget()
+        && (qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QDateEdit*>(w->parentWidget())))
+        return w->parentWidget();
+    return w;
 }

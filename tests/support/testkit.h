@@ -8,8 +8,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
+class QDialog;
 class QWidget;
 
 class TestDb {
@@ -46,6 +48,11 @@ private:
 // One key event per character, so any text can be typed.
 void typeText(QWidget* w, const QString& text);
 void pressKey(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+
+// Runs `f` on the modal dialog that the next exec() shows, and closes it if `f` did not.
+void onModal(std::function<void(QDialog*)> f);
+// The widget that owns the focus: a combo box or date box rather than its line edit.
+QWidget* focused();
 
 // Decimal from text, for table-driven cases.
 inline Decimal D(const char* s) { return Decimal::parse(QString::fromUtf8(s)).value(); }
