@@ -11,6 +11,7 @@
 #include "ui/mdi.h"
 #include "ui/msg.h"
 #include "ui/panelbar.h"
+#include "ui/widgets.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -114,6 +115,10 @@ SlipList::SlipList(const SlipFamily& family, QWidget* parent)
     addToolbarWidget(legend);
 
     DataGrid* g = setGrid(dataset(), family.columns);
+    // The quantity and money columns stand out.
+    const QStringList tinted = QStringList{"hjsl", "hjje"} + (family.money() ? family.totalFields().mid(2) : QStringList{});
+    for (int c = 0; c < family.columns.size(); ++c)
+        if (tinted.contains(family.columns[c].field)) g->setItemDelegateForColumn(c, new ShadedColumn(g, QColor(222, 253, 254)));
     DatasetModel* m = g->gridModel();
     if (family.money())
         m->rowForeground = [](const Dataset& ds, int row) {

@@ -183,6 +183,8 @@ void SlipWindow::buildLines() {
     grid_->setObjectName(QStringLiteral("DBGrid1"));
     grid_->setTitleSort(false);
     grid_->setToolTip(QStringLiteral("双点列表可修改明细"));
+    grid_->setItemDelegateForColumn(3, new ShadedColumn(grid_));   // quantity and amount are tinted
+    grid_->setItemDelegateForColumn(5, new ShadedColumn(grid_));
     grid_->gridModel()->rowForeground = [](const Dataset& ds, int row) {
         return ds.decAt(row, QStringLiteral("sl")) < Decimal() ? QColor(Qt::red) : QColor();
     };
