@@ -647,6 +647,7 @@ void TstSlipWindow::screenshot() {
     scan(*w, "KKKL", "-1");
     w->box("yhe")->setText("0.6");
     w->box("sse")->setText("20");
+    w->grid()->selectRow(0);   // the return line shows red
     w->box("txm")->setFocus();
     QApplication::processEvents();
     QDir().mkpath(folder);
