@@ -42,6 +42,12 @@ ColumnSpec centred(const char* f, const char* t, int w) { return ColumnSpec::cen
 ColumnSpec number(const char* f, const char* t, int w) { return ColumnSpec::number(f, QString::fromUtf8(t), w); }
 ColumnSpec text(const char* f, const char* t, int w) { return ColumnSpec::text(f, QString::fromUtf8(t), w); }
 
+// A dataset left open and empty: a window bound to it shows nothing until it is queried again.
+void emptyUntilQueried(Dataset* ds, const QString& table) {
+    ds->setSql(QStringLiteral("SELECT * FROM %1 where dh='刷新数据'").arg(table));
+    ds->open();
+}
+
 std::function<void(SlipQuery&)>& queryRunner() {
     static std::function<void(SlipQuery&)> r;
     return r;
@@ -257,13 +263,8 @@ void SlipList::unaudit() {
     }
     // Windows showing the ledger or the money rows show them again only when queried.
     try {
-        for (const QString& name : {kind.ledgerDataset, QString(kind.sales() ? "AQskfx1" : kind.money() ? "AQfkfx1" : "")}) {
-            if (name.isEmpty()) continue;
-            Dataset* d = dm()->dataset(name);
-            const QString table = name == kind.ledgerDataset ? kind.ledgerTable : kind.moneyLedger;
-            d->setSql(QStringLiteral("SELECT * FROM %1 where dh='刷新数据'").arg(table));
-            d->open();
-        }
+        emptyUntilQueried(kind.ledger(), kind.ledgerTable);
+        if (kind.money()) emptyUntilQueried(dm()->dataset(kind.sales() ? "AQskfx1" : "AQfkfx1"), kind.moneyLedger);
     } catch (const Db::Error&) {
     }
 }
@@ -291,9 +292,7 @@ void SlipList::removeSlip() {
         deleteSlip(kind, ds->text(QStringLiteral("dh")));
         ds->remove();
         sumShownRows();
-        Dataset* ledger = kind.ledger();
-        ledger->setSql(QStringLiteral("SELECT * FROM %1 where dh='刷新数据'").arg(kind.ledgerTable));
-        ledger->open();
+        emptyUntilQueried(kind.ledger(), kind.ledgerTable);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
