@@ -70,19 +70,13 @@ TFszfx1::TFszfx1(QWidget* parent)
         h->addWidget(new QLabel(QStringLiteral("支出费用"), legend));
         bar->addWidget(legend);
     }
-    QStyle* st = style();
-    auto button = [&](const char* name, const char* caption, QStyle::StandardPixmap pm) {
-        QToolButton* b = addButton(QString::fromLatin1(name), QString::fromUtf8(caption));
-        b->setIcon(st->standardIcon(pm));
-        return b;
-    };
-    QToolButton* add = button("xin", "新增", QStyle::SP_FileIcon);
-    QToolButton* mod = button("xiu", "修改", QStyle::SP_FileDialogDetailedView);
-    QToolButton* del = button("chu", "删除", QStyle::SP_TrashIcon);
-    QToolButton* find = button("cha", "查询", QStyle::SP_FileDialogContentsView);
-    QToolButton* print = button("dayin", "打印", QStyle::SP_DialogSaveButton);
-    QToolButton* exp = button("daochu", "导出", QStyle::SP_DriveFDIcon);
-    QToolButton* close = button("guan", "关闭", QStyle::SP_DialogCloseButton);
+    QToolButton* add = addButton(QStringLiteral("xin"), QStringLiteral("新增"), QStyle::SP_FileIcon);
+    QToolButton* mod = addButton(QStringLiteral("xiu"), QStringLiteral("修改"), QStyle::SP_FileDialogDetailedView);
+    QToolButton* del = addButton(QStringLiteral("chu"), QStringLiteral("删除"), QStyle::SP_TrashIcon);
+    QToolButton* find = addButton(QStringLiteral("cha"), QStringLiteral("查询"), QStyle::SP_FileDialogContentsView);
+    QToolButton* print = addButton(QStringLiteral("dayin"), QStringLiteral("打印"), QStyle::SP_DialogSaveButton);
+    QToolButton* exp = addButton(QStringLiteral("daochu"), QStringLiteral("导出"), QStyle::SP_DriveFDIcon);
+    QToolButton* close = addButton(QStringLiteral("guan"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
 
     DataGrid* g = setGrid(ds_, {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("lb", "类别", 50),
                                 ColumnSpec::text("xm", "项目", 140), ColumnSpec::number("se", "收入额", 90),
@@ -418,16 +412,10 @@ void TFtjszfx1::print() {
 
 TFszxm1::TFszxm1(QWidget* parent)
     : ListWindow(QStringLiteral("TFszxm1"), QStringLiteral("收支项目设置"), parent), ds_(dm()->AQszxm1) {
-    QStyle* st = style();
-    auto button = [&](const char* name, const char* caption, QStyle::StandardPixmap pm) {
-        QToolButton* b = addButton(QString::fromLatin1(name), QString::fromUtf8(caption));
-        b->setIcon(st->standardIcon(pm));
-        return b;
-    };
-    QToolButton* pick = button("xuan", "选择", QStyle::SP_DialogApplyButton);
-    QToolButton* add = button("xin", "新增", QStyle::SP_FileIcon);
-    QToolButton* del = button("chu", "删除", QStyle::SP_TrashIcon);
-    QToolButton* close = button("guan", "关闭", QStyle::SP_DialogCloseButton);
+    QToolButton* pick = addButton(QStringLiteral("xuan"), QStringLiteral("选择"), QStyle::SP_DialogApplyButton);
+    QToolButton* add = addButton(QStringLiteral("xin"), QStringLiteral("新增"), QStyle::SP_FileIcon);
+    QToolButton* del = addButton(QStringLiteral("chu"), QStringLiteral("删除"), QStyle::SP_TrashIcon);
+    QToolButton* close = addButton(QStringLiteral("guan"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
     DataGrid* g = setGrid(ds_, {ColumnSpec::centred("lb", "类别", 60), ColumnSpec::text("xm", "收支项目", 220)});
     statusLabel()->hide();
 

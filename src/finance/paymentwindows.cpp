@@ -64,18 +64,6 @@ QWidget* legend(const QString& text, QWidget* parent) {
     return w;
 }
 
-QToolButton* toolButton(ListWindow* w, const char* name, const char* caption, QStyle::StandardPixmap pm) {
-    QToolButton* b = w->addButton(QLatin1String(name), QString::fromUtf8(caption));
-    b->setIcon(w->style()->standardIcon(pm));
-    return b;
-}
-
-// In the main window the frame is closed, so that no empty frame stays behind.
-void closeFramed(QWidget* w) {
-    if (QMdiSubWindow* frame = Mdi::frameOf(w)) frame->close();
-    else w->close();
-}
-
 // The slip headers changed under a payment: a list showing them shows them again.
 void refreshHeaders(const Side& side) {
     Dataset* h = dm()->dataset(side.headerDataset);
@@ -111,14 +99,14 @@ const SlipFamily& familyOf(const Side& side) { return side.purchase ? purchaseFa
 MoneyList::MoneyList(const Side& side, QWidget* parent)
     : ListWindow(side.listClass, side.listCaption, parent), side_(side), ds_(dm()->dataset(side.moneyDataset)) {
     addToolbarWidget(legend(side.legend, this));
-    QToolButton* fs = toolButton(this, "fs", "反审", QStyle::SP_BrowserReload);
-    QToolButton* xz = toolButton(this, "xz", "新增", QStyle::SP_FileIcon);
-    QToolButton* xg = toolButton(this, "xg", "修改", QStyle::SP_FileDialogDetailedView);
-    QToolButton* sc = toolButton(this, "sc", "删除", QStyle::SP_TrashIcon);
-    QToolButton* cx = toolButton(this, "cx", "查询", QStyle::SP_FileDialogContentsView);
-    QToolButton* dy = toolButton(this, "dy", "打印", QStyle::SP_ComputerIcon);
-    QToolButton* dc = toolButton(this, "dc", "导出", QStyle::SP_DialogSaveButton);
-    QToolButton* gb = toolButton(this, "gb", "关闭", QStyle::SP_DialogCloseButton);
+    QToolButton* fs = addButton(QStringLiteral("fs"), QStringLiteral("反审"), QStyle::SP_BrowserReload);
+    QToolButton* xz = addButton(QStringLiteral("xz"), QStringLiteral("新增"), QStyle::SP_FileIcon);
+    QToolButton* xg = addButton(QStringLiteral("xg"), QStringLiteral("修改"), QStyle::SP_FileDialogDetailedView);
+    QToolButton* sc = addButton(QStringLiteral("sc"), QStringLiteral("删除"), QStyle::SP_TrashIcon);
+    QToolButton* cx = addButton(QStringLiteral("cx"), QStringLiteral("查询"), QStyle::SP_FileDialogContentsView);
+    QToolButton* dy = addButton(QStringLiteral("dy"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
+    QToolButton* dc = addButton(QStringLiteral("dc"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
+    QToolButton* gb = addButton(QStringLiteral("gb"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
 
     DataGrid* g = setGrid(ds_, {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("dh", "单号", 120),
                                 ColumnSpec::text(side.partyField, side.partyCaption, 170),
@@ -156,8 +144,7 @@ MoneyList::MoneyList(const Side& side, QWidget* parent)
     connect(dy, &QToolButton::clicked, this, &MoneyList::printList);
     connect(dc, &QToolButton::clicked, this, [this] { exportList(); });
     connect(g, &DataGrid::rowActivated, this, &MoneyList::browse);
-    connect(gb, &QToolButton::clicked, this, [this] { closeFramed(this); });
-    Keys::install(this, gb);
+    setCloseButton(gb);
 
     // The total follows whatever the dataset holds: a load, a query, a saved or deleted payment.
     if (ds_) {
@@ -717,11 +704,11 @@ void DebtQuery::run() {
 
 DebtList::DebtList(const Side& side, QWidget* parent) : ListWindow(side.debtClass, side.debtCaption, parent), side_(side) {
     addToolbarWidget(legend(side.debtLegend, this));
-    QToolButton* cd = toolButton(this, "cd", "查单", QStyle::SP_FileDialogContentsView);
-    QToolButton* cx = toolButton(this, "cx", "查询", QStyle::SP_FileDialogDetailedView);
-    QToolButton* dy = toolButton(this, "dy", "打印", QStyle::SP_ComputerIcon);
-    QToolButton* dc = toolButton(this, "dc", "导出", QStyle::SP_DialogSaveButton);
-    QToolButton* gb = toolButton(this, "gb", "关闭", QStyle::SP_DialogCloseButton);
+    QToolButton* cd = addButton(QStringLiteral("cd"), QStringLiteral("查单"), QStyle::SP_FileDialogContentsView);
+    QToolButton* cx = addButton(QStringLiteral("cx"), QStringLiteral("查询"), QStyle::SP_FileDialogDetailedView);
+    QToolButton* dy = addButton(QStringLiteral("dy"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
+    QToolButton* dc = addButton(QStringLiteral("dc"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
+    QToolButton* gb = addButton(QStringLiteral("gb"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
 
     DataGrid* g = setGrid(dataset(), {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("dh", "单号", 120),
                                       ColumnSpec::text(side.partyField, side.partyCaption, 170),
@@ -745,8 +732,7 @@ DebtList::DebtList(const Side& side, QWidget* parent) : ListWindow(side.debtClas
     connect(cx, &QToolButton::clicked, this, &DebtList::query);
     connect(dy, &QToolButton::clicked, this, &DebtList::printList);
     connect(dc, &QToolButton::clicked, this, [this] { exportList(); });
-    connect(gb, &QToolButton::clicked, this, [this] { closeFramed(this); });
-    Keys::install(this, gb);
+    setCloseButton(gb);
 
     // The header dataset is shared with the slip records: the total follows what it holds.
     Dataset* ds = dataset();

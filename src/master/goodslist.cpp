@@ -38,20 +38,14 @@ const QString NotOpen = QStringLiteral("数据表未打开，请先查询！");
 TFsp1::TFsp1(QWidget* parent) : ListWindow(QStringLiteral("TFsp1"), QStringLiteral("商品资料"), parent) {
     addCountLabel();
 
-    QStyle* st = style();
-    auto button = [this, st](const char* name, const char* caption, QStyle::StandardPixmap icon) {
-        QToolButton* b = addButton(QLatin1String(name), QString::fromUtf8(caption));
-        b->setIcon(st->standardIcon(icon));
-        return b;
-    };
-    QToolButton* daoru = button("daoru", "导入", QStyle::SP_DialogOpenButton);
-    QToolButton* xin = button("xin", "新增", QStyle::SP_FileIcon);
-    QToolButton* xiu = button("xiu", "修改", QStyle::SP_FileDialogDetailedView);
-    QToolButton* chu = button("chu", "删除", QStyle::SP_TrashIcon);
-    QToolButton* cha = button("cha", "查询", QStyle::SP_FileDialogContentsView);
-    QToolButton* dayin = button("dayin", "打印", QStyle::SP_ComputerIcon);
-    QToolButton* daochu = button("daochu", "导出", QStyle::SP_DialogSaveButton);
-    QToolButton* guan = button("guan", "关闭", QStyle::SP_DialogCloseButton);
+    QToolButton* daoru = addButton(QStringLiteral("daoru"), QStringLiteral("导入"), QStyle::SP_DialogOpenButton);
+    QToolButton* xin = addButton(QStringLiteral("xin"), QStringLiteral("新增"), QStyle::SP_FileIcon);
+    QToolButton* xiu = addButton(QStringLiteral("xiu"), QStringLiteral("修改"), QStyle::SP_FileDialogDetailedView);
+    QToolButton* chu = addButton(QStringLiteral("chu"), QStringLiteral("删除"), QStyle::SP_TrashIcon);
+    QToolButton* cha = addButton(QStringLiteral("cha"), QStringLiteral("查询"), QStyle::SP_FileDialogContentsView);
+    QToolButton* dayin = addButton(QStringLiteral("dayin"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
+    QToolButton* daochu = addButton(QStringLiteral("daochu"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
+    QToolButton* guan = addButton(QStringLiteral("guan"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
 
     tree_ = new CategoryTree(this);
     setSidePanel(tree_);

@@ -321,21 +321,15 @@ TFcxghs1::TFcxghs1(const QString& mode, QWidget* parent)
 
 PartyList::PartyList(const PartyDesc& desc, QWidget* parent)
     : ListWindow(desc.listClass, desc.listCaption, parent), desc_(desc), ds_(desc.dataset()) {
-    QStyle* st = style();
-    auto button = [&](const char* name, const char* caption, QStyle::StandardPixmap pm) {
-        QToolButton* b = addButton(QString::fromLatin1(name), QString::fromUtf8(caption));
-        b->setIcon(st->standardIcon(pm));
-        return b;
-    };
     addCountLabel();
-    QToolButton* imp = button("daoru", "导入", QStyle::SP_DialogOpenButton);
-    QToolButton* add = button("xin", "新增", QStyle::SP_FileIcon);
-    QToolButton* mod = button("xiu", "修改", QStyle::SP_FileDialogDetailedView);
-    QToolButton* del = button("chu", "删除", QStyle::SP_TrashIcon);
-    QToolButton* find = button("cha", "查询", QStyle::SP_FileDialogContentsView);
-    QToolButton* print = button("dayin", "打印", QStyle::SP_DialogSaveButton);
-    QToolButton* exp = button("daochu", "导出", QStyle::SP_DriveFDIcon);
-    QToolButton* close = button("guan", "关闭", QStyle::SP_DialogCloseButton);
+    QToolButton* imp = addButton(QStringLiteral("daoru"), QStringLiteral("导入"), QStyle::SP_DialogOpenButton);
+    QToolButton* add = addButton(QStringLiteral("xin"), QStringLiteral("新增"), QStyle::SP_FileIcon);
+    QToolButton* mod = addButton(QStringLiteral("xiu"), QStringLiteral("修改"), QStyle::SP_FileDialogDetailedView);
+    QToolButton* del = addButton(QStringLiteral("chu"), QStringLiteral("删除"), QStyle::SP_TrashIcon);
+    QToolButton* find = addButton(QStringLiteral("cha"), QStringLiteral("查询"), QStyle::SP_FileDialogContentsView);
+    QToolButton* print = addButton(QStringLiteral("dayin"), QStringLiteral("打印"), QStyle::SP_DialogSaveButton);
+    QToolButton* exp = addButton(QStringLiteral("daochu"), QStringLiteral("导出"), QStyle::SP_DriveFDIcon);
+    QToolButton* close = addButton(QStringLiteral("guan"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
 
     DataGrid* g = setGrid(ds_, desc.columns);
     auto* delAction = new QAction(QStringLiteral("删除"), g);

@@ -100,12 +100,6 @@ void closeWindow(QWidget* w) {
     else w->close();
 }
 
-QToolButton* toolButton(ListWindow* w, const char* name, const char* caption, QStyle::StandardPixmap pm) {
-    QToolButton* b = w->addButton(QLatin1String(name), QString::fromUtf8(caption));
-    b->setIcon(w->style()->standardIcon(pm));
-    return b;
-}
-
 QLabel* legend(ListWindow* w, const QString& text) {
     auto* l = new QLabel(QStringLiteral("  ") + text + QStringLiteral("  "), w);
     l->setObjectName(QStringLiteral("legend"));
@@ -174,10 +168,10 @@ void LedgerWindows::setProgress(std::function<Progress(QWidget*)> make) { progre
 
 DetailWindow::DetailWindow(const LedgerDesc& d, QWidget* parent)
     : ListWindow(d.detailClass, d.detailCaption, parent), d_(d) {
-    QToolButton* cx = toolButton(this, "cx", "查询", QStyle::SP_FileDialogDetailedView);
-    QToolButton* dy = toolButton(this, "dy", "打印", QStyle::SP_ComputerIcon);
-    QToolButton* dc = toolButton(this, "dc", "导出", QStyle::SP_DialogSaveButton);
-    QToolButton* gb = toolButton(this, "gb", "关闭", QStyle::SP_DialogCloseButton);
+    QToolButton* cx = addButton(QStringLiteral("cx"), QStringLiteral("查询"), QStyle::SP_FileDialogDetailedView);
+    QToolButton* dy = addButton(QStringLiteral("dy"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
+    QToolButton* dc = addButton(QStringLiteral("dc"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
+    QToolButton* gb = addButton(QStringLiteral("gb"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
     legend(this, d.legend);
 
     DataGrid* g = setGrid(dataset(), detailColumns(d));
@@ -363,11 +357,11 @@ void DetailQuery::run() {
 
 SummaryWindow::SummaryWindow(const LedgerDesc& d, QWidget* parent)
     : ListWindow(d.summaryClass, d.summaryCaption, parent), d_(d) {
-    QToolButton* mx = toolButton(this, "mx", "明细", QStyle::SP_FileDialogContentsView);
-    QToolButton* tj = toolButton(this, "tj", "统计", QStyle::SP_FileDialogDetailedView);
-    QToolButton* dy = toolButton(this, "dy", "打印", QStyle::SP_ComputerIcon);
-    QToolButton* dc = toolButton(this, "dc", "导出", QStyle::SP_DialogSaveButton);
-    QToolButton* gb = toolButton(this, "gb", "关闭", QStyle::SP_DialogCloseButton);
+    QToolButton* mx = addButton(QStringLiteral("mx"), QStringLiteral("明细"), QStyle::SP_FileDialogContentsView);
+    QToolButton* tj = addButton(QStringLiteral("tj"), QStringLiteral("统计"), QStyle::SP_FileDialogDetailedView);
+    QToolButton* dy = addButton(QStringLiteral("dy"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
+    QToolButton* dc = addButton(QStringLiteral("dc"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
+    QToolButton* gb = addButton(QStringLiteral("gb"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
     legend(this, d.legend);
 
     DataGrid* g = setGrid(dataset(), summaryColumns(d));
@@ -546,10 +540,10 @@ TFxstj3::TFxstj3(QWidget* parent) : ListWindow(QStringLiteral("TFxstj3"), QStrin
     till->setBuddy(to_);
     for (QWidget* w : std::initializer_list<QWidget*>{who, employee_, byDate_, from_, till, to_}) addToolbarWidget(w);
     addSeparator();
-    QToolButton* tj = toolButton(this, "tj", "统计", QStyle::SP_FileDialogDetailedView);
-    QToolButton* dy = toolButton(this, "dy", "打印", QStyle::SP_ComputerIcon);
-    QToolButton* dc = toolButton(this, "dc", "导出", QStyle::SP_DialogSaveButton);
-    QToolButton* gb = toolButton(this, "gb", "关闭", QStyle::SP_DialogCloseButton);
+    QToolButton* tj = addButton(QStringLiteral("tj"), QStringLiteral("统计"), QStyle::SP_FileDialogDetailedView);
+    QToolButton* dy = addButton(QStringLiteral("dy"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
+    QToolButton* dc = addButton(QStringLiteral("dc"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
+    QToolButton* gb = addButton(QStringLiteral("gb"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
 
     DataGrid* g = setGrid(dataset(), {text("yuangong", "员工", 305), number("sltc", "销售提成额", 150),
                                       number("jetc", "金额提成额", 150), number("ztc", "总提成额", 150)});

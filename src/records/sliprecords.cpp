@@ -102,19 +102,13 @@ const SlipFamily& movementFamily() {
 
 SlipList::SlipList(const SlipFamily& family, QWidget* parent)
     : ListWindow(family.listClass, family.listCaption, parent), family_(family) {
-    QStyle* st = style();
-    auto button = [&](const char* name, const char* caption, QStyle::StandardPixmap pm) {
-        QToolButton* b = addButton(QLatin1String(name), QString::fromUtf8(caption));
-        b->setIcon(st->standardIcon(pm));
-        return b;
-    };
-    QToolButton* fs = button("fs", "反审", QStyle::SP_BrowserReload);
-    QToolButton* cd = button("cd", "查单", QStyle::SP_FileDialogContentsView);
-    QToolButton* sc = button("sc", "删除", QStyle::SP_TrashIcon);
-    QToolButton* cx = button("cx", "查询", QStyle::SP_FileDialogDetailedView);
-    QToolButton* dy = button("dy", "打印", QStyle::SP_ComputerIcon);
-    QToolButton* dc = button("dc", "导出", QStyle::SP_DialogSaveButton);
-    QToolButton* gb = button("gb", "关闭", QStyle::SP_DialogCloseButton);
+    QToolButton* fs = addButton(QStringLiteral("fs"), QStringLiteral("反审"), QStyle::SP_BrowserReload);
+    QToolButton* cd = addButton(QStringLiteral("cd"), QStringLiteral("查单"), QStyle::SP_FileDialogContentsView);
+    QToolButton* sc = addButton(QStringLiteral("sc"), QStringLiteral("删除"), QStyle::SP_TrashIcon);
+    QToolButton* cx = addButton(QStringLiteral("cx"), QStringLiteral("查询"), QStyle::SP_FileDialogDetailedView);
+    QToolButton* dy = addButton(QStringLiteral("dy"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
+    QToolButton* dc = addButton(QStringLiteral("dc"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
+    QToolButton* gb = addButton(QStringLiteral("gb"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
     auto* legend = new QLabel(QStringLiteral("  未审核单据  "), this);
     legend->setObjectName(QStringLiteral("legend"));
     legend->setStyleSheet(QStringLiteral("background: rgb(225,255,225); border: 1px solid gray;"));

@@ -45,16 +45,10 @@ QDateEdit* datePicker(const QString& name, QWidget* parent) {
 
 TFkctj1::TFkctj1(QWidget* parent)
     : ListWindow(QStringLiteral("TFkctj1"), QStringLiteral("商品进销存统计表"), parent) {
-    QStyle* st = style();
-    auto button = [this, st](const char* name, const char* caption, QStyle::StandardPixmap icon) {
-        QToolButton* b = addButton(QLatin1String(name), QString::fromUtf8(caption));
-        b->setIcon(st->standardIcon(icon));
-        return b;
-    };
-    QToolButton* tongji = button("tongji", "统计", QStyle::SP_FileDialogContentsView);
-    QToolButton* dayin = button("dayin", "打印", QStyle::SP_ComputerIcon);
-    QToolButton* daochu = button("daochu", "导出", QStyle::SP_DialogSaveButton);
-    QToolButton* guan = button("guan", "关闭", QStyle::SP_DialogCloseButton);
+    QToolButton* tongji = addButton(QStringLiteral("tongji"), QStringLiteral("统计"), QStyle::SP_FileDialogContentsView);
+    QToolButton* dayin = addButton(QStringLiteral("dayin"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
+    QToolButton* daochu = addButton(QStringLiteral("daochu"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
+    QToolButton* guan = addButton(QStringLiteral("guan"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
 
     DataGrid* g = setGrid(dm()->AQkctj1, statisticsColumns());
     // A negative balance value in red.

@@ -73,20 +73,14 @@ QLabel* legend(QWidget* parent) {
 // ================================================================== stock list
 
 TFkcfx1::TFkcfx1(QWidget* parent) : ListWindow(QStringLiteral("TFkcfx1"), QStringLiteral("库存明细表"), parent) {
-    QStyle* st = style();
-    auto button = [this, st](const char* name, const char* caption, QStyle::StandardPixmap icon) {
-        QToolButton* b = addButton(QLatin1String(name), QString::fromUtf8(caption));
-        b->setIcon(st->standardIcon(icon));
-        return b;
-    };
-    QToolButton* chai = button("chai", "拆零", QStyle::SP_ArrowDown);
-    QToolButton* zu = button("zu", "组装", QStyle::SP_ArrowUp);
-    QToolButton* gl = button("gl", "归零", QStyle::SP_DialogResetButton);
-    QToolButton* hs = button("hs", "换算", QStyle::SP_BrowserReload);
-    QToolButton* cha = button("cha", "查询", QStyle::SP_FileDialogContentsView);
-    QToolButton* dayin = button("dayin", "打印", QStyle::SP_ComputerIcon);
-    QToolButton* daochu = button("daochu", "导出", QStyle::SP_DialogSaveButton);
-    QToolButton* guan = button("guan", "关闭", QStyle::SP_DialogCloseButton);
+    QToolButton* chai = addButton(QStringLiteral("chai"), QStringLiteral("拆零"), QStyle::SP_ArrowDown);
+    QToolButton* zu = addButton(QStringLiteral("zu"), QStringLiteral("组装"), QStyle::SP_ArrowUp);
+    QToolButton* gl = addButton(QStringLiteral("gl"), QStringLiteral("归零"), QStyle::SP_DialogResetButton);
+    QToolButton* hs = addButton(QStringLiteral("hs"), QStringLiteral("换算"), QStyle::SP_BrowserReload);
+    QToolButton* cha = addButton(QStringLiteral("cha"), QStringLiteral("查询"), QStyle::SP_FileDialogContentsView);
+    QToolButton* dayin = addButton(QStringLiteral("dayin"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
+    QToolButton* daochu = addButton(QStringLiteral("daochu"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
+    QToolButton* guan = addButton(QStringLiteral("guan"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
 
     tree_ = new CategoryTree(this);
     setSidePanel(tree_);

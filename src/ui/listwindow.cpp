@@ -46,6 +46,12 @@ QToolButton* ListWindow::addButton(const QString& name, const QString& caption, 
     return b;
 }
 
+QToolButton* ListWindow::addButton(const QString& name, const QString& caption, QStyle::StandardPixmap glyph) {
+    QToolButton* b = addButton(name, caption);
+    b->setIcon(style()->standardIcon(glyph));
+    return b;
+}
+
 void ListWindow::addSeparator() { bar_->addSeparator(); }
 
 void ListWindow::addToolbarWidget(QWidget* w) { bar_->addWidget(w); }

@@ -5,6 +5,7 @@
 #include "ui/datagrid.h"
 
 #include <QDialog>
+#include <QStyle>
 
 class QAbstractButton;
 class QHBoxLayout;
@@ -20,6 +21,8 @@ public:
 
     // A flat button with the caption under a glyph; objectName = name.
     QToolButton* addButton(const QString& name, const QString& caption, const QString& icon = {});
+    // The same with one of the style's standard glyphs.
+    QToolButton* addButton(const QString& name, const QString& caption, QStyle::StandardPixmap glyph);
     void addSeparator();
     // Any other widget in the toolbar (a legend, a label).
     void addToolbarWidget(QWidget* w);
