@@ -41,33 +41,19 @@ using namespace Payments;
 namespace {
 
 QString today() { return QDate::currentDate().toString("yyyy-MM-dd"); }
-QVariant r(const char* d) { return QVariant::fromValue<qlonglong>(D(d).raw()); }
 const Side& sideOf(bool purchase) { return purchase ? paymentSide() : receiptSide(); }
 
 // An audited slip worth `due` of which `paid` was paid.
 void slip(const Side& side, const QString& dh, const QString& party, const char* due, const char* paid,
           bool audited = true) {
-    const Slips::KindDesc& k = Slips::kindDesc(side.purchase ? Slips::Kind::Purchase : Slips::Kind::Retail);
-    TestDb::exec(QString("insert into %1 (dh, bj, txm, ppgg, dw, sl, jg, je) values (?, 'dz', 'KKKL', '可口可乐', '瓶', ?, ?, ?)")
-                     .arg(k.lineTable),
-                 {dh, r("1"), r(due), r(due)});
-    Slips::Header h;
-    h.number = dh;
-    h.date = "2024-03-10";
-    h.partner = party;
-    h.handler = "王小明";
-    h.quantity = D("1");
-    h.total = D(due);
-    h.due = D(due);
-    h.paid = D(paid);
-    Slips::saveSlip(k, h, audited);
+    savedSlip(side.purchase ? Slips::Kind::Purchase : Slips::Kind::Retail, dh, party, "1", due, paid, audited);
 }
 
 void payment(const Side& side, const QString& rq, const QString& dh, const QString& party, const char* je,
              const QString& shbj = "已审核", const QString& jsr = "李四") {
     TestDb::exec(QString("insert into %1 (rq, dh, %2, je, jsr, bz, shbj) values (?, ?, ?, ?, ?, '', ?)")
                      .arg(side.moneyTable, side.partyField),
-                 {rq, dh, party, r(je), jsr, shbj});
+                 {rq, dh, party, R(je), jsr, shbj});
 }
 
 QString slipMoney(const Side& side, const QString& dh) {
@@ -261,7 +247,7 @@ void TstPaymentWindows::enterWalksAndSaves() {
     QCOMPARE(msgs.texts(), QStringList{});
     QCOMPARE(slipMoney(side, "D3"), QString("55.12 2.88"));
     QCOMPARE(TestDb::count(side.moneyTable, QString("dh='D3' and je=? and jsr='张三' and bz='现金''付' and shbj='已审核'"),
-                           {r("5.12")}),
+                           {R("5.12")}),
              1);
     // Ready for the next payment with the same date and handler.
     QVERIFY(ed->isVisible());
@@ -411,7 +397,7 @@ void TstPaymentWindows::unauditModifyDelete() {
     payment(side, today(), "D1", "甲", "50");
     payment(side, today(), "D1", "甲", "30");
     TestDb::exec(QString("update %1 set %2=?, qk=? where dh='D1'").arg(side.headerTable, side.paidField),
-                 {r("110"), r("-10")});
+                 {R("110"), R("-10")});
     auto w = openWindow<MoneyList>(purchase);
     auto debts = openWindow<DebtList>(purchase);
     QCOMPARE(colour(debts->grid(), 0, Qt::ForegroundRole), QColor(Qt::red));

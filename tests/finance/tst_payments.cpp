@@ -13,27 +13,12 @@ using namespace Payments;
 
 namespace {
 
-QVariant r(const char* d) { return QVariant::fromValue<qlonglong>(D(d).raw()); }
-
 const Side& sideOf(bool purchase) { return purchase ? paymentSide() : receiptSide(); }
 
 // An audited slip saved as the entry window saves it: one line worth `due`, `paid` paid.
 void slip(const Side& side, const QString& dh, const QString& party, const char* due, const char* paid,
           bool audited = true) {
-    const Slips::KindDesc& k = Slips::kindDesc(side.purchase ? Slips::Kind::Purchase : Slips::Kind::Retail);
-    TestDb::exec(QString("insert into %1 (dh, bj, txm, ppgg, dw, sl, jg, je) values (?, 'dz', 'KKKL', '可口可乐', '瓶', ?, ?, ?)")
-                     .arg(k.lineTable),
-                 {dh, r("1"), r(due), r(due)});
-    Slips::Header h;
-    h.number = dh;
-    h.date = "2024-03-10";
-    h.partner = party;
-    h.handler = "王小明";
-    h.quantity = D("1");
-    h.total = D(due);
-    h.due = D(due);
-    h.paid = D(paid);
-    Slips::saveSlip(k, h, audited);
+    savedSlip(side.purchase ? Slips::Kind::Purchase : Slips::Kind::Retail, dh, party, "1", due, paid, audited);
 }
 
 // "paid debt" of a slip.
@@ -336,10 +321,10 @@ void TstPayments::paymentQueries() {
     QFETCH(QStringList, remarks);
     TestDb db;
     const char* sql = "insert into fkfx (rq, dh, ghs, je, jsr, bz, shbj) values (?, ?, ?, ?, ?, ?, ?)";
-    TestDb::exec(sql, {"2024-01-05", "CGD20240105001", "甲厂", r("10"), "张三", "a", "已审核"});
-    TestDb::exec(sql, {"2024-03-01", "CGD20240301002", "乙厂", r("-5"), "李四", "b", "已审核"});
-    TestDb::exec(sql, {"2024-03-02", "CGD20240302001", "丙店", r("7"), "李四", "c", "未审核"});
-    TestDb::exec(sql, {"2024-01-06", "CGD20240106001", "丁厂'50%", r("1"), "王五", "d", "已审核"});
+    TestDb::exec(sql, {"2024-01-05", "CGD20240105001", "甲厂", R("10"), "张三", "a", "已审核"});
+    TestDb::exec(sql, {"2024-03-01", "CGD20240301002", "乙厂", R("-5"), "李四", "b", "已审核"});
+    TestDb::exec(sql, {"2024-03-02", "CGD20240302001", "丙店", R("7"), "李四", "c", "未审核"});
+    TestDb::exec(sql, {"2024-01-06", "CGD20240106001", "丁厂'50%", R("1"), "王五", "d", "已审核"});
     PaymentFilter f{party, handler, number, audit, type, dated, QDate(2024, 2, 1), QDate(2024, 3, 31)};
     Dataset* ds = dm()->AQfkfx1;
     openPayments(paymentSide(), ds, paymentConditions(paymentSide(), f));

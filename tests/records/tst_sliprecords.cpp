@@ -25,26 +25,10 @@ using namespace Slips;
 
 namespace {
 
-QVariant r(const char* d) { return QVariant::fromValue<qlonglong>(D(d).raw()); }
-
 // A slip saved as the entry window saves it: one line of KKKL.
 void slip(Kind kind, const QString& dh, const QString& partner, const char* sl, const char* jg, bool audited,
           const char* paid = nullptr, const QString& rq = "2024-03-10", const QString& jsr = "王小明") {
-    const KindDesc& k = kindDesc(kind);
-    const Decimal je = lineAmount(D(sl), D(jg));
-    TestDb::exec(QString("insert into %1 (dh, bj, txm, ppgg, dw, sl, jg, je) values (?, 'dz', 'KKKL', '可口可乐', '瓶', ?, ?, ?)")
-                     .arg(k.lineTable),
-                 {dh, r(sl), r(jg), qlonglong(je.raw())});
-    Header h;
-    h.number = dh;
-    h.date = rq;
-    h.partner = partner;
-    h.handler = jsr;
-    h.quantity = D(sl);
-    h.total = je;
-    h.due = je;
-    h.paid = paid ? D(paid) : je;
-    saveSlip(k, h, audited);
+    savedSlip(kind, dh, partner, sl, jg, paid, audited, {rq, jsr});
 }
 
 template <class W> std::unique_ptr<W> openList() {
@@ -153,7 +137,7 @@ void TstSlipRecords::unauditFromTheList() {
     TestDb db;
     MsgScript msgs;
     slip(Kind::Retail, "XSD20240310001", "散客", "3", "8", true);
-    TestDb::exec("update sp set kcsl=?, kcjg=?", {r("10"), r("5")});
+    TestDb::exec("update sp set kcsl=?, kcjg=?", {R("10"), R("5")});
     auto w = openList<TFxsgl1>();
     SlipRecords::setQueryRunner([](SlipQuery& q) {
         q.stateBox()->setCurrentIndex(2);   // 已审核

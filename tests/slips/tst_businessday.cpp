@@ -15,32 +15,9 @@ using namespace Slips;
 
 namespace {
 
-QVariant r(const char* d) { return QVariant::fromValue<qlonglong>(D(d).raw()); }
-
 void slip(Kind kind, const QString& dh, const QString& partner, const char* sl, const char* jg, const char* paid,
           const char* cost = "0") {
-    const KindDesc& k = kindDesc(kind);
-    const Decimal je = lineAmount(D(sl), D(jg));
-    if (k.sales()) {
-        const SalesCost c = salesCost(D(cost), D(sl), je);
-        TestDb::exec("insert into xsglc (dh, bj, txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli) "
-                     "values (?, 'dz', 'KKKL', '可口可乐', '瓶', ?, ?, ?, ?, ?, ?)",
-                     {dh, r(sl), r(jg), qlonglong(je.raw()), r(cost), qlonglong(c.cost.raw()), qlonglong(c.profit.raw())});
-    } else {
-        TestDb::exec(QString("insert into %1 (dh, bj, txm, ppgg, dw, sl, jg, je) values (?, 'dz', 'KKKL', '可口可乐', '瓶', ?, ?, ?)")
-                         .arg(k.lineTable),
-                     {dh, r(sl), r(jg), qlonglong(je.raw())});
-    }
-    Header h;
-    h.number = dh;
-    h.date = "2024-03-15";
-    h.partner = partner;
-    h.handler = "王小明";
-    h.quantity = D(sl);
-    h.total = je;
-    h.due = je;
-    h.paid = D(paid);
-    saveSlip(k, h, true);
+    savedSlip(kind, dh, partner, sl, jg, paid, true, {"2024-03-15", "王小明", cost});
 }
 
 QString stock() {
@@ -73,7 +50,7 @@ private slots:
 void TstBusinessDay::aDayAtTheShop() {
     TestDb db;
     TestDb::exec("insert into sp (lb, txm, ppgg, dw, jj, xjls, xjpf) values ('饮料', 'KKKL', '可口可乐', '瓶', ?, ?, ?)",
-                 {r("2"), r("3"), r("2.5")});
+                 {R("2"), R("3"), R("2.5")});
 
     slip(Kind::Purchase, "CGD20240315001", "华联批发部", "24", "2", "40");   // 48.00, 8 owed
     QCOMPARE(stock(), QString("24 48.00 2.00"));

@@ -15,13 +15,11 @@ const KindDesc& retail() { return kindDesc(Kind::Retail); }
 const KindDesc& wholesale() { return kindDesc(Kind::Wholesale); }
 const KindDesc& movement() { return kindDesc(Kind::Movement); }
 
-QVariant r(const char* d) { return QVariant::fromValue<qlonglong>(D(d).raw()); }
-
 // A goods row: code, name, unit, stock, value, unit cost.
 void goods(const QString& code, const QString& name, const QString& unit, const char* kcsl, const char* kcje,
            const char* kcjg) {
     TestDb::exec("insert into sp (lb, txm, ppgg, dw, kcsl, kcje, kcjg) values ('饮料', ?, ?, ?, ?, ?, ?)",
-                 {code, name, unit, r(kcsl), r(kcje), r(kcjg)});
+                 {code, name, unit, R(kcsl), R(kcje), R(kcjg)});
 }
 
 // A working line of a slip.
@@ -32,12 +30,12 @@ void line(const KindDesc& k, const QString& dh, const QString& code, const QStri
         const SalesCost c = salesCost(D(cbjg), D(sl), je);
         TestDb::exec("insert into xsglc (dh, bj, txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli) "
                      "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                     {dh, bj, code, name, unit, r(sl), r(jg), qlonglong(je.raw()), r(cbjg), qlonglong(c.cost.raw()),
+                     {dh, bj, code, name, unit, R(sl), R(jg), qlonglong(je.raw()), R(cbjg), qlonglong(c.cost.raw()),
                       qlonglong(c.profit.raw())});
     } else {
         TestDb::exec(QString("insert into %1 (dh, bj, txm, ppgg, dw, sl, jg, je) values (?, ?, ?, ?, ?, ?, ?, ?)")
                          .arg(k.lineTable),
-                     {dh, bj, code, name, unit, r(sl), r(jg), qlonglong(je.raw())});
+                     {dh, bj, code, name, unit, R(sl), R(jg), qlonglong(je.raw())});
     }
 }
 
@@ -403,7 +401,7 @@ void TstSlipDomain::unauditTakesStockBack() {
     ::line(k, dh, "KKKL", "可口可乐", "瓶", qPrintable(line[0]), qPrintable(line[1]), "dz", qPrintable(line[2]));
     saveSlip(k, header(dh, "某某", "0", "0", "0"), true);
     TestDb::exec("update sp set kcsl=?, kcje=?, kcjg=?",
-                 {r(qPrintable(before[0])), r(qPrintable(before[1])), r(qPrintable(before[2]))});
+                 {R(qPrintable(before[0])), R(qPrintable(before[1])), R(qPrintable(before[2]))});
     unauditSlip(k, dh);
     QCOMPARE(stockOf("KKKL"), after);
     QCOMPARE(TestDb::scalar(QString("select shbj from %1").arg(k.headerTable)).toString(), QString("未审核"));

@@ -32,15 +32,13 @@ using namespace Slips;
 
 namespace {
 
-QVariant r(const char* d) { return QVariant::fromValue<qlonglong>(D(d).raw()); }
-
 void shelf() {
     TestDb::exec("insert into sp (lb, txm, ppgg, dw, jj, xjpf, xjls, kcsl, kcjg, kcje) values "
                  "('饮料', 'KKKL', '可口可乐', '瓶', ?, ?, ?, ?, ?, ?)",
-                 {r("2.1"), r("2.5"), r("3"), r("10"), r("5"), r("50")});
+                 {R("2.1"), R("2.5"), R("3"), R("10"), R("5"), R("50")});
     TestDb::exec("insert into sp (lb, txm, ppgg, dw, jj, xjpf, xjls, kcsl, kcjg, kcje) values "
                  "('饮料', '6901234', '雪碧', '瓶', ?, ?, ?, ?, ?, ?)",
-                 {r("1.8"), r("2.2"), r("2.8"), r("4"), r("1.5"), r("6")});
+                 {R("1.8"), R("2.2"), R("2.8"), R("4"), R("1.5"), R("6")});
 }
 
 std::unique_ptr<SlipWindow> openSlip(Kind kind) {

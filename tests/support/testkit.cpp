@@ -1,6 +1,7 @@
 #include "support/testkit.h"
 #include "data/db.h"
 #include "data/dm.h"
+#include "slips/slipdomain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -86,4 +87,31 @@ QWidget* focused() {
         && (qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QDateEdit*>(w->parentWidget())))
         return w->parentWidget();
     return w;
+}
+
+void savedSlip(Slips::Kind kind, const QString& dh, const QString& partner, const char* sl, const char* jg,
+               const char* paid, bool audited, const SlipFixture& more) {
+    const Slips::KindDesc& k = Slips::kindDesc(kind);
+    const Decimal je = Slips::lineAmount(D(sl), D(jg));
+    if (k.sales()) {
+        const Slips::SalesCost c = Slips::salesCost(D(more.cost), D(sl), je);
+        TestDb::exec("insert into xsglc (dh, bj, txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli) "
+                     "values (?, 'dz', 'KKKL', '可口可乐', '瓶', ?, ?, ?, ?, ?, ?)",
+                     {dh, R(sl), R(jg), qlonglong(je.raw()), R(more.cost), qlonglong(c.cost.raw()),
+                      qlonglong(c.profit.raw())});
+    } else {
+        TestDb::exec(QStringLiteral("insert into %1 (dh, bj, txm, ppgg, dw, sl, jg, je) "
+                                    "values (?, 'dz', 'KKKL', '可口可乐', '瓶', ?, ?, ?)").arg(k.lineTable),
+                     {dh, R(sl), R(jg), qlonglong(je.raw())});
+    }
+    Slips::Header h;
+    h.number = dh;
+    h.date = more.date;
+    h.partner = partner;
+    h.handler = more.handler;
+    h.quantity = D(sl);
+    h.total = je;
+    h.due = je;
+    h.paid = paid ? D(paid) : je;
+    Slips::saveSlip(k, h, audited);
 }

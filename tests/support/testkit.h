@@ -56,3 +56,17 @@ QWidget* focused();
 
 // Decimal from text, for table-driven cases.
 inline Decimal D(const char* s) { return Decimal::parse(QString::fromUtf8(s)).value(); }
+// The same as a decimal column stores it, for binding into fixture rows.
+inline QVariant R(const char* s) { return QVariant::fromValue<qlonglong>(D(s).raw()); }
+
+namespace Slips { enum class Kind; }
+
+// A slip saved as its entry window saves it: one line of KKKL 可口可乐 瓶, `sl` at `jg` (a sales line
+// at unit cost `cost`), `paid` paid (nullptr: all of it), hung or checked out.
+struct SlipFixture {
+    QString date = QStringLiteral("2024-03-10");
+    QString handler = QStringLiteral("王小明");
+    const char* cost = "0";
+};
+void savedSlip(Slips::Kind kind, const QString& dh, const QString& partner, const char* sl, const char* jg,
+               const char* paid, bool audited, const SlipFixture& more = {});
