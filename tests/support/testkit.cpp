@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QDialog>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +15,8 @@
 TestDb::TestDb(bool openDataModule) {
     Db::close();
     Db::setProgramFolder(dir_.path());
+    // A portable program: everything stays in the test's folder.
+    QFile(dir_.filePath(Db::PortableMarker)).open(QIODevice::WriteOnly);
     QString why;
     if (!Db::createDatabase(dbPath(), QStringLiteral("888"), &why)) qFatal("test database: %s", qPrintable(why));
     if (openDataModule && !DM1::create(&why)) qFatal("data module: %s", qPrintable(why));

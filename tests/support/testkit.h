@@ -16,7 +16,7 @@ class QWidget;
 
 class TestDb {
 public:
-    // Creates the program folder with a new database and opens the data module.
+    // Creates a portable program folder with a new database and opens the data module.
     explicit TestDb(bool openDataModule = true);
     ~TestDb();
     QString folder() const { return dir_.path(); }
