@@ -5,11 +5,8 @@
 #include "support/testkit.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,18 +14,6 @@ namespace {
 
 const QString Template = QStringLiteral("商品资料.xls");
 const QString Manual = QStringLiteral("柯星操作说明书.doc");
-
-// Every file under a folder with its size and time: what "nothing was written" compares.
-QMap<QString, QString> snapshot(const QString& folder) {
-    QMap<QString, QString> files;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo f(it.next());
-        files.insert(QDir(folder).relativeFilePath(f.filePath()),
-                     QString::number(f.size()) + ' ' + f.lastModified().toString(Qt::ISODateWithMs));
-    }
-    return files;
-}
 
 QByteArray bytes(const QString& path) {
     QFile f(path);

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
 #include <QDialog>
 #include <QTest>
@@ -58,6 +60,17 @@ MsgScript::MsgScript() {
 }
 
 MsgScript::~MsgScript() { Msg::setAnswerer(nullptr); }
+
+QMap<QString, QString> snapshot(const QString& folder) {
+    QMap<QString, QString> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        entries.insert(QDir(folder).relativeFilePath(f.filePath()),
+                       QString::number(f.size()) + u' ' + f.lastModified().toString(Qt::ISODateWithMs));
+    }
+    return entries;
+}
 
 void typeText(QWidget* w, const QString& text) {
     for (QChar c : text) {
