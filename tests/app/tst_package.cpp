@@ -146,6 +146,7 @@ private slots:
         QCOMPARE(seen.value("title"), QStringLiteral("柯星软件通用行业版V2014 ［使用单位：柯星商店］"));
         QCOMPARE(seen.value("operator"), QStringLiteral("操作员：系统管理员"));
         QCOMPARE(seen.value("icon"), QStringLiteral("set"));
+        QCOMPARE(seen.value("chart icon"), QStringLiteral("same"));
         QCOMPARE(seen.value("template"), goodsTemplate);
         QStringList opened = seen.values("opened");
         QStringList expected = {goodsTemplate, QDir::cleanPath(share + "/柯星功能问答.txt"),

@@ -69,6 +69,11 @@ private:
         report("title", main->windowTitle());
         report("operator", main->findChild<QLabel*>(QStringLiteral("panel1"))->text());
         report("icon", main->windowIcon().isNull() ? QStringLiteral("none") : QStringLiteral("set"));
+        // The navigation chart, an MDI child, shows the program's icon too.
+        const QWidget* chart = main->findChild<QWidget*>(QStringLiteral("TFdaohang1"));
+        report("chart icon", chart && chart->parentWidget()->windowIcon().cacheKey() == main->windowIcon().cacheKey()
+                                 ? QStringLiteral("same")
+                                 : QStringLiteral("other"));
         main->findChild<QAction*>(QStringLiteral("操作说明"))->trigger();
         main->findChild<QAction*>(QStringLiteral("常见问题"))->trigger();
         // The goods list's import dialog names the template it offers, and opens it.
