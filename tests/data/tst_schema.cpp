@@ -1,7 +1,6 @@
 #include "app/startup.h"
 #include "data/db.h"
 #include "data/dm.h"
-#include "data/password.h"
 #include "data/schema.h"
 #include "support/testkit.h"
 
@@ -19,8 +18,9 @@
 
 namespace {
 
-// Runs statements on a file through a private connection; "" when they all ran.
-QString onFile(const QString& path, const QString& sql) {
+// Runs statements on a file through a private connection, in one transaction; "" when they all ran.
+QString onFile(const QString& path, const QString& statements) {
+    const QString sql = "BEGIN;" + statements + "\n;COMMIT;";
     sqlite3* h = nullptr;
     QString error;
     if (sqlite3_open(QFile::encodeName(path).constData(), &h) != SQLITE_OK) error = "cannot open";
@@ -50,18 +50,28 @@ QVariantList column(const QString& path, const QString& sql) {
 
 int userVersion(const QString& path) { return column(path, "PRAGMA user_version").value(0).toInt(); }
 
-// A shop's database as version 1 wrote it: the version-1 schema and rows of its own.
-void writeVersionOne(const QString& path) {
-    QFile::remove(path);
-    const QString rows = QStringLiteral(
-        "INSERT INTO yhsz (yhmc, yhmm) VALUES ('系统管理员', '%1');"
-        "INSERT INTO danwei (mczc, mcdy) VALUES ('老街小卖部', '老街小卖部');"
-        "INSERT INTO sp (lb, txm, ppgg, dw, kcsl, kcjg, kcje) VALUES ('饮料', 'KKKL', '可口可乐', '瓶', 240000, 25000, 600000);"
-        "INSERT INTO cgglz (dh, rq, kdrq, ghs, hjje, shbj) VALUES ('CGD20240301001', '2024-03-01', '2024-03-01', '百货批发', 600000, '已审核');")
-        .arg(hashPassword("888"));
-    QCOMPARE(onFile(path, Db::Schema::baseScript() + rows), QString());
-    QCOMPARE(userVersion(path), 1);
-}
+// A portable program folder holding a shop's database as version 1 wrote it: the version-1
+// schema and rows of its own.
+class VersionOne {
+public:
+    VersionOne() {
+        Db::close();
+        QFile(dir_.filePath(Db::PortableMarker)).open(QIODevice::WriteOnly);
+        Db::setProgramFolder(dir_.path());
+        const QString rows = QStringLiteral(
+            "INSERT INTO yhsz (yhmc, yhmm) VALUES ('系统管理员', '');"
+            "INSERT INTO danwei (mczc, mcdy) VALUES ('老街小卖部', '老街小卖部');"
+            "INSERT INTO sp (lb, txm, ppgg, dw, kcsl, kcjg, kcje) VALUES ('饮料', 'KKKL', '可口可乐', '瓶', 240000, 25000, 600000);"
+            "INSERT INTO cgglz (dh, rq, kdrq, ghs, hjje, shbj) VALUES ('CGD20240301001', '2024-03-01', '2024-03-01', '百货批发', 600000, '已审核');");
+        error_ = onFile(dbPath(), Db::Schema::baseScript() + rows);
+    }
+    ~VersionOne() { DM1::destroy(); }
+    QString dbPath() const { return dir_.filePath(Db::FileName); }
+    QString error() const { return error_; }
+private:
+    QTemporaryDir dir_;
+    QString error_;
+};
 
 void writeUpgrades(const QString& folder, const QList<QPair<QString, QString>>& files) {
     for (const auto& [name, sql] : files) {
@@ -92,8 +102,9 @@ private slots:
 
     // An older file is copied into the backup folder, then upgraded with its rows intact.
     void upgradesAnOlderFileAfterABackup() {
-        TestDb db(false);
-        writeVersionOne(db.dbPath());
+        VersionOne db;
+        QCOMPARE(db.error(), QString());
+        QCOMPARE(userVersion(db.dbPath()), 1);
         QTemporaryDir upgrades;
         writeUpgrades(upgrades.path(), {{"0002-goods-tag.sql", AddTag}, {"0003-goods-amount.sql", AddAmount}});
         Db::setUpgradeFolder(upgrades.path());
@@ -141,8 +152,8 @@ private slots:
         QFETCH(int, fileVersion);
         QFETCH(QStringList, upgradeFiles);
         QFETCH(bool, backupMade);
-        TestDb db(false);
-        writeVersionOne(db.dbPath());
+        VersionOne db;
+        QCOMPARE(db.error(), QString());
         QCOMPARE(onFile(db.dbPath(), QString("PRAGMA user_version = %1").arg(fileVersion)), QString());
         QTemporaryDir upgrades;
         QList<QPair<QString, QString>> files;
