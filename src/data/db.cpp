@@ -74,7 +74,6 @@ void registerExtensions(const QSqlDatabase& db) {
                                nullptr, nullptr, nullptr);
 }
 
-
 // Reads the file's header and a sanity query through a private read-only connection.
 bool inspect(const QString& path, bool full, QString* why) {
     auto fail = [&](const QString& w) { if (why) *why = w; return false; };

@@ -22,6 +22,13 @@ bool readText(const QString& path, QString* text) {
     return true;
 }
 
+QString builtIn(const QString& resource) {
+    initResources();
+    QString s;
+    readText(resource, &s);
+    return s;
+}
+
 bool runScript(sqlite3* h, const QString& sql, QString* why) {
     char* err = nullptr;
     const int rc = sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err);
@@ -62,19 +69,8 @@ QSet<QString> readDecimalColumns() {
 
 namespace Schema {
 
-QString baseScript() {
-    initResources();
-    QString s;
-    readText(QStringLiteral(":/db/schema.sql"), &s);
-    return s;
-}
-
-QString seedScript() {
-    initResources();
-    QString s;
-    readText(QStringLiteral(":/db/seed.sql"), &s);
-    return s;
-}
+QString baseScript() { return builtIn(QStringLiteral(":/db/schema.sql")); }
+QString seedScript() { return builtIn(QStringLiteral(":/db/seed.sql")); }
 
 bool upgrades(QStringList* scripts, QString* why) {
     initResources();
