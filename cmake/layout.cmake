@@ -3,6 +3,10 @@
 if(NOT EXISTS ${DST})
   file(COPY_FILE ${SRC} ${DST})
 endif()
+# The build tree is a portable program: everything stays in its folder.
+if(NOT EXISTS ${BIN}/portable)
+  file(WRITE ${BIN}/portable "Marks a portable program: its database, backups, exports and templates stay in this folder.\n")
+endif()
 file(MAKE_DIRECTORY ${BIN}/数据备份库)
 file(MAKE_DIRECTORY ${BIN}/数据导入模版)
 if(EXISTS ${RES}/templates)

@@ -59,8 +59,8 @@ void openCalculator() {
     if (!program.isEmpty()) startProgram(program);
 }
 
-void openManual() { openUrl(QUrl::fromLocalFile(QDir(Db::programFolder()).filePath(ManualFile))); }
-void openQuestions() { openUrl(QUrl::fromLocalFile(QDir(Db::programFolder()).filePath(QuestionsFile))); }
+void openManual() { openUrl(QUrl::fromLocalFile(Db::helpFile(ManualFile))); }
+void openQuestions() { openUrl(QUrl::fromLocalFile(Db::helpFile(QuestionsFile))); }
 void openWebsite() { openUrl(website()); }
 
 } // namespace Shell

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -16,8 +17,14 @@
 namespace Startup {
 
 void initApplication(QApplication& app) {
-    QApplication::setApplicationName(QStringLiteral("柯星软件通用行业版"));
+    // ASCII names: they make the data folder's path (~/.local/share/Kexing/kxr, %APPDATA%\Kexing\kxr).
+    // The title "柯星软件通用行业版" is the desktop entry's name; no display name is appended to titles.
+    QApplication::setOrganizationName(QStringLiteral("Kexing"));
+    QApplication::setApplicationName(QStringLiteral("kxr"));
     QApplication::setApplicationDisplayName(QString());
+    QGuiApplication::setDesktopFileName(QStringLiteral("kxr"));
+    Db::initResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kxr.svg")));
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     auto* tr = new QTranslator(&app);
     if (tr->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -27,12 +34,12 @@ void initApplication(QApplication& app) {
                                                        QStringLiteral("Noto Sans CJK SC")});
     QFont f(QStringLiteral("Noto Sans CJK SC"), 10);
     QApplication::setFont(f);
-    Db::initResources();
     Windows::registerAll();
 }
 
 TFmain1* createMain() {
-    if (!DM1::create()) {
+    // Installed, the first run seeds the user's data folder from the delivered copies.
+    if (!Db::prepareDataFolder() || !DM1::create()) {
         Msg::error(DM1::StartupError);
         return nullptr;
     }

@@ -3,7 +3,6 @@
 
 #include <QCollator>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -11,16 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-const QSet<QString>& decimalNames() {
-    static const QSet<QString> names = {
-        "jj", "xjpf", "xjls", "kcsl", "kcjg", "kcje", "slt", "jet", "jbgz",
-        "hjsl", "hjje", "yhe", "yfe", "sfe", "yse", "sse", "qk",
-        "sl", "jg", "je", "cbjg", "cbje", "maoli", "se", "ze", "xs",
-        "zsl", "zje", "zcb", "zmaoli", "sltc", "jetc", "ztc",
-        "cgsl", "cgje", "xssl", "xsje", "rksl", "rkje", "ysl", "yje"};
-    return names;
-}
 
 QCollator& textCollator() {
     static QCollator c = [] {
@@ -36,17 +25,13 @@ QCollator& textCollator() {
 
 bool Dataset::isDecimalName(const QString& field) {
     const QString f = field.trimmed().toLower();
-    if (decimalNames().contains(f)) return true;
-    // An aggregate over a decimal column, e.g. "sum(je)" or "sum(se-ze)".
+    if (Db::isDecimalColumn(f)) return true;
+    // An unnamed aggregate over a decimal column, e.g. "sum(je)" or "sum(se-ze)".
     if (f.contains(u'(') && !f.startsWith(QLatin1String("count"))) {
         static const QRegularExpression ident(QStringLiteral("[a-z_][a-z0-9_]*"));
         auto it = ident.globalMatch(f);
-        while (it.hasNext()) {
-            QString tok = it.next().captured(0);
-            int dot = tok.lastIndexOf(u'.');
-            if (dot >= 0) tok = tok.mid(dot + 1);
-            if (decimalNames().contains(tok)) return true;
-        }
+        while (it.hasNext())
+            if (Db::isDecimalColumn(it.next().captured(0))) return true;
     }
     return false;
 }

@@ -82,7 +82,8 @@ public:
     QString name() const { return objectName(); }
     QString tableName() const;                              // the table of a one-table select
 
-    // The columns kept as ten-thousandth counts, by name (schema columns and result aliases).
+    // The columns kept as ten-thousandth counts, by name: the schema's decimal columns (the
+    // result tables declare the names of the summaries' columns) and aggregates over them.
     static bool isDecimalName(const QString& field);
 
 signals:

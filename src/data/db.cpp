@@ -1,8 +1,9 @@
 #include "data/db.h"
 #include "data/password.h"
+#include "data/schema.h"
 
 #include <QCollator>
-#include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +19,6 @@ namespace Db {
 namespace {
 
 const QString ConnName = QStringLiteral("ADOC1");
-QString g_folder;
 int g_txDepth = 0;
 bool g_txFailed = false;
 std::vector<std::function<void()>> g_closeCallbacks;
@@ -74,12 +74,6 @@ void registerExtensions(const QSqlDatabase& db) {
                                nullptr, nullptr, nullptr);
 }
 
-QString readResource(const QString& name) {
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(f.readAll());
-}
-
 // Reads the file's header and a sanity query through a private read-only connection.
 bool inspect(const QString& path, bool full, QString* why) {
     auto fail = [&](const QString& w) { if (why) *why = w; return false; };
@@ -102,7 +96,8 @@ bool inspect(const QString& path, bool full, QString* why) {
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("PRAGMA application_id")) || !q.next()) reason = q.lastError().text();
             else if (q.value(0).toInt() != ApplicationId) reason = QStringLiteral("不是本软件的数据库");
-            else if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next() || q.value(0).toInt() > SchemaVersion)
+            else if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next() || q.value(0).toInt() < 1
+                     || q.value(0).toInt() > schemaVersion())
                 reason = QStringLiteral("数据库版本不符");
             else if (full && (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()
                               || q.value(0).toString() != QLatin1String("ok")))
@@ -118,6 +113,43 @@ bool inspect(const QString& path, bool full, QString* why) {
     return true;
 }
 
+// A file of an older schema is copied into the backup folder, then upgraded in one transaction:
+// a failure leaves it as it was.
+bool upgradeOpenFile(QString* why) {
+    auto fail = [&](const QString& w) { if (why) *why = w; return false; };
+    QSqlDatabase db = QSqlDatabase::database(ConnName, false);
+    int version = 0;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) return fail(q.lastError().text());
+        version = q.value(0).toInt();
+    }
+    QStringList steps;
+    QString reason;
+    if (!Schema::upgrades(&steps, &reason)) return fail(reason);
+    const int newest = int(steps.size()) + 1;
+    if (version == newest) return true;
+    if (version < 1 || version > newest) return fail(QStringLiteral("数据库版本不符"));
+
+    const QDir folder(backupFolder());
+    const QString stem = QStringLiteral("KXR%1-v%2").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))).arg(version);
+    QString copy = folder.filePath(stem + QStringLiteral(".bak"));
+    for (int n = 2; QFileInfo::exists(copy); ++n) copy = folder.filePath(QStringLiteral("%1_%2.bak").arg(stem).arg(n));
+    if (!QDir().mkpath(folder.path()) || !backupTo(copy, &reason))
+        return fail(QStringLiteral("升级前无法备份数据库：") + reason);
+
+    sqlite3* h = handleOf(db);
+    if (!h) return fail(QStringLiteral("数据库未打开"));
+    if (sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(QString::fromUtf8(sqlite3_errmsg(h)));
+    if (!Schema::runUpgrades(h, version, steps, &reason) || sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (reason.isEmpty()) reason = QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        return fail(QStringLiteral("数据库升级失败：") + reason);
+    }
+    return true;
+}
+
 QSqlQuery run(const QString& sql, const QVariantList& values) {
     QSqlQuery q(connection());
     if (!q.prepare(sql)) throw Error(q.lastError().text());
@@ -127,14 +159,6 @@ QSqlQuery run(const QString& sql, const QVariantList& values) {
 }
 
 } // namespace
-
-QString programFolder() {
-    if (!g_folder.isEmpty()) return g_folder;
-    return QCoreApplication::applicationDirPath();
-}
-void setProgramFolder(const QString& folder) { g_folder = folder; }
-QString databasePath() { return QDir(programFolder()).filePath(FileName); }
-QString backupFolder() { return QDir(programFolder()).filePath(BackupFolderName); }
 
 bool open(QString* why) {
     if (isOpen()) return true;
@@ -152,6 +176,12 @@ bool open(QString* why) {
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    QString reason;
+    if (!upgradeOpenFile(&reason)) {
+        close();
+        if (why) *why = reason;
+        return false;
+    }
     return true;
 }
 
@@ -183,9 +213,11 @@ bool checkFile(const QString& path, QString* why) { return inspect(path, true, w
 bool createDatabase(const QString& path, const QString& adminPassword, QString* why) {
     auto fail = [&](const QString& w) { if (why) *why = w; return false; };
     if (QFileInfo::exists(path)) return fail(QStringLiteral("文件已存在"));
-    initResources();
-    const QString schema = readResource(QStringLiteral(":/db/schema.sql"));
-    const QString seed = readResource(QStringLiteral(":/db/seed.sql"));
+    const QString schema = Schema::baseScript();
+    const QString seed = Schema::seedScript();
+    QStringList upgrades;
+    QString reason;
+    if (!Schema::upgrades(&upgrades, &reason)) return fail(reason);
     if (schema.isEmpty() || seed.isEmpty()) return fail(QStringLiteral("缺少数据库结构"));
     const QString tmp = path + QStringLiteral(".new");
     QFile::remove(tmp);
@@ -197,8 +229,11 @@ bool createDatabase(const QString& path, const QString& adminPassword, QString* 
     }
     QString hash = hashPassword(adminPassword);
     char* err = nullptr;
-    QByteArray script = (QStringLiteral("BEGIN;") + schema + seed + QStringLiteral("COMMIT;")).toUtf8();
-    int rc = sqlite3_exec(h, script.constData(), nullptr, nullptr, &err);
+    // One source for every new database: version 1, each upgrade in order, then the seed.
+    int rc = sqlite3_exec(h, (QStringLiteral("BEGIN;") + schema).toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc == SQLITE_OK && !Schema::runUpgrades(h, 1, upgrades, &reason)) rc = SQLITE_ERROR;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(h, (seed + QStringLiteral("\n;COMMIT;")).toUtf8().constData(), nullptr, nullptr, &err);
     if (rc == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
         rc = sqlite3_prepare_v2(h, "UPDATE yhsz SET yhmm=?", -1, &st, nullptr);
@@ -209,7 +244,7 @@ bool createDatabase(const QString& path, const QString& adminPassword, QString* 
         }
         sqlite3_finalize(st);
     }
-    QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(h));
+    QString msg = !reason.isEmpty() ? reason : err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(h));
     sqlite3_free(err);
     sqlite3_close(h);
     if (rc != SQLITE_OK || hash.isEmpty()) {

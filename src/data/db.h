@@ -8,10 +8,11 @@
 namespace Db {
 
 inline constexpr int ApplicationId = 0x4B585231;  // "KXR1"
-inline constexpr int SchemaVersion = 1;
 inline const QString FileName = QStringLiteral("KXRData1.mdb");
 inline const QString BackupFolderName = QStringLiteral("数据备份库");
 inline const QString TemplateFolderName = QStringLiteral("数据导入模版");
+inline const QString ExportFolderName = QStringLiteral("数据导出");
+inline const QString PortableMarker = QStringLiteral("portable");
 
 // An error the engine raised; what() carries the engine's text.
 class Error : public std::runtime_error {
@@ -20,14 +21,33 @@ public:
     QString text() const { return QString::fromStdString(what()); }
 };
 
-// The folder of the program: database, backups, templates, help files.
-QString programFolder();
+// Where things are. A portable program (a file "portable" beside the executable, as in the
+// build tree) keeps everything in its own folder. An installed one has a read-only folder: it
+// reads its delivered files from ../share/kxr beside it and keeps the shop's data in the
+// user's data folder, seeded from the delivered copies on first run.
+QString programFolder();                        // the executable's folder
 void setProgramFolder(const QString& folder);   // tests and tools
+bool isPortable();
+QString deliveredFolder();   // read-only: help files, the delivered database and templates
+QString dataFolder();        // writable: database, backups, exports, templates (per-PC files belong here too)
 QString databasePath();
 QString backupFolder();
+QString exportFolder();
+QString templateFolder();
+QString helpFile(const QString& name);
+// Installed: makes the data folder and copies the delivered database and templates into it
+// where they are missing; never replaces a file. Portable: nothing to do. False with a reason.
+bool prepareDataFolder(QString* why = nullptr);
+
+// The schema: db/schema.sql is version 1; each db/upgrades/NNNN-<what>.sql raises it by one.
+int schemaVersion();                             // -1 when the upgrade files do not form a chain
+void setUpgradeFolder(const QString& folder);    // tests: upgrades from this folder; "" restores the delivered ones
+// Decimal columns are declared with the type FIXED4 INTEGER; true for such a column name.
+bool isDecimalColumn(const QString& name);
 
 // Opens the connection on databasePath(); false with a reason when the file is missing,
-// not SQLite, not ours or unreadable.
+// not SQLite, not ours, of a newer schema or unreadable. A file of an older schema is first
+// copied into the backup folder, then upgraded in place in one transaction.
 bool open(QString* why = nullptr);
 void close();                 // closes every dataset with it
 bool isOpen();
@@ -38,8 +58,8 @@ QSqlDatabase connection();    // opened if closed
 // schema version, integrity check), without touching the connection.
 bool checkFile(const QString& path, QString* why = nullptr);
 
-// Builds a new database file from the delivered schema and seed; the administrator's
-// password is stored hashed. Replaces nothing: fails if the file exists.
+// Builds a new database file from the schema, every upgrade in order and the seed; the
+// administrator's password is stored hashed. Replaces nothing: fails if the file exists.
 bool createDatabase(const QString& path, const QString& adminPassword, QString* why = nullptr);
 
 // Runs one statement with bound values; throws Error. Returns rows affected.

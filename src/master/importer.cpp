@@ -71,8 +71,7 @@ const Target* target(const QString& table) {
 }
 
 QString templatePath(const Target& t) {
-    return QDir::toNativeSeparators(
-        QDir(Db::programFolder()).filePath(Db::TemplateFolderName + u'/' + t.templateFile));
+    return QDir::toNativeSeparators(QDir(Db::templateFolder()).filePath(t.templateFile));
 }
 
 QString numberText(double d) {

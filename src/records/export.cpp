@@ -1,5 +1,6 @@
 #include "records/export.h"
 
+#include "data/db.h"
 #include "ui/msg.h"
 
 #include <QAbstractItemModel>
@@ -31,9 +32,7 @@ bool openFile(const QString& path) {
 void setOpener(Opener opener) { g_opener = std::move(opener); }
 void setFolder(const QString& folder) { g_folder = folder; }
 
-QString folder() {
-    return g_folder.isEmpty() ? QDir(QDir::tempPath()).filePath(QStringLiteral("kxr-export")) : g_folder;
-}
+QString folder() { return g_folder.isEmpty() ? Db::exportFolder() : g_folder; }
 
 } // namespace GridExport
 
@@ -137,10 +136,9 @@ QString exportGrid(QTableView* grid, QWidget* parent) {
         return {};
     }
     if (!GridExport::openFile(path)) {
-        // Nothing here can open a workbook: leave no stray file behind.
-        QFile::remove(path);
-        Msg::warn(QStringLiteral("电脑没有安装Microsoft Excel，不可导出！"), parent);
-        return {};
+        // The export itself succeeded: the user keeps the file and is told where it is.
+        Msg::info(QStringLiteral("电脑没有安装可以打开表格文件的软件，导出的文件已保存在：\n")
+                      + QDir::toNativeSeparators(path), parent);
     }
     return path;
 }

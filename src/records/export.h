@@ -10,9 +10,8 @@ class QWidget;
 // into a new .xlsx file in the export folder: the horizontal header titles in row 1 at the
 // columns' grid positions (hidden columns stay empty), then one row per model row with the
 // trimmed display texts, every titled column in the text format "@". Then opens the file.
-// Shows "数据导出失败！" when the file cannot be written (returns "") and
-// "电脑没有安装Microsoft Excel，不可导出！" when nothing opens it (the file is removed, returns "").
-// Returns the path of the written file.
+// Shows "数据导出失败！" when the file cannot be written (returns ""); when nothing opens it, the
+// file stays and a message says where it is. Returns the path of the written file.
 QString exportGrid(QTableView* grid, QWidget* parent = nullptr);
 
 namespace GridExport {
@@ -22,7 +21,7 @@ namespace GridExport {
 using Opener = std::function<bool(const QString& path)>;
 void setOpener(Opener opener);
 
-// The folder new files go to; "" restores the default, a folder in the system temp folder.
+// The folder new files go to; "" restores the default, the export folder in the data folder.
 void setFolder(const QString& folder);
 QString folder();
 

@@ -69,7 +69,6 @@ QWidget* open(const QString& className, const std::function<QWidget*()>& make) {
     s->setAttribute(Qt::WA_DeleteOnClose);
     new FrameCloser(w, s);
     s->setWindowTitle(w->windowTitle());
-    s->setWindowIcon(QIcon());
     s->show();
     g_area->setActiveSubWindow(s);
     return w;

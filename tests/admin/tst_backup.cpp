@@ -49,6 +49,7 @@ private slots:
         Db::close();
         Db::setProgramFolder(QDir(db.folder()).filePath("copy"));
         QDir().mkpath(Db::programFolder());
+        QFile(QDir(Db::programFolder()).filePath(Db::PortableMarker)).open(QIODevice::WriteOnly);
         QVERIFY(QFile::copy(file, Db::databasePath()));
         QCOMPARE(TestDb::count("lb"), 1);
         Db::close();

@@ -271,16 +271,17 @@ private slots:
         QCOMPARE(s.at("B5"), QStringLiteral("4.5"));
     }
 
+    // The written workbook stays, and the message says where it is.
     void nothingOpensTheFile() {
         MsgScript msgs;
         opens_ = false;
         Grid g(GoodsTitles, GoodsRows);
-        const QStringList before = QDir(GridExport::folder()).entryList(QDir::Files);
-        QCOMPARE(exportGrid(&g.view), QString());
-        QCOMPARE(msgs.texts(), QStringList{"电脑没有安装Microsoft Excel，不可导出！"});
-        QCOMPARE(msgs.lastKind(), Msg::Kind::Warning);
-        // Nothing else happens: no workbook is left lying in the export folder.
-        QCOMPARE(QDir(GridExport::folder()).entryList(QDir::Files), before);
+        const QString path = exportGrid(&g.view);
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(msgs.texts(), QStringList{"电脑没有安装可以打开表格文件的软件，导出的文件已保存在：\n"
+                                           + QDir::toNativeSeparators(path)});
+        QCOMPARE(msgs.lastKind(), Msg::Kind::Info);
+        QCOMPARE(readSheet(path).at("A2"), QStringLiteral("0012"));
     }
 
     void writeFailure() {

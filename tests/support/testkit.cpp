@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFile>
 #include <QDialog>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +17,8 @@
 TestDb::TestDb(bool openDataModule) {
     Db::close();
     Db::setProgramFolder(dir_.path());
+    // A portable program: everything stays in the test's folder.
+    QFile(dir_.filePath(Db::PortableMarker)).open(QIODevice::WriteOnly);
     QString why;
     if (!Db::createDatabase(dbPath(), QStringLiteral("888"), &why)) qFatal("test database: %s", qPrintable(why));
     if (openDataModule && !DM1::create(&why)) qFatal("data module: %s", qPrintable(why));
@@ -55,6 +60,17 @@ MsgScript::MsgScript() {
 }
 
 MsgScript::~MsgScript() { Msg::setAnswerer(nullptr); }
+
+QMap<QString, QString> snapshot(const QString& folder) {
+    QMap<QString, QString> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        entries.insert(QDir(folder).relativeFilePath(f.filePath()),
+                       QString::number(f.size()) + u' ' + f.lastModified().toString(Qt::ISODateWithMs));
+    }
+    return entries;
+}
 
 void typeText(QWidget* w, const QString& text) {
     for (QChar c : text) {

@@ -5,6 +5,7 @@
 #include "ui/msg.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -16,7 +17,7 @@ class QWidget;
 
 class TestDb {
 public:
-    // Creates the program folder with a new database and opens the data module.
+    // Creates a portable program folder with a new database and opens the data module.
     explicit TestDb(bool openDataModule = true);
     ~TestDb();
     QString folder() const { return dir_.path(); }
@@ -44,6 +45,9 @@ public:
 private:
     QList<bool> answers_;
 };
+
+// Every entry under a folder with its size and time: what "nothing was written there" compares.
+QMap<QString, QString> snapshot(const QString& folder);
 
 // One key event per character, so any text can be typed.
 void typeText(QWidget* w, const QString& text);
