@@ -264,8 +264,8 @@ void paintPage(QPainter& painter, const Page& page, double pxPerMm) {
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     for (const DrawItem& i : page.items) {
-        if (i.type != DrawItem::Box) continue;
-        painter.drawRect(px(i.rect));
+        if (i.type == DrawItem::Box) painter.drawRect(px(i.rect));
+        else if (i.type == DrawItem::Fill) painter.fillRect(px(i.rect), Qt::black);
     }
     for (const DrawItem& i : page.items) {
         if (i.type != DrawItem::Text) continue;

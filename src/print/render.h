@@ -19,7 +19,7 @@ class QPrinter;
 namespace Print {
 
 struct DrawItem {
-    enum Type { Text, Box };
+    enum Type { Text, Box, Fill };   // Fill: a solid black area (barcode bars, rules)
     Type type = Text;
     QRectF rect;                 // millimetres from the paper's top-left corner
     QString text;
