@@ -10,6 +10,8 @@ namespace Stocktake {
 namespace {
 
 QVariant raw(Decimal d) { return QVariant::fromValue<qlonglong>(d.raw()); }
+// Text columns hold '' for nothing, never NULL.
+QString text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 Decimal decOf(const QVariant& v) { return Decimal::fromRaw(v.toLongLong()); }
 
 QSqlQuery run(const QString& sql, const QVariantList& values = {}) {
@@ -76,7 +78,7 @@ std::optional<qint64> start(const QString& category, const QString& maker) {
     Db::Transaction tx;
     if (openCount()) return std::nullopt;
     Db::exec(QStringLiteral("insert into kcpd (rq, lb, zhidan, zt) values (?, ?, ?, ?)"),
-             {Slips::today().toString(Qt::ISODate), category, maker, Open});
+             {Slips::today().toString(Qt::ISODate), text(category), text(maker), Open});
     const qint64 id = Db::scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
     QString sql = QStringLiteral("insert into kcpdmx (pdid, txm, ppgg, dw, zmsl) select ?, txm, ppgg, dw, kcsl from sp");
     QVariantList values{id};
@@ -186,7 +188,7 @@ QString post(qint64 id, bool uncountedToZero, const QString& handler, const QStr
         Slips::saveSlip(Slips::kindDesc(Slips::Kind::Movement), h, true);
     }
     Db::exec(QStringLiteral("update kcpd set zt=?, dh=?, gzrq=?, wpgl=? where id=?"),
-             {Posted, number, today, uncountedToZero ? 1 : 0, id});
+             {Posted, text(number), today, uncountedToZero ? 1 : 0, id});
     tx.commit();
     return number;
 }

@@ -258,13 +258,13 @@ bool TFkcpd1::eventFilter(QObject* watched, QEvent* event) {
 void TFkcpd1::load() {
     try {
         const std::optional<qint64> open = openCount();
-        show(open ? Stocktake::load(*open) : Count{});
+        showCount(open ? Stocktake::load(*open) : Count{});
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
 }
 
-void TFkcpd1::show(const Count& c) {
+void TFkcpd1::showCount(const Count& c) {
     model_->setCount(c);
     const QString what = c.category.isEmpty() ? AllCategories : c.category;
     if (c.id == 0) state_->setText(QStringLiteral("没有进行中的盘点"));
@@ -312,10 +312,10 @@ void TFkcpd1::startCount() {
         if (fresh.lines.isEmpty()) {
             discard(*id);
             Msg::warn(QStringLiteral("没有商品可盘点！"), this);
-            show(Count{});
+            showCount(Count{});
             return;
         }
-        show(fresh);
+        showCount(fresh);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         load();
@@ -378,7 +378,7 @@ void TFkcpd1::post() {
         Msg::info(number.isEmpty() ? QStringLiteral("盘点无差异，本次盘点已结束！")
                                    : QStringLiteral("过账成功！库存异动单号：%1").arg(number),
                   this);
-        show(Stocktake::load(c.id));
+        showCount(Stocktake::load(c.id));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }

@@ -76,7 +76,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void show(const Stocktake::Count& c);
+    void showCount(const Stocktake::Count& c);
     void updateTotals();
     bool haveCount(const QString& message);
     QComboBox* category_;
