@@ -12,6 +12,12 @@ bool flushed(QSettings& s) {
     return s.status() == QSettings::NoError;
 }
 
+// Only what this program writes counts as on; anything else in a hand-edited file is off.
+bool flag(const QSettings& s, const QString& key) {
+    const QString v = s.value(key).toString();
+    return v == QLatin1String("true") || v == QLatin1String("1");
+}
+
 } // namespace
 
 QString filePath() { return QDir(Db::programFolder()).filePath(QStringLiteral("kxr.ini")); }
@@ -22,9 +28,9 @@ Till till() {
     t.receiptPrinter = s.value(QStringLiteral("till/receiptPrinter")).toString();
     const int width = s.value(QStringLiteral("till/rollWidth"), 58).toInt();
     t.rollWidth = width == 80 ? 80 : 58;
-    t.printAfterCheckOut = s.value(QStringLiteral("till/printAfterCheckOut"), false).toBool();
-    t.addRepeatedScan = s.value(QStringLiteral("till/addRepeatedScan"), false).toBool();
-    t.warnNegativeStock = s.value(QStringLiteral("till/warnNegativeStock"), false).toBool();
+    t.printAfterCheckOut = flag(s, QStringLiteral("till/printAfterCheckOut"));
+    t.addRepeatedScan = flag(s, QStringLiteral("till/addRepeatedScan"));
+    t.warnNegativeStock = flag(s, QStringLiteral("till/warnNegativeStock"));
     return t;
 }
 

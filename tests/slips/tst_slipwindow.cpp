@@ -310,6 +310,7 @@ void TstSlipWindow::checkOutChecksInOrder() {
     MsgScript msgs;
     shelf();
     auto w = openSlip(kind);
+    w->box(w->kind().partnerField)->clear();   // the retail window starts with the walk-in customer
     for (int i = 0; i < steps.size(); ++i) {
         msgs.clear();
         w->button("BB4")->click();
