@@ -646,6 +646,7 @@ void TstSlipWindow::screenshot() {
     scan(*w, "KKKL", "-1");
     w->box("yhe")->setText("0.6");
     w->box("sse")->setText("20");
+    w->findChild<QLineEdit*>("sx")->setText("50");   // the cash handed over: the change shows
     w->grid()->selectRow(0);   // the return line shows red
     w->box("txm")->setFocus();
     QApplication::processEvents();
