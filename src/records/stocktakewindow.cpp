@@ -24,12 +24,23 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <functional>
 
 using namespace Stocktake;
 
 namespace {
 
 const QString NoCount = QStringLiteral("没有进行中的盘点，请先按“新盘点-F5”！");
+const Decimal MaxCount = Decimal::fromInt(99999999);
+
+// A difference or value too large to hold shows as "溢出" instead of ending the program.
+QString safely(const std::function<QString()>& f) {
+    try {
+        return f();
+    } catch (const DecimalOverflow&) {
+        return QStringLiteral("溢出");
+    }
+}
 
 QString quantityText(const std::optional<Decimal>& d) { return d ? d->toString() : QString(); }
 
@@ -84,9 +95,9 @@ QVariant StocktakeModel::data(const QModelIndex& index, int role) const {
         case Unit: return l.unit;
         case Book: return l.book.toString();
         case Counted: return quantityText(l.counted);
-        case Difference: return shown ? difference(l, zero).toString() : QString();
+        case Difference: return shown ? safely([&] { return difference(l, zero).toString(); }) : QString();
         case UnitCost: return l.unitCost.toString();
-        case Value: return shown ? differenceValue(l, zero).format00() : QString();
+        case Value: return shown ? safely([&] { return differenceValue(l, zero).format00(); }) : QString();
         }
     }
     if (role == Qt::TextAlignmentRole) {
@@ -95,9 +106,10 @@ QVariant StocktakeModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::ForegroundRole) {
         if (!shown) return QColor(Qt::gray);
-        const Decimal d = difference(l, zero);
-        if (d < Decimal()) return QColor(Qt::red);
-        if (d > Decimal()) return QColor(Qt::blue);
+        // A count is never below zero, so the difference is below zero just when it is below the book.
+        const Decimal counted = l.counted.value_or(Decimal());
+        if (counted < l.book) return QColor(Qt::red);
+        if (counted > l.book) return QColor(Qt::blue);
     }
     if (role == Qt::BackgroundRole && index.column() == Counted) return QColor(0xE0, 0xFF, 0xFF);
     return {};
@@ -110,7 +122,8 @@ bool StocktakeModel::setData(const QModelIndex& index, const QVariant& value, in
     std::optional<Decimal> counted;
     if (!text.isEmpty()) {
         counted = Decimal::parse(text);
-        if (!counted || *counted < Decimal() || counted->rounded(2) != *counted) {
+        // A count as large as no shelf holds would only overflow the values.
+        if (!counted || *counted < Decimal() || counted->rounded(2) != *counted || *counted > MaxCount) {
             Msg::info(QStringLiteral("实盘数量应为不小于零、最多两位小数的数字！"), parent);
             return false;
         }
@@ -224,6 +237,7 @@ TFkcpd1::TFkcpd1(QWidget* parent) : QWidget(parent) {
         if (!code.isEmpty()) scanCode(code);
     });
     Keys::onEnter(category_, [this] { code_->setFocus(); });
+    Keys::setPicker(handler_, [this] { TFyg2::pick(this, this); });
     // A scanner's burst lands wherever the focus is; it is one scan, never a typed quantity.
     scans_ = new ScanCatcher(this, [this](const QString& code) { scanCode(code.trimmed()); });
     connect(model_, &StocktakeModel::countChanged, this, &TFkcpd1::updateTotals);
@@ -279,12 +293,21 @@ void TFkcpd1::showCount(const Count& c) {
 void TFkcpd1::updateTotals() {
     const Count& c = model_->count();
     const bool zero = c.posted() && c.uncountedToZero;
-    const Totals t = totals(c.lines, zero);
+    Totals t;
+    bool overflow = false;
+    try {
+        t = totals(c.lines, zero);
+    } catch (const DecimalOverflow&) {
+        overflow = true;
+    }
+    const QString over = QStringLiteral("溢出");
     panels_->setText(0, QStringLiteral("合计"));
     panels_->setText(1, QStringLiteral("已盘 %1 种").arg(t.counted));
     panels_->setText(2, QStringLiteral("未盘 %1 种").arg(t.uncounted));
-    panels_->setText(3, QStringLiteral("差异数量 %1").arg(t.quantity.toString()));
-    panels_->setText(4, Session::showsStockPrices() ? QStringLiteral("差异金额 %1").arg(t.value.format00()) : QString());
+    panels_->setText(3, QStringLiteral("差异数量 %1").arg(overflow ? over : t.quantity.toString()));
+    panels_->setText(4, Session::showsStockPrices()
+                            ? QStringLiteral("差异金额 %1").arg(overflow ? over : t.value.format00())
+                            : QString());
 }
 
 bool TFkcpd1::haveCount(const QString& message) {
@@ -381,6 +404,8 @@ void TFkcpd1::post() {
         showCount(Stocktake::load(c.id));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
+    } catch (const DecimalOverflow& e) {
+        Msg::info(QString::fromUtf8(e.what()), this);
     }
 }
 
@@ -440,6 +465,14 @@ void TFkcpd1::printSheet() {
 }
 
 void TFkcpd1::printDifferences() {
+    try {
+        previewDifferences();
+    } catch (const DecimalOverflow& e) {
+        Msg::info(QString::fromUtf8(e.what()), this);
+    }
+}
+
+void TFkcpd1::previewDifferences() {
     const Count& c = model_->count();
     if (c.id == 0) {
         Msg::warn(QStringLiteral("没有盘点表可打印！"), this);

@@ -77,6 +77,7 @@ protected:
 
 private:
     void showCount(const Stocktake::Count& c);
+    void previewDifferences();
     void updateTotals();
     bool haveCount(const QString& message);
     QComboBox* category_;

@@ -88,9 +88,12 @@ void SlipExtras::buildLabels() {
 }
 
 void SlipExtras::showChange() {
-    const Decimal cash = decOf(cash_);
-    const Till::Change c = Till::changeFor(decOf(w_->box(w_->kind().paidField)), cash);
-    change_->setText(c.change ? QStringLiteral("找零：") + c.change->format00() : QString());
+    try {
+        const Till::Change c = Till::changeFor(decOf(w_->box(w_->kind().paidField)), decOf(cash_));
+        change_->setText(c.change ? QStringLiteral("找零：") + c.change->format00() : QString());
+    } catch (const DecimalOverflow&) {
+        change_->clear();   // 结单 says why
+    }
 }
 
 void SlipExtras::slipStarted() {
@@ -114,8 +117,8 @@ bool SlipExtras::addedToLast(Decimal quantity) {
                                  w_->box(QStringLiteral("dw"))->text(), quantity, decOf(w_->box(QStringLiteral("jg"))),
                                  decOf(w_->box(QStringLiteral("cbjg")))};
     if (!Till::addsToLast(before, scanned)) return false;
-    const Till::Merged m = Till::merged(before, quantity);
     try {
+        const Till::Merged m = Till::merged(before, quantity);
         ds->setRecNo(last);
         ds->edit();
         ds->setDec(QStringLiteral("sl"), m.quantity);
@@ -135,7 +138,12 @@ bool SlipExtras::addedToLast(Decimal quantity) {
 
 bool SlipExtras::beforeCheckOut() {
     if (!cash_) return true;
-    const Till::Change c = Till::changeFor(decOf(w_->box(w_->kind().paidField)), decOf(cash_));
+    Till::Change c;
+    try {
+        c = Till::changeFor(decOf(w_->box(w_->kind().paidField)), decOf(cash_));
+    } catch (const DecimalOverflow& e) {
+        c.refusal = QString::fromUtf8(e.what());
+    }
     if (!c.refusal.isEmpty()) {
         Msg::info(c.refusal, w_);
         cash_->setFocus();
@@ -149,6 +157,9 @@ bool SlipExtras::beforeCheckOut() {
         return going.isEmpty() || Msg::ask(Till::negativeStockQuestion(going), w_);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), w_);
+        return false;
+    } catch (const DecimalOverflow& e) {
+        Msg::info(QString::fromUtf8(e.what()), w_);
         return false;
     }
 }
@@ -213,6 +224,9 @@ void SlipExtras::printLabels() {
         if (!number.isEmpty()) goods = Till::labelGoodsOfSlip(w_->kind(), number);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), w_);
+        return;
+    } catch (const DecimalOverflow& e) {
+        Msg::info(QString::fromUtf8(e.what()), w_);
         return;
     }
     if (goods.isEmpty()) {

@@ -229,7 +229,9 @@ private slots:
             QTest::qWait(120);
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::qWait(10);   // the grid commits a cell after the key
         QCOMPARE(counted(1), QString("12"));
+        QCOMPARE(QApplication::focusWidget(), w.grid());   // Enter commits the cell and stays in the grid
         QCOMPARE(TestDb::scalar("select pdsl from kcpdmx where ppgg='薯片'").toLongLong(), D("12").raw());
         // Differences and their value follow.
         QCOMPARE(w.model()->data(w.model()->index(0, StocktakeModel::Difference), Qt::DisplayRole).toString(), QString("-9"));
