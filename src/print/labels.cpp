@@ -18,19 +18,6 @@ Style styleOf(const QSizeF& label) {
     return {1.5, 8, 11, 3.4, 5};
 }
 
-void put(Page& page, const QRectF& rect, const QString& text, Qt::Alignment align, const QString& tag, double pt,
-         bool bold = false) {
-    if (text.isEmpty()) return;
-    DrawItem d;
-    d.rect = rect;
-    d.text = text;
-    d.align = align | Qt::AlignVCenter;
-    d.tag = tag;
-    d.pt = pt;
-    d.bold = bold;
-    page.items << d;
-}
-
 // At most two lines; a longer name ends in "…" on the second.
 QStringList nameLines(const QString& name, int cells) {
     QStringList lines = wrapCells(name, cells);
@@ -48,20 +35,20 @@ void drawLabel(Page& page, const QRectF& box, const LabelGoods& g, QStringList* 
     const int cells = int(in.width() / (st.namePt * MmPerPt / 2));
     double y = in.top();
     for (const QString& l : nameLines(g.name, cells)) {
-        put(page, QRectF(in.left(), y, in.width(), st.nameLine), l, Qt::AlignLeft, QStringLiteral("name"), st.namePt, true);
+        addText(page.items, QRectF(in.left(), y, in.width(), st.nameLine), l, Qt::AlignLeft, QStringLiteral("name"), st.namePt, true);
         y += st.nameLine;
     }
     y = in.top() + 2 * st.nameLine;
     const QRectF row(in.left(), y, in.width(), st.priceRow);
-    put(page, row, QStringLiteral("单位：") + g.unit, Qt::AlignLeft, QStringLiteral("unit"), st.namePt);
-    put(page, row, QStringLiteral("￥") + g.price.format00(), Qt::AlignRight, QStringLiteral("price"), st.pricePt, true);
+    addText(page.items, row, QStringLiteral("单位：") + g.unit, Qt::AlignLeft, QStringLiteral("unit"), st.namePt);
+    addText(page.items, row, QStringLiteral("￥") + g.price.format00(), Qt::AlignRight, QStringLiteral("price"), st.pricePt, true);
     const QRectF area(in.left(), row.bottom() + 1, in.width(), in.bottom() - row.bottom() - 1);
     const BarcodeDrawing bc = drawBarcode(g.code, area);
     if (bc.ok()) {
         page.items << bc.items;
     } else {
         // No barcode can show this code: it is printed for reading.
-        put(page, area, g.code, Qt::AlignHCenter, QStringLiteral("code"), st.namePt);
+        addText(page.items, area, g.code, Qt::AlignHCenter, QStringLiteral("code"), st.namePt);
         if (!unencodable->contains(g.code)) *unencodable << g.code;
     }
 }

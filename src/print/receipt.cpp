@@ -65,15 +65,7 @@ private:
     }
     void put(const QRectF& rect, const QString& text, Qt::Alignment align, const QString& tag, double pt = TextPt,
              bool bold = false) {
-        if (text.isEmpty()) return;
-        DrawItem d;
-        d.rect = rect;
-        d.text = text;
-        d.align = align | Qt::AlignVCenter;
-        d.tag = tag;
-        d.pt = pt;
-        d.bold = bold;
-        page_.items << d;
+        addText(page_.items, rect, text, align, tag, pt, bold);
     }
     void centred(const QString& text, const QString& tag, double pt = TextPt, bool bold = false, double h = LineMm) {
         put(cells(0, p_.cells, h), text, Qt::AlignHCenter, tag, pt, bold);

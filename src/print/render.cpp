@@ -8,6 +8,19 @@
 
 namespace Print {
 
+void addText(QList<DrawItem>& items, const QRectF& rect, const QString& text, Qt::Alignment align, const QString& tag,
+             double pt, bool bold) {
+    if (text.isEmpty()) return;
+    DrawItem d;
+    d.rect = rect;
+    d.text = text;
+    d.align = align | Qt::AlignVCenter;
+    d.tag = tag;
+    d.pt = pt;
+    d.bold = bold;
+    items << d;
+}
+
 QStringList Page::texts() const {
     QStringList out;
     for (const DrawItem& i : items)

@@ -33,6 +33,10 @@ struct DrawItem {
     QString field;               // detail cells: the field
 };
 
+// A text placed by its rectangle, vertically centred; nothing for an empty text.
+void addText(QList<DrawItem>& items, const QRectF& rect, const QString& text, Qt::Alignment align, const QString& tag,
+             double pt = 10, bool bold = false);
+
 struct Page {
     QList<DrawItem> items;
     QStringList texts() const;                        // every text, in drawing order

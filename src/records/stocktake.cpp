@@ -2,7 +2,6 @@
 #include "data/db.h"
 #include "slips/slipdomain.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -13,15 +12,6 @@ QVariant raw(Decimal d) { return QVariant::fromValue<qlonglong>(d.raw()); }
 // Text columns hold '' for nothing, never NULL.
 QString text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 Decimal decOf(const QVariant& v) { return Decimal::fromRaw(v.toLongLong()); }
-
-QSqlQuery run(const QString& sql, const QVariantList& values = {}) {
-    QSqlQuery q(Db::connection());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) throw Db::Error(q.lastError().text());
-    for (const QVariant& v : values) q.addBindValue(v);
-    if (!q.exec()) throw Db::Error(q.lastError().text());
-    return q;
-}
 
 // The goods row of a sheet line, by code, name and unit as the audit finds it.
 const QString GoodsOfLine = QStringLiteral("from sp where txm=m.txm collate nocase and ppgg=m.ppgg collate nocase "
@@ -63,7 +53,7 @@ Totals totals(const QList<Line>& lines, bool uncountedToZero) {
 
 QStringList categories() {
     QStringList out;
-    QSqlQuery q = run(QStringLiteral("select lb from lb order by id"));
+    QSqlQuery q = Db::select(QStringLiteral("select lb from lb order by id"));
     while (q.next()) out << q.value(0).toString();
     return out;
 }
@@ -93,7 +83,7 @@ std::optional<qint64> start(const QString& category, const QString& maker) {
 
 Count load(qint64 id) {
     Count c;
-    QSqlQuery h = run(QStringLiteral("select id, rq, lb, zhidan, zt, dh, wpgl from kcpd where id=?"), {id});
+    QSqlQuery h = Db::select(QStringLiteral("select id, rq, lb, zhidan, zt, dh, wpgl from kcpd where id=?"), {id});
     if (!h.next()) throw Db::Error(Text::NotOpen);
     c.id = h.value(0).toLongLong();
     c.date = h.value(1).toString();
@@ -102,7 +92,7 @@ Count load(qint64 id) {
     c.state = h.value(4).toString();
     c.number = h.value(5).toString();
     c.uncountedToZero = h.value(6).toInt() != 0;
-    QSqlQuery q = run(QStringLiteral("select m.id, m.txm, m.ppgg, m.dw, m.zmsl, m.pdsl, (select kcjg %1) "
+    QSqlQuery q = Db::select(QStringLiteral("select m.id, m.txm, m.ppgg, m.dw, m.zmsl, m.pdsl, (select kcjg %1) "
                                      "from kcpdmx m where m.pdid=? order by m.id").arg(GoodsOfLine),
                       {id});
     while (q.next()) {
@@ -127,7 +117,7 @@ void setCounted(qint64 lineId, std::optional<Decimal> counted) {
 
 Scan scan(qint64 countId, const QString& code) {
     Scan s;
-    QSqlQuery q = run(QStringLiteral("select id from kcpdmx where pdid=? and txm=? collate nocase limit 2"), {countId, code});
+    QSqlQuery q = Db::select(QStringLiteral("select id from kcpdmx where pdid=? and txm=? collate nocase limit 2"), {countId, code});
     if (!q.next()) return s;
     const qint64 line = q.value(0).toLongLong();
     if (q.next()) {
@@ -151,7 +141,7 @@ void discard(qint64 id) {
 
 QStringList movedSince(qint64 id) {
     QStringList out;
-    QSqlQuery q = run(QStringLiteral("select m.ppgg from kcpdmx m where m.pdid=? and (select kcsl %1) <> m.zmsl order by m.id")
+    QSqlQuery q = Db::select(QStringLiteral("select m.ppgg from kcpdmx m where m.pdid=? and (select kcsl %1) <> m.zmsl order by m.id")
                           .arg(GoodsOfLine),
                       {id});
     while (q.next()) out << q.value(0).toString();

@@ -2,22 +2,12 @@
 #include "data/db.h"
 #include "slips/slipdomain.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 
 namespace Till {
 namespace {
 
 Decimal decOf(const QVariant& v) { return Decimal::fromRaw(v.toLongLong()); }
-
-QSqlQuery run(const QString& sql, const QVariantList& values) {
-    QSqlQuery q(Db::connection());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) throw Db::Error(q.lastError().text());
-    for (const QVariant& v : values) q.addBindValue(v);
-    if (!q.exec()) throw Db::Error(q.lastError().text());
-    return q;
-}
 
 } // namespace
 
@@ -50,7 +40,7 @@ QList<Short> goodsGoingNegative(const Slips::KindDesc& kind, const QString& numb
         Decimal sold;
     };
     QList<Sum> sums;
-    QSqlQuery q = run(QStringLiteral("select txm, ppgg, dw, sl from %1 where dh=? and bj<>'ds' order by id").arg(kind.lineTable),
+    QSqlQuery q = Db::select(QStringLiteral("select txm, ppgg, dw, sl from %1 where dh=? and bj<>'ds' order by id").arg(kind.lineTable),
                       {number});
     while (q.next()) {
         const QString code = q.value(0).toString(), name = q.value(1).toString(), unit = q.value(2).toString();
@@ -83,7 +73,7 @@ QString negativeStockQuestion(const QList<Short>& goods) {
 }
 
 std::optional<Print::Receipt> receiptOf(const QString& number) {
-    QSqlQuery h = run(QStringLiteral("select rq, kh, hjsl, hjje, yhe, yse, sse, zhidan from xsglz where dh=?"), {number});
+    QSqlQuery h = Db::select(QStringLiteral("select rq, kh, hjsl, hjje, yhe, yse, sse, zhidan from xsglz where dh=?"), {number});
     if (!h.next()) return std::nullopt;
     Print::Receipt r;
     r.number = number;
@@ -95,9 +85,9 @@ std::optional<Print::Receipt> receiptOf(const QString& number) {
     r.due = decOf(h.value(5));
     r.received = decOf(h.value(6));
     r.operatorName = h.value(7).toString();
-    QSqlQuery l = run(QStringLiteral("select ppgg, sl, jg, je from xsglc where dh=? and bj<>'ds' order by id"), {number});
+    QSqlQuery l = Db::select(QStringLiteral("select ppgg, sl, jg, je from xsglc where dh=? and bj<>'ds' order by id"), {number});
     while (l.next()) r.lines << Print::ReceiptLine{l.value(0).toString(), decOf(l.value(1)), decOf(l.value(2)), decOf(l.value(3))};
-    QSqlQuery s = run(QStringLiteral("select mczc, mcdy, bz3, bz4, dh, dz from danwei order by id limit 1"), {});
+    QSqlQuery s = Db::select(QStringLiteral("select mczc, mcdy, bz3, bz4, dh, dz from danwei order by id limit 1"), {});
     if (s.next()) {
         r.shopName = s.value(0).toString();
         r.printHeader = s.value(1).toString();
@@ -112,7 +102,7 @@ std::optional<Print::Receipt> receiptOf(const QString& number) {
 QList<Print::LabelGoods> labelGoodsOfSlip(const Slips::KindDesc& kind, const QString& number) {
     QList<Print::LabelGoods> out;
     QList<Decimal> quantities;
-    QSqlQuery q = run(QStringLiteral("select txm, ppgg, dw, sl from %1 where dh=? and bj<>'ds' order by id").arg(kind.lineTable),
+    QSqlQuery q = Db::select(QStringLiteral("select txm, ppgg, dw, sl from %1 where dh=? and bj<>'ds' order by id").arg(kind.lineTable),
                       {number});
     while (q.next()) {
         const QString code = q.value(0).toString(), name = q.value(1).toString(), unit = q.value(2).toString();
