@@ -47,7 +47,8 @@ TFbqdy1::TFbqdy1(const QList<Print::LabelGoods>& current, const QList<Print::Lab
                                        QStringLiteral("零售单价"), QStringLiteral("张数")});
     table_->verticalHeader()->hide();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     table_->setToolTip(QStringLiteral("在“张数”一列录入每种商品要打印的标签张数"));
     v->addWidget(table_, 1);
