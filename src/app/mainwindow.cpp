@@ -37,6 +37,7 @@ const QList<QPair<QString, QStringList>>& permissionItems() {
         {"异动开单", {"库存异动", "异动单据"}},
         {"异动查询", {"异动明细表", "异动统计表"}},
         {"财务管理", {"采购应付明细表", "销售应收明细表", "采购付款明细表", "销售收款明细表", "其他收支明细表"}},
+        {"库存归零", {"库存盘点"}},
     };
     return t;
 }
@@ -119,6 +120,8 @@ void TFmain1::buildMenus() {
     item(daily, "零售", "TFtjxsd1");
     item(daily, "批发", "TFtjpfd1");
     item(daily, "库存异动", "TFtjrkd1");
+    daily->addSeparator();
+    item(daily, "库存盘点", "TFkcpd1");
 
     QMenu* rec = mb->addMenu(QStringLiteral("查询统计"));
     item(rec, "采购单据", "TFcggl1");

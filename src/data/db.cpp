@@ -150,8 +150,9 @@ bool upgradeOpenFile(QString* why) {
     return true;
 }
 
-QSqlQuery run(const QString& sql, const QVariantList& values) {
+QSqlQuery run(const QString& sql, const QVariantList& values, bool forwardOnly = false) {
     QSqlQuery q(connection());
+    q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql)) throw Error(q.lastError().text());
     for (const QVariant& v : values) q.addBindValue(v);
     if (!q.exec()) throw Error(q.lastError().text());
@@ -272,6 +273,8 @@ bool exists(const QString& sql, const QVariantList& values) {
     QSqlQuery q = run(sql, values);
     return q.next();
 }
+
+QSqlQuery select(const QString& sql, const QVariantList& values) { return run(sql, values, true); }
 
 bool backupTo(const QString& path, QString* why) {
     auto fail = [&](const QString& w) { if (why) *why = w; return false; };

@@ -1,6 +1,7 @@
 #pragma once
 // The one connection to the shop database (ADOC1) over Qt SQL / SQLite.
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <stdexcept>
@@ -68,6 +69,8 @@ int exec(const QString& sql, const QVariantList& values = {});
 QVariant scalar(const QString& sql, const QVariantList& values = {});
 // True when the select returns at least one row.
 bool exists(const QString& sql, const QVariantList& values = {});
+// Runs a select; its rows are read with next(), forward only. Throws Error.
+QSqlQuery select(const QString& sql, const QVariantList& values = {});
 
 // Online backup of the open database into a file (a consistent copy); false with a reason.
 bool backupTo(const QString& path, QString* why = nullptr);

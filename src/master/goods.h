@@ -133,6 +133,8 @@ public:
     void query();
     void print();
     void exportList();
+    // "标签": barcode labels of the current goods or of all the goods listed.
+    void printLabels();
 
     // The query dialog as "查询" shows it (tests drive it unshown).
     TFcxsp1* makeQuery();

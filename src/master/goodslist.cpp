@@ -5,6 +5,7 @@
 #include "master/pinyin.h"
 #include "data/db.h"
 #include "data/dm.h"
+#include "print/labelwindow.h"
 #include "print/report.h"
 #include "records/export.h"
 #include "ui/msg.h"
@@ -44,6 +45,8 @@ TFsp1::TFsp1(QWidget* parent) : ListWindow(QStringLiteral("TFsp1"), QStringLiter
     QToolButton* chu = addButton(QStringLiteral("chu"), QStringLiteral("删除"), QStyle::SP_TrashIcon);
     QToolButton* cha = addButton(QStringLiteral("cha"), QStringLiteral("查询"), QStyle::SP_FileDialogContentsView);
     QToolButton* dayin = addButton(QStringLiteral("dayin"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
+    QToolButton* bq = addButton(QStringLiteral("bq"), QStringLiteral("标签"), QStyle::SP_FileDialogListView);
+    bq->setToolTip(QStringLiteral("打印条码标签"));
     QToolButton* daochu = addButton(QStringLiteral("daochu"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
     QToolButton* guan = addButton(QStringLiteral("guan"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
 
@@ -70,6 +73,7 @@ TFsp1::TFsp1(QWidget* parent) : ListWindow(QStringLiteral("TFsp1"), QStringLiter
     connect(chu, &QToolButton::clicked, this, &TFsp1::removeCurrent);
     connect(cha, &QToolButton::clicked, this, &TFsp1::query);
     connect(dayin, &QToolButton::clicked, this, &TFsp1::print);
+    connect(bq, &QToolButton::clicked, this, &TFsp1::printLabels);
     connect(daochu, &QToolButton::clicked, this, &TFsp1::exportList);
     connect(delete_, &QAction::triggered, this, &TFsp1::removeCurrent);
     connect(pinyin_, &QAction::triggered, this, &TFsp1::batchPinyin);
@@ -200,4 +204,21 @@ void TFsp1::print() {
 void TFsp1::exportList() {
     if (!guardOpen()) return;
     exportGrid(grid(), this);
+}
+
+void TFsp1::printLabels() {
+    if (!guardOpen()) return;
+    Dataset* ds = dm()->AQsp1;
+    if (ds->isEmpty()) {
+        Msg::warn(QStringLiteral("没有商品可打印标签！"), this);
+        return;
+    }
+    auto goodsAt = [ds](int row) {
+        return Print::LabelGoods{ds->textAt(row, QStringLiteral("txm")), ds->textAt(row, QStringLiteral("ppgg")),
+                                 ds->textAt(row, QStringLiteral("dw")), ds->decAt(row, QStringLiteral("xjls")), 1};
+    };
+    QList<Print::LabelGoods> all;
+    for (int r = 0; r < ds->recordCount(); ++r) all << goodsAt(r);
+    TFbqdy1 dialog({goodsAt(std::max(0, ds->recNo()))}, all, this);
+    dialog.exec();
 }

@@ -269,7 +269,8 @@ bool TFdyPreview1::printerAvailable() {
         return false;
     }
     if (!printer_) {
-        QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        QPrinterInfo info = QPrinterInfo::printerInfo(preferredPrinter_);
+        if (info.isNull()) info = QPrinterInfo::defaultPrinter();
         if (info.isNull()) info = QPrinterInfo::availablePrinters().constFirst();
         printer_ = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
     }
@@ -325,9 +326,19 @@ void TFdyPreview1::savePdf() {
 
 void TFdyPreview1::open(const Print::ReportForm& form, QWidget* parent) {
     TFdyPreview1 preview(parent);
+    run(preview, [&] { preview.generate(form); });
+}
+
+void TFdyPreview1::open(Print::Document doc, QWidget* parent, const QString& printer) {
+    TFdyPreview1 preview(parent);
+    preview.preferredPrinter_ = printer;
+    run(preview, [&] { preview.setDocument(std::move(doc)); });
+}
+
+void TFdyPreview1::run(TFdyPreview1& preview, const std::function<void()>& fill) {
     if (!showHook()) preview.setWindowModality(Qt::ApplicationModal);
     preview.show();
-    preview.generate(form);
+    fill();
     if (showHook()) {
         showHook()(preview);
         preview.close();

@@ -50,6 +50,9 @@ public:
     // runs it until it is closed. With a show hook set (tests), the hook gets the
     // generated window instead of the modal run, and the window is closed after it.
     static void open(const Print::ReportForm& form, QWidget* parent = nullptr);
+    // The same for pages made elsewhere (receipts, labels); `printer` names the printer that
+    // "打印" uses when it is installed ("" or not installed: the default printer).
+    static void open(Print::Document doc, QWidget* parent = nullptr, const QString& printer = {});
     using ShowHook = std::function<void(TFdyPreview1&)>;
     static void setShowHook(ShowHook hook);
     // Asks where to save the PDF (default: the save dialog); "" cancels.
@@ -65,6 +68,7 @@ private:
     QToolButton* addButton(const QString& objectName, const QString& text, const QIcon& icon);
     bool printerAvailable();
     void updateView();
+    static void run(TFdyPreview1& preview, const std::function<void()>& fill);
 
     Print::Document doc_;
     int current_ = 0;
@@ -78,4 +82,5 @@ private:
     QMenu* pageMenu_ = nullptr;
     std::unique_ptr<QPrinter> printer_;
     bool setUp_ = false;   // the operator chose printer and paper under "设置"
+    QString preferredPrinter_;
 };

@@ -8,6 +8,19 @@
 
 namespace Print {
 
+void addText(QList<DrawItem>& items, const QRectF& rect, const QString& text, Qt::Alignment align, const QString& tag,
+             double pt, bool bold) {
+    if (text.isEmpty()) return;
+    DrawItem d;
+    d.rect = rect;
+    d.text = text;
+    d.align = align | Qt::AlignVCenter;
+    d.tag = tag;
+    d.pt = pt;
+    d.bold = bold;
+    items << d;
+}
+
 QStringList Page::texts() const {
     QStringList out;
     for (const DrawItem& i : items)
@@ -264,8 +277,8 @@ void paintPage(QPainter& painter, const Page& page, double pxPerMm) {
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     for (const DrawItem& i : page.items) {
-        if (i.type != DrawItem::Box) continue;
-        painter.drawRect(px(i.rect));
+        if (i.type == DrawItem::Box) painter.drawRect(px(i.rect));
+        else if (i.type == DrawItem::Fill) painter.fillRect(px(i.rect), Qt::black);
     }
     for (const DrawItem& i : page.items) {
         if (i.type != DrawItem::Text) continue;

@@ -19,7 +19,7 @@ class QPrinter;
 namespace Print {
 
 struct DrawItem {
-    enum Type { Text, Box };
+    enum Type { Text, Box, Fill };   // Fill: a solid black area (barcode bars, rules)
     Type type = Text;
     QRectF rect;                 // millimetres from the paper's top-left corner
     QString text;
@@ -32,6 +32,10 @@ struct DrawItem {
     int row = -1;                // detail cells: the data row
     QString field;               // detail cells: the field
 };
+
+// A text placed by its rectangle, vertically centred; nothing for an empty text.
+void addText(QList<DrawItem>& items, const QRectF& rect, const QString& text, Qt::Alignment align, const QString& tag,
+             double pt = 10, bool bold = false);
 
 struct Page {
     QList<DrawItem> items;

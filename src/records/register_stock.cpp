@@ -1,3 +1,4 @@
+#include "records/stocktakewindow.h"
 #include "records/stockwindows.h"
 #include "ui/mdi.h"
 #include "ui/windows.h"
@@ -5,4 +6,5 @@
 void registerStockWindows() {
     Windows::add(QStringLiteral("TFkcfx1"), [] { Mdi::open(QStringLiteral("TFkcfx1"), [] { return new TFkcfx1; }); });
     Windows::add(QStringLiteral("TFkctj1"), [] { Mdi::open(QStringLiteral("TFkctj1"), [] { return new TFkctj1; }); });
+    Windows::add(QStringLiteral("TFkcpd1"), [] { Mdi::open(QStringLiteral("TFkcpd1"), [] { return new TFkcpd1; }); });
 }

@@ -2,6 +2,7 @@
 #include "slips/slipdialogs.h"
 #include "slips/slipdomain.h"
 #include "slips/slipprint.h"
+#include "slips/tillwindow.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
@@ -64,6 +65,7 @@ SlipWindow::SlipWindow(Kind kind, QWidget* parent)
     buildCommands();
     wireMoney();
     wireKeys();
+    extras_ = SlipExtras::attach(this);
     setFixedSize(812, 523);
     qApp->installEventFilter(this);
 
@@ -440,7 +442,9 @@ void SlipWindow::addLine() {
     }
     const Decimal price = decOf(jg);
     const Decimal amount = lineAmount(quantity, price);
-    try {
+    if (extras_ && extras_->addedToLast(quantity)) {
+        // A repeated scan went into the last line.
+    } else try {
         lines_->append();
         lines_->setText(QStringLiteral("dh"), slipNumber());
         lines_->setText(QStringLiteral("bj"), QStringLiteral("dz"));
@@ -562,6 +566,7 @@ void SlipWindow::newSlip() {
         return;
     }
     recomputeTotals();
+    if (extras_) extras_->slipStarted();
 }
 
 void SlipWindow::discardWorkingLines() {
@@ -649,6 +654,7 @@ void SlipWindow::hang() { save(false); }
 
 void SlipWindow::save(bool checkOut) {
     if (!checkBeforeSave(checkOut)) return;
+    if (checkOut && extras_ && !extras_->beforeCheckOut()) return;
     Header h;
     h.number = slipNumber();
     h.date = date_->date().toString(Qt::ISODate);
@@ -672,6 +678,7 @@ void SlipWindow::save(bool checkOut) {
     }
     if (wasEdit) newSlip();
     else prepareNext(h.number);
+    if (extras_) extras_->saved(h.number, checkOut);
 }
 
 void SlipWindow::prepareNext(const QString& saved) {
@@ -694,6 +701,7 @@ void SlipWindow::prepareNext(const QString& saved) {
         Msg::error(e.text(), this);
     }
     recomputeTotals();
+    if (extras_) extras_->slipStarted();
 }
 
 void SlipWindow::printSlip() {

@@ -14,6 +14,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class SlipExtras;
 
 class SlipWindow : public QWidget, public PickerCaller {
     Q_OBJECT
@@ -49,6 +50,8 @@ public:
     void editLine();       // F12
     // The chooser loads a hung slip: the header dataset stands on its row.
     void loadHung(const Dataset& header);
+    // The counter's additions (retail: till, purchase: labels); null for the other kinds.
+    SlipExtras* extras() const { return extras_; }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -86,6 +89,7 @@ private:
     QString matchedCode_;
     bool loading_ = false;
     bool closing_ = false;
+    SlipExtras* extras_ = nullptr;
 };
 
 class TFtjcgd1 : public SlipWindow {

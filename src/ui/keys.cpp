@@ -77,6 +77,9 @@ public:
             return false;
         }
         if (ke->key() != Qt::Key_Return && ke->key() != Qt::Key_Enter) return false;
+        // Enter in a grid cell's editor is the grid's: it commits the cell.
+        for (QWidget* p = focus->parentWidget(); p && p != window; p = p->parentWidget())
+            if (qobject_cast<QAbstractItemView*>(p)) return false;
         QWidget* box = entryOf(focus);
         if (auto* h = static_cast<PickerHolder*>(box->findChild<QObject*>(ActionProp, Qt::FindDirectChildrenOnly));
             h && h->open) {

@@ -182,13 +182,15 @@ private slots:
                                    "采购应付明细表", "销售应收明细表", "采购付款明细表", "销售收款明细表", "其他收支明细表"};
         const QStringList free = {"备份数据库", "恢复数据库", "压缩数据库", "暂时离开系统", "更改我的密码", "退出",
                                   "商品库存明细表", "商品进销存统计表", "计算器", "关于本软件"};
-        QTest::newRow("no rows") << QStringList{} << free << bound << false << false;
+        QTest::newRow("no rows") << QStringList{} << free << bound + QStringList{"库存盘点"} << false << false;
         QTest::newRow("wholesale only") << QStringList{"批发开单"} << QStringList{"批发", "销售单据", "商品库存明细表"}
                                         << QStringList{"零售", "采购", "销售明细表"} << false << false;
         QTest::newRow("retail only") << QStringList{"零售开单"} << QStringList{"零售", "销售单据"}
                                      << QStringList{"批发"} << false << false;
-        QTest::newRow("stock rights") << QStringList{"显示库存价格", "库存归零"} << free << bound << true << true;
-        QTest::newRow("everything") << Session::permissionNames() << bound + free << QStringList{} << true << true;
+        QTest::newRow("stock rights") << QStringList{"显示库存价格", "库存归零"} << free + QStringList{"库存盘点"} << bound
+                                      << true << true;
+        QTest::newRow("everything") << Session::permissionNames() << bound + free + QStringList{"库存盘点"} << QStringList{}
+                                    << true << true;
     }
     void permissions() {
         QFETCH(QStringList, grants);

@@ -310,6 +310,7 @@ void TstSlipWindow::checkOutChecksInOrder() {
     MsgScript msgs;
     shelf();
     auto w = openSlip(kind);
+    w->box(w->kind().partnerField)->clear();   // the retail window starts with the walk-in customer
     for (int i = 0; i < steps.size(); ++i) {
         msgs.clear();
         w->button("BB4")->click();
@@ -645,6 +646,7 @@ void TstSlipWindow::screenshot() {
     scan(*w, "KKKL", "-1");
     w->box("yhe")->setText("0.6");
     w->box("sse")->setText("20");
+    w->findChild<QLineEdit*>("sx")->setText("50");   // the cash handed over: the change shows
     w->grid()->selectRow(0);   // the return line shows red
     w->box("txm")->setFocus();
     QApplication::processEvents();

@@ -1,0 +1,62 @@
+#include "data/pcsettings.h"
+#include "data/db.h"
+
+#include <QDir>
+#include <QSettings>
+
+namespace PcSettings {
+namespace {
+
+bool flushed(QSettings& s) {
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+// Only what this program writes counts as on; anything else in a hand-edited file is off.
+bool flag(const QSettings& s, const QString& key) {
+    const QString v = s.value(key).toString();
+    return v == QLatin1String("true") || v == QLatin1String("1");
+}
+
+} // namespace
+
+QString filePath() { return QDir(Db::dataFolder()).filePath(QStringLiteral("kxr.ini")); }
+
+Till till() {
+    QSettings s(filePath(), QSettings::IniFormat);
+    Till t;
+    t.receiptPrinter = s.value(QStringLiteral("till/receiptPrinter")).toString();
+    const int width = s.value(QStringLiteral("till/rollWidth"), 58).toInt();
+    t.rollWidth = width == 80 ? 80 : 58;
+    t.printAfterCheckOut = flag(s, QStringLiteral("till/printAfterCheckOut"));
+    t.addRepeatedScan = flag(s, QStringLiteral("till/addRepeatedScan"));
+    t.warnNegativeStock = flag(s, QStringLiteral("till/warnNegativeStock"));
+    return t;
+}
+
+bool setTill(const Till& t) {
+    QSettings s(filePath(), QSettings::IniFormat);
+    s.setValue(QStringLiteral("till/receiptPrinter"), t.receiptPrinter);
+    s.setValue(QStringLiteral("till/rollWidth"), t.rollWidth == 80 ? 80 : 58);
+    s.setValue(QStringLiteral("till/printAfterCheckOut"), t.printAfterCheckOut);
+    s.setValue(QStringLiteral("till/addRepeatedScan"), t.addRepeatedScan);
+    s.setValue(QStringLiteral("till/warnNegativeStock"), t.warnNegativeStock);
+    return flushed(s);
+}
+
+Labels labels() {
+    QSettings s(filePath(), QSettings::IniFormat);
+    Labels l;
+    l.printer = s.value(QStringLiteral("labels/printer")).toString();
+    l.stock = std::max(0, s.value(QStringLiteral("labels/stock"), 0).toInt());
+    return l;
+}
+
+bool setLabels(const Labels& l) {
+    QSettings s(filePath(), QSettings::IniFormat);
+    s.setValue(QStringLiteral("labels/printer"), l.printer);
+    s.setValue(QStringLiteral("labels/stock"), l.stock);
+    return flushed(s);
+}
+
+} // namespace PcSettings

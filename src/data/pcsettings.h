@@ -1,0 +1,32 @@
+#pragma once
+// Settings of this PC (not of the shop): the till's receipt printer and options, the label
+// printer and size. They live in a small INI file, not in the database, since several PCs may
+// share one database while each has its own printers.
+#include <QString>
+
+namespace PcSettings {
+
+// The settings file. The one place that says where it is.
+QString filePath();
+
+struct Till {
+    QString receiptPrinter;          // "" = the system's default printer
+    int rollWidth = 58;              // 58 or 80 mm
+    bool printAfterCheckOut = false; // "结单后自动打印小票"
+    bool addRepeatedScan = false;    // a repeated scan of the last line's goods adds to its quantity
+    bool warnNegativeStock = false;  // ask before a check-out takes stock below zero
+};
+
+struct Labels {
+    QString printer;                 // "" = the system's default printer
+    int stock = 0;                   // index of the label size last used
+};
+
+// Read afresh each time; a missing or garbled file gives the defaults.
+Till till();
+Labels labels();
+// False when the file cannot be written (then nothing is kept).
+bool setTill(const Till& t);
+bool setLabels(const Labels& l);
+
+} // namespace PcSettings

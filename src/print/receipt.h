@@ -1,0 +1,49 @@
+#pragma once
+// The till receipt: one retail slip laid out for a 58 or 80 mm roll, as long as it needs.
+// Pure: the content goes in, pages of draw items (millimetres) come out for the preview,
+// a printer or a PDF file.
+#include "data/decimal.h"
+#include "print/render.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace Print {
+
+struct ReceiptLine {
+    QString name;
+    Decimal quantity, price, amount;
+};
+
+struct Receipt {
+    QString shopName;        // danwei.mczc
+    QString printHeader;     // danwei.mcdy (printed when it differs from the name)
+    QString number;          // dh
+    QString time;            // "yyyy-mm-dd hh:mm:ss", or the slip date alone
+    QString operatorName;    // zhidan
+    QString customer;        // kh (not printed for the walk-in customer)
+    QList<ReceiptLine> lines;
+    Decimal quantity, total, discount, due, received;
+    std::optional<Decimal> cash;     // "收现": the cash handed over, when typed
+    std::optional<Decimal> change;   // "找零"
+    QStringList footer;      // the shop's footer lines
+    bool reprint = false;    // printed again later: marked "（补打）"
+};
+
+// A roll: its width, the width the printer reaches, and that width in half-width cells.
+struct RollPaper {
+    int widthMm;
+    double printableMm;
+    int cells;
+};
+// 58 or 80 mm; any other width is taken as 58.
+RollPaper rollPaper(int widthMm);
+
+// Items carry tags for readers of the pages: "shop", "header", "reprint", "number", "time",
+// "operator", "customer", "heading", "name", "quantity", "price", "amount", the totals
+// "hjsl", "hjje", "yhe", "yse", "sse", "sx" (cash), "zl" (change), and "footer".
+Document receiptDocument(const Receipt& receipt, int widthMm);
+
+} // namespace Print

@@ -1,0 +1,14 @@
+#pragma once
+// Text measured in half-width cells, as roll printers and labels lay it out: a Chinese
+// character or a full-width form takes two cells, a Latin letter or digit one.
+#include <QString>
+#include <QStringList>
+
+namespace Print {
+
+int cellsOf(const QString& text);
+// Breaks text into lines of at most `cells` cells (at least one character a line); a break
+// falls at a blank when the line has one in its second half, else between any two characters.
+QStringList wrapCells(const QString& text, int cells);
+
+} // namespace Print

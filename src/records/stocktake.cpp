@@ -1,0 +1,186 @@
+#include "records/stocktake.h"
+#include "data/db.h"
+#include "slips/slipdomain.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace Stocktake {
+namespace {
+
+QVariant raw(Decimal d) { return QVariant::fromValue<qlonglong>(d.raw()); }
+// Text columns hold '' for nothing, never NULL.
+QString text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+Decimal decOf(const QVariant& v) { return Decimal::fromRaw(v.toLongLong()); }
+
+// The goods row of a sheet line, by code, name and unit as the audit finds it.
+const QString GoodsOfLine = QStringLiteral("from sp where txm=m.txm collate nocase and ppgg=m.ppgg collate nocase "
+                                           "and dw=m.dw collate nocase order by id limit 1");
+
+// The next movement number that no slip uses, not even as the working lines of an open window.
+QString freeNumber() {
+    const Slips::KindDesc& kind = Slips::kindDesc(Slips::Kind::Movement);
+    std::optional<QString> n = Slips::nextNumber(kind);
+    while (n && Db::exists(QStringLiteral("select 1 from rkglc where dh=?"), {*n})) n = Slips::numberAfter(kind, *n);
+    if (!n) throw Db::Error(Slips::DailyLimit);
+    return *n;
+}
+
+} // namespace
+
+Decimal difference(const Line& l, bool uncountedToZero) {
+    if (l.counted) return *l.counted - l.book;
+    return uncountedToZero ? -l.book : Decimal();
+}
+
+Decimal differenceValue(const Line& l, bool uncountedToZero) {
+    return (difference(l, uncountedToZero) * l.unitCost).round2();
+}
+
+Totals totals(const QList<Line>& lines, bool uncountedToZero) {
+    Totals t;
+    for (const Line& l : lines) {
+        if (l.counted) ++t.counted;
+        else ++t.uncounted;
+        const Decimal d = difference(l, uncountedToZero);
+        if (d.isZero()) continue;
+        ++t.differing;
+        t.quantity += d;
+        t.value += differenceValue(l, uncountedToZero);
+    }
+    return t;
+}
+
+QStringList categories() {
+    QStringList out;
+    QSqlQuery q = Db::select(QStringLiteral("select lb from lb order by id"));
+    while (q.next()) out << q.value(0).toString();
+    return out;
+}
+
+std::optional<qint64> openCount() {
+    const QVariant id = Db::scalar(QStringLiteral("select id from kcpd where zt=? order by id limit 1"), {Open});
+    if (id.isNull()) return std::nullopt;
+    return id.toLongLong();
+}
+
+std::optional<qint64> start(const QString& category, const QString& maker) {
+    Db::Transaction tx;
+    if (openCount()) return std::nullopt;
+    Db::exec(QStringLiteral("insert into kcpd (rq, lb, zhidan, zt) values (?, ?, ?, ?)"),
+             {Slips::today().toString(Qt::ISODate), text(category), text(maker), Open});
+    const qint64 id = Db::scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
+    QString sql = QStringLiteral("insert into kcpdmx (pdid, txm, ppgg, dw, zmsl) select ?, txm, ppgg, dw, kcsl from sp");
+    QVariantList values{id};
+    if (!category.isEmpty()) {
+        sql += QStringLiteral(" where lb=? collate nocase");
+        values << category;
+    }
+    Db::exec(sql + QStringLiteral(" order by ppgg collate pinyin, id"), values);
+    tx.commit();
+    return id;
+}
+
+Count load(qint64 id) {
+    Count c;
+    QSqlQuery h = Db::select(QStringLiteral("select id, rq, lb, zhidan, zt, dh, wpgl from kcpd where id=?"), {id});
+    if (!h.next()) throw Db::Error(Text::NotOpen);
+    c.id = h.value(0).toLongLong();
+    c.date = h.value(1).toString();
+    c.category = h.value(2).toString();
+    c.maker = h.value(3).toString();
+    c.state = h.value(4).toString();
+    c.number = h.value(5).toString();
+    c.uncountedToZero = h.value(6).toInt() != 0;
+    QSqlQuery q = Db::select(QStringLiteral("select m.id, m.txm, m.ppgg, m.dw, m.zmsl, m.pdsl, (select kcjg %1) "
+                                     "from kcpdmx m where m.pdid=? order by m.id").arg(GoodsOfLine),
+                      {id});
+    while (q.next()) {
+        Line l;
+        l.id = q.value(0).toLongLong();
+        l.code = q.value(1).toString();
+        l.name = q.value(2).toString();
+        l.unit = q.value(3).toString();
+        l.book = decOf(q.value(4));
+        if (!q.value(5).isNull()) l.counted = decOf(q.value(5));
+        l.goodsGone = q.value(6).isNull();
+        l.unitCost = decOf(q.value(6));
+        c.lines << l;
+    }
+    return c;
+}
+
+void setCounted(qint64 lineId, std::optional<Decimal> counted) {
+    Db::exec(QStringLiteral("update kcpdmx set pdsl=? where id=?"),
+             {counted ? raw(*counted) : QVariant(QMetaType(QMetaType::LongLong)), lineId});
+}
+
+Scan scan(qint64 countId, const QString& code) {
+    Scan s;
+    QSqlQuery q = Db::select(QStringLiteral("select id from kcpdmx where pdid=? and txm=? collate nocase limit 2"), {countId, code});
+    if (!q.next()) return s;
+    const qint64 line = q.value(0).toLongLong();
+    if (q.next()) {
+        s.result = Scan::Ambiguous;
+        return s;
+    }
+    q.finish();
+    Db::exec(QStringLiteral("update kcpdmx set pdsl=coalesce(pdsl, 0)+? where id=?"), {raw(Decimal::fromInt(1)), line});
+    s.result = Scan::Added;
+    s.lineId = line;
+    s.counted = decOf(Db::scalar(QStringLiteral("select pdsl from kcpdmx where id=?"), {line}));
+    return s;
+}
+
+void discard(qint64 id) {
+    Db::Transaction tx;
+    if (Db::exec(QStringLiteral("delete from kcpd where id=? and zt=?"), {id, Open}) != 1) throw Db::Error(Text::NotOpen);
+    Db::exec(QStringLiteral("delete from kcpdmx where pdid=?"), {id});
+    tx.commit();
+}
+
+QStringList movedSince(qint64 id) {
+    QStringList out;
+    QSqlQuery q = Db::select(QStringLiteral("select m.ppgg from kcpdmx m where m.pdid=? and (select kcsl %1) <> m.zmsl order by m.id")
+                          .arg(GoodsOfLine),
+                      {id});
+    while (q.next()) out << q.value(0).toString();
+    return out;
+}
+
+QString post(qint64 id, bool uncountedToZero, const QString& handler, const QString& maker) {
+    if (handler.trimmed().isEmpty()) throw Db::Error(Text::NoHandler);
+    Db::Transaction tx;
+    const Count c = load(id);
+    if (c.state != Open) throw Db::Error(Text::NotOpen);
+    QString number;
+    Slips::Header h;
+    for (const Line& l : c.lines) {
+        const Decimal d = difference(l, uncountedToZero);
+        if (d.isZero() || l.goodsGone) continue;
+        if (number.isEmpty()) number = freeNumber();
+        const Decimal amount = Slips::lineAmount(d, l.unitCost);
+        Db::exec(QStringLiteral("insert into rkglc (dh, bj, txm, ppgg, dw, sl, jg, je) values (?, 'dz', ?, ?, ?, ?, ?, ?)"),
+                 {number, l.code, l.name, l.unit, raw(d), raw(l.unitCost), raw(amount)});
+        h.quantity += d;
+        h.total += amount;
+    }
+    const QString today = Slips::today().toString(Qt::ISODate);
+    if (!number.isEmpty()) {
+        h.number = number;
+        h.date = today;
+        h.partner = Reason;
+        h.handler = handler;
+        h.remark = QStringLiteral("库存盘点（%1，%2）").arg(c.category.isEmpty() ? AllCategories : c.category,
+                                                    uncountedToZero ? QStringLiteral("未盘商品归零")
+                                                                    : QStringLiteral("未盘商品不变"));
+        h.maker = maker;
+        Slips::saveSlip(Slips::kindDesc(Slips::Kind::Movement), h, true);
+    }
+    Db::exec(QStringLiteral("update kcpd set zt=?, dh=?, gzrq=?, wpgl=? where id=?"),
+             {Posted, text(number), today, uncountedToZero ? 1 : 0, id});
+    tx.commit();
+    return number;
+}
+
+} // namespace Stocktake

@@ -1,0 +1,67 @@
+#pragma once
+// The counter's rules for retail slips, without windows: the change for the cash handed over,
+// a repeated scan added to the last line, the goods a check-out would take below zero, and the
+// receipt of a saved slip.
+#include "data/decimal.h"
+#include "print/labels.h"
+#include "print/receipt.h"
+#include "slips/slipkinds.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace Till {
+
+// The customer a retail slip starts with.
+inline const QString WalkIn = QStringLiteral("散客");
+
+namespace Text {
+inline const QString CashShort = QStringLiteral("收现不可小于实收额！");
+inline const QString CashOnRefund = QStringLiteral("退款单据，收现只可为零！");
+inline const QString NoReceipt = QStringLiteral("没有可打印的小票！");
+} // namespace Text
+
+// The change for `cash` handed over on `received`: none when no cash was typed (zero); a
+// refusal when the cash does not cover what is received, or on a refund.
+struct Change {
+    std::optional<Decimal> change;
+    QString refusal;
+};
+Change changeFor(Decimal received, Decimal cash);
+
+// A line as the repeated-scan rule sees it.
+struct ScanLine {
+    QString code, name, unit;
+    Decimal quantity, price, unitCost;
+};
+// Whether a new line of `scanned` is added to `last` instead: the same goods (code, name and
+// unit, case aside for the code), price and unit cost, both quantities sold (above zero).
+bool addsToLast(const ScanLine& last, const ScanLine& scanned);
+// The last line with the scanned quantity added: quantity, amount, cost and profit.
+struct Merged {
+    Decimal quantity, amount, cost, profit;
+};
+Merged merged(const ScanLine& last, Decimal quantity);
+
+// Goods whose stock a check-out of the slip would take below zero.
+struct Short {
+    QString name, unit;
+    Decimal stock;      // now
+    Decimal sold;       // on this slip
+};
+QList<Short> goodsGoingNegative(const Slips::KindDesc& kind, const QString& number);   // throws Db::Error
+QString negativeStockQuestion(const QList<Short>& goods);
+
+// The receipt of a saved sales slip as the database holds it (time: the slip date), with the
+// shop's name, print header and footer lines. nullopt when there is no such slip. Throws Db::Error.
+std::optional<Print::Receipt> receiptOf(const QString& number);
+// The number of the last retail slip checked out ("" when none). Throws Db::Error.
+QString lastRetailSlip();
+
+// Labels for the goods of a slip's lines (those still on it): one label per unit received,
+// a part unit counting whole, lines of the same goods together, returns left out; the retail
+// price is the goods' own (0 for goods no longer in the catalogue). Throws Db::Error.
+QList<Print::LabelGoods> labelGoodsOfSlip(const Slips::KindDesc& kind, const QString& number);
+
+} // namespace Till

@@ -1,0 +1,39 @@
+#pragma once
+// Tells a barcode scanner from the keyboard: a scanner types its code as a fast burst of keys
+// ended by Enter. Within a window, such a burst is taken as one scan and none of its keys reach
+// the box or grid that has the focus; keys typed at human pace pass on unchanged (held back
+// for a few milliseconds while it is still open whether they start a burst).
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+
+class QWidget;
+
+class ScanCatcher : public QObject {
+    Q_OBJECT
+public:
+    // `gapMs`: the longest pause between two keys of one burst; `minLength`: the shortest code.
+    ScanCatcher(QWidget* scope, std::function<void(const QString& code)> onScan, int gapMs = 40, int minLength = 3);
+    ~ScanCatcher() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Held {
+        QPointer<QWidget> target;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    void release();   // the held keys go on to the focus, as typed
+    QWidget* scope_;
+    std::function<void(const QString&)> onScan_;
+    int gapMs_, minLength_;
+    QList<Held> held_;
+    QElapsedTimer last_;
+    QTimer timer_;
+    bool replaying_ = false;
+};
