@@ -1,9 +1,11 @@
 #pragma once
 // The one connection to the shop database (ADOC1) over Qt SQL / SQLite.
+#include "data/error.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
-#include <stdexcept>
+#include <functional>
 
 namespace Db {
 
@@ -12,13 +14,6 @@ inline constexpr int SchemaVersion = 1;
 inline const QString FileName = QStringLiteral("KXRData1.mdb");
 inline const QString BackupFolderName = QStringLiteral("数据备份库");
 inline const QString TemplateFolderName = QStringLiteral("数据导入模版");
-
-// An error the engine raised; what() carries the engine's text.
-class Error : public std::runtime_error {
-public:
-    explicit Error(const QString& text) : std::runtime_error(text.toStdString()) {}
-    QString text() const { return QString::fromStdString(what()); }
-};
 
 // The folder of the program: database, backups, templates, help files.
 QString programFolder();

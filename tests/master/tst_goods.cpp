@@ -122,6 +122,8 @@ private slots:
     void numberBoxes();
     void requiredFields_data();
     void requiredFields();
+    void numbersBeyondRange_data();
+    void numbersBeyondRange();
     void duplicateTriple_data();
     void duplicateTriple();
     void saveTwiceAddsOnce();
@@ -266,6 +268,31 @@ void TstGoods::requiredFields() {
     QCOMPARE(msgs.texts(), QStringList{message});
     QCOMPARE(msgs.lastKind(), Msg::Kind::Info);
     QCOMPARE(QApplication::focusWidget(), ed->field(missing));
+    QCOMPARE(TestDb::count("sp"), 0);
+}
+
+// Prices and stock stay within what a slip line can hold, so stock value never overflows.
+void TstGoods::numbersBeyondRange_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("price") << "jj" << "10000000" << "采购单价超出范围！";
+    QTest::newRow("stock") << "kcsl" << "922337203685477" << "库存数量超出范围！";
+    QTest::newRow("unit cost, no number") << "kcjg" << "1e9" << "库存单价必须是数字！";
+}
+
+void TstGoods::numbersBeyondRange() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    TestDb db;
+    MsgScript msgs;
+    auto ed = addEditor();
+    fillRequired(*ed, "雪碧", {}, "瓶");
+    ed->field(field)->setText(text);
+    ed->saveButton()->click();
+    QCOMPARE(msgs.texts(), QStringList{message});
+    QCOMPARE(QApplication::focusWidget(), ed->field(field));
     QCOMPARE(TestDb::count("sp"), 0);
 }
 
