@@ -147,3 +147,10 @@ CREATE INDEX zu_spid1 ON zu(spid1);
 CREATE TABLE chai (id INTEGER PRIMARY KEY AUTOINCREMENT, spid1 INTEGER NOT NULL DEFAULT 0, spid2 INTEGER NOT NULL DEFAULT 0,
   xs INTEGER NOT NULL DEFAULT 0, sl INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX chai_spid1 ON chai(spid1);
+
+-- Money rows written by a slip's check-out carry ly = '结单'; payments and receipts entered in
+-- the finance windows carry none, so that un-auditing a slip never deletes or rewrites them.
+-- (Existing databases: add the column and mark the rows whose bz is '采购业务', '零售业务' or
+-- '批发业务', the remark a check-out writes.)
+ALTER TABLE fkfx ADD COLUMN ly TEXT NOT NULL DEFAULT '';
+ALTER TABLE skfx ADD COLUMN ly TEXT NOT NULL DEFAULT '';

@@ -109,9 +109,6 @@ void savedSlip(Slips::Kind kind, const QString& dh, const QString& partner, cons
     h.date = more.date;
     h.partner = partner;
     h.handler = more.handler;
-    h.quantity = D(sl);
-    h.total = je;
-    h.due = je;
     h.paid = paid ? D(paid) : je;
     Slips::saveSlip(k, h, audited);
 }
