@@ -817,9 +817,10 @@ void TstCrashConsistency::killedAtRandom() {
 
     QRandomGenerator rng(qEnvironmentVariableIntValue("KXR_CRASH_SEED"));
     int delivered = 0, runs = 0;
-    while (delivered < kills && runs < kills * 3) {
+    while (delivered < kills && runs < kills * 10) {
         ++runs;
-        if (killOnce(templateDb, int(rng.bounded(dayMs + 1)), digests, broken)) ++delivered;
+        // A run that ended before its kill shows a day takes less now (the machine was busier).
+        if (killOnce(templateDb, int(rng.bounded(dayMs + 1)), digests, broken, &dayMs)) ++delivered;
     }
     const QString figures = QStringLiteral("kills: %1, violations: %2").arg(delivered).arg(broken.size());
     qInfo().noquote() << figures;
