@@ -161,6 +161,13 @@ Header headerFor(const Slip& s, QRandomGenerator& rng, const QString& partner) {
     return h;
 }
 
+// The payments list standing on one row, as the operator selects it.
+Dataset* onPayment(const Payments::Side& side, const QVariant& id) {
+    Dataset* ds = dm()->dataset(side.moneyDataset);
+    Payments::openPayments(side, ds, {{QStringLiteral("where id=?"), {id}}});
+    return ds;
+}
+
 // The ids of a table's rows that a condition selects, in entry order.
 QList<qint64> ids(const QString& table, const QString& where, const QVariantList& values = {}) {
     QList<qint64> out;
@@ -217,6 +224,7 @@ private:
     void newSlip(Kind k, QRandomGenerator& plan) {
         auto s = std::make_shared<Slip>();
         s->kind = &kindDesc(k);
+        // As the window opens and starts a slip.
         add(QStringLiteral("open ") + s->kind->prefix, [s](QRandomGenerator&) {
             recoverWorkingLines(*s->kind);
             s->number = *nextNumber(*s->kind);
@@ -240,8 +248,8 @@ private:
 
     void finish(const std::shared_ptr<Slip>& s, QRandomGenerator& plan) {
         const int how = plan.bounded(10);
-        static const QStringList partners{"华联批发部", "散客", "张记", "报损"};
-        const QString partner = s->kind->kind == Kind::Movement ? QStringLiteral("报损") : pick(plan, partners.mid(0, 3));
+        static const QStringList partners{"华联批发部", "散客", "张记"};
+        const QString partner = s->kind->kind == Kind::Movement ? QStringLiteral("报损") : pick(plan, partners);
         if (how < 1) {
             add(QStringLiteral("close"), [s](QRandomGenerator&) {
                 discardLines(*s->kind, s->number);
@@ -275,7 +283,6 @@ private:
             if (hung.isEmpty()) return false;
             s->headerId = hung[0][0].toLongLong();
             s->number = hung[0][1].toString();
-            lineTotals(*s->kind, s->number);
             return false;
         });
         const Decimal q = Decimal::fromInt(1 + plan.bounded(9));
@@ -362,9 +369,7 @@ private:
             dh->clear();
             if (found.isEmpty()) return false;
             *dh = found[0][1].toString();
-            Dataset* ds = dm()->dataset(side.moneyDataset);
-            Payments::openPayments(side, ds, {{QStringLiteral("where id=?"), {found[0][0]}}});
-            Payments::unauditPayment(side, ds);
+            Payments::unauditPayment(side, onPayment(side, found[0][0]));
             return true;
         });
         add(QStringLiteral("un-audit the slip"), [dh, kind](QRandomGenerator&) {
@@ -399,9 +404,7 @@ private:
             const auto found = ids(side.moneyTable, QStringLiteral("ly='' and shbj=?"),
                                    {remove ? Payments::Unaudited : Payments::Audited});
             if (found.isEmpty()) return false;
-            Dataset* ds = dm()->dataset(side.moneyDataset);
-            Payments::openPayments(side, ds, {{QStringLiteral("where id=?"), {found[rng.bounded(int(found.size()))]}}});
-            ds->first();
+            Dataset* ds = onPayment(side, found[rng.bounded(int(found.size()))]);
             if (remove) Payments::deletePayment(side, ds);
             else Payments::unauditPayment(side, ds);
             return true;
