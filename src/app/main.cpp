@@ -1,3 +1,4 @@
+#include "app/application.h"
 #include "app/login.h"
 #include "app/mainwindow.h"
 #include "app/splash.h"
@@ -8,7 +9,7 @@
 #include <QThread>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    KxrApplication app(argc, argv);
     KxrSplash splash;
     splash.show();
     splash.repaint();

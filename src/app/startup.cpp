@@ -3,6 +3,7 @@
 #include "data/db.h"
 #include "data/dm.h"
 #include "print/report.h"
+#include "slips/slipdomain.h"
 #include "ui/msg.h"
 #include "ui/windows.h"
 
@@ -42,6 +43,12 @@ TFmain1* createMain() {
     if (!Db::prepareDataFolder() || !DM1::create()) {
         Msg::error(DM1::StartupError);
         return nullptr;
+    }
+    // After a crash, slips come back as if their windows had been closed.
+    try {
+        Slips::recoverAllWorkingLines();
+    } catch (const Db::Error&) {
+        // A read-only file: the slip windows try again as they open.
     }
     auto* w = new TFmain1();
     if (!w->rebuildCaption()) {

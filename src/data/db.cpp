@@ -54,7 +54,7 @@ void dmulFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
         if (twice > 10000 || (twice == 10000 && q % 2 != 0)) q += p < 0 ? -1 : 1;
     }
     if (q > INT64_MAX || q < INT64_MIN) {
-        sqlite3_result_error(ctx, "数值超出范围", -1);
+        sqlite3_result_error(ctx, "数值超出范围！", -1);
         return;
     }
     sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(q));
@@ -74,8 +74,10 @@ void registerExtensions(const QSqlDatabase& db) {
                                nullptr, nullptr, nullptr);
 }
 
-// Reads the file's header and a sanity query through a private read-only connection.
-bool inspect(const QString& path, bool full, QString* why) {
+// Reads the file's header and a sanity query through a private connection: read-only for a
+// file offered from outside; read-write for the program's own database (`recover`), which
+// after a crash may hold a write-ahead log that only a writer can bring back.
+bool inspect(const QString& path, bool full, QString* why, bool recover = false) {
     auto fail = [&](const QString& w) { if (why) *why = w; return false; };
     QFileInfo fi(path);
     if (!fi.exists() || !fi.isFile()) return fail(QStringLiteral("文件不存在"));
@@ -89,7 +91,7 @@ bool inspect(const QString& path, bool full, QString* why) {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!recover) db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open()) {
             reason = db.lastError().text();
         } else {
@@ -163,7 +165,7 @@ QSqlQuery run(const QString& sql, const QVariantList& values, bool forwardOnly =
 
 bool open(QString* why) {
     if (isOpen()) return true;
-    if (!inspect(databasePath(), false, why)) return false;
+    if (!inspect(databasePath(), false, why, true)) return false;
     QSqlDatabase db = QSqlDatabase::contains(ConnName) ? QSqlDatabase::database(ConnName, false)
                                                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnName);
     db.setDatabaseName(databasePath());

@@ -1,10 +1,12 @@
 #pragma once
 // The one connection to the shop database (ADOC1) over Qt SQL / SQLite.
+#include "data/error.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
-#include <stdexcept>
+#include <functional>
 
 namespace Db {
 
@@ -14,13 +16,6 @@ inline const QString BackupFolderName = QStringLiteral("数据备份库");
 inline const QString TemplateFolderName = QStringLiteral("数据导入模版");
 inline const QString ExportFolderName = QStringLiteral("数据导出");
 inline const QString PortableMarker = QStringLiteral("portable");
-
-// An error the engine raised; what() carries the engine's text.
-class Error : public std::runtime_error {
-public:
-    explicit Error(const QString& text) : std::runtime_error(text.toStdString()) {}
-    QString text() const { return QString::fromStdString(what()); }
-};
 
 // Where things are. A portable program (a file "portable" beside the executable, as in the
 // build tree) keeps everything in its own folder. An installed one has a read-only folder: it

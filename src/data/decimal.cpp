@@ -8,10 +8,8 @@ int64_t checkedAdd(int64_t a, int64_t b) {
     return r;
 }
 
-// a / b rounded half to even, with a wide numerator.
-int64_t divRoundEven(__int128 a, __int128 b) {
-    if (b == 0) throw std::domain_error("除数为零");
-    if (b < 0) { a = -a; b = -b; }
+// a / b rounded half to even, wide; b > 0.
+__int128 divRoundEvenWide(__int128 a, __int128 b) {
     __int128 q = a / b;
     __int128 r = a % b;
     if (r != 0) {
@@ -19,8 +17,22 @@ int64_t divRoundEven(__int128 a, __int128 b) {
         bool away = twice > b || (twice == b && (q % 2 != 0));
         if (away) q += (a < 0) ? -1 : 1;
     }
+    return q;
+}
+
+// a / b rounded half to even, with a wide numerator.
+int64_t divRoundEven(__int128 a, __int128 b) {
+    if (b == 0) throw DecimalError(QStringLiteral("除数不可为零！"));
+    if (b < 0) { a = -a; b = -b; }
+    const __int128 q = divRoundEvenWide(a, b);
     if (q > INT64_MAX || q < INT64_MIN) throw DecimalOverflow();
     return static_cast<int64_t>(q);
+}
+
+int64_t unitOf(int decimals) {
+    int64_t unit = 1;
+    for (int k = decimals; k < 4; ++k) unit *= 10;
+    return unit;
 }
 
 } // namespace
@@ -91,8 +103,7 @@ Decimal Decimal::operator/(Decimal o) const {
 Decimal Decimal::rounded(int decimals) const {
     if (decimals >= 4) return *this;
     if (decimals < 0) decimals = 0;
-    int64_t unit = 1;
-    for (int k = decimals; k < 4; ++k) unit *= 10;
+    const int64_t unit = unitOf(decimals);
     // Half to even on the magnitude, then the sign back.
     __int128 mag = v_ < 0 ? -static_cast<__int128>(v_) : v_;
     __int128 q = divRoundEven(mag, unit);
@@ -107,16 +118,17 @@ Decimal Decimal::round2() const { return rounded(2); }
 QString Decimal::toFixed(int decimals) const {
     if (decimals < 0) decimals = 0;
     if (decimals > 4) decimals = 4;
-    Decimal d = rounded(decimals);
-    __int128 mag = d.v_ < 0 ? -static_cast<__int128>(d.v_) : d.v_;
-    int64_t ip = static_cast<int64_t>(mag / Scale);
-    int64_t fp = static_cast<int64_t>(mag % Scale);
+    // Rounded wide, so that a value near the limit still shows.
+    const int64_t unit = unitOf(decimals);
+    const __int128 mag = divRoundEvenWide(v_ < 0 ? -static_cast<__int128>(v_) : v_, unit) * unit;
+    const int64_t ip = static_cast<int64_t>(mag / Scale);
+    const int64_t fp = static_cast<int64_t>(mag % Scale);
     QString s = QString::number(ip);
     if (decimals > 0) {
         QString f = QString::number(fp).rightJustified(4, u'0').left(decimals);
         s += u'.' + f;
     }
-    if (d.v_ < 0) s.prepend(u'-');
+    if (v_ < 0 && mag != 0) s.prepend(u'-');
     return s;
 }
 

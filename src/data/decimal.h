@@ -1,14 +1,21 @@
 #pragma once
 // Fixed-point number with four fractional digits: money, prices and quantities.
+#include "data/error.h"
+
 #include <QString>
 #include <QStringView>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 
-class DecimalOverflow : public std::overflow_error {
+// A result that cannot be held. It is reported like an engine error, so that every window
+// that shows those, and every transaction that rolls back on them, handles it too.
+class DecimalError : public Db::Error {
 public:
-    DecimalOverflow() : std::overflow_error("数值超出范围") {}
+    using Db::Error::Error;
+};
+class DecimalOverflow : public DecimalError {
+public:
+    DecimalOverflow() : DecimalError(QStringLiteral("数值超出范围！")) {}
 };
 
 class Decimal {
@@ -30,7 +37,7 @@ public:
     Decimal operator-(Decimal o) const;
     Decimal operator-() const;
     Decimal operator*(Decimal o) const;   // rounded half to even to four decimals
-    Decimal operator/(Decimal o) const;   // rounded half to even; division by zero throws
+    Decimal operator/(Decimal o) const;   // rounded half to even; division by zero throws DecimalError
     Decimal& operator+=(Decimal o) { return *this = *this + o; }
     Decimal& operator-=(Decimal o) { return *this = *this - o; }
     auto operator<=>(const Decimal&) const = default;
@@ -44,6 +51,7 @@ public:
     // Rounded to n decimals (0..4), half to even on the magnitude.
     Decimal rounded(int decimals) const;
     // The "0.00" pattern: "0.125" -> "0.12", "-0.125" -> "-0.12", "3" -> "3.00".
+    // Formatting never throws, whatever a stored row holds.
     QString format00() const;
     // Shortest form: no trailing zeros, no trailing point ("7.5", "-3", "0").
     QString toString() const;
@@ -56,3 +64,12 @@ public:
 private:
     int64_t v_ = 0;
 };
+
+// The ranges of typed numbers. A quantity times a price, a slip's total of such lines, and
+// the due, paid and debt amounts made from it stay well inside the 64-bit count of
+// ten-thousandths (about 9.2 × 10^14).
+namespace Limits {
+inline constexpr Decimal Quantity = Decimal::fromRaw(99'999'999'999LL);       // 9 999 999.9999
+inline constexpr Decimal Price = Decimal::fromRaw(99'999'999'999LL);          // 9 999 999.9999
+inline constexpr Decimal Money = Decimal::fromRaw(999'999'999'999'999'999LL); // 10^14 − 0.0001
+} // namespace Limits

@@ -161,10 +161,15 @@ void TFszfx1::load() {
 }
 
 void TFszfx1::updateTotals() {
-    const Totals t = totalsOf(ds_);
-    income_->setText(t.income.toString());
-    expense_->setText(t.expense.toString());
-    balance_->setText(t.balance().toString());
+    try {
+        const Totals t = totalsOf(ds_);
+        income_->setText(t.income.toString());
+        expense_->setText(t.expense.toString());
+        balance_->setText(t.balance().toString());
+    } catch (const DecimalOverflow& e) {
+        for (QLabel* b : {income_, expense_, balance_}) b->clear();
+        Msg::error(e.text(), this);
+    }
 }
 
 bool TFszfx1::guardOpen() {
@@ -252,6 +257,7 @@ TFtjszfx1::TFtjszfx1(Mode mode, QWidget* parent) : QDialog(parent), mode_(mode) 
     chooseItem_ = dialogButton(this, QStringLiteral("xzxm"), QStringLiteral("选择收支项目"));
     je_ = new NumberEdit(this, false, NumberEdit::Decimal);
     je_->setObjectName(QStringLiteral("je"));
+    je_->setMaximum(MaxAmount);
     jsr_ = new QLineEdit(this);
     jsr_->setObjectName(QStringLiteral("jsr"));
     jsr_->setReadOnly(true);

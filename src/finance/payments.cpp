@@ -122,12 +122,8 @@ struct SlipMoney {
     Decimal debt;
 };
 SlipMoney afterPaying(Decimal due, Decimal paid, Decimal amount) {
-    try {
-        const Decimal p = (paid + amount).round2();
-        return {p, (due - p).round2()};
-    } catch (const std::overflow_error& e) {
-        throw Db::Error(QString::fromUtf8(e.what()));
-    }
+    const Decimal p = (paid + amount).round2();
+    return {p, (due - p).round2()};
 }
 
 // Adds `amount` to the slip with this id.

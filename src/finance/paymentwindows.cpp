@@ -92,6 +92,16 @@ void orderRange(QDateEdit* from, QDateEdit* to, QObject* context) {
 
 const SlipFamily& familyOf(const Side& side) { return side.purchase ? purchaseFamily() : salesFamily(); }
 
+// The sum of a column into the total panel; rows stored beyond range are shown as an error.
+void showTotal(PanelBar* panels, const Dataset* ds, const QString& field, QWidget* window) {
+    try {
+        panels->setText(2, totalOf(ds, field).toString());
+    } catch (const DecimalOverflow& e) {
+        panels->setText(2, QString());
+        Msg::error(e.text(), window);
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- money list
@@ -162,7 +172,7 @@ MoneyList::MoneyList(const Side& side, QWidget* parent)
 
 QString MoneyList::totalText() const { return panels_->text(2); }
 
-void MoneyList::updateTotal() { panels_->setText(2, totalOf(ds_, QStringLiteral("je")).toString()); }
+void MoneyList::updateTotal() { showTotal(panels_, ds_, QStringLiteral("je"), this); }
 
 void MoneyList::firstShown() { load(); }
 
@@ -304,6 +314,7 @@ MoneyEntry::MoneyEntry(const Side& side, Mode mode, QWidget* parent) : QDialog(p
     qk_ = makeBox(this, QStringLiteral("qk"), true);
     amount_ = new NumberEdit(this, true, NumberEdit::Decimal);
     amount_->setObjectName(side.amountField);
+    amount_->setMaximum(MaxAmount);
     amount_->setRoundOnLeave(true);
     jsr_ = makeBox(this, QStringLiteral("jsr"), true);
     chooseHandler_ = dialogButton(this, QStringLiteral("xzjsr"), QStringLiteral("选择经办人"));
@@ -751,7 +762,7 @@ Dataset* DebtList::dataset() const { return dm()->dataset(side_.headerDataset); 
 
 QString DebtList::totalText() const { return panels_->text(2); }
 
-void DebtList::updateTotal() { panels_->setText(2, totalOf(dataset(), QStringLiteral("qk")).toString()); }
+void DebtList::updateTotal() { showTotal(panels_, dataset(), QStringLiteral("qk"), this); }
 
 void DebtList::firstShown() { load(); }
 

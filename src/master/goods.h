@@ -29,6 +29,7 @@ public:
 
     // The number fields, in editor order.
     static const QStringList& numberFields();
+    static const QStringList& numberCaptions();   // "采购单价", … as the refusals name them
     // Caption "新增商品资料", mode "新增", texts empty, numbers "0".
     void prepareAdd();
     // Caption "修改商品资料", mode "修改", every field from the dataset's current row.

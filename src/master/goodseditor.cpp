@@ -21,6 +21,11 @@ const QStringList& TFtjsp1::numberFields() {
     return f;
 }
 
+const QStringList& TFtjsp1::numberCaptions() {
+    static const QStringList c = {"采购单价", "批发单价", "零售单价", "数量提成", "金额提成", "库存数量", "库存单价"};
+    return c;
+}
+
 TFtjsp1::TFtjsp1(QWidget* parent, Dataset* ds) : QDialog(parent), ds_(ds ? ds : dm()->AQsp1) {
     setObjectName(QStringLiteral("TFtjsp1"));
     setWindowTitle(QStringLiteral("新增商品资料"));
@@ -52,10 +57,12 @@ TFtjsp1::TFtjsp1(QWidget* parent, Dataset* ds) : QDialog(parent), ds_(ds ? ds : 
     dwButton_ = pickButton(3, QStringLiteral("选择计量单位"));
     dwButton_->setObjectName(QStringLiteral("xzdw"));
 
-    const QStringList numberLabels = {"采购单价", "批发单价", "零售单价", "数量提成", "金额提成", "库存数量", "库存单价"};
+    const QStringList numberLabels = numberCaptions();
     for (int i = 0; i < numberFields().size(); ++i) {
         auto* e = new NumberEdit(this, false, NumberEdit::Decimal);
         e->setObjectName(numberFields()[i]);
+        // Stock value is quantity × unit cost: both stay within what a slip line may hold.
+        e->setMaximum(numberFields()[i] == QLatin1String("kcsl") ? Limits::Quantity : Limits::Price);
         auto* l = new QLabel(numberLabels[i] + QStringLiteral("："), this);
         l->setBuddy(e);
         const int row = i < 3 ? 4 + i : i - 3;
@@ -175,6 +182,8 @@ void TFtjsp1::save() {
             return;
         }
     }
+    for (int i = 0; i < numberFields().size(); ++i)
+        if (!static_cast<NumberEdit*>(field(numberFields()[i]))->take(numberCaptions()[i])) return;
     const QString name = field(QStringLiteral("ppgg"))->text().trimmed();
     const QString code = field(QStringLiteral("txm"))->text().trimmed();
     const QString unit = field(QStringLiteral("dw"))->text().trimmed();

@@ -192,8 +192,6 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
         r.error = f.text;
     } catch (const Db::Error& e) {
         r.error = e.text();
-    } catch (const DecimalOverflow& e) {
-        r.error = QString::fromUtf8(e.what());
     }
     if (!r.ok) {
         r.added = 0;

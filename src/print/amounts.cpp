@@ -7,9 +7,14 @@ namespace Print {
 
 namespace {
 QString capitalsWithMark(const QString& prefix, Decimal amount, const QString& negativeMark) {
-    QString s = prefix + amountInCapitals(amount.abs());
-    if (amount.isNegative()) s += negativeMark;
-    return s;
+    // A stored amount beyond any a slip can hold prints as such rather than stopping the print.
+    try {
+        QString s = prefix + amountInCapitals(amount.abs());
+        if (amount.isNegative()) s += negativeMark;
+        return s;
+    } catch (const DecimalOverflow& e) {
+        return prefix + e.text();
+    }
 }
 } // namespace
 
@@ -26,7 +31,11 @@ QString voucherFigures(const QString& amountText) { return QStringLiteral("￥:"
 
 DebtLine salesDebtLine(Decimal receivable, Decimal received) {
     if (receivable == received) return {};
-    return {QStringLiteral("欠款:"), slipCapitals(receivable - received)};
+    try {
+        return {QStringLiteral("欠款:"), slipCapitals(receivable - received)};
+    } catch (const DecimalOverflow& e) {
+        return {QStringLiteral("欠款:"), QStringLiteral("(大写)") + e.text()};
+    }
 }
 
 void setSlipTotals(ReportForm& form, const QString& quantityText, const QString& amountText) {

@@ -89,7 +89,7 @@ Refusal addPart(Kind kind, qint64 wholeId, const QString& quantity, qint64 partI
     Decimal sl;
     try {
         sl = *q * *xs;
-    } catch (const std::overflow_error&) {
+    } catch (const DecimalOverflow&) {
         return refuse(TooLarge, Refusal::Coefficient);
     }
     Db::exec(QStringLiteral("insert into %1 (spid1,spid2,xs,sl) values (?,?,?,?)").arg(t.table),
@@ -137,7 +137,7 @@ Refusal confirm(Kind kind, qint64 wholeId, const QString& quantity) {
         // The bill's quantities follow the quantity just used.
         Db::exec(QStringLiteral("update %1 set sl=dmul(xs,?) where spid1=?").arg(t.table), {qlonglong(q->raw()), wholeId});
         tx.commit();
-    } catch (const std::overflow_error&) {
+    } catch (const DecimalOverflow&) {
         return refuse(TooLarge, Refusal::Quantity);
     }
     return {};

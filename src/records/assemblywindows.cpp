@@ -103,8 +103,10 @@ AssemblyWindow::AssemblyWindow(Assembly::Kind kind, QWidget* parent) : QDialog(p
     };
 
     quantity_ = new NumberEdit(this);
+    quantity_->setMaximum(Limits::Quantity);
     quantity_->setText(QStringLiteral("1"));
     coefficient_ = new NumberEdit(this);
+    coefficient_->setMaximum(Limits::Quantity);
     auto [one, pw] = step(1, t.stepOne, QStringLiteral("整件"), QStringLiteral("选择整件"), t.quantityLabel, quantity_,
                           t.quantityHint1, t.quantityHint2);
     auto [two, pp] = step(2, t.stepTwo, QStringLiteral("零件"), QStringLiteral("选择零件"), t.coefficientLabel,
@@ -243,10 +245,10 @@ void AssemblyWindow::wholeChanged() {
     const auto q = Assembly::typed(quantity_->text());
     try {
         if (wholeId() > 0 && q) Assembly::rescale(kind_, wholeId(), *q);
+    } catch (const DecimalOverflow&) {
+        // Shown when the quantity is used.
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
-    } catch (const std::overflow_error&) {
-        // Shown when the quantity is used.
     }
     reloadBill();
 }

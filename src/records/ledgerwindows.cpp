@@ -429,10 +429,6 @@ bool SummaryWindow::summarize(Grouping g, const Filter& f) {
         ds->close();
         Msg::error(e.text(), this);
         return false;
-    } catch (const DecimalOverflow& e) {
-        ds->close();
-        Msg::error(QString::fromUtf8(e.what()), this);
-        return false;
     }
     grouping_ = g;
     filter_ = f;
@@ -592,10 +588,6 @@ void TFxstj3::compute() {
     } catch (const Db::Error& e) {
         ds->close();
         Msg::error(e.text(), this);
-        return;
-    } catch (const DecimalOverflow& e) {
-        ds->close();
-        Msg::error(QString::fromUtf8(e.what()), this);
         return;
     }
     Master::clearTitleSort(grid());

@@ -249,10 +249,13 @@ void SlipList::unaudit() {
         ds->edit();
         ds->setText(QStringLiteral("shbj"), QStringLiteral("未审核"));
         ds->post();
+    } catch (const Refused& e) {
+        ds->cancel();
+        Msg::warn(e.text(), this);
+        return;
     } catch (const Db::Error& e) {
         ds->cancel();
-        if (e.text() == AlreadyUnaudited) Msg::warn(e.text(), this);
-        else Msg::error(e.text(), this);
+        Msg::error(e.text(), this);
         return;
     }
     // Windows showing the ledger or the money rows show them again only when queried.

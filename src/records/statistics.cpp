@@ -127,9 +127,15 @@ void TFkctj1::compute() {
         Msg::error(e.text(), this);
     }
     Master::clearTitleSort(grid());
-    const Stock::Totals t = Stock::sumRows(ds, QStringLiteral("ysl"), QStringLiteral("yje"));
-    panels_->setText(2, t.quantity.toString());
-    panels_->setText(3, t.value.toString());
+    try {
+        const Stock::Totals t = Stock::sumRows(ds, QStringLiteral("ysl"), QStringLiteral("yje"));
+        panels_->setText(2, t.quantity.toString());
+        panels_->setText(3, t.value.toString());
+    } catch (const DecimalOverflow& e) {
+        panels_->setText(2, QString());
+        panels_->setText(3, QString());
+        Msg::error(e.text(), this);
+    }
 }
 
 bool TFkctj1::guardOpen() {

@@ -67,7 +67,7 @@ QString totalText(const QString& base, const QString& quantity) {
     if (!b || !q) return QStringLiteral("0.00");
     try {
         return (*b * *q).format00();
-    } catch (const std::overflow_error&) {
+    } catch (const DecimalOverflow&) {
         return QStringLiteral("0.00");
     }
 }
@@ -140,7 +140,7 @@ ConversionResult convert(const Conversion& c) {
                      {qlonglong(now.raw()), qlonglong(valueOf(now, target->unitCost).raw()), target->id});
             r.targetId = target->id;
         }
-    } catch (const std::overflow_error&) {
+    } catch (const DecimalOverflow&) {
         return refuse(Text::TooLarge, ConversionResult::Quantity);
     }
     tx.commit();

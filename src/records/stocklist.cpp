@@ -184,8 +184,13 @@ void TFkcfx1::totalsFromRows() {
         return;
     }
     if (!Stock::listsGoods(ds)) return;
-    const Stock::Totals t = Stock::sumRows(ds, QStringLiteral("kcsl"), QStringLiteral("kcje"));
-    setTotals(t.quantity.toString(), t.value.toString());
+    try {
+        const Stock::Totals t = Stock::sumRows(ds, QStringLiteral("kcsl"), QStringLiteral("kcje"));
+        setTotals(t.quantity.toString(), t.value.toString());
+    } catch (const DecimalOverflow& e) {
+        setTotals(QString(), QString());
+        Msg::error(e.text(), this);
+    }
 }
 
 bool TFkcfx1::guardList(const QString& emptyText) {
@@ -348,9 +353,11 @@ TFxgkcfx2::TFxgkcfx2(QWidget* parent) : QDialog(parent) {
     row(tf, 6, QStringLiteral("商品名称"), true);
     row(tf, 7, QStringLiteral("计量单位"), true);
     auto* base = new NumberEdit(this);
+    base->setMaximum(Limits::Quantity);
     base->setRoundOnLeave(true);
     row(tf, 8, QStringLiteral("换算基数"), false, base);
     auto* quantity = new NumberEdit(this);
+    quantity->setMaximum(Limits::Quantity);
     quantity->setRoundOnLeave(true);
     row(tf, 9, QStringLiteral("换算数量"), false, quantity);
     row(tf, 10, QStringLiteral("完成总量"), true)->setText(QStringLiteral("0"));

@@ -162,8 +162,6 @@ QString post(qint64 id, bool uncountedToZero, const QString& handler, const QStr
         const Decimal amount = Slips::lineAmount(d, l.unitCost);
         Db::exec(QStringLiteral("insert into rkglc (dh, bj, txm, ppgg, dw, sl, jg, je) values (?, 'dz', ?, ?, ?, ?, ?, ?)"),
                  {number, l.code, l.name, l.unit, raw(d), raw(l.unitCost), raw(amount)});
-        h.quantity += d;
-        h.total += amount;
     }
     const QString today = Slips::today().toString(Qt::ISODate);
     if (!number.isEmpty()) {

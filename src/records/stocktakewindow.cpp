@@ -402,10 +402,10 @@ void TFkcpd1::post() {
                                    : QStringLiteral("过账成功！库存异动单号：%1").arg(number),
                   this);
         showCount(Stocktake::load(c.id));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
     } catch (const DecimalOverflow& e) {
         Msg::info(QString::fromUtf8(e.what()), this);
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
     }
 }
 

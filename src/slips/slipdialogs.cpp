@@ -168,7 +168,11 @@ LineEditDialog::LineEditDialog(SlipWindow* window, QWidget* parent)
         const QString name = QLatin1String(f.name);
         QLineEdit* e = f.number ? new NumberEdit(this, name == QLatin1String("sl")) : new QLineEdit(this);
         e->setObjectName(name);
-        if (auto* n = qobject_cast<NumberEdit*>(e)) n->setRoundOnLeave(true);
+        if (auto* n = qobject_cast<NumberEdit*>(e)) {
+            n->setRoundOnLeave(true);
+            if (name == QLatin1String("sl")) n->setMaximum(Limits::Quantity);
+            if (name == QLatin1String("jg")) n->setMaximum(Limits::Price);
+        }
         const bool editable = name == QLatin1String("sl") || (name == QLatin1String("jg") && !movement);
         e->setReadOnly(!editable);
         auto* l = new QLabel(QString::fromUtf8(f.caption), this);
@@ -241,24 +245,36 @@ void LineEditDialog::reload() {
     box("je")->setText(lines->dec(QStringLiteral("je")).format00());
 }
 
+NumberEdit* LineEditDialog::number(const QString& name) const { return static_cast<NumberEdit*>(box(name)); }
+
 void LineEditDialog::recompute() {
-    const Decimal sl = Decimal::parseOrZero(box("sl")->text().trimmed());
-    const Decimal jg = Decimal::parseOrZero(box("jg")->text().trimmed());
-    box("je")->setText(lineAmount(sl, jg).format00());
+    // Only what can be saved shows an amount.
+    const NumberRead sl = number(QStringLiteral("sl"))->read(QString());
+    const NumberRead jg = number(QStringLiteral("jg"))->read(QString());
+    box("je")->setText(sl && jg ? lineAmount(*sl.value, *jg.value).format00() : QStringLiteral("0.00"));
 }
 
 void LineEditDialog::save() {
     Dataset* lines = window_->lineDataset();
     if (!lines->isOpen() || lines->isEmpty()) return;
     for (const char* f : {"jg", "sl", "je"}) box(QLatin1String(f))->setText(normaliseTypedNumber(box(QLatin1String(f))->text()));
-    const Decimal sl = Decimal::parseOrZero(box("sl")->text());
+    const std::optional<Decimal> quantity = number(QStringLiteral("sl"))->take(QStringLiteral("数量"));
+    if (!quantity) return;
+    const Decimal sl = *quantity;
     if (sl.isZero()) {
         Msg::info(QStringLiteral("数量不可为零！"), this);
         box("sl")->setFocus();
         return;
     }
-    const Decimal jg = Decimal::parseOrZero(box("jg")->text());
-    const Decimal je = Decimal::parseOrZero(box("je")->text());
+    const std::optional<Decimal> price = number(QStringLiteral("jg"))->take(QStringLiteral("单价"));
+    if (!price) return;
+    const Decimal jg = *price;
+    // The amount follows quantity and price, whatever the box shows.
+    const Decimal je = lineAmount(sl, jg);
+    if (!window_->totalStaysInRange(lines->dec(QStringLiteral("je")), je)) {
+        box("sl")->setFocus();
+        return;
+    }
     try {
         lines->edit();
         lines->setDec(QStringLiteral("sl"), sl);

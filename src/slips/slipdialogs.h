@@ -7,6 +7,7 @@
 #include <functional>
 
 class DataGrid;
+class NumberEdit;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
@@ -88,6 +89,7 @@ protected:
     void done(int r) override;
 
 private:
+    NumberEdit* number(const QString& name) const;
     void recompute();
     SlipWindow* window_;
     const Slips::KindDesc& kind_;

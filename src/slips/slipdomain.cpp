@@ -119,16 +119,30 @@ void postStock(const KindDesc& kind, Line l, bool back) {
              {raw(s.quantity), raw(s.value), raw(s.unitCost), id});
 }
 
-void audit(const KindDesc& kind, const Header& h) {
-    for (const Line& l : slipLines(kind, h.number)) {
+void audit(const KindDesc& kind, const Header& h, const QList<Line>& lines) {
+    for (const Line& l : lines) {
         writeLedgerRow(kind, h, l);
         postStock(kind, l, false);
     }
     if (kind.money() && !h.paid.isZero()) {
-        Db::exec(QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz) values ('已审核', ?, ?, ?, ?, ?, ?)")
+        Db::exec(QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz, ly) values ('已审核', ?, ?, ?, ?, ?, ?, ?)")
                      .arg(kind.moneyLedger, kind.sales() ? QStringLiteral("kh") : QStringLiteral("ghs")),
-                 {h.date, h.number, h.partner, raw(h.paid), h.handler, kind.moneyBusiness});
+                 {h.date, h.number, h.partner, raw(h.paid), h.handler, kind.moneyBusiness, CheckOutMark});
     }
+}
+
+Totals totalsOf(const QList<Line>& lines) {
+    Totals t;
+    for (const Line& l : lines) {
+        t.quantity += l.quantity;
+        t.total += l.amount;
+    }
+    return t;
+}
+
+// The kind's own slips in a line table that retail and wholesale share.
+QString ofKind(const KindDesc& kind) {
+    return kind.numberLike().isEmpty() ? QString() : QStringLiteral(" and dh like '%1'").arg(kind.numberLike());
 }
 
 } // namespace
@@ -211,6 +225,27 @@ Stock moved(Stock s, Decimal quantity) {
     return s;
 }
 
+Totals lineTotals(const KindDesc& kind, const QString& number) { return totalsOf(slipLines(kind, number)); }
+
+void recoverWorkingLines(const KindDesc& kind) {
+    Db::Transaction tx;
+    Db::exec(QStringLiteral("delete from %1 where bj='dz'%2").arg(kind.lineTable, ofKind(kind)));
+    Db::exec(QStringLiteral("update %1 set bj='yz' where bj='ds'%2").arg(kind.lineTable, ofKind(kind)));
+    tx.commit();
+}
+
+void recoverAllWorkingLines() {
+    Db::Transaction tx;
+    for (Kind k : {Kind::Purchase, Kind::Retail, Kind::Wholesale, Kind::Movement}) recoverWorkingLines(kindDesc(k));
+    tx.commit();
+}
+
+void clearOrphanLines(const KindDesc& kind, const QString& number) {
+    Db::exec(QStringLiteral("delete from %1 where dh=? and not exists (select 1 from %2 where dh=?)")
+                 .arg(kind.lineTable, kind.headerTable),
+             {number, number});
+}
+
 void commitLines(const KindDesc& kind, const QString& number) {
     Db::Transaction tx;
     Db::exec(QStringLiteral("update %1 set bj='yz' where dh=? and bj='dz'").arg(kind.lineTable), {number});
@@ -233,13 +268,24 @@ void restoreDeletedLines(const KindDesc& kind, const QString& number) {
     Db::exec(QStringLiteral("update %1 set bj='yz' where dh=? and bj='ds'").arg(kind.lineTable), {number});
 }
 
+QString paymentsFirst(const KindDesc& kind) {
+    return kind.sales() ? QStringLiteral("本单据已有收款，请先在销售收款明细表中反审本单据的收款！")
+                        : QStringLiteral("本单据已有付款，请先在采购付款明细表中反审本单据的付款！");
+}
+
 void unauditSlip(const KindDesc& kind, const QString& number) {
     Db::Transaction tx;
     const QVariant state = Db::scalar(QStringLiteral("select shbj from %1 where dh=?").arg(kind.headerTable), {number});
-    if (state.toString() != QStringLiteral("已审核")) throw Db::Error(AlreadyUnaudited);
+    if (state.toString() != QStringLiteral("已审核")) throw Refused(AlreadyUnaudited);
+    // A payment entered later counts on the slip: taking the slip back must not take it along.
+    if (kind.money()
+        && Db::exists(QStringLiteral("select 1 from %1 where dh=? and shbj='已审核' and ly<>?").arg(kind.moneyLedger),
+                      {number, CheckOutMark}))
+        throw Refused(paymentsFirst(kind));
     for (const Line& l : slipLines(kind, number)) postStock(kind, l, true);
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.ledgerTable), {number});
-    if (kind.money()) Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.moneyLedger), {number});
+    if (kind.money())
+        Db::exec(QStringLiteral("delete from %1 where dh=? and ly=?").arg(kind.moneyLedger), {number, CheckOutMark});
     Db::exec(QStringLiteral("update %1 set shbj='未审核' where dh=?").arg(kind.headerTable), {number});
     tx.commit();
 }
@@ -256,12 +302,22 @@ qint64 saveSlip(const KindDesc& kind, const Header& slip, bool checkOut, qint64 
     Header h = slip;
     for (QString* s : {&h.number, &h.date, &h.partner, &h.handler, &h.remark, &h.maker}) *s = text(*s);
     Db::Transaction tx;
+    // The totals are those of the lines as stored now, read inside this transaction.
+    const QList<Line> lines = slipLines(kind, h.number);
+    if (lines.isEmpty()) throw Refused(QStringLiteral("明细不可为空！"));
+    const Totals t = totalsOf(lines);
+    const Decimal due = t.total - h.discount;
+    if (kind.money()) {
+        const QString broken = moneyRuleBroken(kind, {t.total, h.discount, due, h.paid},
+                                               checkOut && kind.kind == Kind::Retail);
+        if (!broken.isEmpty()) throw Refused(broken);
+    }
     const QString state = checkOut ? QStringLiteral("已审核") : QStringLiteral("未审核");
     QStringList columns{"shbj", "zhidan", "rq", kind.partnerField, "hjsl", "hjje"};
-    QVariantList values{state, h.maker, h.date, h.partner, raw(h.quantity), raw(h.total)};
+    QVariantList values{state, h.maker, h.date, h.partner, raw(t.quantity), raw(t.total)};
     if (kind.money()) {
         columns << "yhe" << kind.dueField << kind.paidField << "qk";
-        values << raw(h.discount) << raw(h.due) << raw(h.paid) << raw(h.due - h.paid);
+        values << raw(h.discount) << raw(due) << raw(h.paid) << raw(due - h.paid);
     }
     columns << "jsr" << "bz";
     values << h.handler << h.remark;
@@ -284,7 +340,7 @@ qint64 saveSlip(const KindDesc& kind, const Header& slip, bool checkOut, qint64 
                                values);
         if (n != 1) throw Db::Error(QStringLiteral("单据 %1 已被删除或已审核，不能保存！").arg(h.number));
     }
-    if (checkOut) audit(kind, h);
+    if (checkOut) audit(kind, h, lines);
     commitLines(kind, h.number);
     tx.commit();
     return id;

@@ -1,6 +1,7 @@
 #pragma once
 // The rules of the business slips, without windows: numbering, line and money arithmetic,
 // the money checks, the working-line states, saving and the audit that moves stock.
+#include "data/db.h"
 #include "data/decimal.h"
 #include "slips/slipkinds.h"
 
@@ -64,6 +65,15 @@ Stock moved(Stock s, Decimal quantity);
 // ---------------------------------------------------------------- working lines
 // Each acts on one slip's lines only, so lines never pass to another slip.
 
+// Added lines ("dz") and lines deleted while editing ("ds") belong to an open slip window.
+// When no window of the kind is open — at start-up, or as the kind's window opens after a
+// crash — every slip of the kind is treated as if its window had been closed: added lines
+// go, deleted lines come back. Retail and wholesale share a table; each clears its own.
+void recoverWorkingLines(const KindDesc& kind);
+void recoverAllWorkingLines();
+// A new slip starts without lines: lines left under its number by no saved slip go.
+void clearOrphanLines(const KindDesc& kind, const QString& number);
+
 // Save: added lines become saved, lines deleted while editing go for good.
 void commitLines(const KindDesc& kind, const QString& number);
 // Close: added lines go, lines deleted while editing come back.
@@ -75,6 +85,15 @@ void restoreDeletedLines(const KindDesc& kind, const QString& number);
 
 // ---------------------------------------------------------------- saving
 
+// A slip's totals: those of its lines (saved and added, not those deleted while editing).
+struct Totals {
+    Decimal quantity;    // hjsl
+    Decimal total;       // hjje
+};
+// Throws Db::Error (DecimalOverflow when the lines add up beyond range).
+Totals lineTotals(const KindDesc& kind, const QString& number);
+
+// What a slip's header holds besides its totals, which are always its lines'.
 struct Header {
     QString number;      // dh
     QString date;        // rq, "yyyy-mm-dd"
@@ -82,27 +101,39 @@ struct Header {
     QString handler;     // jsr
     QString remark;      // bz
     QString maker;       // zhidan, the operator logged in
-    Decimal quantity;    // hjsl
-    Decimal total;       // hjje
     Decimal discount;    // yhe
-    Decimal due;         // yfe / yse
     Decimal paid;        // sfe / sse
 };
 
+// A save or un-audit refused for a rule (shown as a prompt or warning, not an error).
+class Refused : public Db::Error {
+public:
+    using Db::Error::Error;
+};
+
 // Saves a slip in one transaction: its header (a new row, or the row `headerId` when the
-// slip was taken up again), the audit when `checkOut` (ledger rows, stock, the money row),
-// and the commit of its working lines. Returns the header's id. Throws Db::Error, and then
-// nothing of it is written.
+// slip was taken up again) with the totals of its lines as they are stored now, due =
+// total − discount and debt = due − paid; the audit when `checkOut` (ledger rows, stock,
+// the money row); and the commit of its working lines. A slip without lines, or whose
+// money breaks a rule against those totals, is Refused. Returns the header's id. Throws
+// Db::Error, and then nothing of it is written.
 qint64 saveSlip(const KindDesc& kind, const Header& h, bool checkOut, qint64 headerId = 0);
 
 // ---------------------------------------------------------------- records
 
 inline const QString AlreadyUnaudited = QStringLiteral("本单据已经反审！");
+// The mark of the money row a check-out writes (column ly); payments and receipts entered
+// in the finance windows carry none.
+inline const QString CheckOutMark = QStringLiteral("结单");
+// Refusal of an un-audit while payments (receipts) entered later still count on the slip.
+QString paymentsFirst(const KindDesc& kind);
 
 // Reverses the audit of a checked-out slip in one transaction: each line's stock effect is
-// taken back (a line whose goods are gone makes a row of category "未知"), the ledger and
-// money rows of the slip go, and the slip is hung again. Throws Db::Error — with
-// AlreadyUnaudited when the slip is not audited — and then nothing changes.
+// taken back (a line whose goods are gone makes a row of category "未知"), the ledger rows
+// and the money row its check-out wrote go, and the slip is hung again. Payments and
+// receipts entered in the finance windows are never touched: while one of them still counts
+// on the slip (audited), the un-audit is Refused with paymentsFirst(). Throws Db::Error —
+// Refused with AlreadyUnaudited when the slip is not audited — and then nothing changes.
 void unauditSlip(const KindDesc& kind, const QString& number);
 
 // Deletes a slip with its lines and ledger rows, in one transaction. Stock and money rows

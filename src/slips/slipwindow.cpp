@@ -35,7 +35,10 @@ namespace {
 const QString New = QStringLiteral("新增");
 const QString Edit = QStringLiteral("修改");
 
-Decimal decOf(const QLineEdit* e) { return e ? Decimal::parseOrZero(e->text().trimmed()) : Decimal(); }
+// A value the window itself wrote (totals, due amount); 0 before the first.
+Decimal shown(const QLineEdit* e) { return e ? Decimal::parseOrZero(e->text().trimmed()) : Decimal(); }
+
+const QString TotalTooLarge = QStringLiteral("总金额超出范围！");
 
 // "-" alone reads as 0; more than two decimals are rounded to two ("0.00").
 void normalise(QLineEdit* e) {
@@ -70,16 +73,28 @@ SlipWindow::SlipWindow(Kind kind, QWidget* parent)
     qApp->installEventFilter(this);
 
     connect(box("txm"), &QLineEdit::textChanged, this, &SlipWindow::lookUpCode);
-    // Shown for the first time: a new slip.
-    QTimer::singleShot(0, this, [this] { if (!closing_) newSlip(); });
+    // Shown for the first time: a new slip. No window of the kind was open, so lines that
+    // a crash left in the middle of an edit are put back as if that window had closed.
+    QTimer::singleShot(0, this, [this] {
+        if (closing_) return;
+        try {
+            recoverWorkingLines(kind_);
+        } catch (const Db::Error&) {
+            // The connection is gone: newSlip says so.
+        }
+        newSlip();
+    });
 }
 
 SlipWindow::~SlipWindow() { qApp->removeEventFilter(this); }
 
-QLineEdit* SlipWindow::addBox(const QString& name, bool number, bool negative) {
+QLineEdit* SlipWindow::addBox(const QString& name, bool number, bool negative, Decimal max) {
     QLineEdit* e = number ? new NumberEdit(this, negative) : new QLineEdit(this);
     e->setObjectName(name);
-    if (auto* n = qobject_cast<NumberEdit*>(e)) n->setRoundOnLeave(true);
+    if (auto* n = qobject_cast<NumberEdit*>(e)) {
+        n->setRoundOnLeave(true);
+        n->setMaximum(max);
+    }
     boxes_.insert(name, e);
     return e;
 }
@@ -204,13 +219,13 @@ void SlipWindow::buildLines() {
     ppgg->setReadOnly(true);
     QLineEdit* dw = addBox("dw", false);
     dw->hide();
-    QLineEdit* jg = addBox("jg", true, false);
+    QLineEdit* jg = addBox("jg", true, false, Limits::Price);
     QLineEdit* kcsl = addBox("kcsl", true, true);
     kcsl->setReadOnly(true);
     kcsl->setFocusPolicy(Qt::NoFocus);
     kcsl->setToolTip(QStringLiteral("库存数量"));
     kcsl->setStyleSheet(QStringLiteral("color: purple;"));
-    QLineEdit* sl = addBox("sl", true, true);
+    QLineEdit* sl = addBox("sl", true, true, Limits::Quantity);
     sl->setToolTip(kind_.quantityHint);
     if (kind_.sales()) addBox("cbjg", true, true)->hide();
     auto* goods = new QPushButton(QStringLiteral("…"), this);
@@ -286,8 +301,15 @@ void SlipWindow::wireMoney() {
     QLineEdit* due = box(kind_.dueField);
     QLineEdit* paid = box(kind_.paidField);
     auto recomputeDue = [=, this] {
-        if (yhe->text().trimmed() == QLatin1String("-")) due->setText(hjje->text());
-        else due->setText((decOf(hjje) - decOf(yhe)).toString());
+        if (yhe->text().trimmed() == QLatin1String("-")) {
+            due->setText(hjje->text());
+            return;
+        }
+        try {
+            due->setText((shown(hjje) - shown(yhe)).toString());
+        } catch (const DecimalOverflow&) {
+            // A discount beyond range: refused when the slip is saved.
+        }
     };
     connect(hjje, &QLineEdit::textChanged, this, [=, this] { if (!loading_) recomputeDue(); });
     connect(yhe, &QLineEdit::textChanged, this, [=, this] { if (!loading_) recomputeDue(); });
@@ -306,15 +328,16 @@ void SlipWindow::wireKeys() {
     Keys::enterMovesTo(date_, jsr);
     Keys::onEnter(jsr, [=, this] {
         if (jsr->text().trimmed().isEmpty()) pickHandler();
-        else partner->setFocus();
+        else Keys::focusByEnter(partner);
     });
     Keys::onEnter(partner, [=, this] {
         if (partner->text().trimmed().isEmpty()) pickPartner();
-        else txm->setFocus();
+        else Keys::focusByEnter(txm);
     });
+    // A scan's Enter lands in the quantity with it selected: the next quantity replaces it.
     Keys::onEnter(txm, [=, this] {
         if (box("ppgg")->text().trimmed().isEmpty()) pickGoods();
-        else sl->setFocus();
+        else Keys::focusByEnter(sl);
     });
     Keys::enterMovesTo(box("ppgg"), sl);
     if (kind_.sales()) Keys::onEnter(box("jg"), [this] { addLine(); });
@@ -423,6 +446,30 @@ bool SlipWindow::linesOpen(const QString& message) {
     return false;
 }
 
+std::optional<Decimal> SlipWindow::readBox(const QString& name, const QString& caption) {
+    return static_cast<NumberEdit*>(box(name))->take(caption);
+}
+
+bool SlipWindow::totalStaysInRange(Decimal oldAmount, Decimal newAmount) {
+    try {
+        Decimal total = newAmount - oldAmount;
+        for (int r = 0; r < lines_->recordCount(); ++r) total += lines_->decAt(r, QStringLiteral("je"));
+        if (total.abs() <= Limits::Money) return true;
+    } catch (const DecimalOverflow&) {
+    }
+    Msg::info(TotalTooLarge, this);
+    return false;
+}
+
+void SlipWindow::recomputeTotals() {
+    // Lines stored by another program, or before the ranges, may add up beyond range.
+    try {
+        PickerCaller::recomputeTotals();
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+}
+
 void SlipWindow::addLine() {
     if (!linesOpen(kind_.notOpen)) return;
     QLineEdit* sl = box("sl");
@@ -434,15 +481,21 @@ void SlipWindow::addLine() {
         (kind_.kind == Kind::Purchase ? box("txm") : box("ppgg"))->setFocus();
         return;
     }
-    const Decimal quantity = decOf(sl);
-    if (quantity.isZero()) {
+    const std::optional<Decimal> quantity = readBox(QStringLiteral("sl"), QStringLiteral("数量"));
+    if (!quantity) return;
+    if (quantity->isZero()) {
         Msg::info(QStringLiteral("数量不可为零！"), this);
         sl->setFocus();
         return;
     }
-    const Decimal price = decOf(jg);
-    const Decimal amount = lineAmount(quantity, price);
-    if (extras_ && extras_->addedToLast(quantity)) {
+    const std::optional<Decimal> price = readBox(QStringLiteral("jg"), QStringLiteral("单价"));
+    if (!price) return;
+    const Decimal amount = lineAmount(*quantity, *price);
+    if (!totalStaysInRange(Decimal(), amount)) {
+        sl->setFocus();
+        return;
+    }
+    if (extras_ && extras_->addedToLast(*quantity)) {
         // A repeated scan went into the last line.
     } else try {
         lines_->append();
@@ -451,12 +504,12 @@ void SlipWindow::addLine() {
         lines_->setText(QStringLiteral("txm"), matchedCode_.isEmpty() ? box("txm")->text() : matchedCode_);
         lines_->setText(QStringLiteral("ppgg"), box("ppgg")->text());
         lines_->setText(QStringLiteral("dw"), box("dw")->text());
-        lines_->setDec(QStringLiteral("sl"), quantity);
-        lines_->setDec(QStringLiteral("jg"), price);
+        lines_->setDec(QStringLiteral("sl"), *quantity);
+        lines_->setDec(QStringLiteral("jg"), *price);
         lines_->setDec(QStringLiteral("je"), amount);
         if (kind_.sales()) {
-            const Decimal unitCost = decOf(box("cbjg"));
-            const SalesCost c = salesCost(unitCost, quantity, amount);
+            const Decimal unitCost = shown(box("cbjg"));
+            const SalesCost c = salesCost(unitCost, *quantity, amount);
             lines_->setDec(QStringLiteral("cbjg"), unitCost);
             lines_->setDec(QStringLiteral("cbje"), c.cost);
             lines_->setDec(QStringLiteral("maoli"), c.profit);
@@ -559,6 +612,7 @@ void SlipWindow::newSlip() {
     }
     box("dh")->setText(*number);
     try {
+        clearOrphanLines(kind_, *number);
         openLines(true);
     } catch (const Db::Error&) {
         Msg::warn(kind_.notOpen, this);
@@ -590,24 +644,42 @@ void SlipWindow::takeSlip() {
 }
 
 void SlipWindow::loadHung(const Dataset& header) {
+    const QString number = header.text(QStringLiteral("dh"));
+    // The totals are those of the lines stored now, not those the header kept when it was
+    // hung (a line edit since writes at once).
+    Totals totals;
+    try {
+        totals = lineTotals(kind_, number);
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+        return;
+    }
     // What was on screen is dropped, as on 开单, so its lines cannot pass to the slip taken.
     discardWorkingLines();
     setWindowTitle(kind_.editCaption);
     mode_->setText(Edit);
     headerId_ = header.integer(QStringLiteral("id"));
     date_->setDate(QDate::fromString(header.text(QStringLiteral("rq")), Qt::ISODate));
-    box("dh")->setText(header.text(QStringLiteral("dh")));
+    box("dh")->setText(number);
     box(kind_.partnerField)->setText(header.text(kind_.partnerField));
     box("jsr")->setText(header.text(QStringLiteral("jsr")));
     box("bz")->setText(header.text(QStringLiteral("bz")));
-    // The slip comes back as it was saved, its paid amount included.
+    // The paid amount comes back as saved while the lines still come to the saved due
+    // amount; otherwise the full due amount is offered, as for any change of the lines.
     loading_ = true;
-    box("hjsl")->setText(header.text(QStringLiteral("hjsl")));
-    box("hjje")->setText(header.text(QStringLiteral("hjje")));
+    box("hjsl")->setText(totals.quantity.toString());
+    box("hjje")->setText(totals.total.toString());
     if (kind_.money()) {
-        box("yhe")->setText(header.text(QStringLiteral("yhe")));
-        box(kind_.dueField)->setText(header.text(kind_.dueField));
-        box(kind_.paidField)->setText(header.text(kind_.paidField));
+        const Decimal discount = header.dec(QStringLiteral("yhe"));
+        box("yhe")->setText(discount.toString());
+        try {
+            const Decimal due = totals.total - discount;
+            box(kind_.dueField)->setText(due.toString());
+            box(kind_.paidField)->setText(due == header.dec(kind_.dueField) ? header.text(kind_.paidField)
+                                                                             : due.toString());
+        } catch (const DecimalOverflow& e) {
+            Msg::error(e.text(), this);
+        }
     }
     loading_ = false;
     for (const QString& f : {QStringLiteral("txm"), QStringLiteral("ppgg"), QStringLiteral("dw")}) box(f)->clear();
@@ -618,11 +690,21 @@ void SlipWindow::loadHung(const Dataset& header) {
     }
 }
 
+std::optional<Money> SlipWindow::readMoney() {
+    if (!kind_.money()) return Money{};
+    for (const QString& f : {QStringLiteral("yhe"), kind_.dueField, kind_.paidField}) normalise(box(f));
+    const std::optional<Decimal> discount = readBox(QStringLiteral("yhe"), QStringLiteral("抹零额"));
+    if (!discount) return std::nullopt;
+    const std::optional<Decimal> paid = readBox(kind_.paidField, kind_.paidCaption);
+    if (!paid) return std::nullopt;
+    return Money{shown(box("hjje")), *discount, shown(box(kind_.dueField)), *paid};
+}
+
 bool SlipWindow::moneyRulesKept(bool checkOut) {
     if (!kind_.money()) return true;
-    for (const QString& f : {QStringLiteral("yhe"), kind_.dueField, kind_.paidField}) normalise(box(f));
-    const Money m{decOf(box("hjje")), decOf(box("yhe")), decOf(box(kind_.dueField)), decOf(box(kind_.paidField))};
-    const QString broken = moneyRuleBroken(kind_, m, checkOut && kind_.kind == Kind::Retail);
+    const std::optional<Money> m = readMoney();
+    if (!m) return false;
+    const QString broken = moneyRuleBroken(kind_, *m, checkOut && kind_.kind == Kind::Retail);
     if (broken.isEmpty()) return true;
     Msg::info(broken, this);
     return false;
@@ -662,16 +744,18 @@ void SlipWindow::save(bool checkOut) {
     h.handler = box("jsr")->text();
     h.remark = box("bz")->text();
     h.maker = Session::operatorName();
-    h.quantity = decOf(box("hjsl"));
-    h.total = decOf(box("hjje"));
     if (kind_.money()) {
-        h.discount = decOf(box("yhe"));
-        h.due = decOf(box(kind_.dueField));
-        h.paid = decOf(box(kind_.paidField));
+        const std::optional<Money> m = readMoney();
+        if (!m) return;
+        h.discount = m->discount;
+        h.paid = m->paid;
     }
     const bool wasEdit = editMode();
     try {
         saveSlip(kind_, h, checkOut, wasEdit ? headerId_ : 0);
+    } catch (const Refused& e) {
+        Msg::info(e.text(), this);
+        return;
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         return;

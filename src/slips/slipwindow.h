@@ -3,10 +3,11 @@
 // slips, told apart by their KindDesc. A slip is started new or taken up hung (取单), its
 // lines are added as working lines, and it is hung (挂单) or checked out (结单).
 #include "master/pickercaller.h"
-#include "slips/slipkinds.h"
+#include "slips/slipdomain.h"
 
 #include <QHash>
 #include <QWidget>
+#include <optional>
 
 class DataGrid;
 class Dataset;
@@ -37,6 +38,8 @@ public:
     QString pickerMode() const override { return kind_.pickerMode; }
     Dataset* lineDataset() const override { return lines_; }
     QString slipNumber() const override;
+    // The totals of the lines on screen; an overflow of lines stored beyond range is shown.
+    void recomputeTotals() override;
 
     // --- commands
     void newSlip();        // the hidden "new": a new slip with the next number
@@ -52,13 +55,19 @@ public:
     void loadHung(const Dataset& header);
     // The counter's additions (retail: till, purchase: labels); null for the other kinds.
     SlipExtras* extras() const { return extras_; }
+    // Whether the slip's total stays in range when a line's amount changes from `oldAmount`
+    // to `newAmount` (0 for a line added); says "总金额超出范围！" when it does not.
+    bool totalStaysInRange(Decimal oldAmount, Decimal newAmount);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QLineEdit* addBox(const QString& name, bool number, bool negative = false);
+    QLineEdit* addBox(const QString& name, bool number, bool negative = false, Decimal max = Limits::Money);
+    // The value of a number box, or nullopt after its refusal was shown and focused.
+    std::optional<Decimal> readBox(const QString& name, const QString& caption);
+    std::optional<Slips::Money> readMoney();
     void buildHeader();
     void buildLines();
     void buildCommands();

@@ -126,12 +126,12 @@ bool SlipExtras::addedToLast(Decimal quantity) {
         ds->setDec(QStringLiteral("cbje"), m.cost);
         ds->setDec(QStringLiteral("maoli"), m.profit);
         ds->post();
-    } catch (const Db::Error& e) {
-        ds->cancel();
-        Msg::error(e.text(), w_);
     } catch (const DecimalOverflow& e) {
         ds->cancel();
         Msg::info(QString::fromUtf8(e.what()), w_);
+    } catch (const Db::Error& e) {
+        ds->cancel();
+        Msg::error(e.text(), w_);
     }
     return true;
 }
@@ -155,11 +155,11 @@ bool SlipExtras::beforeCheckOut() {
     try {
         const QList<Till::Short> going = Till::goodsGoingNegative(w_->kind(), w_->slipNumber());
         return going.isEmpty() || Msg::ask(Till::negativeStockQuestion(going), w_);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), w_);
-        return false;
     } catch (const DecimalOverflow& e) {
         Msg::info(QString::fromUtf8(e.what()), w_);
+        return false;
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), w_);
         return false;
     }
 }
@@ -222,11 +222,11 @@ void SlipExtras::printLabels() {
     QList<Print::LabelGoods> goods;
     try {
         if (!number.isEmpty()) goods = Till::labelGoodsOfSlip(w_->kind(), number);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), w_);
-        return;
     } catch (const DecimalOverflow& e) {
         Msg::info(QString::fromUtf8(e.what()), w_);
+        return;
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), w_);
         return;
     }
     if (goods.isEmpty()) {

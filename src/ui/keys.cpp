@@ -1,5 +1,6 @@
 #include "ui/keys.h"
 #include "data/decimal.h"
+#include "ui/msg.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QValidator>
 
 namespace Keys {
 namespace {
@@ -141,14 +144,77 @@ void onEnter(QWidget* box, std::function<void()> action) {
     h->open = std::move(action);
 }
 
+// A line edit entered by tab selects its text.
+void focusByEnter(QWidget* box) { box->setFocus(Qt::TabFocusReason); }
+
 } // namespace Keys
+
+namespace {
+
+// The plain form of what Chinese input methods give for digits, point and minus.
+QChar plain(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= 0xFF10 && u <= 0xFF19) return QChar(u'0' + (u - 0xFF10));
+    if (u == 0xFF0E || u == 0x3002) return QChar(u'.');
+    if (u == 0xFF0D) return QChar(u'-');
+    return c;
+}
+
+// More integer digits than these can never be a Decimal; more decimals are never kept.
+constexpr int MaxIntegerDigits = 15;
+constexpr int MaxDecimals = 4;
+
+enum class Shape { Empty, Number, Invalid };
+
+// Digits, one point and a leading minus where allowed, within the digit counts.
+Shape shapeOf(const QString& t, NumberEdit::Kind kind, bool negative, int maxDigits) {
+    if (t.isEmpty()) return Shape::Empty;
+    int i = 0;
+    if (kind != NumberEdit::Digits && negative && t[0] == u'-') ++i;
+    int whole = 0, decimals = 0;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == u'.' && kind == NumberEdit::Decimal && !point) { point = true; continue; }
+        if (!(c.unicode() >= u'0' && c.unicode() <= u'9')) return Shape::Invalid;
+        (point ? decimals : whole) += 1;
+    }
+    if (kind == NumberEdit::Digits) return maxDigits > 0 && whole > maxDigits ? Shape::Invalid : Shape::Number;
+    if (whole > MaxIntegerDigits || decimals > MaxDecimals) return Shape::Invalid;
+    return whole + decimals == 0 ? Shape::Empty : Shape::Number;
+}
+
+class NumberValidator : public QValidator {
+public:
+    explicit NumberValidator(NumberEdit* box) : QValidator(box), box_(box) {}
+
+    State validate(QString& input, int&) const override {
+        for (QChar& c : input) c = plain(c);
+        // Blanks around a pasted number are let be: reading the box trims them.
+        const QString t = input.trimmed();
+        switch (shapeOf(t, box_->kind(), box_->allowsNegative(), box_->maxDigits())) {
+        case Shape::Invalid: return Invalid;
+        case Shape::Empty: return box_->kind() == NumberEdit::Digits ? Acceptable : Intermediate;
+        case Shape::Number: break;
+        }
+        if (box_->kind() == NumberEdit::Digits) return Acceptable;
+        const auto d = Decimal::parse(t);
+        return d && d->abs() <= box_->maximum() ? Acceptable : Intermediate;
+    }
+
+private:
+    NumberEdit* box_;
+};
+
+} // namespace
 
 QString normaliseTypedNumber(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty() || t == QLatin1String("-") || t == QLatin1String(".") || t == QLatin1String("-."))
         return QStringLiteral("0");
     auto d = Decimal::parse(t);
-    if (!d) return QStringLiteral("0");
+    // Not a number: left as it is, so that reading the box refuses it.
+    if (!d) return text;
     const int dot = t.indexOf(u'.');
     if (dot >= 0 && t.size() - dot - 1 > 2) return d->format00();
     return t;
@@ -156,6 +222,8 @@ QString normaliseTypedNumber(const QString& text) {
 
 NumberEdit::NumberEdit(QWidget* parent, bool allowNegative, Kind kind)
     : QLineEdit(parent), negative_(allowNegative), kind_(kind) {
+    setValidator(new NumberValidator(this));
+    setInputMethodHints(kind_ == Decimal ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
     if (kind_ != Digits) setText(QStringLiteral("0"));
     connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (kind_ != Digits && t.isEmpty()) setText(QStringLiteral("0"));
@@ -166,7 +234,7 @@ void NumberEdit::keyPressEvent(QKeyEvent* e) {
     const QString t = e->text();
     if (t.size() == 1 && t[0].isPrint()
         && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        const QChar c = t[0];
+        const QChar c = plain(t[0]);
         bool ok = c.isDigit() && c.unicode() < 128;
         if (kind_ == Decimal && c == u'.') ok = !text().contains(u'.') || selectedText().contains(u'.');
         if (kind_ != Digits && c == u'-' && negative_) ok = !text().contains(u'-') || selectedText().contains(u'-');
@@ -193,4 +261,28 @@ void NumberEdit::focusOutEvent(QFocusEvent* e) {
         else if (roundOnLeave_) setText(normaliseTypedNumber(text()));
     }
     QLineEdit::focusOutEvent(e);
+}
+
+NumberRead NumberEdit::read(const QString& caption) const {
+    QString t = text().trimmed();
+    for (QChar& c : t) c = plain(c);
+    if (t.isEmpty() || t == QLatin1String("-") || t == QLatin1String(".") || t == QLatin1String("-."))
+        return {::Decimal(), {}};
+    // Any run of digits with a point and a minus is a number, however large.
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]*\\.?[0-9]*$"));
+    if (!number.match(t).hasMatch() || (kind_ != Decimal && t.contains(u'.')))
+        return {std::nullopt, caption + QStringLiteral("必须是数字！")};
+    const auto d = ::Decimal::parse(t);
+    if (!d || d->abs() > max_ || (d->isNegative() && !negative_))
+        return {std::nullopt, caption + QStringLiteral("超出范围！")};
+    return {d, {}};
+}
+
+std::optional<::Decimal> NumberEdit::take(const QString& caption) {
+    const NumberRead r = read(caption);
+    if (!r) {
+        Msg::info(r.refusal, window());
+        setFocus();
+    }
+    return r.value;
 }

@@ -1,8 +1,11 @@
 #pragma once
 // Keyboard conventions shared by every window, and the typed-number boxes.
+#include "data/decimal.h"
+
 #include <QLineEdit>
 #include <QObject>
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 
@@ -21,20 +24,46 @@ void enterMovesTo(QWidget* box, QWidget* next);
 void setPicker(QLineEdit* box, std::function<void()> open);
 // Enter in this box runs `action`, whatever the box holds (instead of moving on).
 void onEnter(QWidget* box, std::function<void()> action);
+// Moves the focus as Enter does: a box that keeps a value comes with it selected, so that
+// what is typed next replaces it.
+void focusByEnter(QWidget* box);
 
 } // namespace Keys
 
-// A number box: admits digits, Backspace, one "." and (if allowed) one "-" typed;
-// starts at "0" and never stays empty.
+// What a number box holds: its value, or the message that refuses it.
+struct NumberRead {
+    std::optional<::Decimal> value;
+    QString refusal;   // "数量必须是数字！", "数量超出范围！"
+    explicit operator bool() const { return value.has_value(); }
+};
+
+// A number box: admits digits, one "." and (if allowed) a leading "-", whether typed, pasted
+// or composed by an input method (a validator; full-width digits become plain ones); starts
+// at "0" and never stays empty. Values beyond its range may be typed, and are refused where
+// the box is read.
 class NumberEdit : public QLineEdit {
     Q_OBJECT
 public:
     enum Kind { Decimal, Integer, Digits };   // Digits: postcodes and identity numbers, may be empty
     explicit NumberEdit(QWidget* parent = nullptr, bool allowNegative = false, Kind kind = Decimal);
     void setAllowNegative(bool on) { negative_ = on; }
+    bool allowsNegative() const { return negative_; }
+    Kind kind() const { return kind_; }
     // Rounds to two decimals with "0.00" when more than two are typed (on leaving the box).
     void setRoundOnLeave(bool on) { roundOnLeave_ = on; }
     void setMaxDigits(int n) { maxDigits_ = n; }
+    int maxDigits() const { return maxDigits_; }
+    // The largest magnitude the box accepts; Limits::Money unless set.
+    void setMaximum(::Decimal max) { max_ = max; }
+    ::Decimal maximum() const { return max_; }
+
+    // The value held, or a refusal naming the box by `caption`: "<caption>必须是数字！" for
+    // text that is no number, "<caption>超出范围！" beyond the range. Empty, "-" and "." read
+    // as 0, as the box shows them once left.
+    NumberRead read(const QString& caption) const;
+    // The same for a command about to act on it: a refusal is shown ("提示") and the box
+    // focused, and nullopt returned.
+    std::optional<::Decimal> take(const QString& caption);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -45,6 +74,7 @@ private:
     Kind kind_;
     bool roundOnLeave_ = false;
     int maxDigits_ = 0;
+    ::Decimal max_ = Limits::Money;
 };
 
 // Rules for a typed number being left: "-" alone → "0"; more than two decimals → "0.00".

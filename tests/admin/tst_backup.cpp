@@ -47,9 +47,7 @@ private slots:
         QVERIFY(Db::checkFile(file));
         // The copy is the newer one.
         Db::close();
-        Db::setProgramFolder(QDir(db.folder()).filePath("copy"));
-        QDir().mkpath(Db::programFolder());
-        QFile(QDir(Db::programFolder()).filePath(Db::PortableMarker)).open(QIODevice::WriteOnly);
+        usePortableFolder(QDir(db.folder()).filePath("copy"));
         QVERIFY(QFile::copy(file, Db::databasePath()));
         QCOMPARE(TestDb::count("lb"), 1);
         Db::close();

@@ -107,6 +107,20 @@ private slots:
         QVERIFY(msgs.texts().isEmpty());
     }
 
+    // Killed while slips were being edited: the next start puts their lines back as closing
+    // their windows would have.
+    void startupPutsEditedSlipsBack() {
+        TestDb db(false);
+        TestDb::exec("insert into rkglc (dh, bj, txm) values ('YDD20240301001', 'ds', 'A'), ('YDD20240301001', 'dz', 'B'), "
+                     "('YDD20240301001', 'yz', 'C')");
+        TestDb::exec("insert into xsglc (dh, bj, txm) values ('PFD20240301001', 'dz', 'D')");
+        std::unique_ptr<TFmain1> w(Startup::createMain());
+        QVERIFY(w);
+        QCOMPARE(TestDb::scalar("select group_concat(txm||bj) from (select * from rkglc order by id)").toString(),
+                 QStringLiteral("Ayz,Cyz"));
+        QCOMPARE(TestDb::count("xsglc"), 0);
+    }
+
     void loginMessages() {
         TestDb db;
         MsgScript msgs;

@@ -90,7 +90,7 @@ private slots:
         QCOMPARE((Decimal::fromInt(10) / Decimal::fromInt(3)).toString(), QStringLiteral("3.3333"));
         QCOMPARE((Decimal::fromRaw(1) / Decimal::fromInt(2)).raw(), qint64(0));
         QCOMPARE((Decimal::fromRaw(3) / Decimal::fromInt(2)).raw(), qint64(2));
-        QVERIFY_THROWS_EXCEPTION(std::domain_error, Decimal::fromInt(1) / Decimal());
+        QVERIFY_THROWS_EXCEPTION(DecimalError, Decimal::fromInt(1) / Decimal());
     }
 
     void overflowIsAnError() {

@@ -56,8 +56,7 @@ class VersionOne {
 public:
     VersionOne() {
         Db::close();
-        QFile(dir_.filePath(Db::PortableMarker)).open(QIODevice::WriteOnly);
-        Db::setProgramFolder(dir_.path());
+        usePortableFolder(dir_.path());
         const QString rows = QStringLiteral(
             "INSERT INTO yhsz (yhmc, yhmm) VALUES ('系统管理员', '');"
             "INSERT INTO danwei (mczc, mcdy) VALUES ('老街小卖部', '老街小卖部');"

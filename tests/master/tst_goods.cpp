@@ -120,8 +120,8 @@ private slots:
     void stockValue_data();
     void stockValue();
     void numberBoxes();
-    void requiredFields_data();
-    void requiredFields();
+    void fieldsRefused_data();
+    void fieldsRefused();
     void duplicateTriple_data();
     void duplicateTriple();
     void saveTwiceAddsOnce();
@@ -245,27 +245,34 @@ void TstGoods::numberBoxes() {
     QCOMPARE(jj->text(), QStringLiteral("0"));      // never empty
 }
 
-void TstGoods::requiredFields_data() {
-    QTest::addColumn<QString>("missing");
+// What must be there, and numbers that no slip line could hold (so that stock value never
+// overflows): refused, nothing saved.
+void TstGoods::fieldsRefused_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("category") << "lb" << "类别不可为空！";
-    QTest::newRow("name") << "ppgg" << "商品名称不可为空！";
-    QTest::newRow("code") << "txm" << "商品编码不可为空！";
-    QTest::newRow("unit") << "dw" << "计量单位不可为空！";
+    QTest::newRow("category") << "lb" << "  " << "类别不可为空！";
+    QTest::newRow("name") << "ppgg" << "  " << "商品名称不可为空！";
+    QTest::newRow("code") << "txm" << "  " << "商品编码不可为空！";
+    QTest::newRow("unit") << "dw" << "  " << "计量单位不可为空！";
+    QTest::newRow("price beyond range") << "jj" << "10000000" << "采购单价超出范围！";
+    QTest::newRow("stock beyond range") << "kcsl" << "922337203685477" << "库存数量超出范围！";
+    QTest::newRow("unit cost no number") << "kcjg" << "1e9" << "库存单价必须是数字！";
 }
 
-void TstGoods::requiredFields() {
-    QFETCH(QString, missing);
+void TstGoods::fieldsRefused() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
     QFETCH(QString, message);
     TestDb db;
     MsgScript msgs;
     auto ed = addEditor();
     fillRequired(*ed, "雪碧", {}, "瓶");
-    ed->field(missing)->setText("  ");
+    ed->field(field)->setText(text);
     ed->saveButton()->click();
     QCOMPARE(msgs.texts(), QStringList{message});
     QCOMPARE(msgs.lastKind(), Msg::Kind::Info);
-    QCOMPARE(QApplication::focusWidget(), ed->field(missing));
+    QCOMPARE(QApplication::focusWidget(), ed->field(field));
     QCOMPARE(TestDb::count("sp"), 0);
 }
 

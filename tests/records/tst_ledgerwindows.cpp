@@ -293,8 +293,7 @@ void TstLedgerWindows::detailFromAnAuditedSlip() {
     h.date = "2024-03-15";
     h.partner = "散客";
     h.handler = "王小明";
-    h.quantity = D("3");
-    h.total = h.due = h.paid = D("10.5");
+    h.paid = D("10.5");
     Slips::saveSlip(k, h, true);
     TFxsfx1 w;
     w.show();

@@ -1,6 +1,7 @@
 // The slip records: lists with their totals, un-audit and delete, the query dialog, the
 // browse window and printing.
 #include "records/sliprecords.h"
+#include "finance/payments.h"
 #include "slips/slipdomain.h"
 #include "data/db.h"
 #include "data/dm.h"
@@ -80,6 +81,7 @@ private slots:
     void opensWithHungSlips();
     void emptyAndClosedLists();
     void unauditFromTheList();
+    void unauditWaitsForLaterPayments();
     void deleteFromTheList();
     void queryConditions_data();
     void queryConditions();
@@ -160,6 +162,26 @@ void TstSlipRecords::unauditFromTheList() {
     w->button("fs")->click();
     QCOMPARE(msgs.texts(), QStringList{"本单据已经反审！"});
     QCOMPARE(stock(), QString("13"));
+}
+
+// A purchase paid in part at check-out and in part later in the payments list: the slip's
+// un-audit names what to un-audit first and changes nothing.
+void TstSlipRecords::unauditWaitsForLaterPayments() {
+    TestDb db;
+    MsgScript msgs;
+    slip(Kind::Purchase, "CGD20240310001", "华联", "10", "10", true, "40");
+    QVERIFY(!Payments::savePayment(Payments::paymentSide(), dm()->AQfkfx1,
+                                   {"2024-03-12", "CGD20240310001", "华联", "60", "25", "李会计", ""}));
+    auto w = openList<TFcggl1>();
+    SlipRecords::setQueryRunner([](SlipQuery& q) { q.queryButton()->click(); });
+    w->button("cx")->click();
+    msgs.clear();
+    w->button("fs")->click();
+    QCOMPARE(msgs.texts(), (QStringList{"确定要反审此单据么？", "本单据已有付款，请先在采购付款明细表中反审本单据的付款！"}));
+    QCOMPARE(msgs.lastKind(), Msg::Kind::Warning);
+    QCOMPARE(stock(), QString("10"));
+    QCOMPARE(shown(*w, "shbj"), QStringList{"已审核"});
+    QCOMPARE(TestDb::scalar("select group_concat(je/10000) from fkfx where shbj='已审核'").toString(), QString("40,25"));
 }
 
 void TstSlipRecords::deleteFromTheList() {

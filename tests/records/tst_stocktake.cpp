@@ -150,8 +150,6 @@ private slots:
             h.partner = "盘点";
             h.handler = "王小明";
             h.maker = "系统管理员";
-            h.quantity = toZero ? D("-5") : D("-1");
-            h.total = toZero ? D("-17") : D("-11");
             Slips::saveSlip(k, h, true);
             viaSlip = outcome();
         }

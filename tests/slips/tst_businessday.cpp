@@ -80,10 +80,17 @@ void TstBusinessDay::aDayAtTheShop() {
     QCOMPARE(QStringList({stats->text("cgsl"), stats->text("xssl"), stats->text("rksl"), stats->text("ysl")}),
              QStringList({"36", "15", "-1", "20"}));
 
-    // The wholesale slip taken back: its goods return, its ledger and receipts go.
+    // The wholesale slip taken back: the receipt collected since is un-audited first (the
+    // slip's un-audit refuses while it counts); then the goods return, the ledger and the
+    // check-out's receipt go, and the later receipt stays on record.
+    QVERIFY_THROWS_EXCEPTION(Refused, unauditSlip(kindDesc(Kind::Wholesale), "PFD20240315001"));
+    Dataset* receipts = dm()->AQskfx1;
+    Payments::openPayments(receipt, receipts, {{"where dh=? and je=?", {"PFD20240315001", R("5")}}});
+    Payments::unauditPayment(receipt, receipts);
     unauditSlip(kindDesc(Kind::Wholesale), "PFD20240315001");
     QCOMPARE(stock(), QString("30 65.10 2.17"));
-    QCOMPARE(TestDb::count("skfx", "dh='PFD20240315001'"), 0);
+    QCOMPARE(TestDb::scalar("select group_concat(je||shbj) from skfx where dh='PFD20240315001'").toString(),
+             QString::number(D("5").raw()) + "未审核");
     QCOMPARE(TestDb::count("xsfx", "dh='PFD20240315001'"), 0);
     QCOMPARE(TestDb::count("xsfx", "dh='XSD20240315001'"), 1);
     // Hung again, it can be taken up in its entry window and checked out anew.

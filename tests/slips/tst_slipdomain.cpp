@@ -2,6 +2,8 @@
 // audit, and the working-line states.
 #include "slips/slipdomain.h"
 #include "data/db.h"
+#include "data/dm.h"
+#include "finance/payments.h"
 #include "support/testkit.h"
 
 #include <QtTest>
@@ -55,10 +57,9 @@ Header header(const QString& dh, const QString& partner, const char* total, cons
     h.partner = partner;
     h.handler = "王小明";
     h.maker = "系统管理员";
-    h.total = D(total);
+    // Paid as the window offers it: the total on screen less the discount.
     h.discount = D(discount);
-    h.due = h.total - h.discount;
-    h.paid = paid ? D(paid) : h.due;
+    h.paid = paid ? D(paid) : D(total) - h.discount;
     return h;
 }
 
@@ -96,6 +97,11 @@ private slots:
     void unauditTakesStockBack();
     void unauditOnlyOnce();
     void deleteLeavesStockAndMoney();
+    void unauditLeavesLaterPaymentsAlone_data();
+    void unauditLeavesLaterPaymentsAlone();
+    void savedTotalsAreTheStoredLines();
+    void recoveryPutsWorkingLinesBack();
+    void overflowWritesNothing();
 };
 
 // ---------------------------------------------------------------- numbers
@@ -442,6 +448,135 @@ void TstSlipDomain::deleteLeavesStockAndMoney() {
     QCOMPARE(TestDb::count("cgfx") + TestDb::count("cgglc", "dh='CGD20240315001'"), 0);
     QCOMPARE(TestDb::scalar("select group_concat(dh) from cgglz").toString(), QString("CGD20240315002"));
     QCOMPARE(TestDb::count("cgglc"), 1);
+}
+
+// ---------------------------------------------------------------- money entered later
+
+void TstSlipDomain::unauditLeavesLaterPaymentsAlone_data() {
+    QTest::addColumn<Slips::Kind>("kind");
+    QTest::newRow("payment of a purchase") << Kind::Purchase;
+    QTest::newRow("receipt of a sale") << Kind::Retail;
+}
+
+// A slip checked out with 40 of 100 paid, then paid 25 in the finance window.
+void TstSlipDomain::unauditLeavesLaterPaymentsAlone() {
+    QFETCH(Slips::Kind, kind);
+    TestDb db;
+    const KindDesc& k = kindDesc(kind);
+    const Payments::Side& side = k.sales() ? Payments::receiptSide() : Payments::paymentSide();
+    Dataset* money = dm()->dataset(side.moneyDataset);
+    const QString dh = k.prefix + "20240315001";
+    goods("KKKL", "可口可乐", "瓶", "50", "250", "5");
+    line(k, dh, "KKKL", "可口可乐", "瓶", "10", "10", "dz", "5");
+    const qint64 id = saveSlip(k, header(dh, "华联", "100", "0", "40"), true);
+    QVERIFY(!Payments::savePayment(side, money, {"2024-03-16", dh, "华联", "60", "25", "李会计", "补款"}));
+    const QString later = "2024-03-16|25|李会计|补款";
+    auto laterRow = [&] {
+        return TestDb::scalar(QString("select rq||'|'||(je/10000)||'|'||jsr||'|'||bz from %1 where ly=''").arg(side.moneyTable))
+            .toString();
+    };
+    auto paidAndDebt = [&] {
+        return TestDb::scalar(QString("select (%1/10000)||'/'||(qk/10000) from %2").arg(k.paidField, k.headerTable)).toString();
+    };
+    const QString stock = stockOf("KKKL");
+
+    // While the payment counts on the slip, the un-audit says what to un-audit first.
+    try {
+        unauditSlip(k, dh);
+        QFAIL("un-audited with a later payment on it");
+    } catch (const Refused& e) {
+        QCOMPARE(e.text(), paymentsFirst(k));
+    }
+    QCOMPARE(stockOf("KKKL"), stock);
+    QCOMPARE(TestDb::count(k.ledgerTable), 1);
+    QCOMPARE(TestDb::count(side.moneyTable, "shbj='已审核'"), 2);
+
+    // Un-audited there first, the slip goes back; the payment stays on record as it was entered.
+    Payments::openPayments(side, money, {{"where ly=''", {}}});
+    Payments::unauditPayment(side, money);
+    unauditSlip(k, dh);
+    QCOMPARE(laterRow(), later);
+    QCOMPARE(TestDb::count(side.moneyTable), 1);
+    QCOMPARE(TestDb::count(k.ledgerTable), 0);
+
+    // Checked out again, the check-out writes its own row; the later payment is still its
+    // own row, and audited anew it counts on the slip again.
+    saveSlip(k, header(dh, "华联", "100", "0", "40"), true, id);
+    QCOMPARE(laterRow(), later);
+    QCOMPARE(TestDb::count(side.moneyTable, "ly='结单' and shbj='已审核'"), 1);
+    QCOMPARE(paidAndDebt(), QString("40/60"));
+    Payments::openPayments(side, money, {{"where ly=''", {}}});
+    QVERIFY(!Payments::savePayment(side, money, {"2024-03-16", dh, "华联", "60", "25", "李会计", "补款"},
+                                   money->integer("id")));
+    QCOMPARE(paidAndDebt(), QString("65/35"));
+    QCOMPARE(TestDb::scalar(QString("select sum(je)/10000 from %1 where shbj='已审核'").arg(side.moneyTable)).toInt(), 65);
+    QCOMPARE(TestDb::count(side.moneyTable), 2);
+}
+
+// ---------------------------------------------------------------- totals, crashes, overflow
+
+void TstSlipDomain::savedTotalsAreTheStoredLines() {
+    TestDb db;
+    goods("KKKL", "可口可乐", "瓶", "10", "50", "5");
+    line(retail(), "XSD20240315001", "KKKL", "可口可乐", "瓶", "2", "8", "yz", "5");
+    const qint64 id = saveSlip(retail(), header("XSD20240315001", "散客", "16", "0", "16"), false);
+    // The line changed since it was hung (the line edit dialog writes at once).
+    TestDb::exec("update xsglc set sl=?, je=?", {R("5"), R("40")});
+    saveSlip(retail(), header("XSD20240315001", "散客", "16", "0", "16"), true, id);
+    QCOMPARE(TestDb::scalar("select (hjsl/10000)||'/'||(hjje/10000)||'/'||(yse/10000)||'/'||(qk/10000) from xsglz").toString(),
+             QString("5/40/40/24"));
+    QCOMPARE(stockOf("KKKL"), QString("5 25.00 5.00"));
+
+    // Paid beyond what the lines come to: refused by the money rules, nothing written.
+    line(retail(), "XSD20240315002", "KKKL", "可口可乐", "瓶", "1", "8", "dz", "5");
+    try {
+        saveSlip(retail(), header("XSD20240315002", "散客", "16"), true);
+        QFAIL("saved paid beyond the due amount");
+    } catch (const Refused& e) {
+        QCOMPARE(e.text(), QString("收款单据，实收额不可大于应收额！"));
+    }
+    QCOMPARE(TestDb::count("xsglz"), 1);
+    QCOMPARE(TestDb::count("xsfx"), 1);
+    QCOMPARE(TestDb::count("xsglc", "dh='XSD20240315002' and bj='dz'"), 1);
+}
+
+void TstSlipDomain::recoveryPutsWorkingLinesBack() {
+    TestDb db;
+    // A retail slip and a wholesale slip in editing when the program stopped.
+    line(retail(), "XSD20240301001", "A", "甲", "个", "1", "1", "yz");
+    line(retail(), "XSD20240301001", "B", "乙", "个", "1", "1", "ds");
+    line(retail(), "XSD20240301001", "C", "丙", "个", "1", "1", "dz");
+    line(wholesale(), "PFD20240301001", "D", "丁", "个", "1", "1", "ds");
+    line(wholesale(), "PFD20240301001", "E", "戊", "个", "1", "1", "dz");
+    auto lines = [] {
+        return TestDb::scalar("select group_concat(txm||bj, ',') from (select * from xsglc order by id)").toString();
+    };
+    // The retail window opening leaves the wholesale slip's lines to the wholesale window.
+    recoverWorkingLines(retail());
+    QCOMPARE(lines(), QString("Ayz,Byz,Dds,Edz"));
+    recoverAllWorkingLines();
+    QCOMPARE(lines(), QString("Ayz,Byz,Dyz"));
+
+    // Lines under a number no saved slip has are the new slip's leftovers; a saved slip's stay.
+    line(purchase(), "CGD20240315001", "F", "己", "个", "1", "1", "yz");
+    line(purchase(), "CGD20240315002", "G", "庚", "个", "1", "1", "yz");
+    TestDb::exec("insert into cgglz (dh) values ('CGD20240315002')");
+    clearOrphanLines(purchase(), "CGD20240315001");
+    clearOrphanLines(purchase(), "CGD20240315002");
+    QCOMPARE(TestDb::scalar("select group_concat(txm) from cgglc").toString(), QString("G"));
+}
+
+// A stock value beyond range half-way through a check-out: nothing of it lands.
+void TstSlipDomain::overflowWritesNothing() {
+    TestDb db;
+    goods("KKKL", "可口可乐", "瓶", "1", "1", "1");
+    goods("HUGE", "金条", "根", "1", "900000000000000", "900000000000000");
+    line(retail(), "XSD20240315001", "KKKL", "可口可乐", "瓶", "1", "3", "dz", "1");
+    line(retail(), "XSD20240315001", "HUGE", "金条", "根", "-1", "1", "dz", "1");
+    QVERIFY_THROWS_EXCEPTION(DecimalOverflow, saveSlip(retail(), header("XSD20240315001", "散客", "2"), true));
+    QCOMPARE(TestDb::count("xsglz") + TestDb::count("xsfx") + TestDb::count("skfx"), 0);
+    QCOMPARE(stockOf("KKKL"), QString("1 1.00 1.00"));
+    QCOMPARE(TestDb::count("xsglc", "bj='dz'"), 2);
 }
 
 QTEST_MAIN(TstSlipDomain)

@@ -65,7 +65,6 @@ void scan(SlipWindow& w, const QString& code, const QString& quantity) {
     pressKey(txm, Qt::Key_Return);
     QLineEdit* sl = w.box("sl");
     QCOMPARE(QApplication::focusWidget(), sl);
-    sl->selectAll();
     typeText(sl, quantity);
     pressKey(sl, Qt::Key_Return);
 }
@@ -129,6 +128,14 @@ private slots:
     void wholesaleCustomerFillsRemark();
     void movementReasons();
     void enterInRemark();
+    void scannedQuantityReplacesTheLast_data();
+    void scannedQuantityReplacesTheLast();
+    void numbersRefusedChangeNothing_data();
+    void numbersRefusedChangeNothing();
+    void slipTotalStaysInRange();
+    void takenUpTotalsAreTheLines();
+    void crashLeftoversPutBack();
+    void oversizedStoredLinesDoNotStopTheWindow();
     void screenshot();
     void opensFromTheMenu();
 };
@@ -471,6 +478,13 @@ void TstSlipWindow::lineEditDialog() {
         e->box("sl")->setText("0");
         e->saveButton()->click();
         QCOMPARE(msgs.last(), QString("数量不可为零！"));
+        // What is no number, or beyond the range, is said so; the line stays as it was.
+        for (const auto& [typed, said] : {std::pair{"abc", "数量必须是数字！"}, std::pair{"10000000", "数量超出范围！"}}) {
+            e->box("sl")->setText(typed);
+            e->saveButton()->click();
+            QCOMPARE(msgs.last(), QString(said));
+            QCOMPARE(w->lineDataset()->textAt(0, "sl"), QString("2"));
+        }
         e->box("sl")->setText("4");
         e->box("jg")->setText("2.25");
         QCOMPARE(e->box("je")->text(), QString("9.00"));
@@ -631,6 +645,189 @@ void TstSlipWindow::enterInRemark() {
     p->box("bz")->setFocus();
     pressKey(p->box("bz"), Qt::Key_Return);
     QCOMPARE(msgs.texts(), QStringList{"经办人不可为空！"});
+}
+
+// Code, Enter, quantity, Enter, as at the counter: the quantity kept from the last line is
+// selected, so what is typed replaces it.
+void TstSlipWindow::scannedQuantityReplacesTheLast_data() {
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("three") << "3" << "KKKL 3×3=9";
+    QTest::newRow("a return of three") << "-3" << "KKKL -3×3=-9";
+}
+
+void TstSlipWindow::scannedQuantityReplacesTheLast() {
+    QFETCH(QString, second);
+    QFETCH(QString, line);
+    TestDb db;
+    shelf();
+    auto w = openSlip(Kind::Retail);
+    scan(*w, "KKKL", "5");
+    scan(*w, "KKKL", second);
+    QCOMPARE(lineTexts(*w), (QStringList{"KKKL 5×3=15", line}));
+}
+
+// A number that is none, or beyond its box's range, is refused where it is read, with the
+// box named; no line and no slip come of it.
+void TstSlipWindow::numbersRefusedChangeNothing_data() {
+    QTest::addColumn<Slips::Kind>("kind");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("key");   // F10 adds the line, F8 checks out
+    QTest::addColumn<QString>("message");
+    QTest::newRow("huge quantity") << Kind::Purchase << "sl" << "922337203685477" << "F10" << "数量超出范围！";
+    QTest::newRow("huge quantity times price") << Kind::Purchase << "sl" << "10000000000" << "F10" << "数量超出范围！";
+    QTest::newRow("huge price") << Kind::Purchase << "jg" << "10000000000" << "F10" << "单价超出范围！";
+    QTest::newRow("quantity no number") << Kind::Retail << "sl" << "abc" << "F10" << "数量必须是数字！";
+    QTest::newRow("price no number") << Kind::Retail << "jg" << "%" << "F10" << "单价必须是数字！";
+    QTest::newRow("huge negative discount") << Kind::Purchase << "yhe" << "-922337203685477" << "F8" << "抹零额超出范围！";
+    QTest::newRow("paid no number") << Kind::Wholesale << "sse" << "abc" << "F8" << "实收额必须是数字！";
+}
+
+void TstSlipWindow::numbersRefusedChangeNothing() {
+    QFETCH(Slips::Kind, kind);
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, key);
+    QFETCH(QString, message);
+    TestDb db;
+    MsgScript msgs;
+    shelf();
+    auto w = openSlip(kind);
+    fillHeader(*w);
+    if (key == "F8") scan(*w, "KKKL", "2");
+    const int lines = w->lineDataset()->recordCount();
+    w->box("txm")->setText("KKKL");
+    w->box("sl")->setText("1");
+    w->box(box)->setText(text);   // as a paste would have left it without the box's own check
+    msgs.clear();
+    w->button(key == "F8" ? "BB4" : "SB1")->click();
+    QCOMPARE(msgs.texts(), QStringList{message});
+    QCOMPARE(msgs.lastKind(), Msg::Kind::Info);
+    QCOMPARE(QApplication::focusWidget(), w->box(box));
+    QCOMPARE(w->lineDataset()->recordCount(), lines);
+    QCOMPARE(TestDb::count(w->kind().lineTable), lines);
+    QCOMPARE(TestDb::count(w->kind().headerTable), 0);
+    QVERIFY(w->isVisible());
+}
+
+void TstSlipWindow::slipTotalStaysInRange() {
+    TestDb db;
+    MsgScript msgs;
+    shelf();
+    auto w = openSlip(Kind::Purchase);
+    for (int i = 0; i < 2; ++i) {
+        w->box("txm")->setText("KKKL");
+        w->box("jg")->setText("9999999");
+        w->box("sl")->setText("9999999");
+        w->button("SB1")->click();
+    }
+    QCOMPARE(msgs.texts(), QStringList{"总金额超出范围！"});
+    QCOMPARE(lineTexts(*w), QStringList{"KKKL 9999999×9999999=99999980000001"});
+    QCOMPARE(t(*w, "hjje"), QString("99999980000001"));
+}
+
+// A hung slip's line changed in the line edit dialog (written at once), the window closed:
+// taken up again, the slip shows and saves what its lines come to, not what it was hung with.
+void TstSlipWindow::takenUpTotalsAreTheLines() {
+    TestDb db;
+    MsgScript msgs;
+    shelf();
+    TestDb::exec("update sp set xjls=? where txm='KKKL'", {R("8")});
+    auto w = openSlip(Kind::Retail);
+    fillHeader(*w, "散客");
+    scan(*w, "KKKL", "2");
+    w->button("BB5")->click();
+    QCOMPARE(TestDb::scalar("select hjje from xsglz").toLongLong(), D("16").raw());
+    auto takeUp = [&] {
+        setDialogRunner([](QDialog& d) { qobject_cast<SlipChooser*>(&d)->chooseButton()->click(); });
+        w->button("BB2")->click();
+    };
+    takeUp();
+    setDialogRunner([](QDialog& d) {
+        auto* e = qobject_cast<LineEditDialog*>(&d);
+        e->box("sl")->setText("5");
+        e->saveButton()->click();
+        e->closeButton()->click();
+    });
+    w->button("SB3")->click();
+    w->button("BB6")->click();
+
+    w = openSlip(Kind::Retail);
+    takeUp();
+    QCOMPARE((QStringList{t(*w, "hjsl"), t(*w, "hjje"), t(*w, "yse"), t(*w, "sse")}),
+             (QStringList{"5", "40", "40", "40"}));
+    w->button("BB4")->click();
+    QCOMPARE(msgs.texts().filter("不可"), QStringList());
+    QCOMPARE(TestDb::scalar("select hjsl||'/'||hjje||'/'||yse||'/'||sse||'/'||qk from xsglz").toString(),
+             QStringList({QString::number(D("5").raw()), QString::number(D("40").raw()), QString::number(D("40").raw()),
+                          QString::number(D("40").raw()), "0"}).join('/'));
+    QCOMPARE(TestDb::scalar("select sum(sl)||'/'||sum(je) from xsfx").toString(),
+             QString::number(D("5").raw()) + "/" + QString::number(D("40").raw()));
+    QCOMPARE(TestDb::scalar("select kcsl from sp where txm='KKKL'").toLongLong(), D("5").raw());
+}
+
+// What a crash left of two slips in editing: added lines, lines marked deleted, and lines
+// under the number the next new slip gets.
+void TstSlipWindow::crashLeftoversPutBack() {
+    TestDb db;
+    MsgScript msgs;
+    shelf();
+    savedSlip(Kind::Purchase, "CGD20240314001", "甲厂", "2", "3", "0", false);
+    TestDb::exec("update cgglc set bj='ds'");
+    TestDb::exec("insert into cgglc (dh, bj, txm, ppgg, dw, sl, jg, je) values "
+                 "('CGD20240314001', 'dz', 'KKKL', '可口可乐', '瓶', ?, 0, 0), "
+                 "('CGD20240315002', 'dz', 'KKKL', '可口可乐', '瓶', ?, 0, 0), "
+                 "('CGD20240315002', 'yz', 'KKKL', '可口可乐', '瓶', ?, 0, 0)",
+                 {R("7"), R("8"), R("9")});
+    auto w = openSlip(Kind::Purchase);
+    QCOMPARE(t(*w, "dh"), QString("CGD20240315002"));
+    QCOMPARE(w->lineDataset()->recordCount(), 0);
+    QCOMPARE(TestDb::scalar("select group_concat(dh||bj||sl) from cgglc").toString(),
+             "CGD20240314001yz" + QString::number(D("2").raw()));
+
+    // Taken up and checked out, it audits the lines it was hung with, and only those.
+    setDialogRunner([](QDialog& d) { qobject_cast<SlipChooser*>(&d)->chooseButton()->click(); });
+    w->button("BB2")->click();
+    QCOMPARE(lineTexts(*w), QStringList{"KKKL 2×3=6"});
+    w->box("sfe")->setText("0");
+    w->button("BB4")->click();
+    QCOMPARE(msgs.texts(), QStringList());
+    QCOMPARE(TestDb::scalar("select group_concat(sl) from cgfx").toString(), QString::number(D("2").raw()));
+    QCOMPARE(TestDb::scalar("select kcsl from sp where txm='KKKL'").toLongLong(), D("12").raw());
+}
+
+// Rows that no box would take (another program, a file from elsewhere) are refused as
+// errors; the window stays and goes on.
+void TstSlipWindow::oversizedStoredLinesDoNotStopTheWindow() {
+    TestDb db;
+    MsgScript msgs;
+    shelf();
+    const QVariant huge = R("600000000000000");
+    TestDb::exec("insert into cgglc (dh, bj, txm, ppgg, dw, sl, jg, je) values "
+                 "('CGD20240315001', 'dz', 'KKKL', '可口可乐', '瓶', ?, ?, ?)",
+                 {R("922337203685477"), R("1"), R("922337203685477")});
+    TestDb::exec("insert into cgglz (dh, rq, kdrq, ghs, jsr, shbj) values "
+                 "('CGD20240314001', '2024-03-14', '2024-03-14', '甲厂', '王小明', '未审核')");
+    for (int i = 0; i < 2; ++i)
+        TestDb::exec("insert into cgglc (dh, bj, txm, ppgg, dw, sl, jg, je) values "
+                     "('CGD20240314001', 'yz', 'KKKL', '可口可乐', '瓶', ?, ?, ?)",
+                     {huge, R("1"), huge});
+    for (int opening = 0; opening < 2; ++opening) {
+        auto w = openSlip(Kind::Purchase);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->lineDataset()->recordCount(), 0);
+        msgs.clear();
+        setDialogRunner([](QDialog& d) { qobject_cast<SlipChooser*>(&d)->chooseButton()->click(); });
+        w->button("BB2")->click();
+        QCOMPARE(msgs.texts(), QStringList{"数值超出范围！"});
+        QCOMPARE(msgs.lastKind(), Msg::Kind::Error);
+        QCOMPARE(w->modeLabel()->text(), QString("新增"));
+        scan(*w, "KKKL", "1");
+        QCOMPARE(lineTexts(*w), QStringList{"KKKL 1×2.1=2.1"});
+        w->close();
+    }
+    QCOMPARE(TestDb::count("cgglz", "shbj='已审核'"), 0);
 }
 
 void TstSlipWindow::screenshot() {

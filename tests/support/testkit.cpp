@@ -14,11 +14,15 @@
 #include <QTimer>
 #include <QWidget>
 
+void usePortableFolder(const QString& folder) {
+    QDir().mkpath(folder);
+    QFile(QDir(folder).filePath(Db::PortableMarker)).open(QIODevice::WriteOnly);
+    Db::setProgramFolder(folder);
+}
+
 TestDb::TestDb(bool openDataModule) {
     Db::close();
-    Db::setProgramFolder(dir_.path());
-    // A portable program: everything stays in the test's folder.
-    QFile(dir_.filePath(Db::PortableMarker)).open(QIODevice::WriteOnly);
+    usePortableFolder(dir_.path());
     QString why;
     if (!Db::createDatabase(dbPath(), QStringLiteral("888"), &why)) qFatal("test database: %s", qPrintable(why));
     if (openDataModule && !DM1::create(&why)) qFatal("data module: %s", qPrintable(why));
@@ -125,9 +129,6 @@ void savedSlip(Slips::Kind kind, const QString& dh, const QString& partner, cons
     h.date = more.date;
     h.partner = partner;
     h.handler = more.handler;
-    h.quantity = D(sl);
-    h.total = je;
-    h.due = je;
     h.paid = paid ? D(paid) : je;
     Slips::saveSlip(k, h, audited);
 }

@@ -15,6 +15,9 @@
 class QDialog;
 class QWidget;
 
+// Makes `folder` the program folder of a portable program: everything stays in it.
+void usePortableFolder(const QString& folder);
+
 class TestDb {
 public:
     // Creates a portable program folder with a new database and opens the data module.

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -109,6 +111,71 @@ private slots:
         f.price->setText("-");
         f.a->setFocus();
         QCOMPARE(f.price->text(), QStringLiteral("0"));
+        // What is no number is left for reading to refuse, not turned into 0.
+        f.price->setFocus();
+        f.price->setText("1e5");
+        f.a->setFocus();
+        QCOMPARE(f.price->text(), QStringLiteral("1e5"));
+    }
+
+    // Keys, a paste and an input method all meet the same rule.
+    void numberBoxTakesOnlyNumbers_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("pasted letters") << "paste" << "abc" << "7";
+        QTest::newRow("pasted percent") << "paste" << "%" << "7";
+        QTest::newRow("pasted minus, none allowed") << "paste" << "-3" << "7";
+        QTest::newRow("pasted with blanks") << "paste" << " 42 " << " 42 ";
+        QTest::newRow("emoji key") << "key" << "😀" << "7";
+        QTest::newRow("emoji composed") << "ime" << "😀" << "7";
+        QTest::newRow("full-width composed") << "ime" << "１２．５" << "12.5";
+        QTest::newRow("more digits than any number") << "paste" << "1234567890123456" << "7";
+    }
+    void numberBoxTakesOnlyNumbers() {
+        QFETCH(QString, how);
+        QFETCH(QString, input);
+        QFETCH(QString, shown);
+        Form f;
+        f.price->setFocus();
+        f.price->setText("7");
+        f.price->selectAll();
+        if (how == "paste") {
+            QApplication::clipboard()->setText(input);
+            QTest::keyClick(f.price, Qt::Key_V, Qt::ControlModifier);
+        } else if (how == "ime") {
+            QInputMethodEvent e;
+            e.setCommitString(input);
+            QApplication::sendEvent(f.price, &e);
+        } else {
+            QTest::sendKeyEvent(QTest::Click, f.price, Qt::Key_unknown, input, Qt::NoModifier);
+        }
+        QCOMPARE(f.price->text(), shown);
+    }
+
+    void readingANumberBox_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("negative");
+        QTest::addColumn<QString>("read");   // the value, or the refusal
+        QTest::newRow("a number") << "12.5" << false << "12.5";
+        QTest::newRow("blanks around") << " 42 " << false << "42";
+        QTest::newRow("a lone minus") << "-" << true << "0";
+        QTest::newRow("letters") << "abc" << false << "单价必须是数字！";
+        QTest::newRow("percent") << "%" << false << "单价必须是数字！";
+        QTest::newRow("beyond the range") << "10000000" << false << "单价超出范围！";
+        QTest::newRow("beyond any number") << "922337203685478" << false << "单价超出范围！";
+        QTest::newRow("negative, none allowed") << "-5" << false << "单价超出范围！";
+        QTest::newRow("negative within") << "-9999999" << true << "-9999999";
+    }
+    void readingANumberBox() {
+        QFETCH(QString, text);
+        QFETCH(bool, negative);
+        QFETCH(QString, read);
+        NumberEdit box(nullptr, negative);
+        box.setMaximum(Limits::Price);
+        box.setText(text);
+        const NumberRead r = box.read("单价");
+        QCOMPARE(r ? r.value->toString() : r.refusal, read);
     }
 };
 

@@ -1,0 +1,848 @@
+// The program killed mid-work. A child process runs a scripted business day through the
+// domain functions — purchases, sales and returns, movements, hung slips taken up and edited,
+// un-audits, payments and receipts, zeroing, unit conversion, assembly, import, backup,
+// restore and compaction — and is killed (SIGKILL) at a random moment. The database it
+// leaves must open cleanly and, after the start-up's own recovery, hold the books of the day
+// up to some step exactly: each operation fully there or fully absent, stock equal to the
+// replay of the ledgers and manual corrections, every audited slip paid by its audited money
+// rows, and no ledger or money row without its audited slip.
+//
+// The test suite runs a short series; KXR_CRASH_KILLS=1000 runs a long one (see README).
+#include "data/db.h"
+#include "data/dm.h"
+#include "data/session.h"
+#include "admin/dbfile.h"
+#include "finance/payments.h"
+#include "master/importer.h"
+#include "records/assembly.h"
+#include "records/stock.h"
+#include "slips/slipdomain.h"
+#include "support/testkit.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+using namespace Slips;
+
+namespace {
+
+const QDate Day(2024, 3, 15);
+const QString DayText = QStringLiteral("2024-03-15");
+const QString Handler = QStringLiteral("王小明");
+
+Decimal dec(const char* s) { return Decimal::parse(QString::fromUtf8(s)).value(); }
+Decimal decOf(const QVariant& v) { return Decimal::fromRaw(v.toLongLong()); }
+QVariant raw(Decimal d) { return qlonglong(d.raw()); }
+
+QList<QVariantList> rows(const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery q(Db::connection());
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    for (const QVariant& v : values) q.addBindValue(v);
+    if (!q.exec()) throw Db::Error(sql);
+    QList<QVariantList> out;
+    while (q.next()) {
+        QVariantList r;
+        for (int i = 0; i < q.record().count(); ++i) r << q.value(i);
+        out << r;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- stock replayed
+
+struct Goods {
+    QString code, name, unit;
+    Stock::Totals stock;   // quantity, value
+    Decimal cost;
+};
+
+// What stock should be: the goods as imported, moved by every ledger row the audits write
+// and un-audits take back, and by the manual corrections (zeroing, conversion, assembly).
+struct Replay {
+    std::map<qint64, Goods> goods;   // by sp.id
+
+    Goods* byKey(const QString& code, const QString& name, const QString& unit) {
+        for (auto& [id, g] : goods)
+            if (!g.code.compare(code, Qt::CaseInsensitive) && !g.name.compare(name, Qt::CaseInsensitive)
+                && !g.unit.compare(unit, Qt::CaseInsensitive))
+                return &g;
+        return nullptr;
+    }
+    void set(Goods& g, const Slips::Stock& s) {
+        g.stock = {s.quantity, s.value};
+        g.cost = s.unitCost;
+    }
+    void moveTo(qint64 id, Decimal quantity) {
+        Goods& g = goods.at(id);
+        g.stock = {quantity, Stock::valueOf(quantity, g.cost)};
+    }
+};
+
+// ---------------------------------------------------------------- the day
+
+struct Step {
+    QString name;
+    // Runs the user's action; true when it changed the books (a refusal changes nothing).
+    std::function<bool(QRandomGenerator&)> run;
+    // The manual correction the action made to stock, replayed when run() returned true.
+    std::function<void(Replay&)> correct;
+};
+
+struct Slip {
+    const KindDesc* kind = nullptr;
+    QString number;
+    qint64 headerId = 0;
+};
+
+
+QString pick(QRandomGenerator& rng, const QStringList& from) { return from.isEmpty() ? QString() : from[rng.bounded(int(from.size()))]; }
+
+// The goods a line may name: code, name, unit and the price it is entered at.
+struct Item {
+    const char* code;
+    const char* name;
+    const char* unit;
+    const char* price;
+};
+const Item Items[] = {{"G1", "可口可乐", "瓶", "3"},  {"G2", "雪碧", "瓶", "2.8"},   {"G3", "青岛啤酒", "箱", "48"},
+                      {"G3", "青岛啤酒", "瓶", "2.5"}, {"G4", "康师傅面", "袋", "4.5"}, {"G5", "礼盒", "盒", "30"}};
+
+// A working line, as the entry window posts it.
+void addLine(const Slip& s, const Item& it, Decimal quantity, Decimal price) {
+    const Decimal je = lineAmount(quantity, price);
+    if (s.kind->sales()) {
+        const QVariant cost = Db::scalar(QStringLiteral("select kcjg from sp where txm=? and dw=?"),
+                                         {QString::fromUtf8(it.code), QString::fromUtf8(it.unit)});
+        const SalesCost c = salesCost(decOf(cost), quantity, je);
+        Db::exec(QStringLiteral("insert into xsglc (dh, bj, txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli) "
+                                "values (?, 'dz', ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {s.number, QString::fromUtf8(it.code), QString::fromUtf8(it.name), QString::fromUtf8(it.unit),
+                  raw(quantity), raw(price), raw(je), cost.toLongLong(), raw(c.cost), raw(c.profit)});
+    } else {
+        Db::exec(QStringLiteral("insert into %1 (dh, bj, txm, ppgg, dw, sl, jg, je) values (?, 'dz', ?, ?, ?, ?, ?, ?)")
+                     .arg(s.kind->lineTable),
+                 {s.number, QString::fromUtf8(it.code), QString::fromUtf8(it.name), QString::fromUtf8(it.unit),
+                  raw(quantity), raw(price), raw(je)});
+    }
+}
+
+// Discount and paid amount as an operator types them for the lines' total.
+Header headerFor(const Slip& s, QRandomGenerator& rng, const QString& partner) {
+    Header h;
+    h.number = s.number;
+    h.date = DayText;
+    h.partner = partner;
+    h.handler = Handler;
+    h.maker = QStringLiteral("系统管理员");
+    if (!s.kind->money()) return h;
+    const Decimal total = lineTotals(*s.kind, s.number).total;
+    if (total > Decimal() && rng.bounded(3) == 0) h.discount = std::min(total, dec("0.5"));
+    const Decimal due = total - h.discount;
+    switch (rng.bounded(3)) {
+    case 0: h.paid = due; break;
+    case 1: h.paid = (due * dec("0.5")).round2(); break;
+    default: h.paid = Decimal(); break;
+    }
+    return h;
+}
+
+// The payments list standing on one row, as the operator selects it.
+Dataset* onPayment(const Payments::Side& side, const QVariant& id) {
+    Dataset* ds = dm()->dataset(side.moneyDataset);
+    Payments::openPayments(side, ds, {{QStringLiteral("where id=?"), {id}}});
+    return ds;
+}
+
+// The ids of a table's rows that a condition selects, in entry order.
+QList<qint64> ids(const QString& table, const QString& where, const QVariantList& values = {}) {
+    QList<qint64> out;
+    for (const QVariantList& r : rows(QStringLiteral("select id from %1 where %2 order by id").arg(table, where), values))
+        out << r[0].toLongLong();
+    return out;
+}
+
+class DayScript {
+public:
+    explicit DayScript(const QString& backupFolder) : backups_(backupFolder) { build(); }
+    const QList<Step>& steps() const { return steps_; }
+
+private:
+    void add(const QString& name, std::function<bool(QRandomGenerator&)> run,
+             std::function<void(Replay&)> correct = {}) {
+        steps_.append({name, std::move(run), std::move(correct)});
+    }
+
+    void importGoods(const QList<QStringList>& goods) {
+        add(QStringLiteral("import"), [goods](QRandomGenerator&) {
+            // The goods template's columns; those the day does not fill stay empty.
+            static const QStringList given{"lb", "txm", "ppgg", "dw", "jj", "xjls", "xjpf", "kcsl", "kcjg", "kcje"};
+            const Import::Target& sp = *Import::target(QStringLiteral("sp"));
+            Import::Sheet sheet;
+            Import::Row head;
+            for (const Import::Column& c : sp.columns) head.append({Import::Cell::Text, 0, c.heading});
+            sheet.rows << head;
+            for (const QStringList& g : goods) {
+                Import::Row r;
+                for (const Import::Column& c : sp.columns) {
+                    const int i = given.indexOf(c.field);
+                    if (i < 0) r.append(Import::Cell{});
+                    else if (c.decimal) r.append({Import::Cell::Number, g[i].toDouble(), {}});
+                    else r.append({Import::Cell::Text, 0, g[i]});
+                }
+                sheet.rows << r;
+            }
+            const Import::Result res = Import::importSheet(sp, sheet);
+            if (!res.ok) throw Db::Error(res.error);
+            return true;
+        }, [goods](Replay& r) {
+            // The new rows are the last ones, in sheet order.
+            const auto fresh = rows(QStringLiteral("select id from sp order by id desc limit ?"), {int(goods.size())});
+            for (int i = 0; i < goods.size(); ++i) {
+                const QStringList& g = goods[i];
+                r.goods[fresh[goods.size() - 1 - i][0].toLongLong()] =
+                    Goods{g[1], g[2], g[3], {*Decimal::parse(g[7]), *Decimal::parse(g[9])}, *Decimal::parse(g[8])};
+            }
+        });
+    }
+
+    // A new slip: its window opens, lines go in, then it is hung, checked out or closed.
+    void newSlip(Kind k, QRandomGenerator& plan) {
+        auto s = std::make_shared<Slip>();
+        s->kind = &kindDesc(k);
+        // As the window opens and starts a slip.
+        add(QStringLiteral("open ") + s->kind->prefix, [s](QRandomGenerator&) {
+            recoverWorkingLines(*s->kind);
+            s->number = *nextNumber(*s->kind);
+            s->headerId = 0;
+            clearOrphanLines(*s->kind, s->number);
+            return false;
+        });
+        const int lines = 1 + plan.bounded(3);
+        for (int i = 0; i < lines; ++i) {
+            const Item it = Items[plan.bounded(int(std::size(Items)))];
+            // Now and then a return (purchase, sale) or an issue (movement).
+            const bool back = plan.bounded(5) == 0;
+            const Decimal q = Decimal::fromInt((1 + plan.bounded(12)) * (back ? -1 : 1));
+            add(QStringLiteral("add line"), [s, it, q](QRandomGenerator&) {
+                addLine(*s, it, q, *Decimal::parse(QString::fromUtf8(it.price)));
+                return false;
+            });
+        }
+        finish(s, plan);
+    }
+
+    void finish(const std::shared_ptr<Slip>& s, QRandomGenerator& plan) {
+        const int how = plan.bounded(10);
+        static const QStringList partners{"华联批发部", "散客", "张记"};
+        const QString partner = s->kind->kind == Kind::Movement ? QStringLiteral("报损") : pick(plan, partners);
+        if (how < 1) {
+            add(QStringLiteral("close"), [s](QRandomGenerator&) {
+                discardLines(*s->kind, s->number);
+                return false;
+            });
+            return;
+        }
+        const bool checkOut = how >= 4;
+        add(checkOut ? QStringLiteral("check out") : QStringLiteral("hang"), [s, partner, checkOut](QRandomGenerator& rng) {
+            try {
+                saveSlip(*s->kind, headerFor(*s, rng, partner), checkOut, s->headerId);
+            } catch (const Refused&) {
+                discardLines(*s->kind, s->number);   // the operator gives up and closes
+                return false;
+            }
+            return true;
+        });
+    }
+
+    // The first hung slip of the kind taken up: a line changed, one deleted, one added, saved.
+    void takeUp(Kind k, QRandomGenerator& plan) {
+        auto s = std::make_shared<Slip>();
+        s->kind = &kindDesc(k);
+        add(QStringLiteral("take up ") + s->kind->prefix, [s](QRandomGenerator&) {
+            recoverWorkingLines(*s->kind);
+            const QString like = s->kind->numberLike().isEmpty() ? QStringLiteral("%") : s->kind->numberLike();
+            const auto hung = rows(QStringLiteral("select id, dh from %1 where shbj='未审核' and dh like ? order by id limit 1")
+                                       .arg(s->kind->headerTable),
+                                   {like});
+            s->number.clear();
+            if (hung.isEmpty()) return false;
+            s->headerId = hung[0][0].toLongLong();
+            s->number = hung[0][1].toString();
+            return false;
+        });
+        const Decimal q = Decimal::fromInt(1 + plan.bounded(9));
+        add(QStringLiteral("edit line"), [s, q](QRandomGenerator&) {
+            if (s->number.isEmpty()) return false;
+            const auto l = ids(s->kind->lineTable, QStringLiteral("dh=? and bj='yz'"), {s->number});
+            if (l.isEmpty()) return false;
+            // The line edit dialog writes the saved line at once.
+            const auto r = rows(QStringLiteral("select jg, %1 from %2 where id=?")
+                                    .arg(s->kind->sales() ? QStringLiteral("cbjg") : QStringLiteral("0"), s->kind->lineTable),
+                                {l.first()});
+            const Decimal je = lineAmount(q, decOf(r[0][0]));
+            if (s->kind->sales()) {
+                const SalesCost c = salesCost(decOf(r[0][1]), q, je);
+                Db::exec(QStringLiteral("update xsglc set sl=?, je=?, cbje=?, maoli=? where id=?"),
+                         {raw(q), raw(je), raw(c.cost), raw(c.profit), l.first()});
+            } else {
+                Db::exec(QStringLiteral("update %1 set sl=?, je=? where id=?").arg(s->kind->lineTable),
+                         {raw(q), raw(je), l.first()});
+            }
+            return false;
+        });
+        add(QStringLiteral("delete line"), [s](QRandomGenerator&) {
+            if (s->number.isEmpty()) return false;
+            const auto l = ids(s->kind->lineTable, QStringLiteral("dh=? and bj='yz'"), {s->number});
+            if (l.size() < 2) return false;
+            Db::exec(QStringLiteral("update %1 set bj='ds' where id=?").arg(s->kind->lineTable), {l.last()});
+            return false;
+        });
+        const Item it = Items[plan.bounded(int(std::size(Items)))];
+        add(QStringLiteral("add line"), [s, it](QRandomGenerator&) {
+            if (s->number.isEmpty()) return false;
+            addLine(*s, it, Decimal::fromInt(2), *Decimal::parse(QString::fromUtf8(it.price)));
+            return false;
+        });
+        const int how = plan.bounded(10);
+        const bool checkOut = how >= 3;
+        add(how < 2 ? QStringLiteral("close") : checkOut ? QStringLiteral("check out") : QStringLiteral("hang"),
+            [s, how, checkOut](QRandomGenerator& rng) {
+                if (s->number.isEmpty()) return false;
+                if (how < 2) {
+                    discardLines(*s->kind, s->number);
+                    return false;
+                }
+                const QString partner = Db::scalar(QStringLiteral("select %1 from %2 where id=?")
+                                                       .arg(s->kind->partnerField, s->kind->headerTable),
+                                                   {s->headerId})
+                                            .toString();
+                try {
+                    saveSlip(*s->kind, headerFor(*s, rng, partner), checkOut, s->headerId);
+                } catch (const Refused&) {
+                    discardLines(*s->kind, s->number);
+                    return false;
+                }
+                return true;
+            });
+    }
+
+    void unaudit(Kind k) {
+        const KindDesc* kind = &kindDesc(k);
+        add(QStringLiteral("un-audit ") + kind->prefix, [kind](QRandomGenerator& rng) {
+            const QString like = kind->numberLike().isEmpty() ? QStringLiteral("%") : kind->numberLike();
+            const auto audited = rows(QStringLiteral("select dh from %1 where shbj='已审核' and dh like ? order by id")
+                                          .arg(kind->headerTable),
+                                      {like});
+            if (audited.isEmpty()) return false;
+            try {
+                unauditSlip(*kind, audited[rng.bounded(int(audited.size()))][0].toString());
+            } catch (const Refused&) {
+                return false;   // payments entered since: the operator un-audits those first
+            }
+            return true;
+        });
+    }
+
+    // A slip paid later taken back: its payment un-audited in the finance list, then the slip.
+    void unauditPaidSlip(bool purchase) {
+        auto dh = std::make_shared<QString>();
+        const KindDesc* kind = &kindDesc(purchase ? Kind::Purchase : Kind::Retail);
+        add(QStringLiteral("un-audit payment of a slip"), [dh, kind](QRandomGenerator&) {
+            const Payments::Side& side = kind->sales() ? Payments::receiptSide() : Payments::paymentSide();
+            const auto found = rows(QStringLiteral("select id, dh from %1 where ly='' and shbj='已审核' order by id limit 1")
+                                        .arg(side.moneyTable));
+            dh->clear();
+            if (found.isEmpty()) return false;
+            *dh = found[0][1].toString();
+            Payments::unauditPayment(side, onPayment(side, found[0][0]));
+            return true;
+        });
+        add(QStringLiteral("un-audit the slip"), [dh, kind](QRandomGenerator&) {
+            if (dh->isEmpty()) return false;
+            try {
+                unauditSlip(*kind, *dh);
+            } catch (const Refused&) {
+                return false;
+            }
+            return true;
+        });
+    }
+
+    void pay(bool purchase) {
+        add(purchase ? QStringLiteral("payment") : QStringLiteral("receipt"), [purchase](QRandomGenerator& rng) {
+            const Payments::Side& side = purchase ? Payments::paymentSide() : Payments::receiptSide();
+            const auto owing = rows(QStringLiteral("select dh from %1 where shbj='已审核' and qk<>0 order by id").arg(side.headerTable));
+            if (owing.isEmpty()) return false;
+            const auto slip = Payments::findDebtSlip(side, owing[rng.bounded(int(owing.size()))][0].toString());
+            const Decimal amount = rng.bounded(2) ? slip->debt : (slip->debt * dec("0.5")).round2();
+            if (amount.isZero()) return false;
+            const Payments::Payment p{DayText, slip->number, slip->party, slip->debt.toString(), amount.toString(),
+                                      Handler, QStringLiteral("补款")};
+            return !Payments::savePayment(side, dm()->dataset(side.moneyDataset), p).has_value();
+        });
+    }
+
+    // A payment (receipt) entered in the finance window, un-audited or, once un-audited, deleted.
+    void undoPayment(bool purchase, bool remove) {
+        add(remove ? QStringLiteral("delete payment") : QStringLiteral("un-audit payment"), [purchase, remove](QRandomGenerator& rng) {
+            const Payments::Side& side = purchase ? Payments::paymentSide() : Payments::receiptSide();
+            const auto found = ids(side.moneyTable, QStringLiteral("ly='' and shbj=?"),
+                                   {remove ? Payments::Unaudited : Payments::Audited});
+            if (found.isEmpty()) return false;
+            Dataset* ds = onPayment(side, found[rng.bounded(int(found.size()))]);
+            if (remove) Payments::deletePayment(side, ds);
+            else Payments::unauditPayment(side, ds);
+            return true;
+        });
+    }
+
+    void zero(const Item& it) {
+        const QString code = QString::fromUtf8(it.code), unit = QString::fromUtf8(it.unit);
+        auto id = std::make_shared<qint64>(0);
+        add(QStringLiteral("zero"), [code, unit, id](QRandomGenerator&) {
+            Dataset* ds = dm()->AQkcfx1;
+            ds->setSql(QStringLiteral("SELECT * FROM sp where txm=? and dw=?"), {code, unit});
+            ds->open();
+            if (ds->isEmpty()) return false;
+            *id = ds->integer(QStringLiteral("id"));
+            Stock::zeroListed(ds);
+            return true;
+        }, [id](Replay& r) {
+            Goods& g = r.goods.at(*id);
+            g.stock = {};
+        });
+    }
+
+    // One box of beer opened into 24 bottles.
+    void convert() {
+        auto source = std::make_shared<qint64>(0);
+        add(QStringLiteral("convert"), [source](QRandomGenerator&) {
+            *source = Db::scalar(QStringLiteral("select id from sp where txm='G3' and dw='箱'")).toLongLong();
+            return Stock::convert({*source, QStringLiteral("G3"), QStringLiteral("青岛啤酒"), QStringLiteral("瓶"),
+                                   QStringLiteral("24"), QStringLiteral("1")})
+                .ok();
+        }, [source](Replay& r) {
+            Goods& box = r.goods.at(*source);
+            r.moveTo(*source, box.stock.quantity - Decimal::fromInt(1));
+            for (auto& [id, g] : r.goods)
+                if (g.code == QLatin1String("G3") && g.unit == QStringLiteral("瓶"))
+                    r.moveTo(id, g.stock.quantity + Decimal::fromInt(24));
+        });
+    }
+
+    // One part of the gift box's bill, as the assembly window adds it.
+    void addPart(const QString& code, const QString& coefficient) {
+        add(QStringLiteral("add part"), [code, coefficient](QRandomGenerator&) {
+            const qint64 box = Db::scalar(QStringLiteral("select id from sp where txm='G5'")).toLongLong();
+            const qint64 part = Db::scalar(QStringLiteral("select id from sp where txm=?"), {code}).toLongLong();
+            Assembly::addPart(Assembly::Kind::Assemble, box, QStringLiteral("1"), part, coefficient);
+            return false;
+        });
+    }
+
+    // Gift boxes assembled from two colas and a sprite each.
+    void assemble(bool firstTime, int boxes) {
+        auto whole = std::make_shared<qint64>(0);
+        auto parts = std::make_shared<QList<std::pair<qint64, Decimal>>>();
+        if (firstTime) {
+            addPart(QStringLiteral("G1"), QStringLiteral("2"));
+            addPart(QStringLiteral("G2"), QStringLiteral("1"));
+        }
+        add(QStringLiteral("assemble"), [whole, parts, boxes](QRandomGenerator&) {
+            *whole = Db::scalar(QStringLiteral("select id from sp where txm='G5'")).toLongLong();
+            parts->clear();
+            for (const QVariantList& r : rows(QStringLiteral("select spid2, xs from zu where spid1=? order by id"), {*whole}))
+                parts->append({r[0].toLongLong(), decOf(r[1])});
+            return Assembly::confirm(Assembly::Kind::Assemble, *whole, QString::number(boxes)).ok();
+        }, [whole, parts, boxes](Replay& r) {
+            const Decimal n = Decimal::fromInt(boxes);
+            r.moveTo(*whole, r.goods.at(*whole).stock.quantity + n);
+            for (const auto& [part, xs] : *parts) r.moveTo(part, r.goods.at(part).stock.quantity - n * xs);
+        });
+    }
+
+    // Work on the database file, which says why it failed.
+    void fileStep(const QString& name, std::function<bool(QString*)> act, std::function<void(Replay&)> correct = {}) {
+        add(name, [act](QRandomGenerator&) {
+            QString why;
+            if (!act(&why)) throw Db::Error(why);
+            return true;
+        }, std::move(correct));
+    }
+
+    void backup(const QString& name) {
+        const QString path = QDir(backups_).filePath(name);
+        fileStep(QStringLiteral("backup"), [path](QString* why) { return Db::backupTo(path, why); },
+                 [this, name](Replay& r) { snapshots_[name] = r; });
+    }
+
+    void restore(const QString& name) {
+        const QString path = QDir(backups_).filePath(name);
+        fileStep(QStringLiteral("restore"), [path](QString* why) { return DbFile::restoreFrom(path, why); },
+                 [this, name](Replay& r) { r = snapshots_.at(name); });
+    }
+
+    void compact() { fileStep(QStringLiteral("compact"), [](QString* why) { return DbFile::compact(why); }); }
+
+    void build() {
+        QRandomGenerator plan(20240315);
+        importGoods({{"饮料", "G1", "可口可乐", "瓶", "2", "3", "2.5", "40", "2", "80"},
+                     {"饮料", "G2", "雪碧", "瓶", "1.8", "2.8", "2.2", "30", "1.8", "54"},
+                     {"酒类", "G3", "青岛啤酒", "箱", "40", "48", "45", "10", "40", "400"},
+                     {"酒类", "G3", "青岛啤酒", "瓶", "1.7", "2.5", "2", "12", "1.7", "20.4"}});
+        importGoods({{"食品", "G4", "康师傅面", "袋", "3", "4.5", "4", "50", "3", "150"},
+                     {"礼品", "G5", "礼盒", "盒", "20", "30", "28", "0", "20", "0"}});
+        assemble(true, 2);
+        for (int round = 0; round < 5; ++round) {
+            newSlip(Kind::Purchase, plan);
+            newSlip(Kind::Retail, plan);
+            newSlip(Kind::Wholesale, plan);
+            if (round % 2 == 0) newSlip(Kind::Movement, plan);
+            pay(true);
+            pay(false);
+            takeUp(round % 2 ? Kind::Retail : Kind::Purchase, plan);
+            unaudit(round % 2 ? Kind::Purchase : Kind::Wholesale);
+            undoPayment(round % 2, false);
+            unauditPaidSlip(round % 2 == 0);
+            if (round == 1) backup(QStringLiteral("KXR-noon.bak"));
+            if (round == 2) convert();
+            if (round == 2) zero(Items[4]);
+            if (round == 3) assemble(false, 1);
+            if (round == 3) restore(QStringLiteral("KXR-noon.bak"));
+            if (round == 4) compact();
+            undoPayment(round % 2 == 0, true);
+            unaudit(round % 2 ? Kind::Retail : Kind::Movement);
+        }
+        takeUp(Kind::Wholesale, plan);
+        takeUp(Kind::Movement, plan);
+        backup(QStringLiteral("KXR-evening.bak"));
+    }
+
+    QString backups_;
+    QList<Step> steps_;
+    std::map<QString, Replay> snapshots_;
+};
+
+// ---------------------------------------------------------------- what must hold
+
+// Every row of every table, in a digest: two databases with the same books agree.
+QByteArray fingerprint() {
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    for (const QVariantList& t : rows(QStringLiteral("select name from sqlite_master where type='table' "
+                                                     "and name not like 'sqlite_%' order by name"))) {
+        h.addData(t[0].toString().toUtf8());
+        for (const QVariantList& r : rows(QStringLiteral("select * from %1 order by rowid").arg(t[0].toString())))
+            for (const QVariant& v : r) h.addData((v.isNull() ? QStringLiteral("\\N") : v.toString() + u'\x1f').toUtf8());
+    }
+    return h.result();
+}
+
+// The state after the next start: what the start-up recovery makes of it, undone again.
+QByteArray recoveredFingerprint() {
+    Db::Transaction tx;
+    recoverAllWorkingLines();
+    return fingerprint();
+}
+
+QStringList booksBroken() {
+    QStringList out;
+    for (Kind k : {Kind::Purchase, Kind::Retail, Kind::Movement}) {
+        const KindDesc& kd = kindDesc(k);
+        const QString sums = kd.sales() ? QStringLiteral("sum(sl), sum(je), sum(cbje), sum(maoli)")
+                                        : QStringLiteral("sum(sl), sum(je), 0, 0");
+        // Audited slips: totals are their lines', the ledger holds exactly their lines.
+        for (const QVariantList& r : rows(QStringLiteral("select dh, hjsl, hjje from %1 where shbj='已审核'").arg(kd.headerTable))) {
+            const QString dh = r[0].toString();
+            const auto lines = rows(QStringLiteral("select count(*), %1 from %2 where dh=?").arg(sums, kd.lineTable), {dh});
+            const auto ledger = rows(QStringLiteral("select count(*), %1 from %2 where dh=?").arg(sums, kd.ledgerTable), {dh});
+            if (lines[0][1] != r[1] || lines[0][2] != r[2]) out << dh + QStringLiteral(": totals are not its lines'");
+            if (lines[0] != ledger[0]) out << dh + QStringLiteral(": ledger differs from its lines");
+            if (!rows(QStringLiteral("select 1 from %1 where dh=? and bj<>'yz'").arg(kd.lineTable), {dh}).isEmpty())
+                out << dh + QStringLiteral(": an audited slip with working lines");
+        }
+        for (const QVariantList& r : rows(QStringLiteral("select distinct dh from %1 where dh not in "
+                                                         "(select dh from %2 where shbj='已审核')")
+                                              .arg(kd.ledgerTable, kd.headerTable)))
+            out << r[0].toString() + QStringLiteral(": ledger rows without an audited slip");
+        if (!kd.money()) continue;
+        for (const QVariantList& r : rows(QStringLiteral("select dh, hjje, yhe, %1, %2, qk, (select ifnull(sum(je), 0) from %3 "
+                                                         "where %3.dh=%4.dh and shbj='已审核') from %4 where shbj='已审核'")
+                                              .arg(kd.dueField, kd.paidField, kd.moneyLedger, kd.headerTable))) {
+            const Decimal total = decOf(r[1]), discount = decOf(r[2]), due = decOf(r[3]), paid = decOf(r[4]);
+            if (due != total - discount) out << r[0].toString() + QStringLiteral(": due is not total − discount");
+            if (decOf(r[5]) != due - paid) out << r[0].toString() + QStringLiteral(": debt is not due − paid");
+            if (paid != decOf(r[6])) out << r[0].toString() + QStringLiteral(": paid is not its audited money rows");
+        }
+        for (const QVariantList& r : rows(QStringLiteral("select distinct dh from %1 where shbj='已审核' and dh not in "
+                                                         "(select dh from %2 where shbj='已审核')")
+                                              .arg(kd.moneyLedger, kd.headerTable)))
+            out << r[0].toString() + QStringLiteral(": audited money rows without an audited slip");
+    }
+    return out;
+}
+
+QStringList stockBroken(const Replay& replay) {
+    QStringList out;
+    const auto sp = rows(QStringLiteral("select id, txm, dw, kcsl, kcje, kcjg from sp order by id"));
+    if (sp.size() != int(replay.goods.size())) out << QStringLiteral("goods rows: %1, replayed %2").arg(sp.size()).arg(replay.goods.size());
+    for (const QVariantList& r : sp) {
+        auto it = replay.goods.find(r[0].toLongLong());
+        if (it == replay.goods.end()) continue;
+        const Goods& g = it->second;
+        if (decOf(r[3]) != g.stock.quantity || decOf(r[4]) != g.stock.value || decOf(r[5]) != g.cost)
+            out << QStringLiteral("%1 %2: stock %3/%4/%5, replayed %6/%7/%8")
+                       .arg(r[1].toString(), r[2].toString(), decOf(r[3]).toString(), decOf(r[4]).toString(),
+                            decOf(r[5]).toString(), g.stock.quantity.toString(), g.stock.value.toString(), g.cost.toString());
+    }
+    return out;
+}
+
+// Ledger rows by id, to replay what a step posted or took back.
+using Ledgers = std::map<QString, std::map<qint64, QVariantList>>;
+Ledgers ledgers() {
+    Ledgers out;
+    for (const char* t : {"cgfx", "xsfx", "rkfx"}) {
+        auto& table = out[QLatin1String(t)];
+        for (const QVariantList& r : rows(QStringLiteral("select id, txm, ppgg, dw, sl, je from %1").arg(QLatin1String(t))))
+            table[r[0].toLongLong()] = r;
+    }
+    return out;
+}
+
+void replayLedgers(Replay& r, const Ledgers& before, const Ledgers& after) {
+    for (const auto& [table, rowsAfter] : after) {
+        const auto& rowsBefore = before.at(table);
+        auto apply = [&](const QVariantList& row, bool back) {
+            Goods* g = r.byKey(row[1].toString(), row[2].toString(), row[3].toString());
+            if (!g) throw Db::Error(QStringLiteral("ledger row for goods not in stock: ") + row[1].toString());
+            Slips::Stock s{g->stock.quantity, g->stock.value, g->cost};
+            const Decimal q = back ? -decOf(row[4]) : decOf(row[4]);
+            const Decimal je = back ? -decOf(row[5]) : decOf(row[5]);
+            if (table == QLatin1String("cgfx")) s = purchased(s, q, je);
+            else if (table == QLatin1String("xsfx")) s = sold(s, q);
+            else s = moved(s, q);
+            r.set(*g, s);
+        };
+        for (const auto& [id, row] : rowsBefore)
+            if (!rowsAfter.count(id)) apply(row, true);
+        for (const auto& [id, row] : rowsAfter)
+            if (!rowsBefore.count(id)) apply(row, false);
+    }
+}
+
+// ---------------------------------------------------------------- the child
+
+int runChild(const QString& folder) {
+    usePortableFolder(folder);
+    setToday(Day);
+    Session::set(QStringLiteral("系统管理员"), true, true);
+    QString why;
+    if (!DM1::create(&why)) return 3;
+    recoverAllWorkingLines();   // as the program starts
+    const DayScript day(Db::backupFolder());
+    for (int i = 0; i < day.steps().size(); ++i) {
+        QRandomGenerator rng(1000 + i);
+        try {
+            day.steps()[i].run(rng);
+        } catch (const Db::Error& e) {
+            std::fprintf(stderr, "step %d %s: %s\n", i + 1, qPrintable(day.steps()[i].name), qPrintable(e.text()));
+            return 2;
+        }
+        std::printf("%d\n", i + 1);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+} // namespace
+
+class TstCrashConsistency : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { setToday(Day); }
+    void cleanup() { setToday({}); }
+    void openAfterACrash();
+    void killedAtRandom();
+
+private:
+    // The day run without a kill: after each step, the digest of the books as the next start
+    // would find them, and the checks of the books themselves.
+    QList<QByteArray> reference(const QString& templateDb);
+    // One child run, killed after `ms`; false when it finished first. Appends what broke.
+    bool killOnce(const QString& templateDb, int ms, const QList<QByteArray>& digests, QStringList& broken,
+                  qint64* finishedIn = nullptr);
+};
+
+QList<QByteArray> TstCrashConsistency::reference(const QString& templateDb) {
+    QTemporaryDir dir;
+    QFile::copy(templateDb, dir.filePath(Db::FileName));
+    QDir(dir.path()).mkpath(Db::BackupFolderName);
+    usePortableFolder(dir.path());
+    Session::set(QStringLiteral("系统管理员"), true, true);
+    QString why;
+    if (!DM1::create(&why)) qFatal("reference database: %s", qPrintable(why));
+    const DayScript day(Db::backupFolder());
+    Replay replay;
+    QList<QByteArray> digests{recoveredFingerprint()};
+    for (int i = 0; i < day.steps().size(); ++i) {
+        const Step& step = day.steps()[i];
+        const Ledgers before = ledgers();
+        QRandomGenerator rng(1000 + i);
+        bool changed = false;
+        try {
+            changed = step.run(rng);
+        } catch (const Db::Error& e) {
+            qFatal("step %d %s: %s", i + 1, qPrintable(step.name), qPrintable(e.text()));
+        }
+        replayLedgers(replay, before, ledgers());
+        if (changed && step.correct) step.correct(replay);
+        const QStringList broken = booksBroken() + stockBroken(replay);
+        if (!broken.isEmpty()) qFatal("after step %d %s: %s", i + 1, qPrintable(step.name), qPrintable(broken.join("; ")));
+        digests << recoveredFingerprint();
+    }
+    DM1::destroy();
+    return digests;
+}
+
+bool TstCrashConsistency::killOnce(const QString& templateDb, int ms, const QList<QByteArray>& digests,
+                                   QStringList& broken, qint64* finishedIn) {
+    QTemporaryDir dir;
+    QFile::copy(templateDb, dir.filePath(Db::FileName));
+    QDir(dir.path()).mkpath(Db::BackupFolderName);
+    QProcess child;
+    QElapsedTimer clock;
+    clock.start();
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("child"), dir.path()});
+    if (!child.waitForStarted()) qFatal("the child did not start");
+    const bool finished = child.waitForFinished(ms);
+    if (!finished) {
+        child.kill();
+        child.waitForFinished();
+    } else if (finishedIn) {
+        *finishedIn = clock.elapsed();
+    }
+    const QList<QByteArray> reported = child.readAllStandardOutput().split('\n');
+    int done = 0;
+    for (const QByteArray& line : reported)
+        if (!line.trimmed().isEmpty()) done = line.trimmed().toInt();
+    const QString where = QStringLiteral("killed after step %1 (%2 ms)").arg(done).arg(ms);
+    if (finished && (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)) {
+        broken << where + QStringLiteral(": the child failed: ") + QString::fromLocal8Bit(child.readAllStandardError());
+        return true;
+    }
+
+    usePortableFolder(dir.path());
+    QString why;
+    if (!DM1::create(&why)) {
+        broken << where + QStringLiteral(": the database does not open: ") + why;
+        return !finished;
+    }
+    try {
+        const QString integrity = Db::scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+        if (integrity != QLatin1String("ok")) broken << where + QStringLiteral(": integrity_check: ") + integrity;
+        recoverAllWorkingLines();   // the next start
+        const qint64 working = Db::scalar(QStringLiteral("select (select count(*) from cgglc where bj<>'yz') + "
+                                                         "(select count(*) from xsglc where bj<>'yz') + "
+                                                         "(select count(*) from rkglc where bj<>'yz')"))
+                                   .toLongLong();
+        if (working) broken << where + QStringLiteral(": working lines survive the next start");
+        for (const QString& b : booksBroken()) broken << where + QStringLiteral(": ") + b;
+        // The books are those after the last step reported, or the one it was in.
+        const QByteArray now = fingerprint();
+        const bool matches = digests.value(done) == now || (done + 1 < digests.size() && digests[done + 1] == now);
+        if (!matches) {
+            const int at = digests.indexOf(now);
+            broken << where + (at < 0 ? QStringLiteral(": the books match no step of the day (half an operation)")
+                                      : QStringLiteral(": the books are those after step %1").arg(at));
+        }
+    } catch (const Db::Error& e) {
+        broken << where + QStringLiteral(": ") + e.text();
+    }
+    DM1::destroy();
+    return !finished;
+}
+
+// What a crash leaves when the file was being changed in rollback mode (as it turns to
+// write-ahead logging on opening, or after a restore): a journal that no one holds. The
+// program opens the database, rolled back to what was last committed.
+void TstCrashConsistency::openAfterACrash() {
+    QTemporaryDir live, left;
+    const QString path = live.filePath(Db::FileName);
+    QString why;
+    QVERIFY2(Db::createDatabase(path, QStringLiteral("888"), &why), qPrintable(why));
+    sqlite3* h = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &h), SQLITE_OK);
+    // More than the page cache holds, so that changed pages reach the file before the commit.
+    QCOMPARE(sqlite3_exec(h, "PRAGMA journal_mode=DELETE; PRAGMA cache_size=2; BEGIN; "
+                             "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000) "
+                             "INSERT INTO lb (lb) SELECT hex(randomblob(100)) FROM n;",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    QVERIFY(QFile::exists(path + QStringLiteral("-journal")));
+    for (const QString& suffix : {QString(), QStringLiteral("-journal")})
+        QVERIFY(QFile::copy(path + suffix, left.filePath(Db::FileName + suffix)));
+    sqlite3_close(h);
+    usePortableFolder(left.path());
+    QVERIFY2(DM1::create(&why), qPrintable(why));
+    QCOMPARE(Db::scalar(QStringLiteral("select count(*) from lb")).toInt(), 0);
+    QCOMPARE(Db::scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    DM1::destroy();
+}
+
+void TstCrashConsistency::killedAtRandom() {
+    const int kills = qEnvironmentVariableIntValue("KXR_CRASH_KILLS") > 0 ? qEnvironmentVariableIntValue("KXR_CRASH_KILLS") : 50;
+    QTemporaryDir dir;
+    const QString templateDb = dir.filePath(Db::FileName);
+    QString why;
+    QVERIFY2(Db::createDatabase(templateDb, QStringLiteral("888"), &why), qPrintable(why));
+    const QList<QByteArray> digests = reference(templateDb);
+
+    // A run left alone ends with the books of the whole day, and says how long a day takes.
+    QStringList broken;
+    qint64 dayMs = 0;
+    QVERIFY(!killOnce(templateDb, 120000, digests, broken, &dayMs));
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join('\n')));
+
+    QRandomGenerator rng(qEnvironmentVariableIntValue("KXR_CRASH_SEED"));
+    int delivered = 0, runs = 0;
+    while (delivered < kills && runs < kills * 10) {
+        ++runs;
+        // A run that ended before its kill shows a day takes less now (the machine was busier).
+        if (killOnce(templateDb, int(rng.bounded(dayMs + 1)), digests, broken, &dayMs)) ++delivered;
+    }
+    const QString figures = QStringLiteral("kills: %1, violations: %2").arg(delivered).arg(broken.size());
+    qInfo().noquote() << figures;
+    QVERIFY2(broken.isEmpty(), qPrintable(figures + u'\n' + broken.mid(0, 20).join('\n')));
+    QCOMPARE(delivered, kills);
+}
+
+int main(int argc, char** argv) {
+    if (argc == 3 && QByteArray(argv[1]) == "child") {
+        QCoreApplication app(argc, argv);
+        return runChild(QString::fromLocal8Bit(argv[2]));
+    }
+    // A long run outlasts the test library's five minutes a function.
+    if (const int kills = qEnvironmentVariableIntValue("KXR_CRASH_KILLS"); kills > 0 && !qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(std::max(300, kills * 3) * 1000));
+    QCoreApplication app(argc, argv);
+    TstCrashConsistency t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_crashconsistency.moc"
