@@ -1,12 +1,14 @@
 #include "support/testkit.h"
 #include "data/db.h"
 #include "data/dm.h"
+#include "data/ziparchive.h"
 #include "slips/slipdomain.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -114,4 +116,13 @@ void savedSlip(Slips::Kind kind, const QString& dh, const QString& partner, cons
     h.due = je;
     h.paid = paid ? D(paid) : je;
     Slips::saveSlip(k, h, audited);
+}
+
+QByteArray unzipped(const QString& zipPath, const QString& member) {
+    QFile f(zipPath);
+    ZipArchive zip;
+    QByteArray data;
+    if (!f.open(QIODevice::ReadOnly) || !zip.open(f.readAll())) return {};
+    zip.read(member, 64 << 20, &data);
+    return data;
 }
