@@ -1,5 +1,6 @@
 #include "data/db.h"
 #include "data/password.h"
+#include "data/samefile.h"
 
 #include <QCollator>
 #include <QCoreApplication>
@@ -240,6 +241,9 @@ bool exists(const QString& sql, const QVariantList& values) {
 
 bool backupTo(const QString& path, QString* why) {
     auto fail = [&](const QString& w) { if (why) *why = w; return false; };
+    // Written over the live file, the copy would destroy what it copies.
+    if (isDatabaseFile(path) || isDatabaseFile(path + QStringLiteral(".part")))
+        return fail(QStringLiteral("备份文件不可是数据库文件本身"));
     sqlite3* src = handleOf(connection());
     if (!src) return fail(QStringLiteral("数据库未打开"));
     // Written next to the target first, so a failed copy never leaves a broken file under its name.

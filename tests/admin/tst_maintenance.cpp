@@ -124,12 +124,16 @@ void TstMaintenance::restoreRefused_data() {
     QTest::newRow("truncated backup") << "truncated";
     QTest::newRow("newer schema") << "newer";
     QTest::newRow("missing file") << "missing";
+    QTest::newRow("our id, only the shop table") << "shop only";
+    QTest::newRow("a column missing") << "column missing";
+    QTest::newRow("a trigger of its own") << "trigger";
+    QTest::newRow("the database itself") << "itself";
 }
 
 void TstMaintenance::restoreRefused() {
     QFETCH(QString, kind);
     TestDb db;
-    const QString file = backupFile("KXR20140101.bak");
+    QString file = backupFile("KXR20140101.bak");
     if (kind == "text") {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -148,6 +152,18 @@ void TstMaintenance::restoreRefused() {
     } else if (kind == "newer") {
         QVERIFY(Db::backupTo(file));
         QVERIFY(onFile(file, {"PRAGMA user_version = 99"}));
+    } else if (kind == "shop only") {
+        QVERIFY(onFile(file, {"PRAGMA application_id = 1264079409", "PRAGMA user_version = 1",
+                              "create table danwei (mczc text)", "insert into danwei values ('别家')"}));
+    } else if (kind == "column missing") {
+        QVERIFY(Db::backupTo(file));
+        QVERIFY(onFile(file, {"alter table sp drop column bz"}));
+    } else if (kind == "trigger") {
+        // It would empty the goods at the next sale.
+        QVERIFY(Db::backupTo(file));
+        QVERIFY(onFile(file, {"create trigger t after insert on xsglz begin delete from sp; end"}));
+    } else if (kind == "itself") {
+        file = QDir(Db::backupFolder()).filePath("../" + Db::FileName);
     }
     TestDb::exec("delete from sp");
     addGoods("原有商品");
