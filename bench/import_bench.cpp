@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
     TestDb::exec(QStringLiteral("delete from sp"));
     const QString xlsx = QDir(dir.path()).filePath(QStringLiteral("goods.xlsx"));
     if (writeXlsx(xlsx, heads)) measure("xlsx", xlsx, t);
+    TestDb::exec(QStringLiteral("delete from sp"));   // else every row is already there
     const QString xls = QDir(dir.path()).filePath(QStringLiteral("goods.xls"));
     if (writeXls(xls, heads)) measure("xls", xls, t);
     else std::printf("xls: perl with Spreadsheet::WriteExcel is needed\n");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -129,8 +130,19 @@ void encodeAndWalk(QString& out, QStringView run) {
     }
 }
 
+// Which characters begin a word of the phrase table, one bit each.
+const std::vector<bool>& phraseStarts() {
+    static const std::vector<bool> starts = [] {
+        std::vector<bool> bits(0x10000);
+        for (const PinyinPhrase& e : kPinyinPhrases) bits[e.word[0]] = true;
+        return bits;
+    }();
+    return starts;
+}
+
 // The longest word of the phrase table at p[0..n); its length (0 when none) and initials.
 qsizetype phraseAt(const char16_t* p, qsizetype n, const char** initials) {
+    if (n < 2 || !phraseStarts()[p[0]]) return 0;
     const auto first = std::equal_range(std::begin(kPinyinPhrases), std::end(kPinyinPhrases), p[0],
                                         [](const auto& a, const auto& b) {
                                             if constexpr (std::is_same_v<std::decay_t<decltype(a)>, char16_t>)
