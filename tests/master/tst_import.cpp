@@ -250,6 +250,13 @@ void addBookColumn() {
     QTest::addColumn<Book>("book");
 }
 
+// One case per format: .xls and .xlsx.
+void addBothBooks() {
+    addBookColumn();
+    QTest::newRow("xls") << Book::Xls;
+    QTest::newRow("xlsx") << Book::XlsxShared;
+}
+
 void showAndFocus(TFdr1& w) {
     w.show();
     QApplication::setActiveWindow(&w);
@@ -344,9 +351,7 @@ void TestImport::partiesSkipNamesAlreadyThere() {
 }
 
 void TestImport::goodsSkipThoseAlreadyThere_data() {
-    addBookColumn();
-    QTest::newRow("xls") << Book::Xls;
-    QTest::newRow("xlsx") << Book::XlsxShared;
+    addBothBooks();
 }
 
 void TestImport::goodsSkipThoseAlreadyThere() {
@@ -430,9 +435,7 @@ void TestImport::valuesConvertToColumnKinds() {
 
 // A sheet saved by a spreadsheet program keeps the value of each formula beside it.
 void TestImport::formulaCellsGiveTheirSavedValues_data() {
-    addBookColumn();
-    QTest::newRow("xls") << Book::Xls;
-    QTest::newRow("xlsx") << Book::XlsxShared;
+    addBothBooks();
 }
 
 void TestImport::formulaCellsGiveTheirSavedValues() {
@@ -453,9 +456,7 @@ void TestImport::formulaCellsGiveTheirSavedValues() {
 }
 
 void TestImport::emptyStringsAreEmptyCells_data() {
-    addBookColumn();
-    QTest::newRow("xls") << Book::Xls;
-    QTest::newRow("xlsx") << Book::XlsxShared;
+    addBothBooks();
 }
 
 void TestImport::emptyStringsAreEmptyCells() {
