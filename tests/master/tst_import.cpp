@@ -287,6 +287,8 @@ private slots:
     void valuesConvertToColumnKinds();
     void formulaCellsGiveTheirSavedValues_data();
     void formulaCellsGiveTheirSavedValues();
+    void savedBySpreadsheetProgram_data();
+    void savedBySpreadsheetProgram();
     void emptyStringsAreEmptyCells_data();
     void emptyStringsAreEmptyCells();
     void badSourceFailsAndSaysWhere_data();
@@ -453,6 +455,25 @@ void TestImport::formulaCellsGiveTheirSavedValues() {
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(storedRows("sp"),
              (QList<QStringList>{{"饮料", "KL", "Cola", "瓶", "2.5", "3", "3.5", "4", "2", "8.5", "0", "0", "", ""}}));
+}
+
+// A goods sheet as LibreOffice Calc saves it (made from a CSV file named Sheet1.csv with
+// `soffice --headless --convert-to xls`, and xlsx): 库存金额 by a formula, a code left to
+// the name's initials, a remark with blanks around it.
+void TestImport::savedBySpreadsheetProgram_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xls") << "goods-libreoffice.xls";
+    QTest::newRow("xlsx") << "goods-libreoffice.xlsx";
+}
+
+void TestImport::savedBySpreadsheetProgram() {
+    QFETCH(QString, file);
+    TestDb db;
+    const Import::Result r = Import::importFile(targetOf("sp"), QStringLiteral(KXR_TEST_DATA_DIR "/master/fixtures/") + file);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(storedRows("sp"),
+             (QList<QStringList>{{"饮料", "KL", "可乐", "瓶", "2.5", "3", "3.5", "4", "2", "8", "0", "0", "", ""},
+                                 {"饮料", "CCGH", "长城干红", "瓶", "40", "45", "58", "12", "40.5", "486", "0", "0", "750ml", "整箱12瓶"}}));
 }
 
 void TestImport::emptyStringsAreEmptyCells_data() {
