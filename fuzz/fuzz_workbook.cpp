@@ -5,6 +5,10 @@
 
 #include <cstdlib>
 
+// libgsf leaks a little of a damaged compound file that it gives up on; it allocates through
+// GLib, which the readers here never call directly, so their own leaks are still found.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     QStringList names;
