@@ -86,14 +86,15 @@ Result check(sqlite3* h, const QString& schemaSql, QString* why) {
     sqlite3_int64 appId = 0, version = 0, current = 0;
     if (!pragmaInt(h, "PRAGMA application_id", &appId)) return refuse(why, QStringLiteral("不是数据库文件"));
     if (appId != Db::ApplicationId) return refuse(why, QStringLiteral("不是本软件的数据库"));
-    if (!pragmaInt(h, "PRAGMA user_version", &version) || version < 1 || version > Db::SchemaVersion)
+    Schema reference, file;
+    if (!referenceSchema(schemaSql, &reference, &current)) return refuse(why, QStringLiteral("缺少数据库结构"));
+    // The program opens its own version and older ones (after their upgrade), no newer.
+    if (!pragmaInt(h, "PRAGMA user_version", &version) || version < 1 || version > current)
         return refuse(why, QStringLiteral("数据库版本不符"));
     {
         Statement st(h, "PRAGMA integrity_check(1)");
         if (!st.row() || st.text(0) != QLatin1String("ok")) return refuse(why, QStringLiteral("数据库文件已损坏"));
     }
-    Schema reference, file;
-    if (!referenceSchema(schemaSql, &reference, &current)) return refuse(why, QStringLiteral("缺少数据库结构"));
     // An older file is compared after its upgrade, against the schema it then has.
     if (version < current) return Result::Older;
     if (!readSchema(h, &file)) return refuse(why, QStringLiteral("数据库文件已损坏"));

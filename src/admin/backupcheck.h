@@ -14,7 +14,8 @@ enum class Result {
     Refused,   // `why` says what is wrong
 };
 
-// `schemaSql` builds the program's schema at its current version (db/schema.sql).
+// `schemaSql` builds the program's schema at its current version (db/schema.sql and the
+// upgrades after it); its user_version is the newest version the program opens.
 Result checkFile(const QString& path, const QString& schemaSql, QString* why = nullptr);
 // The same for a database file's bytes.
 Result checkBytes(const QByteArray& bytes, const QString& schemaSql, QString* why = nullptr);

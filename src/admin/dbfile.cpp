@@ -99,6 +99,7 @@ bool replace(const QString& source, const QString& target) {
     return !ec;
 }
 
+// The program's schema at its current version, which a backup must have.
 static QString schemaSql() {
     Db::initResources();
     QFile f(QStringLiteral(":/db/schema.sql"));
