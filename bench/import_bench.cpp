@@ -5,7 +5,6 @@
 // Measured here: bare inserts 0.11 s; .xlsx 0.22 s reading + 0.10 s; .xls 0.01 s + 0.12 s.
 #include "data/db.h"
 #include "master/importer.h"
-#include "records/export.h"
 #include "support/testkit.h"
 
 #include <QApplication>
@@ -108,7 +107,6 @@ void measure(const char* label, const QString& path, const Import::Target& t) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    (void)GridExport::folder();   // links the zipOpen that keeps libxlsxwriter off QuaZip's minizip
     TestDb db;
     QTemporaryDir dir;
     const Import::Target& t = *Import::target(QStringLiteral("sp"));
@@ -119,6 +117,7 @@ int main(int argc, char** argv) {
     TestDb::exec(QStringLiteral("delete from sp"));
     const QString xlsx = QDir(dir.path()).filePath(QStringLiteral("goods.xlsx"));
     if (writeXlsx(xlsx, heads)) measure("xlsx", xlsx, t);
+    TestDb::exec(QStringLiteral("delete from sp"));   // else every row is already there
     const QString xls = QDir(dir.path()).filePath(QStringLiteral("goods.xls"));
     if (writeXls(xls, heads)) measure("xls", xls, t);
     else std::printf("xls: perl with Spreadsheet::WriteExcel is needed\n");

@@ -1,5 +1,8 @@
 #include "admin/dbfile.h"
+#include "data/schema.h"
+#include "admin/backupcheck.h"
 #include "data/db.h"
+#include "data/samefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -97,13 +100,28 @@ bool replace(const QString& source, const QString& target) {
     return !ec;
 }
 
+// The program's schema at its current version, which a backup must have (after its upgrade).
+static QString schemaSql() { return Db::Schema::currentScript(); }
+
+static BackupCheck::Result checkBackup(const QString& path, QString* why) {
+    return BackupCheck::checkFile(path, schemaSql(), why);
+}
+
 bool restoreFrom(const QString& backupPath, QString* why) {
     QString reason;
-    if (!Db::checkFile(backupPath, &reason)) return fail(why, reason);
+    if (Db::isDatabaseFile(backupPath)) return fail(why, QStringLiteral("不可从数据库文件本身恢复"));
+    const BackupCheck::Result first = checkBackup(backupPath, &reason);
+    if (first == BackupCheck::Result::Refused) return fail(why, reason);
     const QString tmp = restorePath();
     if (!copyDatabase(backupPath, tmp, &reason)) return fail(why, reason);
+    // An older file is brought to the current schema in the copy, never in the backup.
+    if (first == BackupCheck::Result::Older && !Db::Schema::upgradeFile(tmp, &reason)) {
+        QFile::remove(tmp);
+        removeSideFiles(tmp);
+        return fail(why, reason);
+    }
     // The copy is what replaces the database: check it too.
-    const bool ok = Db::checkFile(tmp, &reason);
+    const bool ok = checkBackup(tmp, &reason) == BackupCheck::Result::Ok;
     removeSideFiles(tmp);
     if (!ok) {
         QFile::remove(tmp);
@@ -114,6 +132,7 @@ bool restoreFrom(const QString& backupPath, QString* why) {
 
 bool compact(QString* why) {
     const QString tmp = compactPath();
+    if (Db::isDatabaseFile(tmp)) return fail(why, QStringLiteral("临时文件不可是数据库文件本身"));
     if (QFileInfo::exists(tmp)) QFile::remove(tmp);
     removeSideFiles(tmp);
     if (QFileInfo::exists(tmp)) return fail(why, QStringLiteral("无法删除临时文件"));

@@ -16,8 +16,8 @@ using Replacer = std::function<bool(const QString& source, const QString& target
 void setReplacer(Replacer r);
 
 // Restores the database from a backup file: the file must be a database of this program
-// that passes the integrity check. Closes the connection for the swap and reopens it.
-// On failure the database is unchanged.
+// (BackupCheck: tables and columns, schema version, integrity) and not the database itself.
+// Closes the connection for the swap and reopens it. On failure the database is unchanged.
 bool restoreFrom(const QString& backupPath, QString* why = nullptr);
 
 // Rewrites the database compactly into databasePath() + ".tmp" and swaps it in; the

@@ -17,6 +17,8 @@
 #include <QPainterPath>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -84,16 +86,21 @@ QPushButton* makeButton(const QString& name, const QString& caption, QWidget* pa
     return b;
 }
 
-// The figures box of the capitals window: written with "0.00" when left.
-class FiguresEdit : public NumberEdit {
+// The figures box of the capitals window: digits and one "." by keys and paste alike, at
+// most thirteen whole digits (the units the capitals have); written with "0.00" when left.
+// While the operator works in it, an emptied box stays empty, so that "转换" can say so.
+class FiguresEdit : public QLineEdit {
 public:
-    using NumberEdit::NumberEdit;
+    explicit FiguresEdit(QWidget* parent) : QLineEdit(parent) {
+        static const QRegularExpression figures(QStringLiteral("[0-9]{0,13}(\\.[0-9]*)?"));
+        setValidator(new QRegularExpressionValidator(figures, this));
+    }
 protected:
     void focusOutEvent(QFocusEvent* e) override {
         const QString t = text().trimmed();
         if (t.isEmpty()) setText(QStringLiteral("0.00"));
         else if (auto d = Decimal::parse(t)) setText(d->format00());
-        NumberEdit::focusOutEvent(e);
+        QLineEdit::focusOutEvent(e);
     }
 };
 
@@ -149,7 +156,7 @@ TFntoc1::TFntoc1(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("人民币大小写转换"));
     auto* lay = new QGridLayout(this);
     auto* l1 = new QLabel(QStringLiteral("金额小写"), this);
-    figures_ = new FiguresEdit(this, false);
+    figures_ = new FiguresEdit(this);
     figures_->setObjectName(QStringLiteral("jexx"));
     figures_->setMinimumWidth(260);
     l1->setBuddy(figures_);

@@ -27,7 +27,7 @@ TFmain1* g_main = nullptr;
 // Items enabled by each permission, in the order of the check.
 const QList<QPair<QString, QStringList>>& permissionItems() {
     static const QList<QPair<QString, QStringList>> t = {
-        {"系统设置", {"店铺信息", "操作员与权限", "清空数据库"}},
+        {"系统设置", {"店铺信息", "操作员与权限", "清空数据库", "恢复数据库"}},
         {"基本资料", {"商品资料", "厂商资料", "客户资料", "员工资料"}},
         {"采购开单", {"采购", "采购单据"}},
         {"采购查询", {"采购明细表", "采购统计表"}},

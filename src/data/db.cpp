@@ -1,6 +1,7 @@
 #include "data/db.h"
 #include "data/password.h"
 #include "data/schema.h"
+#include "data/samefile.h"
 
 #include <QCollator>
 #include <QDate>
@@ -280,6 +281,9 @@ QSqlQuery select(const QString& sql, const QVariantList& values) { return run(sq
 
 bool backupTo(const QString& path, QString* why) {
     auto fail = [&](const QString& w) { if (why) *why = w; return false; };
+    // Written over the live file, the copy would destroy what it copies.
+    if (isDatabaseFile(path) || isDatabaseFile(path + QStringLiteral(".part")))
+        return fail(QStringLiteral("备份文件不可是数据库文件本身"));
     sqlite3* src = handleOf(connection());
     if (!src) return fail(QStringLiteral("数据库未打开"));
     // Written next to the target first, so a failed copy never leaves a broken file under its name.

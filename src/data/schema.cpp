@@ -102,6 +102,35 @@ bool runUpgrades(sqlite3* handle, int from, const QStringList& scripts, QString*
     return true;
 }
 
+QString currentScript() {
+    QStringList steps;
+    if (!upgrades(&steps)) return {};
+    QString script = baseScript();
+    for (int i = 0; i < steps.size(); ++i)
+        script += QStringLiteral("\n;\n") + steps[i] + QStringLiteral("\n;\nPRAGMA user_version = %1;").arg(i + 2);
+    return script;
+}
+
+bool upgradeFile(const QString& path, QString* why) {
+    QStringList steps;
+    if (!upgrades(&steps, why)) return false;
+    sqlite3* h = nullptr;
+    bool ok = sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    sqlite3_stmt* st = nullptr;
+    int version = 0;
+    if (ok && sqlite3_prepare_v2(h, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    ok = ok && version >= 1 && runScript(h, QStringLiteral("BEGIN IMMEDIATE"), why);
+    if (ok && !(runUpgrades(h, version, steps, why) && runScript(h, QStringLiteral("COMMIT"), why))) {
+        runScript(h, QStringLiteral("ROLLBACK"), nullptr);
+        ok = false;
+    }
+    if (!ok && why && why->isEmpty()) *why = QStringLiteral("数据库版本不符");
+    sqlite3_close(h);
+    return ok;
+}
+
 } // namespace Schema
 
 int schemaVersion() {

@@ -16,5 +16,9 @@ bool upgrades(QStringList* scripts, QString* why = nullptr);
 // Runs the upgrades that follow version `from` inside the caller's transaction, setting
 // user_version after each; false with the engine's text.
 bool runUpgrades(sqlite3* handle, int from, const QStringList& scripts, QString* why = nullptr);
+// The newest schema as one script: the base, then every upgrade with its version.
+QString currentScript();
+// Brings a closed database file of an older version to the newest, in one transaction.
+bool upgradeFile(const QString& path, QString* why = nullptr);
 
 } // namespace Db::Schema

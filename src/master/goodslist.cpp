@@ -155,6 +155,8 @@ void TFsp1::removeCurrent() {
 void TFsp1::batchPinyin() {
     Dataset* ds = dm()->AQsp1;
     if (!ds->isOpen() || ds->isEmpty()) return;
+    // Codes a shop has chosen are overwritten: ask first.
+    if (!Msg::ask(QStringLiteral("确定要为列表中的商品批量生成拼音码吗？\n\n纯数字的编码（条码）保持不变"), this)) return;
     const int keep = ds->recNo();
     try {
         Master::ControlsOff off(ds);
@@ -162,7 +164,8 @@ void TFsp1::batchPinyin() {
         for (int r = 0; r < ds->recordCount(); ++r) {
             ds->setRecNo(r);
             ds->edit();
-            ds->setText(QStringLiteral("txm"), pinyinInitials(ds->text(QStringLiteral("ppgg")), 255));
+            ds->setText(QStringLiteral("txm"),
+                        regeneratedCode(ds->text(QStringLiteral("ppgg")), ds->text(QStringLiteral("txm"))));
             ds->post();
         }
         tx.commit();

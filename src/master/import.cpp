@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,10 +118,12 @@ void TFdr1::openTemplate() {
 
 void TFdr1::chooseFile() {
     QString path;
+    // Where the templates are: a shop keeps its filled-in copies beside them.
+    const QString folder = QFileInfo(QDir::fromNativeSeparators(template_->text())).absolutePath();
     if (Import::g_chooser) {
-        path = Import::g_chooser(this);
+        path = Import::g_chooser(this, folder);
     } else {
-        path = QFileDialog::getOpenFileName(this, QStringLiteral("选择正确的源文件"), QString(),
+        path = QFileDialog::getOpenFileName(this, QStringLiteral("选择正确的源文件"), folder,
                                             QStringLiteral("Excel文件(*.xls *.xlsx);;Excel 97-2003文件(*.xls);;"
                                                            "Excel 2007文件(*.xlsx)"));
     }
@@ -153,7 +156,7 @@ void TFdr1::runImport() {
     }
     if (read) {
         QProgressDialog progress(QStringLiteral("正在导入，请稍候……"), QStringLiteral("取消"), 0,
-                                 std::max(1, int(sheet.rows.size()) - 1), this);
+                                 std::max(1, int(sheet.rows.size())), this);
         progress.setWindowTitle(windowTitle());
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(400);
@@ -168,12 +171,13 @@ void TFdr1::runImport() {
     }
     if (result.cancelled) return;
     if (!result.ok) {
-        Msg::warn(QStringLiteral("批量导入失败!"), this);
+        // The second line tells what to mend: the file, the sheet, or row, column and reason.
+        Msg::warn(QStringLiteral("批量导入失败!\n") + result.error, this);
         source_->setFocus();
         return;
     }
     added_ = result.added;
-    Msg::info(QStringLiteral("批量导入成功!"), this);
+    Msg::info(QStringLiteral("批量导入成功!\n新增%1条，跳过%2条").arg(result.added).arg(result.skipped), this);
     accept();
 }
 

@@ -62,8 +62,9 @@ int reloadImported(const QString& table);
 namespace Import {
 
 // What "选择文件" asks (and Enter in the empty source box): a path, or "" when cancelled.
-// Default: the file-open dialog "选择正确的源文件". nullptr restores it.
-using FileChooser = std::function<QString(QWidget* parent)>;
+// Default: the file-open dialog "选择正确的源文件", opening in `folder` (the templates').
+// nullptr restores it.
+using FileChooser = std::function<QString(QWidget* parent, const QString& folder)>;
 void setFileChooser(FileChooser chooser);
 
 // What "打开模版" does with the template's path; false when nothing opens it.

@@ -2,6 +2,7 @@
 
 #include "data/db.h"
 #include "data/decimal.h"
+#include "master/pinyin.h"
 
 #include <QDir>
 #include <QSet>
@@ -13,32 +14,32 @@
 namespace Import {
 namespace {
 
-Column text(const char* heading, const char* field) {
-    return {QString::fromUtf8(heading), QString::fromLatin1(field), false};
-}
-Column number(const char* heading, const char* field) {
-    return {QString::fromUtf8(heading), QString::fromLatin1(field), true};
+Column col(const char* heading, const char* field, Column::Kind kind = Column::Text) {
+    return {QString::fromUtf8(heading), QString::fromLatin1(field), kind};
 }
 
 QVector<Column> companyColumns() {
-    return {text("名称", "mc"),     text("联系人", "lxr"),   text("联系电话", "lxdh"),
-            text("传真号码", "lxcz"), text("联系地址", "lxdz"), text("邮政编码", "yb"),
-            text("开户银行", "yhmc"), text("银行帐号", "yhzh"), text("备注", "bz")};
+    return {col("名称", "mc", Column::Name), col("联系人", "lxr"),     col("联系电话", "lxdh"),
+            col("传真号码", "lxcz"),          col("联系地址", "lxdz"),   col("邮政编码", "yb", Column::Postcode),
+            col("开户银行", "yhmc"),          col("银行帐号", "yhzh"),   col("备注", "bz")};
 }
 
 QVector<Target> makeTargets() {
+    using K = Column;
     QVector<Target> t;
-    t.append({"sp", "导入商品资料", "商品资料.xls", "AQsp1", "",
-              {text("类别", "lb"), text("编码", "txm"), text("商品名称", "ppgg"), text("单位", "dw"),
-               number("采购单价", "jj"), number("批发单价", "xjpf"), number("零售单价", "xjls"),
-               number("库存数量", "kcsl"), number("库存单价", "kcjg"), number("库存金额", "kcje"),
-               number("数量提成", "slt"), number("金额提成", "jet"), text("商品描述", "ms"), text("备注", "bz")}});
-    t.append({"ghs", "导入厂商资料", "厂商资料.xls", "AQghs1", "mc", companyColumns()});
-    t.append({"kh", "导入客户资料", "客户资料.xls", "AQkh1", "mc", companyColumns()});
-    t.append({"yg", "导入员工资料", "员工资料.xls", "AQyg1", "xm",
-              {text("姓名", "xm"), text("性别", "xb"), text("职务", "zw"), text("部门", "bm"),
-               text("联系电话", "dh"), text("住址", "dz"), number("基本工资", "jbgz"),
-               text("身份证编号", "sfz"), text("备注", "bz")}});
+    t.append({"sp", "导入商品资料", "商品资料.xls", "AQsp1", {"txm", "ppgg", "dw"},
+              {col("类别", "lb", K::Required), col("编码", "txm", K::Code), col("商品名称", "ppgg", K::Required),
+               col("单位", "dw", K::Required), col("采购单价", "jj", K::Number), col("批发单价", "xjpf", K::Number),
+               col("零售单价", "xjls", K::Number), col("库存数量", "kcsl", K::Number),
+               col("库存单价", "kcjg", K::Number), col("库存金额", "kcje", K::StockValue),
+               col("数量提成", "slt", K::Number), col("金额提成", "jet", K::Number), col("商品描述", "ms"),
+               col("备注", "bz")}});
+    t.append({"ghs", "导入厂商资料", "厂商资料.xls", "AQghs1", {"mc"}, companyColumns()});
+    t.append({"kh", "导入客户资料", "客户资料.xls", "AQkh1", {"mc"}, companyColumns()});
+    t.append({"yg", "导入员工资料", "员工资料.xls", "AQyg1", {"xm"},
+              {col("姓名", "xm", K::Name), col("性别", "xb", K::Required), col("职务", "zw"), col("部门", "bm"),
+               col("联系电话", "dh"), col("住址", "dz"), col("基本工资", "jbgz", K::Number),
+               col("身份证编号", "sfz", K::IdNumber), col("备注", "bz")}});
     return t;
 }
 
@@ -50,12 +51,37 @@ QString nocaseKey(const QString& s) {
     return k;
 }
 
+bool allDigits(const QString& s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
 constexpr int ProgressStep = 200;   // rows between two progress reports
 
 struct Failure {
     QString text;
 };
 struct Cancelled {};
+
+// A row, column and reason the operator can act on.
+[[noreturn]] void refuse(int row, const Column& c, const QString& reason) {
+    throw Failure{QStringLiteral("第%1行“%2”列：%3").arg(row + 1).arg(c.heading, reason)};
+}
+
+// The value of a number column, or the refusal the goods editor would give.
+std::optional<Decimal> numberOf(const Cell& cell, int row, const Column& c) {
+    const QString shown = cell.kind == Cell::Number ? numberText(cell.number) : cell.text.trimmed();
+    if (cell.kind == Cell::Empty || shown.isEmpty()) return std::nullopt;
+    const std::optional<Decimal> d = Decimal::parse(shown);
+    if (!d) refuse(row, c, QStringLiteral("“%1”不是可用的数字").arg(shown));
+    if (d->isNegative()) refuse(row, c, QStringLiteral("不可为负数"));
+    return d->round2();
+}
+
+// Never a null string: the text columns take no nulls.
+QString textOf(const Cell& cell) {
+    const QString t = (cell.kind == Cell::Number ? numberText(cell.number) : cell.text).trimmed();
+    return t.isNull() ? QStringLiteral("") : t;
+}
 
 } // namespace
 
@@ -100,25 +126,33 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
     // Each column takes the first sheet column with its heading.
     QVector<int> source;
     source.reserve(t.columns.size());
-    const Row heads = sheet.rows.value(0);
+    const Row* heads = sheet.row(0);
     for (const Column& c : t.columns) {
         int found = -1;
-        for (int i = 0; i < heads.size() && found < 0; ++i) {
-            const Cell& h = heads[i];
-            const QString title = h.kind == Cell::Number ? numberText(h.number) : h.text;
-            if (title.trimmed() == c.heading) found = i;
-        }
+        if (heads)
+            for (const auto& [at, h] : heads->cells)
+                if (textOf(h) == c.heading) {
+                    found = at;
+                    break;
+                }
         if (found < 0) {
             r.error = QStringLiteral("工作表%1缺少列“%2”").arg(SheetName, c.heading);
             return r;
         }
         source.append(found);
     }
-    int nameCol = -1;
-    for (int i = 0; i < t.columns.size(); ++i)
-        if (t.columns[i].field == t.nameField) nameCol = i;
+    QVector<int> keys;
+    for (const QString& f : t.keyFields)
+        for (int i = 0; i < t.columns.size(); ++i)
+            if (t.columns[i].field == f) keys.append(i);
+    auto fieldIndex = [&](const char* f) {
+        for (int i = 0; i < t.columns.size(); ++i)
+            if (t.columns[i].field == QLatin1String(f)) return i;
+        return -1;
+    };
 
-    const int total = std::max(0, int(sheet.rows.size()) - 1);
+    const int firstData = heads ? 1 : 0;
+    const int total = int(sheet.rows.size()) - firstData;
     try {
         QStringList fields, marks;
         for (const Column& c : t.columns) {
@@ -131,53 +165,90 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
                                 .arg(t.table, fields.join(u','), marks.join(u','))))
             throw Db::Error(insert.lastError().text());
 
-        // Names already in the table, and those this sheet adds, compared as `collate nocase`.
-        QSet<QString> names;
-        if (nameCol >= 0) {
+        // The keys already in the table, and those this sheet adds, compared as `collate nocase`.
+        QSet<QString> known;
+        {
             QSqlQuery q(Db::connection());
             q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral("select %1 from %2").arg(t.nameField, t.table)))
+            if (!q.exec(QStringLiteral("select %1 from %2").arg(t.keyFields.join(u','), t.table)))
                 throw Db::Error(q.lastError().text());
-            while (q.next()) names.insert(nocaseKey(q.value(0).toString()));
+            while (q.next()) {
+                QStringList k;
+                for (int i = 0; i < t.keyFields.size(); ++i) k.append(q.value(i).toString());
+                known.insert(nocaseKey(k.join(QChar(0x1F))));
+            }
         }
 
         QVariantList values(t.columns.size());
-        for (int row = 1; row < sheet.rows.size(); ++row) {
-            if (progress && (row - 1) % ProgressStep == 0 && !progress(row - 1, total)) throw Cancelled{};
+        QVector<std::optional<Decimal>> numbers(t.columns.size());
+        for (qsizetype k = firstData; k < sheet.rows.size(); ++k) {
+            const int done = int(k - firstData);
+            if (progress && done % ProgressStep == 0 && !progress(done, total)) throw Cancelled{};
+            const Row& line = sheet.rows[k];
             bool any = false;
             for (int i = 0; i < t.columns.size(); ++i) {
-                const Column& col = t.columns[i];
-                const Cell& cell = sheet.at(row, source[i]);
-                any = any || cell.kind != Cell::Empty;
-                if (!col.decimal) {
-                    // An empty cell is an empty text: the text columns take no nulls.
-                    values[i] = cell.kind == Cell::Number ? numberText(cell.number)
-                                : cell.text.isNull()      ? QStringLiteral("")
-                                                          : cell.text;
-                    continue;
+                const Column& c = t.columns[i];
+                const Cell& cell = line.at(source[i]);
+                if (c.decimal()) {
+                    numbers[i] = numberOf(cell, line.number, c);
+                    any = any || numbers[i].has_value();
+                } else {
+                    values[i] = textOf(cell);
+                    any = any || !values[i].toString().isEmpty();
                 }
-                std::optional<Decimal> d;
-                QString shown;
-                if (cell.kind == Cell::Empty) d = Decimal();
-                else if (cell.kind == Cell::Number) d = Decimal::parse(shown = numberText(cell.number));
-                else if ((shown = cell.text).trimmed().isEmpty()) d = Decimal();
-                else d = Decimal::parse(shown);
-                if (!d)
-                    throw Failure{QStringLiteral("第%1行“%2”列的值“%3”不是可用的数字")
-                                      .arg(row + 1)
-                                      .arg(col.heading, shown)};
-                values[i] = QVariant::fromValue<qint64>(d->raw());
             }
-            if (!any) continue;   // an empty line between rows adds nothing
-            if (nameCol >= 0) {
-                const QString name = values[nameCol].toString();
-                const QString key = nocaseKey(name);
-                if (name.trimmed().isEmpty() || names.contains(key)) {
-                    ++r.skipped;
-                    continue;
+            if (!any) continue;   // a line of blanks between rows adds nothing
+
+            // Defaults that take other columns come second.
+            bool nameless = false;
+            for (int pass = 0; pass < 2; ++pass)
+                for (int i = 0; i < t.columns.size(); ++i) {
+                    const Column& c = t.columns[i];
+                    const QString text = values[i].toString();
+                    if ((c.kind == Column::Code || c.kind == Column::StockValue) != (pass == 1)) continue;
+                    switch (c.kind) {
+                    case Column::Name:
+                        nameless = text.isEmpty();
+                        break;
+                    case Column::Required:
+                        if (text.isEmpty()) refuse(line.number, c, QStringLiteral("不可为空"));
+                        break;
+                    case Column::Code:
+                        if (text.isEmpty()) values[i] = pinyinInitials(values[fieldIndex("ppgg")].toString(), 255);
+                        if (values[i].toString().isEmpty()) refuse(line.number, c, QStringLiteral("不可为空"));
+                        break;
+                    case Column::Postcode:
+                        if (!allDigits(text) || text.size() > 6)
+                            refuse(line.number, c, QStringLiteral("只能是数字，最多6位"));
+                        break;
+                    case Column::IdNumber:
+                        if (!allDigits(text)) refuse(line.number, c, QStringLiteral("只能是数字"));
+                        break;
+                    case Column::StockValue:
+                        // As the goods editor stores it: quantity × unit price, two decimals.
+                        if (!numbers[i])
+                            numbers[i] = (numbers[fieldIndex("kcsl")].value_or(Decimal())
+                                          * numbers[fieldIndex("kcjg")].value_or(Decimal()))
+                                             .round2();
+                        break;
+                    case Column::Text:
+                    case Column::Number:
+                        break;
+                    }
+                    if (c.decimal()) values[i] = QVariant::fromValue<qint64>(numbers[i].value_or(Decimal()).raw());
                 }
-                names.insert(key);
+            if (nameless) {
+                ++r.skipped;
+                continue;
             }
+            QStringList parts;
+            for (int i : keys) parts.append(values[i].toString());
+            const QString key = nocaseKey(parts.join(QChar(0x1F)));
+            if (known.contains(key)) {
+                ++r.skipped;
+                continue;
+            }
+            known.insert(key);
             for (int i = 0; i < values.size(); ++i) insert.bindValue(i, values[i]);
             if (!insert.exec()) throw Db::Error(insert.lastError().text());
             ++r.added;

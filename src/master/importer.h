@@ -13,9 +13,21 @@ namespace Import {
 inline const QString SheetName = QStringLiteral("Sheet1");
 
 struct Column {
+    // What the column holds, checked as the editor checks its box.
+    enum Kind {
+        Text,       // trimmed
+        Name,       // trimmed; a supplier, customer or employee without one is skipped
+        Required,   // trimmed, not empty
+        Code,       // the goods code: trimmed; empty takes the pinyin initials of the name
+        Number,     // fixed point, not negative, rounded to two decimals (INTEGER ten-thousandths)
+        StockValue, // a Number; empty takes stock quantity × stock unit price
+        Postcode,   // digits only, at most six
+        IdNumber,   // digits only
+    };
     QString heading;   // the sheet's column title
     QString field;     // the table column
-    bool decimal;      // fixed point with four decimals (INTEGER ten-thousandths)
+    Kind kind = Text;
+    bool decimal() const { return kind == Number || kind == StockValue; }
 };
 
 struct Target {
@@ -23,7 +35,9 @@ struct Target {
     QString caption;        // of the import window
     QString templateFile;   // in the template folder of the program folder
     QString dataset;        // the shared dataset of the table
-    QString nameField;      // rows whose name is already in the table are skipped; "" for goods
+    // Rows whose key is already in the table (compared as `collate nocase`) are skipped:
+    // the name of a supplier, customer or employee, the code, name and unit of goods.
+    QStringList keyFields;
     QVector<Column> columns;
 };
 
@@ -38,8 +52,8 @@ struct Result {
     bool ok = false;
     bool cancelled = false;   // stopped through the progress callback; nothing added
     int added = 0;
-    int skipped = 0;          // names already in the table, and nameless rows
-    QString error;            // why it failed: file, sheet, heading, or row and column
+    int skipped = 0;          // already in the table, and nameless suppliers, customers, employees
+    QString error;            // why it failed: file, sheet, heading, or row, column and reason
 };
 
 // Called now and then with the rows done and the rows in the sheet; false stops the import.

@@ -1,25 +1,36 @@
 #include "master/importreader.h"
 
+#include "data/ziparchive.h"
+
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-#include <freexl.h>
-// Qt's own zip reader: one zip implementation in the program (QuaZip's bundled minizip
-// would shadow the one libxlsxwriter writes with).
-#include <QtGui/private/qzipreader_p.h>
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-utils.h>
 
-#include <memory>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace Import {
 
-const Cell& Sheet::at(int row, int col) const {
+const Cell& Row::at(int column) const {
     static const Cell empty;
-    if (row < 0 || row >= rows.size()) return empty;
-    const Row& r = rows[row];
-    return col >= 0 && col < r.size() ? r[col] : empty;
+    auto it = std::lower_bound(cells.begin(), cells.end(), column,
+                               [](const QPair<int, Cell>& c, int col) { return c.first < col; });
+    return it != cells.end() && it->first == column ? it->second : empty;
+}
+
+const Row* Sheet::row(int number) const {
+    auto it = std::lower_bound(rows.begin(), rows.end(), number, [](const Row& r, int n) { return r.number < n; });
+    return it != rows.end() && it->number == number ? &*it : nullptr;
 }
 
 namespace {
@@ -33,93 +44,475 @@ bool sameSheetName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-void dropTrailingEmptyRows(Sheet* s) {
-    auto isEmpty = [](const Row& r) {
-        for (const Cell& c : r)
-            if (c.kind != Cell::Empty) return false;
+const QString Damaged = QStringLiteral("Excel文件的工作表已损坏");
+
+// Collects the cells as the file gives them, in any order, and keeps the last value of a
+// cell given twice. Empty cells (empty strings included) take no room.
+class SheetBuilder {
+public:
+    explicit SheetBuilder(QString* why) : why_(why) {}
+
+    bool put(qint64 row, qint64 col, Cell cell) {
+        if (failed_) return false;
+        if (row < 0 || col < 0) return setFailed(Damaged);
+        if (row >= MaxRows) return setFailed(QStringLiteral("工作表超过%1行").arg(MaxRows));
+        if (col >= MaxColumns) return setFailed(QStringLiteral("工作表超过%1列").arg(MaxColumns));
+        if (cell.kind == Cell::Text && cell.text.isEmpty()) return true;
+        if (cell.kind == Cell::Number && !std::isfinite(cell.number)) return true;
+        if (cell.kind == Cell::Empty) return true;
+        if (cell.kind == Cell::Text && cell.text.size() > MaxTextLength)
+            return setFailed(QStringLiteral("单元格的文字超过%1个字符").arg(MaxTextLength));
+        if (int(items_.size()) >= MaxCells) return setFailed(QStringLiteral("工作表超过%1个单元格").arg(MaxCells));
+        items_.push_back({int(row), int(col), std::move(cell)});
         return true;
+    }
+
+    bool failed() const { return failed_; }
+    bool setFailed(const QString& text) {
+        if (!failed_) fail(why_, text);
+        failed_ = true;
+        return false;
+    }
+
+    void finish(Sheet* out) {
+        out->rows.clear();
+        std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+            return a.row != b.row ? a.row < b.row : a.col < b.col;
+        });
+        for (size_t i = 0; i < items_.size(); ++i) {
+            Item& it = items_[i];
+            if (i + 1 < items_.size() && items_[i + 1].row == it.row && items_[i + 1].col == it.col) continue;
+            if (out->rows.isEmpty() || out->rows.last().number != it.row) out->rows.append(Row{it.row, {}});
+            out->rows.last().cells.append({it.col, std::move(it.cell)});
+        }
+        items_.clear();
+    }
+
+private:
+    struct Item {
+        int row;
+        int col;
+        Cell cell;
     };
-    while (!s->rows.isEmpty() && isEmpty(s->rows.last())) s->rows.removeLast();
-}
-
-// ------------------------------------------------------------------ .xls (FreeXL)
-
-struct XlsHandle {
-    const void* h = nullptr;
-    ~XlsHandle() { if (h) freexl_close(h); }
+    std::vector<Item> items_;
+    QString* why_;
+    bool failed_ = false;
 };
 
-bool openXls(const QString& path, XlsHandle* x, QString* why) {
-    const int rc = freexl_open(QFile::encodeName(path).constData(), &x->h);
-    if (rc != FREEXL_OK) return fail(why, QStringLiteral("无法读取Excel文件（%1）").arg(rc));
-    unsigned int pw = 0;
-    if (freexl_get_info(x->h, FREEXL_BIFF_PASSWORD, &pw) == FREEXL_OK && pw == FREEXL_BIFF_OBFUSCATED)
-        return fail(why, QStringLiteral("Excel文件有密码保护"));
-    return true;
+Cell textCell(QString text) {
+    Cell c;
+    c.kind = Cell::Text;
+    c.text = std::move(text);
+    return c;
 }
 
-QStringList xlsSheetNames(const void* h) {
-    QStringList names;
-    unsigned int count = 0;
-    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) return names;
-    for (unsigned int i = 0; i < count; ++i) {
-        const char* name = nullptr;
-        names.append(freexl_get_worksheet_name(h, static_cast<unsigned short>(i), &name) == FREEXL_OK && name
-                         ? QString::fromUtf8(name)
-                         : QString());
+Cell numberCell(double d) {
+    Cell c;
+    c.kind = Cell::Number;
+    c.number = d;
+    return c;
+}
+
+// ------------------------------------------------------------------ .xls (BIFF8 records)
+
+// Little-endian reads; the callers check the bounds first.
+inline unsigned u16(const uchar* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
+inline quint32 u32(const uchar* p) { return quint32(u16(p)) | quint32(u16(p + 2)) << 16; }
+inline double f64(const uchar* p) {
+    quint64 bits = quint64(u32(p)) | quint64(u32(p + 4)) << 32;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+// An RK number: a 30-bit integer or the high 30 bits of a double, maybe divided by 100.
+double rkValue(quint32 rk) {
+    double d;
+    if (rk & 2) {
+        d = double(qint32(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&d, &bits, sizeof d);
     }
-    return names;
+    return (rk & 1) ? d / 100 : d;
 }
 
-bool readXls(const QString& path, const QString& wanted, Sheet* out, QString* why) {
-    XlsHandle x;
-    if (!openXls(path, &x, why)) return false;
-    const QStringList names = xlsSheetNames(x.h);
-    int index = -1;
-    for (int i = 0; i < names.size() && index < 0; ++i)
-        if (sameSheetName(names[i], wanted)) index = i;
-    if (index < 0) return fail(why, QStringLiteral("没有名为%1的工作表").arg(wanted));
-    if (freexl_select_active_worksheet(x.h, static_cast<unsigned short>(index)) != FREEXL_OK)
-        return fail(why, QStringLiteral("无法读取工作表%1").arg(wanted));
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if (freexl_worksheet_dimensions(x.h, &rows, &cols) != FREEXL_OK)
-        return fail(why, QStringLiteral("无法读取工作表%1").arg(wanted));
-    out->rows.clear();
-    out->rows.reserve(int(rows));
-    for (unsigned int r = 0; r < rows; ++r) {
-        Row row(cols);
-        for (unsigned short c = 0; c < cols; ++c) {
-            FreeXL_CellValue v;
-            if (freexl_get_cell_value(x.h, r, c, &v) != FREEXL_OK) continue;
-            Cell& cell = row[c];
-            switch (v.type) {
-            case FREEXL_CELL_INT:
-                cell.kind = Cell::Number;
-                cell.number = v.value.int_value;
-                break;
-            case FREEXL_CELL_DOUBLE:
-                cell.kind = Cell::Number;
-                cell.number = v.value.double_value;
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                if (v.value.text_value) {
-                    cell.kind = Cell::Text;
-                    cell.text = QString::fromUtf8(v.value.text_value);
-                }
-                break;
-            default:
-                break;
-            }
+enum : unsigned {
+    RecFormula = 0x0006, RecEof = 0x000A, RecFilePass = 0x002F, RecDateMode = 0x0022, RecContinue = 0x003C,
+    RecBoundSheet = 0x0085, RecMulRk = 0x00BD, RecRString = 0x00D6, RecXf = 0x00E0, RecSst = 0x00FC,
+    RecLabelSst = 0x00FD, RecNumber = 0x0203, RecLabel = 0x0204, RecBoolErr = 0x0205, RecString = 0x0207,
+    RecRk = 0x027E, RecFormat = 0x041E, RecBof = 0x0809,
+};
+
+struct Record {
+    unsigned type = 0;
+    const uchar* data = nullptr;
+    unsigned size = 0;
+    qint64 next = 0;   // offset of the following record
+};
+
+// The records of the workbook stream, each checked to lie inside it.
+class Records {
+public:
+    explicit Records(const QByteArray& stream)
+        : p_(reinterpret_cast<const uchar*>(stream.constData())), n_(stream.size()) {}
+
+    bool at(qint64 offset, Record* r) const {
+        if (offset < 0 || offset + 4 > n_) return false;
+        const unsigned size = u16(p_ + offset + 2);
+        if (offset + 4 + size > n_) return false;
+        *r = {u16(p_ + offset), p_ + offset + 4, size, offset + 4 + size};
+        return true;
+    }
+
+private:
+    const uchar* p_;
+    qint64 n_;
+};
+
+// Reads across a record and the CONTINUE records after it. Where the characters of a
+// string go on in the next record, that record starts with a new flags byte.
+class Pieces {
+public:
+    Pieces(const Records& records, const Record& first) {
+        pieces_.push_back({first.data, first.size});
+        Record r;
+        qint64 at = first.next;
+        while (records.at(at, &r) && r.type == RecContinue) {
+            pieces_.push_back({r.data, r.size});
+            at = r.next;
         }
-        out->rows.append(std::move(row));
+        end_ = at;
     }
-    dropTrailingEmptyRows(out);
+    qint64 end() const { return end_; }   // offset of the record after the last piece
+
+    bool byte(unsigned* v) {
+        if (!ready()) return false;
+        *v = pieces_[i_].data[off_++];
+        return true;
+    }
+    bool u16v(unsigned* v) {
+        unsigned a, b;
+        if (!byte(&a) || !byte(&b)) return false;
+        *v = a | b << 8;
+        return true;
+    }
+    bool u32v(quint32* v) {
+        unsigned a, b;
+        if (!u16v(&a) || !u16v(&b)) return false;
+        *v = quint32(a) | quint32(b) << 16;
+        return true;
+    }
+    bool skip(quint64 n) {
+        while (n > 0) {
+            if (!ready()) return false;
+            const quint64 take = std::min<quint64>(n, pieces_[i_].size - off_);
+            off_ += unsigned(take);
+            n -= take;
+        }
+        return true;
+    }
+    // `count` characters, one or two bytes each as `wide` says.
+    bool chars(unsigned count, bool wide, QString* out) {
+        out->reserve(int(count));
+        while (count > 0) {
+            if (off_ >= pieces_[i_].size) {
+                if (++i_ >= pieces_.size() || pieces_[i_].size == 0) return false;
+                off_ = 0;
+                wide = pieces_[i_].data[off_++] & 1;
+            }
+            const unsigned left = pieces_[i_].size - off_;
+            const unsigned take = std::min(count, wide ? left / 2 : left);
+            if (take == 0) return false;   // half a character at the end of a record
+            const uchar* p = pieces_[i_].data + off_;
+            for (unsigned k = 0; k < take; ++k)
+                out->append(QChar(char16_t(wide ? u16(p + 2 * k) : p[k])));
+            off_ += wide ? 2 * take : take;
+            count -= take;
+        }
+        return true;
+    }
+    // A string of the SST or of a STRING record: count, flags, [runs], [extension], characters.
+    bool string(bool longCount, QString* out) {
+        unsigned count, flags, runs = 0;
+        quint32 ext = 0;
+        if (longCount ? !u16v(&count) : !byte(&count)) return false;
+        if (!byte(&flags)) return false;
+        if ((flags & 0x08) && !u16v(&runs)) return false;
+        if ((flags & 0x04) && !u32v(&ext)) return false;
+        out->clear();
+        if (!chars(count, flags & 1, out)) return false;
+        return skip(quint64(runs) * 4) && skip(ext);
+    }
+
+private:
+    bool ready() {
+        while (i_ < pieces_.size() && off_ >= pieces_[i_].size) {
+            ++i_;
+            off_ = 0;
+        }
+        return i_ < pieces_.size();
+    }
+    struct Piece {
+        const uchar* data;
+        unsigned size;
+    };
+    std::vector<Piece> pieces_;
+    size_t i_ = 0;
+    unsigned off_ = 0;
+    qint64 end_ = 0;
+};
+
+// A string inside one record at `at`: 8- or 16-bit count, flags, characters.
+bool recordString(const Record& r, unsigned at, bool longCount, QString* out) {
+    const unsigned head = longCount ? 3 : 2;
+    if (at + head > r.size) return false;
+    const unsigned count = longCount ? u16(r.data + at) : r.data[at];
+    const bool wide = r.data[at + head - 1] & 1;
+    const uchar* p = r.data + at + head;
+    const unsigned room = r.size - at - head;
+    if ((wide ? 2ull : 1ull) * count > room) return false;
+    out->clear();
+    out->reserve(int(count));
+    for (unsigned k = 0; k < count; ++k) out->append(QChar(char16_t(wide ? u16(p + 2 * k) : p[k])));
     return true;
+}
+
+// Number formats that show a date or a time: the built-in ones (Chinese builds of Excel
+// number their date formats 27–36 and 50–58) and any custom format with date letters.
+enum class DateKind { None, Date, Time, DateTime };
+
+DateKind dateKindOf(unsigned format, const QHash<unsigned, QString>& custom) {
+    if ((format >= 14 && format <= 17) || (format >= 27 && format <= 31) || (format >= 34 && format <= 36)
+        || (format >= 50 && format <= 58))
+        return DateKind::Date;
+    if (format == 22) return DateKind::DateTime;
+    if ((format >= 18 && format <= 21) || format == 32 || format == 33 || (format >= 45 && format <= 47))
+        return DateKind::Time;
+    const auto it = custom.constFind(format);
+    if (it == custom.constEnd()) return DateKind::None;
+    bool date = false, time = false, quoted = false, bracket = false;
+    for (int i = 0; i < it->size(); ++i) {
+        const QChar c = it->at(i).toLower();
+        if (c == u'"') quoted = !quoted;
+        else if (quoted) continue;
+        else if (c == u'\\' || c == u'_' || c == u'*') ++i;   // the next character is shown as is
+        else if (c == u'[') bracket = true;
+        else if (c == u']') bracket = false;
+        else if (bracket) continue;
+        else if (c == u'y' || c == u'd') date = true;
+        else if (c == u'h' || c == u's') time = true;
+        else if (c == u'm' && !time) date = true;
+    }
+    return date && time ? DateKind::DateTime : date ? DateKind::Date : time ? DateKind::Time : DateKind::None;
+}
+
+QString dateText(double serial, bool from1904, DateKind kind) {
+    if (!(serial >= 0 && serial < 2958466)) return {};   // NaN, before 1900 or after 9999-12-31
+    qint64 day = qint64(std::floor(serial));
+    qint64 seconds = qint64(std::llround((serial - double(day)) * 86400));
+    if (seconds >= 86400) { ++day; seconds -= 86400; }
+    QDate date;
+    if (from1904) date = QDate(1904, 1, 1).addDays(day);
+    else date = QDate(1899, 12, 31).addDays(day >= 60 ? day - 1 : day);   // Excel's 1900-02-29
+    const QString d = date.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString t = QStringLiteral("%1:%2:%3").arg(seconds / 3600, 2, 10, QChar(u'0'))
+                          .arg(seconds / 60 % 60, 2, 10, QChar(u'0')).arg(seconds % 60, 2, 10, QChar(u'0'));
+    switch (kind) {
+    case DateKind::Date: return d;
+    case DateKind::Time: return t;
+    case DateKind::DateTime: return d + u' ' + t;
+    case DateKind::None: break;
+    }
+    return {};
+}
+
+struct XlsBook {
+    QByteArray stream;
+    QStringList sheetNames;
+    QVector<qint64> sheetOffsets;   // -1: not a worksheet
+    QStringList strings;
+    QVector<unsigned> xfFormats;
+    QHash<unsigned, QString> formats;
+    bool from1904 = false;
+
+    Cell number(double value, unsigned xf) const {
+        if (xf < unsigned(xfFormats.size())) {
+            const DateKind kind = dateKindOf(xfFormats[int(xf)], formats);
+            if (kind != DateKind::None) return textCell(dateText(value, from1904, kind));
+        }
+        return numberCell(value);
+    }
+};
+
+struct GObjectUnref {
+    void operator()(void* p) const { if (p) g_object_unref(p); }
+};
+template <class T>
+using GPtr = std::unique_ptr<T, GObjectUnref>;
+
+// The workbook stream of the compound file, through libgsf.
+bool workbookStream(const QByteArray& data, QByteArray* out, QString* why) {
+    static const bool initialised = (gsf_init(), true);
+    (void)initialised;
+    GPtr<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8*>(data.constData()), data.size(), FALSE));
+    if (!input) return fail(why, QStringLiteral("无法读取Excel文件"));
+    GError* error = nullptr;
+    GPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), &error));
+    if (error) g_error_free(error);
+    if (!ole) return fail(why, QStringLiteral("无法读取Excel文件"));
+    GPtr<GsfInput> stream;
+    bool older = false;
+    for (int i = 0, n = gsf_infile_num_children(ole.get()); i < n && !stream; ++i) {
+        const char* name = gsf_infile_name_by_index(ole.get(), i);
+        if (!name) continue;
+        if (qstricmp(name, "Workbook") == 0) stream.reset(gsf_infile_child_by_index(ole.get(), i));
+        else if (qstricmp(name, "Book") == 0) older = true;
+    }
+    if (!stream) {
+        return fail(why, older ? QStringLiteral("不支持此版本的Excel文件，请另存为Excel 97-2003工作簿")
+                               : QStringLiteral("Excel文件缺少工作簿"));
+    }
+    const gsf_off_t size = gsf_input_size(stream.get());
+    if (size < 0 || size > MaxFileBytes) return fail(why, QStringLiteral("Excel文件太大"));
+    out->resize(qsizetype(size));
+    if (size > 0 && !gsf_input_read(stream.get(), size_t(size), reinterpret_cast<guint8*>(out->data())))
+        return fail(why, QStringLiteral("无法读取Excel文件"));
+    return true;
+}
+
+// The workbook globals: sheets, shared strings, cell formats.
+bool readXlsBook(const QByteArray& data, XlsBook* book, QString* why) {
+    if (!workbookStream(data, &book->stream, why)) return false;
+    const Records records(book->stream);
+    Record r;
+    if (!records.at(0, &r) || r.type != RecBof || r.size < 4)
+        return fail(why, QStringLiteral("Excel文件的工作簿已损坏"));
+    if (u16(r.data) != 0x0600)
+        return fail(why, QStringLiteral("不支持此版本的Excel文件，请另存为Excel 97-2003工作簿"));
+    qint64 at = r.next;
+    while (records.at(at, &r) && r.type != RecEof) {
+        at = r.next;
+        switch (r.type) {
+        case RecFilePass:
+            return fail(why, QStringLiteral("Excel文件有密码保护"));
+        case RecDateMode:
+            if (r.size >= 2) book->from1904 = u16(r.data) != 0;
+            break;
+        case RecFormat: {
+            QString text;
+            if (r.size >= 2 && recordString(r, 2, true, &text)) book->formats.insert(u16(r.data), text);
+            break;
+        }
+        case RecXf:
+            if (r.size >= 4) book->xfFormats.append(u16(r.data + 2));
+            break;
+        case RecBoundSheet: {
+            QString name;
+            if (r.size < 6 || !recordString(r, 6, false, &name))
+                return fail(why, QStringLiteral("Excel文件的工作簿已损坏"));
+            book->sheetNames.append(name);
+            book->sheetOffsets.append(r.data[5] == 0 ? qint64(u32(r.data)) : -1);
+            break;
+        }
+        case RecSst: {
+            Pieces sst(records, r);
+            quint32 total, unique;
+            if (!sst.u32v(&total) || !sst.u32v(&unique)) return fail(why, QStringLiteral("Excel文件的共享字符串已损坏"));
+            // Each string takes at least three bytes: the count in the header reserves no more.
+            book->strings.reserve(int(std::min<qint64>(unique, book->stream.size() / 3)));
+            QString s;
+            for (quint32 k = 0; k < unique && sst.string(true, &s); ++k) book->strings.append(s);
+            at = sst.end();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// The cells of the worksheet whose BOF record is at `offset`.
+bool readXlsCells(const XlsBook& book, qint64 offset, Sheet* out, QString* why) {
+    const Records records(book.stream);
+    Record r;
+    if (!records.at(offset, &r) || r.type != RecBof || r.size < 4) return fail(why, Damaged);
+    SheetBuilder cells(why);
+    int depth = 1;   // a chart inside the sheet has a BOF and EOF of its own
+    qint64 at = r.next;
+    qint64 pendingRow = -1, pendingCol = -1;   // a formula whose text follows in a STRING record
+    while (depth > 0 && records.at(at, &r)) {
+        at = r.next;
+        if (r.type == RecBof) { ++depth; continue; }
+        if (r.type == RecEof) { --depth; continue; }
+        if (depth != 1) continue;
+        const uchar* d = r.data;
+        switch (r.type) {
+        case RecNumber:
+            if (r.size >= 14) cells.put(u16(d), u16(d + 2), book.number(f64(d + 6), u16(d + 4)));
+            break;
+        case RecRk:
+            if (r.size >= 10) cells.put(u16(d), u16(d + 2), book.number(rkValue(u32(d + 6)), u16(d + 4)));
+            break;
+        case RecMulRk:
+            if (r.size >= 6)
+                for (unsigned k = 0; 4 + 6 * (k + 1) <= r.size - 2; ++k)
+                    cells.put(u16(d), u16(d + 2) + k, book.number(rkValue(u32(d + 6 + 6 * k)), u16(d + 4 + 6 * k)));
+            break;
+        case RecLabelSst:
+            if (r.size >= 10) {
+                const quint32 index = u32(d + 6);
+                if (index >= quint32(book.strings.size()))
+                    return fail(why, QStringLiteral("Excel文件的共享字符串已损坏"));
+                cells.put(u16(d), u16(d + 2), textCell(book.strings[int(index)]));
+            }
+            break;
+        case RecLabel:
+        case RecRString: {
+            QString text;
+            if (r.size >= 8 && recordString(r, 6, true, &text)) cells.put(u16(d), u16(d + 2), textCell(text));
+            break;
+        }
+        case RecBoolErr:
+            if (r.size >= 8 && d[7] == 0) cells.put(u16(d), u16(d + 2), numberCell(d[6] ? 1 : 0));
+            break;
+        case RecFormula:
+            // The value the spreadsheet program computed when it saved the file.
+            if (r.size < 20) break;
+            pendingRow = -1;
+            if (u16(d + 12) != 0xFFFF) cells.put(u16(d), u16(d + 2), book.number(f64(d + 6), u16(d + 4)));
+            else if (d[6] == 0) pendingRow = u16(d), pendingCol = u16(d + 2);   // text in the next STRING
+            else if (d[6] == 1) cells.put(u16(d), u16(d + 2), numberCell(d[8] ? 1 : 0));
+            // 2: an error value, 3: an empty text — no value either way
+            break;
+        case RecString:
+            if (pendingRow >= 0) {
+                Pieces text(records, r);
+                QString s;
+                if (text.string(true, &s)) cells.put(pendingRow, pendingCol, textCell(s));
+                pendingRow = -1;
+                at = text.end();
+            }
+            break;
+        default:
+            break;
+        }
+        if (cells.failed()) return false;
+    }
+    cells.finish(out);
+    return true;
+}
+
+bool readXls(const QByteArray& data, const QString& wanted, Sheet* out, QString* why) {
+    XlsBook book;
+    if (!readXlsBook(data, &book, why)) return false;
+    for (int i = 0; i < book.sheetNames.size(); ++i) {
+        if (!sameSheetName(book.sheetNames[i], wanted)) continue;
+        if (book.sheetOffsets[i] < 0) return fail(why, QStringLiteral("%1不是工作表").arg(wanted));
+        return readXlsCells(book, book.sheetOffsets[i], out, why);
+    }
+    return fail(why, QStringLiteral("没有名为%1的工作表").arg(wanted));
 }
 
 // ------------------------------------------------------------------ .xlsx (zip of XML parts)
@@ -127,21 +520,12 @@ bool readXls(const QString& path, const QString& wanted, Sheet* out, QString* wh
 const QString RelOfficeDocument = QStringLiteral("/officeDocument");
 const QString RelSharedStrings = QStringLiteral("/sharedStrings");
 const QString RelWorksheet = QStringLiteral("/worksheet");
+constexpr qint64 MaxSmallPartBytes = 16ll << 20;   // relationships, the workbook part
 
 struct Relationship {
     QString type;
     QString target;   // resolved to a path inside the zip
 };
-
-QByteArray readPart(QZipReader& zip, const QString& name, bool* found = nullptr) {
-    if (found) *found = false;
-    for (const QZipReader::FileInfo& fi : zip.fileInfoList()) {
-        if (!fi.isFile || fi.filePath.compare(name, Qt::CaseInsensitive) != 0) continue;
-        if (found) *found = true;
-        return zip.fileData(fi.filePath);
-    }
-    return {};
-}
 
 // "xl/workbook.xml" + "worksheets/sheet1.xml" -> "xl/worksheets/sheet1.xml"; "/xl/a.xml" is absolute.
 QString resolve(const QString& fromPart, const QString& target) {
@@ -152,12 +536,14 @@ QString resolve(const QString& fromPart, const QString& target) {
 }
 
 // The relationships of a part: "xl/workbook.xml" -> "xl/_rels/workbook.xml.rels".
-QHash<QString, Relationship> readRels(QZipReader& zip, const QString& part) {
+QHash<QString, Relationship> readRels(const ZipArchive& zip, const QString& part) {
     const int slash = part.lastIndexOf(u'/');
     const QString relsName = (slash >= 0 ? part.left(slash + 1) : QString()) + QStringLiteral("_rels/")
                              + part.mid(slash + 1) + QStringLiteral(".rels");
     QHash<QString, Relationship> rels;
-    QXmlStreamReader xml(readPart(zip, relsName));
+    QByteArray data;
+    if (zip.read(relsName, MaxSmallPartBytes, &data) != ZipArchive::Read::Ok) return rels;
+    QXmlStreamReader xml(data);
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement() || xml.name() != u"Relationship") continue;
@@ -198,7 +584,7 @@ QString readStringItem(QXmlStreamReader& xml) {
             if (xml.name() == u"rPh") ++phonetic;
             else if (xml.name() == u"t") {
                 const QString t = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                if (phonetic == 0) text += t;
+                if (phonetic == 0 && text.size() <= MaxTextLength) text += t;
             }
         } else if (xml.isEndElement()) {
             if (xml.name() == u"rPh") --phonetic;
@@ -208,17 +594,7 @@ QString readStringItem(QXmlStreamReader& xml) {
     return unescapeOoxml(text);
 }
 
-QStringList readSharedStrings(const QByteArray& data) {
-    QStringList strings;
-    QXmlStreamReader xml(data);
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == u"si") strings.append(readStringItem(xml));
-    }
-    return strings;
-}
-
-// "AB12" -> column 27 (0-based); -1 when the reference has no letters.
+// "AB12" -> column 27 (0-based); -1 when the reference has no letters or too many.
 int columnOf(QStringView ref) {
     int col = 0, letters = 0;
     for (QChar ch : ref) {
@@ -230,25 +606,31 @@ int columnOf(QStringView ref) {
     return letters ? col - 1 : -1;
 }
 
-constexpr int MaxColumns = 16384;   // XFD, the last column Excel has
+// The reason for a part that could not be read whole.
+bool partFailed(ZipArchive::Read r, QString* why, const QString& missing) {
+    switch (r) {
+    case ZipArchive::Read::Ok: return true;
+    case ZipArchive::Read::Missing: return fail(why, missing);
+    case ZipArchive::Read::TooLarge: return fail(why, QStringLiteral("Excel文件太大"));
+    case ZipArchive::Read::Damaged: break;
+    }
+    return fail(why, QStringLiteral("Excel文件已损坏"));
+}
 
 struct Xlsx {
-    QZipReader zip;
+    ZipArchive zip;
     QString workbookPart;
     QList<QPair<QString, QString>> sheets;   // name, part
     QString sharedStringsPart;
 
-    explicit Xlsx(const QString& path) : zip(path) {}
-
-    bool open(QString* why) {
-        if (!zip.isReadable() || zip.status() != QZipReader::NoError)
-            return fail(why, QStringLiteral("无法读取Excel文件"));
+    bool open(const QByteArray& data, QString* why) {
+        if (!zip.open(data)) return fail(why, QStringLiteral("无法读取Excel文件"));
         workbookPart = QStringLiteral("xl/workbook.xml");
         for (const Relationship& r : readRels(zip, QString()))
             if (r.type.endsWith(RelOfficeDocument)) workbookPart = r.target;
-        bool found = false;
-        const QByteArray book = readPart(zip, workbookPart, &found);
-        if (!found) return fail(why, QStringLiteral("Excel文件缺少工作簿"));
+        QByteArray book;
+        if (!partFailed(zip.read(workbookPart, MaxSmallPartBytes, &book), why, QStringLiteral("Excel文件缺少工作簿")))
+            return false;
         const QHash<QString, Relationship> rels = readRels(zip, workbookPart);
         for (const Relationship& r : rels)
             if (r.type.endsWith(RelSharedStrings)) sharedStringsPart = r.target;
@@ -269,37 +651,42 @@ struct Xlsx {
         return true;
     }
 
-    bool read(const QString& part, Sheet* out, QString* why) {
-        QStringList strings;
-        if (!sharedStringsPart.isEmpty()) strings = readSharedStrings(readPart(zip, sharedStringsPart));
-        bool found = false;
-        const QByteArray data = readPart(zip, part, &found);
-        if (!found) return fail(why, QStringLiteral("Excel文件缺少工作表"));
-        out->rows.clear();
-        QXmlStreamReader xml(data);
-        int rowIndex = -1;
-        int colIndex = -1;
-        Row current;
-        auto flushRow = [&] {
-            if (rowIndex < 0 || current.isEmpty()) return;
-            if (out->rows.size() <= rowIndex) out->rows.resize(rowIndex + 1);
-            out->rows[rowIndex] = std::move(current);
-            current = Row();
-        };
+    // Read as it inflates: the part is never held whole.
+    bool readSharedStrings(QStringList* strings, QString* why) {
+        if (sharedStringsPart.isEmpty() || !zip.contains(sharedStringsPart)) return true;
+        auto part = zip.member(sharedStringsPart, MaxPartBytes);
+        if (!part) return fail(why, QStringLiteral("Excel文件已损坏"));
+        QXmlStreamReader xml(part.get());
         while (!xml.atEnd()) {
             xml.readNext();
-            if (xml.isEndElement() && xml.name() == u"row") {
-                flushRow();
-                continue;
+            if (xml.isStartElement() && xml.name() == u"si") {
+                if (strings->size() >= MaxCells) return fail(why, QStringLiteral("Excel文件的共享字符串太多"));
+                strings->append(readStringItem(xml));
             }
+        }
+        if (part->exceeded()) return fail(why, QStringLiteral("Excel文件太大"));
+        if (xml.hasError()) return fail(why, QStringLiteral("Excel文件的共享字符串已损坏"));
+        return true;
+    }
+
+    bool read(const QString& partName, Sheet* out, QString* why) {
+        QStringList strings;
+        if (!readSharedStrings(&strings, why)) return false;
+        if (!zip.contains(partName)) return fail(why, QStringLiteral("Excel文件缺少工作表"));
+        auto part = zip.member(partName, MaxPartBytes);
+        if (!part) return fail(why, QStringLiteral("Excel文件已损坏"));
+        QXmlStreamReader xml(part.get());
+        SheetBuilder cells(why);
+        qint64 rowIndex = -1;
+        qint64 colIndex = -1;
+        while (!xml.atEnd() && !cells.failed()) {
+            xml.readNext();
             if (!xml.isStartElement()) continue;
             if (xml.name() == u"row") {
-                const QXmlStreamAttributes attrs = xml.attributes();
                 bool ok = false;
-                const int n = attrs.value(QLatin1String("r")).toInt(&ok);
+                const qint64 n = xml.attributes().value(QLatin1String("r")).toLongLong(&ok);
                 rowIndex = ok && n > 0 ? n - 1 : rowIndex + 1;
                 colIndex = -1;
-                current = Row();
             } else if (xml.name() == u"c") {
                 const QXmlStreamAttributes attrs = xml.attributes();
                 const int c = columnOf(attrs.value(QLatin1String("r")));
@@ -316,8 +703,7 @@ struct Xlsx {
                         value = xml.readElementText();
                         hasValue = true;
                     } else if (xml.name() == u"is") {
-                        cell.kind = Cell::Text;
-                        cell.text = readStringItem(xml);
+                        cell = textCell(readStringItem(xml));
                     } else {
                         xml.skipCurrentElement();   // <f>, <extLst>
                     }
@@ -328,77 +714,83 @@ struct Xlsx {
                         const int i = value.toInt(&ok);
                         if (!ok || i < 0 || i >= strings.size())
                             return fail(why, QStringLiteral("Excel文件的共享字符串已损坏"));
-                        cell.kind = Cell::Text;
-                        cell.text = strings[i];
+                        cell = textCell(strings[i]);
                     } else if (type == u"str" || type == u"d") {
-                        cell.kind = Cell::Text;
-                        cell.text = unescapeOoxml(value);
+                        cell = textCell(unescapeOoxml(value));
                     } else if (type == u"e") {
                         // An error value (#N/A, #DIV/0!) reads as no value.
                     } else if (!value.isEmpty()) {
                         bool ok = false;
                         const double d = value.toDouble(&ok);
-                        if (ok) {
-                            cell.kind = Cell::Number;
-                            cell.number = d;
-                        } else {
-                            cell.kind = Cell::Text;
-                            cell.text = value;
-                        }
+                        cell = ok ? numberCell(d) : textCell(value);
                     }
                 }
-                if (cell.kind != Cell::Empty && colIndex >= 0 && colIndex < MaxColumns) {
-                    if (current.size() <= colIndex) current.resize(colIndex + 1);
-                    current[colIndex] = std::move(cell);
-                }
+                cells.put(rowIndex < 0 ? 0 : rowIndex, colIndex, std::move(cell));
             }
         }
-        if (xml.hasError()) return fail(why, QStringLiteral("Excel文件的工作表已损坏"));
-        dropTrailingEmptyRows(out);
+        if (cells.failed()) return false;
+        if (part->exceeded()) return fail(why, QStringLiteral("Excel文件太大"));
+        if (xml.hasError()) return fail(why, Damaged);
+        cells.finish(out);
         return true;
     }
 };
 
+bool unknownFormat(QString* why) { return fail(why, QStringLiteral("不是Excel文件")); }
+
+// The file's bytes, refused beyond the size limit.
+bool fileBytes(const QString& path, QByteArray* out, QString* why) {
+    QFile f(path);
+    if (!f.exists()) return fail(why, QStringLiteral("文件不存在"));
+    if (!f.open(QIODevice::ReadOnly)) return fail(why, QStringLiteral("文件不可读"));
+    if (f.size() > MaxFileBytes) return fail(why, QStringLiteral("Excel文件太大"));
+    *out = f.readAll();
+    return true;
+}
+
 } // namespace
+
+Format formatOf(const QByteArray& data) {
+    if (data.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1"))) return Format::Xls;
+    if (data.startsWith("PK\x03\x04")) return Format::Xlsx;
+    return Format::Unknown;
+}
 
 Format formatOf(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return Format::Unknown;
-    const QByteArray head = f.read(8);
-    if (head == QByteArray::fromHex("D0CF11E0A1B11AE1")) return Format::Xls;
-    if (head.startsWith("PK\x03\x04")) return Format::Xlsx;
-    return Format::Unknown;
+    return formatOf(f.read(8));
 }
 
-bool sheetNames(const QString& path, QStringList* names, QString* why) {
+bool sheetNamesOf(const QByteArray& data, QStringList* names, QString* why) {
     names->clear();
-    switch (formatOf(path)) {
+    switch (formatOf(data)) {
     case Format::Xls: {
-        XlsHandle x;
-        if (!openXls(path, &x, why)) return false;
-        *names = xlsSheetNames(x.h);
+        XlsBook book;
+        if (!readXlsBook(data, &book, why)) return false;
+        *names = book.sheetNames;
         return true;
     }
     case Format::Xlsx: {
-        Xlsx x(path);
-        if (!x.open(why)) return false;
+        Xlsx x;
+        if (!x.open(data, why)) return false;
         for (const auto& s : x.sheets) names->append(s.first);
         return true;
     }
     case Format::Unknown:
         break;
     }
-    return fail(why, QFile::exists(path) ? QStringLiteral("不是Excel文件") : QStringLiteral("文件不存在"));
+    return unknownFormat(why);
 }
 
-bool readSheet(const QString& path, const QString& name, Sheet* out, QString* why) {
+bool readSheetOf(const QByteArray& data, const QString& name, Sheet* out, QString* why) {
     out->rows.clear();
-    switch (formatOf(path)) {
+    switch (formatOf(data)) {
     case Format::Xls:
-        return readXls(path, name, out, why);
+        return readXls(data, name, out, why);
     case Format::Xlsx: {
-        Xlsx x(path);
-        if (!x.open(why)) return false;
+        Xlsx x;
+        if (!x.open(data, why)) return false;
         for (const auto& s : x.sheets) {
             if (!sameSheetName(s.first, name)) continue;
             if (s.second.isEmpty()) return fail(why, QStringLiteral("%1不是工作表").arg(name));
@@ -409,7 +801,19 @@ bool readSheet(const QString& path, const QString& name, Sheet* out, QString* wh
     case Format::Unknown:
         break;
     }
-    return fail(why, QFile::exists(path) ? QStringLiteral("不是Excel文件") : QStringLiteral("文件不存在"));
+    return unknownFormat(why);
+}
+
+bool sheetNames(const QString& path, QStringList* names, QString* why) {
+    names->clear();
+    QByteArray data;
+    return fileBytes(path, &data, why) && sheetNamesOf(data, names, why);
+}
+
+bool readSheet(const QString& path, const QString& name, Sheet* out, QString* why) {
+    out->rows.clear();
+    QByteArray data;
+    return fileBytes(path, &data, why) && readSheetOf(data, name, out, why);
 }
 
 } // namespace Import

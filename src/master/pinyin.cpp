@@ -1,14 +1,26 @@
 #include "master/pinyin.h"
 
 #include <QStringEncoder>
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
 // kPinyinInitialsByGbkCell: one letter (or '-') per double-byte GBK cell.
 #include "master/pinyin_table.inc"
 
+struct PinyinPhrase {
+    const char16_t* word;
+    const char* initials;   // one per character of the word
+};
+// kPinyinPhrases: words whose polyphonic characters read otherwise than alone.
+#include "master/pinyin_phrases.inc"
+
 constexpr int kLeadFirst = 0x81;
+constexpr int kLeadLast = 0xFE;
 constexpr int kTrailFirst = 0x40;
 constexpr int kTrailLast = 0xFE;
 constexpr int kTrails = kTrailLast - kTrailFirst + 1;   // 191
@@ -71,15 +83,21 @@ inline void appendDouble(QString& out, unsigned lead, unsigned trail) {
     }
 }
 
-// Walks the GBK bytes of a run of non-ASCII characters. Inside such a run every byte below
-// 0x80 is the encoder's substitute for a character outside GBK, which adds nothing.
-void walkRun(QString& out, const unsigned char* b, qsizetype n) {
+// Walks GBK bytes. In the bytes of a run of non-ASCII characters every byte below 0x80 is
+// the encoder's substitute for a character outside GBK, which adds nothing; in other bytes
+// (`ascii`) it is a character of its own.
+void walkRun(QString& out, const unsigned char* b, qsizetype n, bool ascii = false) {
     qsizetype k = 0;
     while (k < n) {
         const unsigned lead = b[k];
-        if (lead < 0x80) { ++k; continue; }                    // substitute: outside GBK
-        if (lead == 0x80 || k + 1 >= n || b[k + 1] < 0x40 || b[k + 1] > kTrailLast) {
-            // Single byte of the upper half: only 0x80, the euro sign of code page 936.
+        if (lead < 0x80) {
+            if (ascii) appendSingle(out, char16_t(lead));
+            ++k;
+            continue;
+        }
+        if (lead < kLeadFirst || lead > kLeadLast || k + 1 >= n || b[k + 1] < kTrailFirst || b[k + 1] > kTrailLast) {
+            // Single byte of the upper half: 0x80 is the euro sign of code page 936; 0xFF
+            // (a private character there) and a lead without its trail add nothing.
             if (lead == 0x80) out.append(QChar(char16_t(0x20AC)));
             ++k;
             continue;
@@ -96,6 +114,53 @@ QStringEncoder& gbkEncoder() {
 }
 
 constexpr qsizetype kChunk = 64;   // UTF-16 units encoded at a time
+
+// The initials of the GBK bytes of a run of non-ASCII characters.
+void encodeAndWalk(QString& out, QStringView run) {
+    if (run.isEmpty()) return;
+    QStringEncoder& encoder = gbkEncoder();
+    if (!encoder.isValid()) return;                     // no GBK on this platform
+    char buffer[kChunk * 4];
+    if (encoder.requiredSpace(run.size()) <= qsizetype(sizeof buffer)) {
+        char* end = encoder.appendToBuffer(buffer, run);
+        walkRun(out, reinterpret_cast<const unsigned char*>(buffer), end - buffer);
+    } else {
+        const QByteArray bytes = encoder.encode(run);
+        walkRun(out, reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
+    }
+}
+
+// Which characters begin a word of the phrase table, one bit each.
+const std::vector<bool>& phraseStarts() {
+    static const std::vector<bool> starts = [] {
+        std::vector<bool> bits(0x10000);
+        for (const PinyinPhrase& e : kPinyinPhrases) bits[e.word[0]] = true;
+        return bits;
+    }();
+    return starts;
+}
+
+// The longest word of the phrase table at p[0..n); its length (0 when none) and initials.
+qsizetype phraseAt(const char16_t* p, qsizetype n, const char** initials) {
+    if (n < 2 || !phraseStarts()[p[0]]) return 0;
+    const auto first = std::equal_range(std::begin(kPinyinPhrases), std::end(kPinyinPhrases), p[0],
+                                        [](const auto& a, const auto& b) {
+                                            if constexpr (std::is_same_v<std::decay_t<decltype(a)>, char16_t>)
+                                                return a < b.word[0];
+                                            else
+                                                return a.word[0] < b;
+                                        });
+    qsizetype best = 0;
+    for (auto it = first.first; it != first.second; ++it) {
+        const qsizetype len = qsizetype(std::char_traits<char>::length(it->initials));
+        if (len <= best || len > n) continue;
+        if (std::char_traits<char16_t>::compare(it->word, p, size_t(len)) == 0) {
+            best = len;
+            *initials = it->initials;
+        }
+    }
+    return best;
+}
 
 } // namespace
 
@@ -117,20 +182,39 @@ QString pinyinInitials(const QString& text, int maxLen) {
         qsizetype j = i;
         while (j < n && p[j] >= 0x80 && j - i < kChunk) ++j;
         if (j < n && j - i == kChunk && QChar::isHighSurrogate(p[j - 1])) --j;
-
-        QStringEncoder& encoder = gbkEncoder();
-        if (!encoder.isValid()) { i = j; continue; }            // no GBK on this platform
-        const QStringView run(p + i, j - i);
-        char buffer[kChunk * 4];
-        if (encoder.requiredSpace(run.size()) <= qsizetype(sizeof buffer)) {
-            char* end = encoder.appendToBuffer(buffer, run);
-            walkRun(out, reinterpret_cast<const unsigned char*>(buffer), end - buffer);
-        } else {
-            const QByteArray bytes = encoder.encode(run);
-            walkRun(out, reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
+        // Words of the phrase table take their own initials; what lies between them is
+        // walked character by character. A word may reach past the chunk.
+        qsizetype from = i;
+        for (qsizetype k = i; k < j;) {
+            const char* initials = nullptr;
+            const qsizetype len = phraseAt(p + k, n - k, &initials);
+            if (len == 0) {
+                ++k;
+                continue;
+            }
+            encodeAndWalk(out, QStringView(p + from, k - from));
+            appendLatin1(out, initials);
+            k += len;
+            from = k;
+            j = std::max(j, k);
         }
+        encodeAndWalk(out, QStringView(p + from, j - from));
         i = j;
     }
     if (out.size() > maxLen) out.truncate(maxLen);
     return out;
+}
+
+QString pinyinInitialsOfGbk(QByteArrayView gbk, int maxLen) {
+    QString out;
+    if (maxLen <= 0) return out;
+    walkRun(out, reinterpret_cast<const unsigned char*>(gbk.data()), gbk.size(), true);
+    if (out.size() > maxLen) out.truncate(maxLen);
+    return out;
+}
+
+QString regeneratedCode(const QString& name, const QString& code) {
+    const QString t = code.trimmed();
+    const bool barcode = !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return barcode ? code : pinyinInitials(name, 255);
 }

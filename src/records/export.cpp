@@ -15,8 +15,6 @@
 #include <QTableView>
 #include <QUrl>
 
-#include <cstdio>
-
 #include <xlsxwriter.h>
 
 namespace GridExport {
@@ -142,53 +140,3 @@ QString exportGrid(QTableView* grid, QWidget* parent) {
     }
     return path;
 }
-
-#if defined(__ELF__)
-// libxlsxwriter writes its zip container through minizip's zipOpen(filename, append). The
-// program also links QuaZip, which exports a modified copy of minizip under the same names,
-// and on ELF systems all of them share one symbol scope: libxlsxwriter's zipOpen lands in
-// QuaZip's copy, which takes its first argument for a QIODevice and crashes. This zipOpen,
-// defined in the program, is the one libxlsxwriter gets. It opens the file through stdio
-// callbacks passed explicitly to zipOpen2, which both minizip and QuaZip's copy take alike,
-// so the container is written by whichever copy serves libxlsxwriter's other zip calls.
-// (Windows binds each DLL's imports to one DLL and needs none of this.)
-extern "C" {
-
-typedef void* kxr_voidpf;
-struct kxr_zlib_filefunc_def {
-    kxr_voidpf (*zopen_file)(kxr_voidpf opaque, const void* filename, int mode);
-    unsigned long (*zread_file)(kxr_voidpf opaque, kxr_voidpf stream, void* buf, unsigned long size);
-    unsigned long (*zwrite_file)(kxr_voidpf opaque, kxr_voidpf stream, const void* buf, unsigned long size);
-    long (*ztell_file)(kxr_voidpf opaque, kxr_voidpf stream);
-    long (*zseek_file)(kxr_voidpf opaque, kxr_voidpf stream, unsigned long offset, int origin);
-    int (*zclose_file)(kxr_voidpf opaque, kxr_voidpf stream);
-    int (*zerror_file)(kxr_voidpf opaque, kxr_voidpf stream);
-    kxr_voidpf opaque;
-};
-kxr_voidpf zipOpen2(const void* path, int append, const char** globalcomment, kxr_zlib_filefunc_def* funcs);
-
-static kxr_voidpf kxrOpen(kxr_voidpf, const void* filename, int mode) {
-    const char* how = (mode & 3) == 1 ? "rb" : (mode & 4) ? "r+b" : (mode & 8) ? "wb" : nullptr;
-    return filename && how ? std::fopen(static_cast<const char*>(filename), how) : nullptr;
-}
-static unsigned long kxrRead(kxr_voidpf, kxr_voidpf s, void* buf, unsigned long n) {
-    return std::fread(buf, 1, n, static_cast<FILE*>(s));
-}
-static unsigned long kxrWrite(kxr_voidpf, kxr_voidpf s, const void* buf, unsigned long n) {
-    return std::fwrite(buf, 1, n, static_cast<FILE*>(s));
-}
-static long kxrTell(kxr_voidpf, kxr_voidpf s) { return std::ftell(static_cast<FILE*>(s)); }
-static long kxrSeek(kxr_voidpf, kxr_voidpf s, unsigned long offset, int origin) {
-    const int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
-    return std::fseek(static_cast<FILE*>(s), long(offset), whence) == 0 ? 0 : -1;
-}
-static int kxrClose(kxr_voidpf, kxr_voidpf s) { return std::fclose(static_cast<FILE*>(s)); }
-static int kxrError(kxr_voidpf, kxr_voidpf s) { return std::ferror(static_cast<FILE*>(s)); }
-
-kxr_voidpf zipOpen(const char* path, int append) {
-    static kxr_zlib_filefunc_def funcs{kxrOpen, kxrRead, kxrWrite, kxrTell, kxrSeek, kxrClose, kxrError, nullptr};
-    return zipOpen2(path, append, nullptr, &funcs);
-}
-
-} // extern "C"
-#endif

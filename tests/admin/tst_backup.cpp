@@ -4,9 +4,12 @@
 #include "support/testkit.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <filesystem>
 
 class TestBackup : public QObject {
     Q_OBJECT
@@ -52,6 +55,47 @@ private slots:
         QCOMPARE(TestDb::count("lb"), 1);
         Db::close();
         Db::setProgramFolder(db.folder());
+    }
+
+    // The database file named another way is no backup target: the copy would replace
+    // the live file and lose what its log still holds.
+    void targetIsTheDatabase_data() {
+        QTest::addColumn<QString>("spelling");
+        QTest::newRow("relative") << "./KXRData1.mdb";
+        QTest::newRow("through another folder") << "数据备份库/../KXRData1.mdb";
+        QTest::newRow("letter case") << "kxrdata1.MDB";
+        QTest::newRow("its log") << "KXRData1.mdb-wal";
+        QTest::newRow("its index") << "./KXRData1.mdb-shm";
+        QTest::newRow("symbolic link") << "symlink";
+        QTest::newRow("hard link") << "hardlink";
+    }
+    void targetIsTheDatabase() {
+        QFETCH(QString, spelling);
+        TestDb db;
+        MsgScript msgs;
+        QDir().mkpath(Db::backupFolder());
+        TestDb::exec("insert into lb (lb) values ('饮料')");   // still in the log
+        const QString before = QDir::currentPath();
+        auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+        QDir::setCurrent(db.folder());
+        QString target = spelling;
+        if (spelling == "symlink") {
+            target = QDir(Db::backupFolder()).filePath("link.bak");
+            QVERIFY(QFile::link(Db::databasePath(), target));
+        } else if (spelling == "hardlink") {
+            target = QDir(Db::backupFolder()).filePath("hard.bak");
+            std::filesystem::create_hard_link(QFile(Db::databasePath()).filesystemFileName(),
+                                              QFile(target).filesystemFileName());
+        }
+        TFbeifen1 w;
+        w.pathBox()->setText(QDir::toNativeSeparators(target));
+        w.backup();
+        QCOMPARE(msgs.texts(), QStringList{"数据库备份失败！"});
+        QCOMPARE(TestDb::scalar("PRAGMA journal_mode").toString(), QStringLiteral("wal"));
+        Db::close();
+        QVERIFY(Db::open());
+        QCOMPARE(TestDb::count("lb"), 1);
+        QVERIFY(Db::checkFile(Db::databasePath()));
     }
 
     void failuresAreReported() {

@@ -4,6 +4,7 @@
 #include "admin/maintenance.h"
 #include "data/db.h"
 #include "data/dm.h"
+#include "data/schema.h"
 #include "support/testkit.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
+#include <sqlite3.h>
 #include <QtTest>
 
 namespace {
@@ -107,6 +109,7 @@ private slots:
     void restoreRefused();
     void restoreAsksFirst();
     void restoreBackupCompactKeepsRestoredData();
+    void restoreUpgradesAnOlderBackup();
     void interrupted_data();
     void interrupted();
     void compactionCancelled();
@@ -124,12 +127,16 @@ void TstMaintenance::restoreRefused_data() {
     QTest::newRow("truncated backup") << "truncated";
     QTest::newRow("newer schema") << "newer";
     QTest::newRow("missing file") << "missing";
+    QTest::newRow("our id, only the shop table") << "shop only";
+    QTest::newRow("a column missing") << "column missing";
+    QTest::newRow("a trigger of its own") << "trigger";
+    QTest::newRow("the database itself") << "itself";
 }
 
 void TstMaintenance::restoreRefused() {
     QFETCH(QString, kind);
     TestDb db;
-    const QString file = backupFile("KXR20140101.bak");
+    QString file = backupFile("KXR20140101.bak");
     if (kind == "text") {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -148,6 +155,18 @@ void TstMaintenance::restoreRefused() {
     } else if (kind == "newer") {
         QVERIFY(Db::backupTo(file));
         QVERIFY(onFile(file, {"PRAGMA user_version = 99"}));
+    } else if (kind == "shop only") {
+        QVERIFY(onFile(file, {"PRAGMA application_id = 1264079409", "PRAGMA user_version = 1",
+                              "create table danwei (mczc text)", "insert into danwei values ('别家')"}));
+    } else if (kind == "column missing") {
+        QVERIFY(Db::backupTo(file));
+        QVERIFY(onFile(file, {"alter table sp drop column bz"}));
+    } else if (kind == "trigger") {
+        // It would empty the goods at the next sale.
+        QVERIFY(Db::backupTo(file));
+        QVERIFY(onFile(file, {"create trigger t after insert on xsglz begin delete from sp; end"}));
+    } else if (kind == "itself") {
+        file = QDir(Db::backupFolder()).filePath("../" + Db::FileName);
     }
     TestDb::exec("delete from sp");
     addGoods("原有商品");
@@ -256,6 +275,34 @@ void TstMaintenance::restoreBackupCompactKeepsRestoredData() {
 }
 
 // ---------------------------------------------------------------- interrupted work
+
+// A backup made before the last upgrades comes back at the newest version, its rows intact;
+// the backup file itself stays as it was.
+void TstMaintenance::restoreUpgradesAnOlderBackup() {
+    TestDb db;
+    const QString file = backupFile("KXR20140101.bak");
+    sqlite3* h = nullptr;
+    QCOMPARE(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
+    const QString rows = Db::Schema::baseScript() + QStringLiteral(
+        ";INSERT INTO yhsz (yhmc, yhmm) VALUES ('系统管理员', '');"
+        "INSERT INTO danwei (mczc, mcdy) VALUES ('柯星商店', '柯星商店');"
+        "INSERT INTO sp (lb, txm, ppgg, dw, kcsl, kcjg, kcje) VALUES ('饮料', 'KKKL', '旧商品', '瓶', 240000, 25000, 600000);"
+        "INSERT INTO fkfx (dh, rq, ghs, je, bz, shbj) VALUES ('CGD20140101001', '2014-01-01', '百货批发', 600000, '采购业务', '已审核');");
+    QCOMPARE(sqlite3_exec(h, rows.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+    const QByteArray before = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+
+    MsgScript msgs;
+    QVERIFY(DbFile::restoreFrom(file));
+    QCOMPARE(goods(), QStringList{"旧商品"});
+    QCOMPARE(TestDb::scalar("PRAGMA user_version").toInt(), Db::schemaVersion());
+    QCOMPARE(TestDb::scalar("select ly from fkfx").toString(), QString("结单"));
+    QCOMPARE(TestDb::count("kcpd"), 0);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll() == before);
+    verifyWorkingDatabase();
+}
 
 void TstMaintenance::interrupted_data() {
     QTest::addColumn<QString>("step");

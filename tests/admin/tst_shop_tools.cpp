@@ -63,6 +63,7 @@ private slots:
     void capitalsTyped();
     void capitalsPasted_data();
     void capitalsPasted();
+    void capitalsEmptiedBox();
     void change_data();
     void change();
     void menuItems_data();
@@ -158,7 +159,8 @@ void TstShopTools::capitalsTyped_data() {
     QTest::newRow("third decimal, half to even down") << "12.345" << "12.34" << "壹拾贰圆叁角肆分";
     QTest::newRow("third decimal, half to even up") << "12.355" << "12.36" << "壹拾贰圆叁角陆分";
     QTest::newRow("whole amount") << "101" << "101.00" << "壹佰零壹圆整";
-    QTest::newRow("emptied box") << "" << "0.00" << "零";
+    // Keys other than digits and one "." are dropped.
+    QTest::newRow("letters, minus, second point") << "-1a.2.5" << "1.25" << "壹圆贰角伍分";
 }
 
 void TstShopTools::capitalsTyped() {
@@ -200,6 +202,24 @@ void TstShopTools::capitalsPasted() {
     w.convertButton()->click();
     QCOMPARE(w.capitalsBox()->text(), capitals);
     QCOMPARE(msgs.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+}
+
+// Emptied by the keys, the box stays empty until it is left, and "转换" says so.
+void TstShopTools::capitalsEmptiedBox() {
+    MsgScript msgs;
+    TFntoc1 w;
+    showActive(&w);
+    w.figuresBox()->setFocus();
+    w.figuresBox()->selectAll();
+    pressKey(w.figuresBox(), Qt::Key_Backspace);
+    QCOMPARE(w.figuresBox()->text(), QString());
+    pressKey(w.figuresBox(), Qt::Key_Return);
+    QCOMPARE(msgs.texts(), QStringList{"小写金额不可为空！"});
+    QCOMPARE(msgs.lastKind(), Msg::Kind::Info);
+    QCOMPARE(QApplication::focusWidget(), w.figuresBox());
+    QCOMPARE(w.capitalsBox()->text(), QString("零"));
+    w.convertButton()->setFocus();
+    QCOMPARE(w.figuresBox()->text(), QString("0.00"));
 }
 
 // ---------------------------------------------------------------- change calculator

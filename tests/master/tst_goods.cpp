@@ -469,13 +469,23 @@ void TstGoods::guardWhenNotOpen() {
 
 void TstGoods::batchPinyinOnShownRows() {
     TestDb db;
+    MsgScript msgs;
     insertShelf();
     TestDb::exec("update sp set txm='X'");
+    // A barcode stays: the scanner finds the article by it.
+    TestDb::exec("update sp set txm='6901234567892' where ppgg='百事可乐'");
     TestDb::exec("insert into lb (lb) values ('饮料')");
     auto w = openGoodsList();
     w->tree()->click(w->tree()->node("饮料"));
+    const QString question = QStringLiteral("确定要为列表中的商品批量生成拼音码吗？\n\n纯数字的编码（条码）保持不变");
+    msgs.answer(false);
     w->pinyinAction()->trigger();
-    QCOMPARE(column("txm"), (QStringList{"KKKL500ML", "BSKL", "X", "X"}));
+    QCOMPARE(msgs.texts(), QStringList{question});
+    QCOMPARE(column("txm"), (QStringList{"X", "6901234567892", "X", "X"}));
+    msgs.clear();
+    w->pinyinAction()->trigger();
+    QCOMPARE(msgs.texts(), QStringList{question});
+    QCOMPARE(column("txm"), (QStringList{"KKKL500ML", "6901234567892", "X", "X"}));
 }
 
 void TstGoods::addFromListLeavesCount() {

@@ -1,6 +1,7 @@
 // Spreadsheet import of goods, suppliers, customers and employees: workbooks written by the
 // test itself (.xls through Perl's Spreadsheet::WriteExcel, .xlsx through libxlsxwriter, with
-// shared and with inline strings), imported through the reader and through the window.
+// shared and with inline strings, or as raw XML parts zipped by libzip), imported through the
+// reader and through the window.
 #include "master/import.h"
 #include "master/importer.h"
 #include "master/goods.h"
@@ -8,7 +9,6 @@
 
 #include "data/db.h"
 #include "data/dm.h"
-#include "records/export.h"
 #include "support/testkit.h"
 
 #include <QApplication>
@@ -25,10 +25,27 @@
 #include <QtTest>
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 namespace {
 
 enum class Book { Xls, XlsxShared, XlsxInline };
+
+// A formula cell with the value the spreadsheet program saved with it (a number or a text).
+struct Formula {
+    QString text;
+    QVariant value;
+};
+// A text cell that holds the empty string, as "paste values" and some writers leave them.
+struct EmptyText {};
+
+} // namespace
+Q_DECLARE_METATYPE(Formula)
+Q_DECLARE_METATYPE(EmptyText)
+namespace {
+
+QVariant formula(const char* text, const QVariant& value) { return QVariant::fromValue(Formula{text, value}); }
+QVariant emptyText() { return QVariant::fromValue(EmptyText{}); }
 
 // A sheet of cells: QString is a text cell, a number is a number cell, an invalid QVariant or
 // an empty text no cell.
@@ -81,7 +98,15 @@ bool writeXls(const QString& path, const QList<SheetCells>& sheets) {
             for (int c = 0; c < s.cells[r].size(); ++c) {
                 const QVariant& v = s.cells[r][c];
                 if (isNoCell(v)) continue;
-                if (v.typeId() == QMetaType::QString)
+                if (v.typeId() == qMetaTypeId<Formula>()) {
+                    const Formula f = v.value<Formula>();
+                    const QString value = f.value.typeId() == QMetaType::QString ? perlString(f.value.toString())
+                                                                                 : QString::number(f.value.toDouble(), 'g', 17);
+                    script += QStringLiteral("$s->write_formula(%1,%2,%3,undef,%4);\n")
+                                  .arg(r).arg(c).arg(perlString(f.text), value);
+                } else if (v.typeId() == qMetaTypeId<EmptyText>())
+                    script += QStringLiteral("$s->write_string(%1,%2,\"\");\n").arg(r).arg(c);
+                else if (v.typeId() == QMetaType::QString)
                     script += QStringLiteral("$s->write_string(%1,%2,%3);\n").arg(r).arg(c).arg(perlString(v.toString()));
                 else
                     script += QStringLiteral("$s->write_number(%1,%2,%3);\n").arg(r).arg(c).arg(v.toDouble(), 0, 'g', 17);
@@ -109,14 +134,58 @@ bool writeXlsx(const QString& path, const QList<SheetCells>& sheets, bool inline
         for (int r = 0; r < s.cells.size(); ++r)
             for (int c = 0; c < s.cells[r].size(); ++c) {
                 const QVariant& v = s.cells[r][c];
-                if (isNoCell(v)) continue;
-                if (v.typeId() == QMetaType::QString)
+                if (isNoCell(v) || v.typeId() == qMetaTypeId<EmptyText>()) continue;   // see writeRawXlsx
+                if (v.typeId() == qMetaTypeId<Formula>()) {
+                    const Formula f = v.value<Formula>();
+                    const QByteArray text = f.text.toUtf8();
+                    if (f.value.typeId() == QMetaType::QString)
+                        worksheet_write_formula_str(sheet, r, c, text.constData(), nullptr,
+                                                    f.value.toString().toUtf8().constData());
+                    else
+                        worksheet_write_formula_num(sheet, r, c, text.constData(), nullptr, f.value.toDouble());
+                } else if (v.typeId() == QMetaType::QString)
                     worksheet_write_string(sheet, r, c, v.toString().toUtf8().constData(), nullptr);
                 else
                     worksheet_write_number(sheet, r, c, v.toDouble(), nullptr);
             }
     }
     return workbook_close(book) == LXW_NO_ERROR;
+}
+
+// An .xlsx whose parts are written as given: "xl/worksheets/sheet1.xml" (the sheet "Sheet1",
+// `sheetData` inside its <sheetData>) and the shared strings (<si> items), zipped by libzip.
+bool writeRawXlsx(const QString& path, const QString& sheetData, const QString& sharedItems = {}) {
+    const QString ns = QStringLiteral("http://schemas.openxmlformats.org/");
+    const QList<QPair<QString, QString>> parts = {
+        {"_rels/.rels",
+         "<Relationships xmlns=\"" + ns + "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" + ns
+             + "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml",
+         "<workbook xmlns=\"" + ns + "spreadsheetml/2006/main\" xmlns:r=\"" + ns
+             + "officeDocument/2006/relationships\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/>"
+               "</sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships xmlns=\"" + ns + "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" + ns
+             + "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\""
+             + ns + "officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml",
+         "<worksheet xmlns=\"" + ns + "spreadsheetml/2006/main\"><sheetData>" + sheetData + "</sheetData></worksheet>"},
+        {"xl/sharedStrings.xml", "<sst xmlns=\"" + ns + "spreadsheetml/2006/main\">" + sharedItems + "</sst>"},
+    };
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!z) return false;
+    QList<QByteArray> keep;   // libzip reads the buffers when it closes the archive
+    for (const auto& [name, text] : parts) {
+        keep << text.toUtf8();
+        zip_source_t* src = zip_source_buffer(z, keep.last().constData(), zip_uint64_t(keep.last().size()), 0);
+        if (!src || zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(src);
+            zip_discard(z);
+            return false;
+        }
+    }
+    return zip_close(z) == 0;
 }
 
 // Writes a workbook of the kind into the folder; "" when .xls cannot be written here.
@@ -138,18 +207,25 @@ QString writeBook(Book kind, const QString& folder, const QString& stem, const Q
 
 const Import::Target& targetOf(const QString& table) { return *Import::target(table); }
 
+// The column that names a row: the key of suppliers, customers and employees; the goods name.
+QString nameFieldOf(const QString& table) {
+    return table == "sp" ? QStringLiteral("ppgg") : targetOf(table).keyFields.first();
+}
+
 QVariantList headings(const QString& table) {
     QVariantList h;
     for (const Import::Column& c : targetOf(table).columns) h << c.heading;
     return h;
 }
 
-// A full row for a target: the name, "<heading><n>" in the other text columns, n.5 in the numbers.
+// A full row for a target: the name, "<heading><n>" in the other text columns ("5100<n>" where
+// only digits go), n.5 in the numbers.
 QVariantList sampleRow(const QString& table, const QString& name, int n) {
     QVariantList row;
     for (const Import::Column& c : targetOf(table).columns) {
-        if (c.field == targetOf(table).nameField) row << name;
-        else if (c.decimal) row << n + 0.5;
+        if (c.field == nameFieldOf(table)) row << name;
+        else if (c.decimal()) row << n + 0.5;
+        else if (c.kind == Import::Column::Postcode || c.kind == Import::Column::IdNumber) row << QStringLiteral("5100%1").arg(n);
         else row << c.heading + QString::number(n);
     }
     return row;
@@ -174,6 +250,13 @@ void addBookColumn() {
     QTest::addColumn<Book>("book");
 }
 
+// One case per format: .xls and .xlsx.
+void addBothBooks() {
+    addBookColumn();
+    QTest::newRow("xls") << Book::Xls;
+    QTest::newRow("xlsx") << Book::XlsxShared;
+}
+
 void showAndFocus(TFdr1& w) {
     w.show();
     QApplication::setActiveWindow(&w);
@@ -196,15 +279,24 @@ Q_DECLARE_METATYPE(Book)
 class TestImport : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void partiesSkipNamesAlreadyThere_data();
     void partiesSkipNamesAlreadyThere();
-    void goodsAppendEveryRow_data();
-    void goodsAppendEveryRow();
+    void goodsSkipThoseAlreadyThere_data();
+    void goodsSkipThoseAlreadyThere();
     void valuesConvertToColumnKinds_data();
     void valuesConvertToColumnKinds();
-    void badSourceFailsAndAddsNothing_data();
-    void badSourceFailsAndAddsNothing();
+    void formulaCellsGiveTheirSavedValues_data();
+    void formulaCellsGiveTheirSavedValues();
+    void savedBySpreadsheetProgram_data();
+    void savedBySpreadsheetProgram();
+    void emptyStringsAreEmptyCells_data();
+    void emptyStringsAreEmptyCells();
+    void badSourceFailsAndSaysWhere_data();
+    void badSourceFailsAndSaysWhere();
+    void partyValuesCheckedAsTheEditor_data();
+    void partyValuesCheckedAsTheEditor();
+    void readersBoundedByContent_data();
+    void readersBoundedByContent();
     void xlsAndXlsxGiveSameRows();
     void emptySourceIsRefused();
     void enterInSourceBox();
@@ -212,17 +304,11 @@ private slots:
     void windowPerTable();
     void importFromEveryList_data();
     void importFromEveryList();
-    void templatesImport_data();
-    void templatesImport();
+    void templatesHoldHeadingsOnly_data();
+    void templatesHoldHeadingsOnly();
 };
 
-void TestImport::initTestCase() {
-    // The grid export carries the zipOpen that keeps libxlsxwriter off QuaZip's copy of
-    // minizip; referring to it links it in, as it is in the program.
-    QVERIFY(!GridExport::folder().isEmpty());
-}
-
-// ------------------------------------------------------------------ name filter and mapping
+// ------------------------------------------------------------------ what is already there
 
 void TestImport::partiesSkipNamesAlreadyThere_data() {
     QTest::addColumn<QString>("table");
@@ -236,11 +322,12 @@ void TestImport::partiesSkipNamesAlreadyThere() {
     QFETCH(Book, book);
     TestDb db;
     QTemporaryDir dir;
-    const QString nameField = targetOf(table).nameField;
+    const QString nameField = nameFieldOf(table);
     TestDb::exec(QStringLiteral("insert into %1 (%2) values (?)").arg(table, nameField), {QStringLiteral("Ab老店")});
-    // The existing name in other letter case, two new names, a row without a name, a name twice.
+    // The existing name in other letter case and with blanks, two new names, a row without a
+    // name, a name twice.
     QVariantList nameless = sampleRow(table, QString(), 4);
-    Cells cells = {headings(table), sampleRow(table, QStringLiteral("aB老店"), 1),
+    Cells cells = {headings(table), sampleRow(table, QStringLiteral(" aB老店 "), 1),
                    sampleRow(table, QStringLiteral("新甲"), 2), nameless,
                    sampleRow(table, QStringLiteral("新乙"), 3), sampleRow(table, QStringLiteral("新甲"), 5)};
     WRITE_BOOK(path, book, dir.path(), QStringLiteral("book"), (QList<SheetCells>{{"Sheet1", cells}}));
@@ -248,12 +335,12 @@ void TestImport::partiesSkipNamesAlreadyThere() {
     Import::Result r = Import::importFile(targetOf(table), path);
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.added, 2);
+    QCOMPARE(r.skipped, 3);
     const QList<QStringList> rows = storedRows(table);
     QCOMPARE(rows.size(), 3);
     // Every column lands in its field, in table order after the existing row.
     QStringList expected;
-    for (const Import::Column& c : targetOf(table).columns)
-        expected << (c.field == nameField ? QStringLiteral("新甲") : c.decimal ? QStringLiteral("2.5") : c.heading + u'2');
+    for (const QVariant& v : sampleRow(table, QStringLiteral("新甲"), 2)) expected << v.toString();
     QCOMPARE(rows[1], expected);
     QCOMPARE(rows[2].first(), QStringLiteral("新乙"));
     QCOMPARE(rows[0].first(), QStringLiteral("Ab老店"));
@@ -261,34 +348,39 @@ void TestImport::partiesSkipNamesAlreadyThere() {
     r = Import::importFile(targetOf(table), path);
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.added, 0);
+    QCOMPARE(r.skipped, 5);
     QCOMPARE(TestDb::count(table), 3);
 }
 
-void TestImport::goodsAppendEveryRow_data() {
-    addBookColumn();
-    QTest::newRow("xls") << Book::Xls;
-    QTest::newRow("xlsx") << Book::XlsxShared;
+void TestImport::goodsSkipThoseAlreadyThere_data() {
+    addBothBooks();
 }
 
-void TestImport::goodsAppendEveryRow() {
+void TestImport::goodsSkipThoseAlreadyThere() {
     QFETCH(Book, book);
     TestDb db;
     QTemporaryDir dir;
-    // The stock value is the sheet's, not quantity × cost; an empty price reads as 0.
+    TestDb::exec("insert into sp (lb, txm, ppgg, dw) values ('饮料', 'XB', '雪碧', '瓶')");
+    // Blanks around values; an empty code takes the name's initials; an empty stock value is
+    // quantity × unit price; the same code, name and unit in other letter case is already there.
     Cells cells = {headings("sp"),
-                   {"饮料", "KL", "可乐", "瓶", 2.5, 3, 3.5, 3, 2, 7, 0.1, 0.02, "罐装", "备注一"},
-                   {"饮料", "KL", "可乐", "箱", QVariant(), 30, 36, 1, 2.5, 2.5, 0, 0, QVariant(), QVariant()}};
+                   {"饮料", " KL ", " 可乐 ", "瓶", 2.5, 3, 3.5, 3, 2, 7, 0.1, 0.02, " 罐装 ", "备注一"},
+                   {"饮料", QVariant(), "可乐", "箱", QVariant(), 30, 36, 1.5, 2.5, QVariant(), 0, 0, QVariant(), QVariant()},
+                   {"饮料", "xb", "雪碧", "瓶", 2, 2, 3, 0, 0, 0, 0, 0, QVariant(), QVariant()},
+                   {"饮料", "kl", "可乐", "瓶", 9, 9, 9, 9, 9, 81, 0, 0, QVariant(), QVariant()}};
     WRITE_BOOK(path, book, dir.path(), QStringLiteral("goods"), (QList<SheetCells>{{"Sheet1", cells}}));
 
-    for (int round = 1; round <= 2; ++round) {
-        const Import::Result r = Import::importFile(targetOf("sp"), path);
-        QVERIFY2(r.ok, qPrintable(r.error));
-        QCOMPARE(r.added, 2);
-    }
+    Import::Result r = Import::importFile(targetOf("sp"), path);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.added, 2);
+    QCOMPARE(r.skipped, 2);
+    r = Import::importFile(targetOf("sp"), path);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.added, 0);
+    QCOMPARE(r.skipped, 4);
     const QStringList first = {"饮料", "KL", "可乐", "瓶", "2.5", "3", "3.5", "3", "2", "7", "0.1", "0.02", "罐装", "备注一"};
-    const QStringList second = {"饮料", "KL", "可乐", "箱", "0", "30", "36", "1", "2.5", "2.5", "0", "0", "", ""};
-    QCOMPARE(storedRows("sp"), (QList<QStringList>{first, second, first, second}));
-    QCOMPARE(TestDb::scalar("select jj from sp where dw='瓶'").toLongLong(), 25000);
+    const QStringList second = {"饮料", "KL", "可乐", "箱", "0", "30", "36", "1.5", "2.5", "3.75", "0", "0", "", ""};
+    QCOMPARE(storedRows("sp").mid(1), (QList<QStringList>{first, second}));
 }
 
 // ------------------------------------------------------------------ conversion of values
@@ -310,11 +402,11 @@ void TestImport::valuesConvertToColumnKinds_data() {
         {"code 0.1 as number", "编码", 0.1, QStringLiteral("0.1")},
         {"telephone as number", "编码", 13800138000.0, QStringLiteral("13800138000")},
         {"negative code", "编码", -7, QStringLiteral("-7")},
-        {"text kept as typed", "编码", QStringLiteral(" 007 "), QStringLiteral(" 007 ")},
+        {"text trimmed", "编码", QStringLiteral(" 007 "), QStringLiteral("007")},
+        {"empty code takes the name's initials", "编码", QVariant(), QStringLiteral("M")},
         {"price number", "采购单价", 12.5, qint64(125000)},
-        {"price with five decimals, half to even", "采购单价", 1.23475, qint64(12348)},
+        {"price with three decimals, half to even", "采购单价", 1.225, qint64(12200)},
         {"price typed as text", "采购单价", QStringLiteral(" 8.25 "), qint64(82500)},
-        {"negative stock", "库存数量", -3, qint64(-30000)},
         {"empty price", "采购单价", QVariant(), qint64(0)},
     };
     for (Book b : {Book::Xls, Book::XlsxShared})
@@ -334,7 +426,6 @@ void TestImport::valuesConvertToColumnKinds() {
     while (row.size() < headings("sp").size()) row << QVariant();
     const int col = headings("sp").indexOf(heading);
     row[col] = cell;
-    if (!cell.isValid()) row[13] = QStringLiteral("有备注");   // keeps the row from being empty
     WRITE_BOOK(path, book, dir.path(), QStringLiteral("values"), (QList<SheetCells>{{"Sheet1", {headings("sp"), row}}}));
 
     const Import::Result r = Import::importFile(targetOf("sp"), path);
@@ -344,21 +435,122 @@ void TestImport::valuesConvertToColumnKinds() {
     else QCOMPARE(v.toLongLong(), stored.toLongLong());
 }
 
-// ------------------------------------------------------------------ failures
-
-void TestImport::badSourceFailsAndAddsNothing_data() {
-    addBookColumn();
-    QTest::addColumn<QString>("fault");
-    for (Book b : {Book::Xls, Book::XlsxShared})
-        for (const char* f : {"no Sheet1", "missing heading", "text in a number column", "number too large"})
-            QTest::newRow(qPrintable(bookName(b) + u' ' + QString::fromLatin1(f))) << b << QString::fromLatin1(f);
-    QTest::newRow("not a workbook") << Book::XlsxShared << QStringLiteral("not a workbook");
-    QTest::newRow("no such file") << Book::XlsxShared << QStringLiteral("no such file");
+// A sheet saved by a spreadsheet program keeps the value of each formula beside it.
+void TestImport::formulaCellsGiveTheirSavedValues_data() {
+    addBothBooks();
 }
 
-void TestImport::badSourceFailsAndAddsNothing() {
+void TestImport::formulaCellsGiveTheirSavedValues() {
+    QFETCH(Book, book);
+    TestDb db;
+    QTemporaryDir dir;
+    // 库存金额 computed by the sheet (not quantity × price: the sheet's value is taken), the
+    // name joined by a formula (in Latin letters: the Perl writer stores other texts of
+    // formulas in the wrong byte order), a remark whose formula gives the empty text.
+    QVariantList row = {"饮料", "KL", formula("=\"Co\"&\"la\"", QStringLiteral("Cola")), "瓶", 2.5, 3, 3.5, 4, 2,
+                        formula("=H2*I2+0.5", 8.5), 0, 0, QVariant(), formula("=\"\"", QString())};
+    WRITE_BOOK(path, book, dir.path(), QStringLiteral("formulas"), (QList<SheetCells>{{"Sheet1", {headings("sp"), row}}}));
+
+    const Import::Result r = Import::importFile(targetOf("sp"), path);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(storedRows("sp"),
+             (QList<QStringList>{{"饮料", "KL", "Cola", "瓶", "2.5", "3", "3.5", "4", "2", "8.5", "0", "0", "", ""}}));
+}
+
+// A goods sheet as LibreOffice Calc saves it (made from a CSV file named Sheet1.csv with
+// `soffice --headless --convert-to xls`, and xlsx): 库存金额 by a formula, a code left to
+// the name's initials, a remark with blanks around it.
+void TestImport::savedBySpreadsheetProgram_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xls") << "goods-libreoffice.xls";
+    QTest::newRow("xlsx") << "goods-libreoffice.xlsx";
+}
+
+void TestImport::savedBySpreadsheetProgram() {
+    QFETCH(QString, file);
+    TestDb db;
+    const Import::Result r = Import::importFile(targetOf("sp"), QStringLiteral(KXR_TEST_DATA_DIR "/master/fixtures/") + file);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(storedRows("sp"),
+             (QList<QStringList>{{"饮料", "KL", "可乐", "瓶", "2.5", "3", "3.5", "4", "2", "8", "0", "0", "", ""},
+                                 {"饮料", "CCGH", "长城干红", "瓶", "40", "45", "58", "12", "40.5", "486", "0", "0", "750ml", "整箱12瓶"}}));
+}
+
+void TestImport::emptyStringsAreEmptyCells_data() {
+    addBothBooks();
+}
+
+void TestImport::emptyStringsAreEmptyCells() {
+    QFETCH(Book, book);
+    TestDb db;
+    QTemporaryDir dir;
+    QString path;
+    if (book == Book::Xls) {
+        // Empty strings in the shared string table: blank cells of a supplier, and a line of them.
+        QVariantList row = sampleRow("ghs", QStringLiteral("甲厂"), 1);
+        row[1] = emptyText();
+        row[8] = emptyText();
+        QVariantList blanks;
+        for (int i = 0; i < row.size(); ++i) blanks << emptyText();
+        WRITE_BOOK(written, book, dir.path(), QStringLiteral("empty"),
+                   (QList<SheetCells>{{"Sheet1", {headings("ghs"), row, blanks}}}));
+        path = written;
+    } else {
+        // An empty shared string, an empty inline string and an empty formula text.
+        QString heads, shared;
+        const QVariantList h = headings("ghs");
+        for (int i = 0; i < h.size(); ++i) {
+            heads += QStringLiteral("<c r=\"%1\" t=\"s\"><v>%2</v></c>").arg(QChar(u'A' + i) + QStringLiteral("1")).arg(i);
+            shared += QStringLiteral("<si><t>%1</t></si>").arg(h[i].toString());
+        }
+        shared += QStringLiteral("<si><t>甲厂</t></si><si><t></t></si>");
+        const QString row = QStringLiteral("<row r=\"2\"><c r=\"A2\" t=\"s\"><v>%1</v></c><c r=\"B2\" t=\"s\"><v>%2</v></c>"
+                                           "<c r=\"C2\" t=\"inlineStr\"><is><t/></is></c><c r=\"I2\" t=\"str\"><f>\"\"</f><v></v></c></row>"
+                                           "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>%2</v></c></row>")
+                                .arg(h.size()).arg(h.size() + 1);
+        path = dir.filePath("empty.xlsx");
+        QVERIFY(writeRawXlsx(path, QStringLiteral("<row r=\"1\">") + heads + QStringLiteral("</row>") + row, shared));
+    }
+    const Import::Result r = Import::importFile(targetOf("ghs"), path);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.added, 1);
+    const QStringList stored = storedRows("ghs").value(0);
+    QCOMPARE(stored.value(0), QStringLiteral("甲厂"));
+    QCOMPARE(stored.value(1), QString());
+    QCOMPARE(stored.value(8), QString());
+}
+
+// ------------------------------------------------------------------ failures
+
+void TestImport::badSourceFailsAndSaysWhere_data() {
+    addBookColumn();
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");   // the second line of the message
+    struct Fault {
+        const char* fault;
+        const char* reason;
+    };
+    const QList<Fault> faults = {
+        {"no Sheet1", "没有名为Sheet1的工作表"},
+        {"missing heading", "工作表Sheet1缺少列“单位”"},
+        {"text in a number column", "第3行“批发单价”列：“三元”不是可用的数字"},
+        {"number too large", "第3行“库存数量”列：“1000000000000000000”不是可用的数字"},
+        {"negative price", "第3行“采购单价”列：不可为负数"},
+        {"empty unit", "第3行“单位”列：不可为空"},
+        {"empty name and code", "第3行“商品名称”列：不可为空"},
+    };
+    for (Book b : {Book::Xls, Book::XlsxShared})
+        for (const Fault& f : faults)
+            QTest::newRow(qPrintable(bookName(b) + u' ' + QString::fromLatin1(f.fault)))
+                << b << QString::fromLatin1(f.fault) << QString::fromUtf8(f.reason);
+    QTest::newRow("not a workbook") << Book::XlsxShared << QStringLiteral("not a workbook") << QStringLiteral("不是Excel文件");
+    QTest::newRow("no such file") << Book::XlsxShared << QStringLiteral("no such file") << QStringLiteral("文件不存在");
+}
+
+void TestImport::badSourceFailsAndSaysWhere() {
     QFETCH(Book, book);
     QFETCH(QString, fault);
+    QFETCH(QString, reason);
     TestDb db;
     MsgScript msgs;
     QTemporaryDir dir;
@@ -367,11 +559,15 @@ void TestImport::badSourceFailsAndAddsNothing() {
     QVariantList heads = headings("sp");
     QVariantList good = {"饮料", "KL", "可乐", "瓶", 2.5, 3, 3.5, 3, 2, 7, 0, 0, "", ""};
     QVariantList bad = good;
+    bad[2] = QStringLiteral("雪碧");
     QString sheetName = QStringLiteral("Sheet1");
     if (fault == "no Sheet1") sheetName = QStringLiteral("商品");
     if (fault == "missing heading") heads[3] = QStringLiteral("计量单位");
     if (fault == "text in a number column") bad[5] = QStringLiteral("三元");
     if (fault == "number too large") bad[7] = 1e18;
+    if (fault == "negative price") bad[4] = -2.5;
+    if (fault == "empty unit") bad[3] = QStringLiteral("  ");
+    if (fault == "empty name and code") bad[1] = bad[2] = QVariant();
     QString path;
     if (fault == "not a workbook" || fault == "no such file") {
         path = dir.filePath(QStringLiteral("坏文件.xls"));
@@ -390,12 +586,78 @@ void TestImport::badSourceFailsAndAddsNothing() {
     showAndFocus(w);
     w.sourceBox()->setText(path);
     w.importButton()->click();
-    QCOMPARE(msgs.last(), QStringLiteral("批量导入失败!"));
+    QCOMPARE(msgs.last(), QStringLiteral("批量导入失败!\n") + reason);
     QCOMPARE(msgs.lastKind(), Msg::Kind::Warning);
     QVERIFY(w.isVisible());   // stays open for another file
     QCOMPARE(w.added(), 0);
     QCOMPARE(TestDb::count("sp"), 1);
-    QVERIFY2(!Import::importFile(targetOf("sp"), path).error.isEmpty(), "a failure says why");
+}
+
+void TestImport::partyValuesCheckedAsTheEditor_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QVariant>("cell");
+    QTest::addColumn<QString>("reason");   // empty: accepted
+    QTest::newRow("postcode of six digits") << "ghs" << "邮政编码" << QVariant(510000) << "";
+    QTest::newRow("postcode of seven digits") << "ghs" << "邮政编码" << QVariant("5100001") << "只能是数字，最多6位";
+    QTest::newRow("postcode with a letter") << "kh" << "邮政编码" << QVariant("51000A") << "只能是数字，最多6位";
+    QTest::newRow("identity number of digits") << "yg" << "身份证编号" << QVariant("110101199001011234") << "";
+    QTest::newRow("identity number with a letter") << "yg" << "身份证编号" << QVariant("11010119900101123X") << "只能是数字";
+    QTest::newRow("empty sex") << "yg" << "性别" << QVariant() << "不可为空";
+    QTest::newRow("negative salary") << "yg" << "基本工资" << QVariant(-100) << "不可为负数";
+    QTest::newRow("salary with three decimals") << "yg" << "基本工资" << QVariant(2000.125) << "";
+}
+
+void TestImport::partyValuesCheckedAsTheEditor() {
+    QFETCH(QString, table);
+    QFETCH(QString, heading);
+    QFETCH(QVariant, cell);
+    QFETCH(QString, reason);
+    TestDb db;
+    QTemporaryDir dir;
+    QVariantList row = sampleRow(table, QStringLiteral("王五"), 1);
+    if (table == "yg") row[1] = QStringLiteral("男");
+    row[headings(table).indexOf(heading)] = cell;
+    WRITE_BOOK(path, Book::XlsxShared, dir.path(), table, (QList<SheetCells>{{"Sheet1", {headings(table), row}}}));
+    const Import::Result r = Import::importFile(targetOf(table), path);
+    if (reason.isEmpty()) {
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(TestDb::count(table), 1);
+        if (heading == "基本工资") QCOMPARE(TestDb::scalar("select jbgz from yg").toLongLong(), 20001200);
+    } else {
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("第2行“%1”列：%2").arg(heading, reason));
+        QCOMPARE(TestDb::count(table), 0);
+    }
+}
+
+// What a file makes the reader hold is what it has, not what its row and column numbers say.
+void TestImport::readersBoundedByContent_data() {
+    QTest::addColumn<QString>("sheetData");
+    QTest::addColumn<QString>("refusal");   // empty: read
+    QTest::addColumn<int>("rows");
+    const QString heading = QStringLiteral("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>名称</t></is></c></row>");
+    QTest::newRow("row a billion") << heading + "<row r=\"1000000000\"><c r=\"A1000000000\"><v>1</v></c></row>"
+                                   << "工作表超过1048576行" << 0;
+    QTest::newRow("empty row a billion") << heading + "<row r=\"1000000000\"/>" << "" << 1;
+    QTest::newRow("last cell of Excel") << heading + "<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>" << "" << 2;
+    QTest::newRow("column past XFD") << heading + "<row r=\"2\"><c r=\"XFE2\"><v>1</v></c></row>" << "工作表超过16384列" << 0;
+}
+
+void TestImport::readersBoundedByContent() {
+    QFETCH(QString, sheetData);
+    QFETCH(QString, refusal);
+    QFETCH(int, rows);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.xlsx");
+    QVERIFY(writeRawXlsx(path, sheetData));
+    Import::Sheet sheet;
+    QString why;
+    const bool read = Import::readSheet(path, Import::SheetName, &sheet, &why);
+    QCOMPARE(read, refusal.isEmpty());
+    QCOMPARE(why, refusal);
+    QCOMPARE(int(sheet.rows.size()), rows);
+    for (const Import::Row& r : sheet.rows) QCOMPARE(r.cells.size(), 1);
 }
 
 // ------------------------------------------------------------------ both formats
@@ -416,7 +678,7 @@ void TestImport::xlsAndXlsxGiveSameRows() {
             for (const Import::Column& col : targetOf("sp").columns)
                 if (col.heading == t) c = &col;
             if (!c) row << QStringLiteral("广州");
-            else if (c->decimal) row << (i % 2 ? QVariant(i * 1.25) : QVariant(QString::number(i * 10)));
+            else if (c->decimal()) row << (i % 2 ? QVariant(i * 1.25) : QVariant(QString::number(i * 10)));
             else if (c->field == "txm") row << (i % 2 ? QVariant(690000 + i) : QVariant(QStringLiteral("A%1").arg(i)));
             else if (c->field == "ms" && i == 2) row << QVariant();
             else row << QStringLiteral("%1“值”%2 & <x>").arg(t).arg(i);
@@ -463,11 +725,13 @@ void TestImport::enterInSourceBox() {
     MsgScript msgs;
     Hooks hooks;
     QTemporaryDir dir;
+    TestDb::exec("insert into ghs (mc) values ('丙厂')");
     WRITE_BOOK(path, Book::XlsxShared, dir.path(), QStringLiteral("ghs"),
-               (QList<SheetCells>{{"Sheet1", {headings("ghs"), sampleRow("ghs", "甲厂", 1), sampleRow("ghs", "乙厂", 2)}}}));
+               (QList<SheetCells>{{"Sheet1", {headings("ghs"), sampleRow("ghs", "甲厂", 1), sampleRow("ghs", "乙厂", 2),
+                                              sampleRow("ghs", "丙厂", 3)}}}));
     int asked = 0;
     QString answer;
-    Import::setFileChooser([&](QWidget*) { ++asked; return answer; });
+    Import::setFileChooser([&](QWidget*, const QString&) { ++asked; return answer; });
 
     TFdr1 w("ghs");
     showAndFocus(w);
@@ -482,17 +746,17 @@ void TestImport::enterInSourceBox() {
     QCOMPARE(asked, 2);
     QCOMPARE(QDir::fromNativeSeparators(w.sourceBox()->text()), path);
     QCOMPARE(QApplication::focusWidget(), w.sourceBox());
-    QCOMPARE(TestDb::count("ghs"), 0);
+    QCOMPARE(TestDb::count("ghs"), 1);
 
-    // With a path, Enter imports and the window closes.
+    // With a path, Enter imports and the window closes, telling what was added and skipped.
     pressKey(w.sourceBox(), Qt::Key_Return);
     QCOMPARE(asked, 2);
-    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("批量导入成功!")});
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("批量导入成功!\n新增2条，跳过1条")});
     QCOMPARE(msgs.lastKind(), Msg::Kind::Info);
     QVERIFY(!w.isVisible());
     QCOMPARE(w.result(), int(QDialog::Accepted));
     QCOMPARE(w.added(), 2);
-    QCOMPARE(TestDb::count("ghs"), 2);
+    QCOMPARE(TestDb::count("ghs"), 3);
 }
 
 void TestImport::windowPerTable_data() {
@@ -511,8 +775,9 @@ void TestImport::windowPerTable() {
     QFETCH(QString, file);
     TestDb db;
     Hooks hooks;
-    QStringList opened;
+    QStringList opened, folders;
     Import::setTemplateOpener([&](const QString& p) { opened << p; return true; });
+    Import::setFileChooser([&](QWidget*, const QString& folder) { folders << folder; return QString(); });
 
     TFdr1 w(table);
     QCOMPARE(w.objectName(), QStringLiteral("TFdr1"));
@@ -526,6 +791,9 @@ void TestImport::windowPerTable() {
     QVERIFY(w.sourceBox()->text().isEmpty());   // emptied on show
     w.openTemplateButton()->click();
     QCOMPARE(opened, QStringList{expected});
+    // The file dialog opens where the templates are.
+    w.chooseButton()->click();
+    QCOMPARE(folders, QStringList{QDir(db.folder()).filePath(QStringLiteral("数据导入模版"))});
 }
 
 void TestImport::importFromEveryList_data() {
@@ -540,10 +808,11 @@ void TestImport::importFromEveryList() {
     Hooks hooks;
     QTemporaryDir dir;
     const Import::Target& t = targetOf(table);
-    const QString nameField = table == "sp" ? QStringLiteral("ppgg") : t.nameField;
+    const QString nameField = nameFieldOf(table);
     TestDb::exec(QStringLiteral("insert into %1 (%2) values ('中华老店')").arg(table, nameField));
     QVariantList fresh = sampleRow(table, QStringLiteral("新店"), 1);
     if (table == "sp") fresh[2] = QStringLiteral("新店");
+    if (table == "yg") fresh[1] = QStringLiteral("女");
     WRITE_BOOK(path, Book::Xls, dir.path(), table, (QList<SheetCells>{{"Sheet1", {headings(table), fresh}}}));
 
     std::unique_ptr<ListWindow> list;
@@ -566,7 +835,7 @@ void TestImport::importFromEveryList() {
     });
     list->button("daoru")->click();
     QCOMPARE(caption, t.caption);
-    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("批量导入成功!")});
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("批量导入成功!\n新增1条，跳过0条")});
     QCOMPARE(count(), QStringLiteral("记录数：2"));
     // Table order, not pinyin order ("新" would come before "中").
     Dataset* ds = dm()->dataset(t.dataset);
@@ -584,18 +853,18 @@ void TestImport::importFromEveryList() {
     });
     TestDb::exec(QStringLiteral("insert into %1 (%2) values ('另加')").arg(table, nameField));
     list->button("daoru")->click();
-    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("批量导入失败!")});
+    QCOMPARE(msgs.texts(), QStringList{QStringLiteral("批量导入失败!\n文件不存在")});
     QCOMPARE(count(), QStringLiteral("记录数：3"));
 }
 
 // ------------------------------------------------------------------ the delivered templates
 
-void TestImport::templatesImport_data() {
+void TestImport::templatesHoldHeadingsOnly_data() {
     QTest::addColumn<QString>("table");
     for (const Import::Target& t : Import::targets()) QTest::newRow(qPrintable(t.table)) << t.table;
 }
 
-void TestImport::templatesImport() {
+void TestImport::templatesHoldHeadingsOnly() {
     QFETCH(QString, table);
     TestDb db;
     const Import::Target& t = targetOf(table);
@@ -606,14 +875,15 @@ void TestImport::templatesImport() {
     QCOMPARE(names, QStringList{QStringLiteral("Sheet1")});
     Import::Sheet sheet;
     QVERIFY(Import::readSheet(path, Import::SheetName, &sheet));
+    QCOMPARE(sheet.rows.size(), 1);
     QStringList titles;
-    for (const Import::Cell& c : sheet.rows.value(0)) titles << c.text;
+    for (const auto& c : sheet.rows[0].cells) titles << c.second.text;
     QStringList expected;
     for (const QVariant& h : headings(table)) expected << h.toString();
     QCOMPARE(titles, expected);   // in the order of the table's columns
     const Import::Result r = Import::importSheet(t, sheet);
     QVERIFY2(r.ok, qPrintable(r.error));
-    QCOMPARE(r.added, 1);
+    QCOMPARE(r.added, 0);
 }
 
 QTEST_MAIN(TestImport)

@@ -17,8 +17,12 @@ private slots:
     void commonGoodsWords();
     void lengthLimit_data();
     void lengthLimit();
+    void gbkBytesStayInTheirTables_data();
+    void gbkBytesStayInTheirTables();
     void everyGb2312CharacterGivesOneLetter();
-    void tableMatchesGenerator();
+    void barcodesKeptByBatchCodes_data();
+    void barcodesKeptByBatchCodes();
+    void tablesMatchGenerator();
 };
 
 void TstPinyin::initials_data() {
@@ -83,31 +87,27 @@ void TstPinyin::initials() {
 void TstPinyin::commonGoodsWords_data() {
     QTest::addColumn<QString>("word");
     QTest::addColumn<QString>("code");
-    QTest::addColumn<QString>("knownMiss");   // why the table's reading is not the one meant
-    const char* rows[][3] = {
-        {"可口可乐", "KKKL", ""}, {"矿泉水", "KQS", ""}, {"洗衣粉", "XYF", ""}, {"方便面", "FBM", ""},
-        {"牙膏", "YG", ""}, {"饼干", "BG", ""}, {"火腿肠", "HTC", ""}, {"酱油", "JY", ""},
-        {"啤酒", "PJ", ""}, {"卫生纸", "WSZ", ""}, {"打火机", "DHJ", ""}, {"巧克力", "QKL", ""},
-        {"纯净水", "CJS", ""}, {"康师傅", "KSF", ""}, {"王老吉", "WLJ", ""}, {"绿茶", "LC", ""},
-        {"称重", "CZ", ""}, {"重量", "ZL", ""}, {"乐百氏", "LBS", ""}, {"散装", "SZ", ""},
-        {"薄荷糖", "BHT", ""},
-        // The table takes the most frequent reading of kHanyuPinlu, which is not the one of
-        // these words; a shopkeeper would type the codes given here.
-        {"银行", "YH", "行 is read xíng (2943) before háng (218): YX"},
-        {"长城", "CC", "长 is read zhǎng (1879) before cháng (1179): ZC"},
-        {"调味料", "TWL", "调 is read diào (390) before tiáo (213): DWL"},
-        {"重庆", "CQ", "重 is read zhòng (1823) before chóng (329): ZQ"},
-        {"茄子", "QZ", "茄 has only the reading jiā in Unihan: JZ"},
+    const char* rows[][2] = {
+        {"可口可乐", "KKKL"}, {"矿泉水", "KQS"}, {"洗衣粉", "XYF"}, {"方便面", "FBM"}, {"牙膏", "YG"},
+        {"饼干", "BG"}, {"火腿肠", "HTC"}, {"酱油", "JY"}, {"啤酒", "PJ"}, {"卫生纸", "WSZ"},
+        {"打火机", "DHJ"}, {"巧克力", "QKL"}, {"纯净水", "CJS"}, {"康师傅", "KSF"}, {"王老吉", "WLJ"},
+        {"绿茶", "LC"}, {"称重", "CZ"}, {"重量", "ZL"}, {"乐百氏", "LBS"}, {"散装", "SZ"}, {"薄荷糖", "BHT"},
+        // Polyphonic characters read as in the word: the phrase table.
+        {"银行", "YH"}, {"长城", "CC"}, {"调味料", "TWL"}, {"重庆", "CQ"}, {"茄子", "QZ"},
+        {"长城干红", "CCGH"}, {"长寿面", "CSM"}, {"长虹电视", "CHDS"}, {"重庆火锅底料", "CQHGDL"}, {"银行卡", "YHK"},
+        {"行长", "HZ"}, {"音乐盒", "YYH"},
+        // Alone, a character keeps its usual reading; words around latin letters and digits.
+        {"长", "Z"}, {"行", "X"}, {"儿童", "ET"}, {"长城ABC银行", "CCABCYH"}, {"5L长城", "5LCC"},
     };
-    for (auto& r : rows)
-        QTest::newRow(r[0]) << QString::fromUtf8(r[0]) << QString::fromUtf8(r[1]) << QString::fromUtf8(r[2]);
+    for (auto& r : rows) QTest::newRow(r[0]) << QString::fromUtf8(r[0]) << QString::fromUtf8(r[1]);
+    // A word that runs across the encoder's 64-character chunks.
+    QTest::newRow("word across a chunk") << QString(63, u'x').replace(u'x', QChar(0x5546)) + QString::fromUtf8("长城")
+                                        << QString(63, u'S') + QStringLiteral("CC");
 }
 
 void TstPinyin::commonGoodsWords() {
     QFETCH(QString, word);
     QFETCH(QString, code);
-    QFETCH(QString, knownMiss);
-    if (!knownMiss.isEmpty()) QEXPECT_FAIL("", qPrintable(knownMiss), Continue);
     QCOMPARE(pinyinInitials(word), code);
 }
 
@@ -136,6 +136,29 @@ void TstPinyin::lengthLimit() {
     QCOMPARE(got, code);
 }
 
+// Any byte sequence walks inside the tables: bytes past the last lead (0xFF), leads without
+// their trail, and U+F8F5 (0xFF of code page 936) give nothing.
+void TstPinyin::gbkBytesStayInTheirTables_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("0xFF then a trail") << QByteArray("\xff\xa1") << QString();
+    QTest::newRow("0xFF then ascii") << QByteArray("\xff" "A") << QStringLiteral("A");
+    QTest::newRow("0xFF at the end") << QByteArray("a\xff") << QStringLiteral("A");
+    QTest::newRow("last cell") << QByteArray("\xfe\xfe") << QString();
+    QTest::newRow("lead without trail") << QByteArray("\xb3") << QString();
+    QTest::newRow("lead before a low byte") << QByteArray("\xb3\x20") << QStringLiteral(" ");
+    QTest::newRow("trail 0x7F") << QByteArray("\xb3\x7f") << QString();
+    QTest::newRow("euro") << QByteArray("\x80") << QStringLiteral("€");
+    QTest::newRow("shang pin") << QByteArray("\xc9\xcc\xc6\xb7") << QStringLiteral("SP");
+}
+
+void TstPinyin::gbkBytesStayInTheirTables() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, code);
+    QCOMPARE(pinyinInitialsOfGbk(bytes), code);
+    QCOMPARE(pinyinInitials(QString::fromUtf8("a") + QChar(0xF8F5) + QChar(0xF8F5) + QString::fromUtf8("商")), QStringLiteral("AS"));
+}
+
 // Every Chinese character of GB2312 (rows 0xB0-0xF7) has a reading: one letter, never I, U or V.
 void TstPinyin::everyGb2312CharacterGivesOneLetter() {
     int characters = 0;
@@ -156,32 +179,53 @@ void TstPinyin::everyGb2312CharacterGivesOneLetter() {
     QCOMPARE(characters, 6763);
 }
 
-// tools/gen_pinyin_table.py reproduces the committed table byte for byte.
-void TstPinyin::tableMatchesGenerator() {
+// "批量生成拼音码" keeps a code of digits only: a barcode the shop has scanned in.
+void TstPinyin::barcodesKeptByBatchCodes_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("barcode") << "6901234567892" << "6901234567892";
+    QTest::newRow("barcode with blanks") << " 6901234567892 " << " 6901234567892 ";
+    QTest::newRow("old initials") << "ZCGH" << "CCGH";
+    QTest::newRow("digits and letters") << "690A" << "CCGH";
+    QTest::newRow("empty") << "" << "CCGH";
+}
+
+void TstPinyin::barcodesKeptByBatchCodes() {
+    QFETCH(QString, code);
+    QFETCH(QString, result);
+    QCOMPARE(regeneratedCode(QString::fromUtf8("长城干红"), code), result);
+}
+
+// tools/gen_pinyin_table.py reproduces the committed tables byte for byte.
+void TstPinyin::tablesMatchGenerator() {
     const QString python = QStandardPaths::findExecutable("python3");
     if (python.isEmpty()) QSKIP("python3 is not installed");
     const QString unihan = "/usr/share/unicode/Unihan_Readings.txt.bz2";
     if (!QFile::exists(unihan)) QSKIP("Unihan_Readings.txt.bz2 (package unicode-data) is not installed");
+    const QString words = "/usr/share/rime-data/pinyin_simp.dict.yaml";
+    if (!QFile::exists(words)) QSKIP("pinyin_simp.dict.yaml (package rime-data-pinyin-simp) is not installed");
 
     const QString source = QStringLiteral(KXR_SOURCE_DIR);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString generated = dir.filePath("pinyin_table.inc");
     QProcess proc;
-    proc.start(python, {source + "/tools/gen_pinyin_table.py", "--unihan", unihan, "-o", generated});
+    proc.start(python, {source + "/tools/gen_pinyin_table.py", "--unihan", unihan, "--words", words, "-o",
+                        dir.filePath("pinyin_table.inc"), "--phrases-output", dir.filePath("pinyin_phrases.inc")});
     QVERIFY(proc.waitForFinished(120000));
     QVERIFY2(proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0,
              proc.readAllStandardError().constData());
 
-    QFile a(source + "/src/master/pinyin_table.inc"), b(generated);
-    QVERIFY(a.open(QIODevice::ReadOnly));
-    QVERIFY(b.open(QIODevice::ReadOnly));
-    const QByteArray committed = a.readAll(), fresh = b.readAll();
-    // The first line names the Unicode version; another version is a reason to regenerate,
-    // not a fault of the committed table.
-    if (committed.left(committed.indexOf('\n')) != fresh.left(fresh.indexOf('\n')))
-        QSKIP("the installed Unihan is another version than the committed table's: regenerate it");
-    QVERIFY2(committed == fresh, "src/master/pinyin_table.inc differs from the generator's output");
+    for (const char* name : {"pinyin_table.inc", "pinyin_phrases.inc"}) {
+        QFile a(source + "/src/master/" + name), b(dir.filePath(name));
+        QVERIFY(a.open(QIODevice::ReadOnly));
+        QVERIFY(b.open(QIODevice::ReadOnly));
+        const QByteArray committed = a.readAll(), fresh = b.readAll();
+        // The first line names the sources' versions; other sources are a reason to
+        // regenerate, not a fault of the committed table.
+        if (committed.left(committed.indexOf('\n')) != fresh.left(fresh.indexOf('\n')))
+            QSKIP(qPrintable(QStringLiteral("installed sources differ from those of %1: regenerate it").arg(name)));
+        QVERIFY2(committed == fresh, qPrintable(QStringLiteral("src/master/%1 differs from the generator's output").arg(name)));
+    }
 }
 
 QTEST_APPLESS_MAIN(TstPinyin)

@@ -4,6 +4,7 @@
 #include "support/testkit.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
@@ -13,18 +14,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
-#include <quazip.h>
-#include <quazipfile.h>
-
 namespace {
-
-QByteArray unzipped(const QString& path, const QString& member) {
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(member)) return {};
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
 
 // The first sheet of a workbook: cell reference ("B2") -> text, and the cell's number
 // format id (49 is the text format "@").

@@ -28,8 +28,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include <quazip.h>
-#include <quazipfile.h>
 
 using namespace Ledgers;
 
@@ -94,11 +92,7 @@ struct Area {
 QByteArray exportedSheet(const QString& folder) {
     const QStringList files = QDir(folder).entryList({"*.xlsx"});
     if (files.size() != 1) return {};
-    QuaZip zip(QDir(folder).filePath(files[0]));
-    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile("xl/worksheets/sheet1.xml")) return {};
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
+    return unzipped(QDir(folder).filePath(files[0]), "xl/worksheets/sheet1.xml");
 }
 
 QStringList previewTexts(const std::function<void()>& print) {

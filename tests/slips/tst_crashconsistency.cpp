@@ -195,15 +195,18 @@ private:
             const Import::Target& sp = *Import::target(QStringLiteral("sp"));
             Import::Sheet sheet;
             Import::Row head;
-            for (const Import::Column& c : sp.columns) head.append({Import::Cell::Text, 0, c.heading});
+            for (int col = 0; col < sp.columns.size(); ++col)
+                head.cells.append({col, {Import::Cell::Text, 0, sp.columns[col].heading}});
             sheet.rows << head;
             for (const QStringList& g : goods) {
                 Import::Row r;
-                for (const Import::Column& c : sp.columns) {
+                r.number = int(sheet.rows.size());
+                for (int col = 0; col < sp.columns.size(); ++col) {
+                    const Import::Column& c = sp.columns[col];
                     const int i = given.indexOf(c.field);
-                    if (i < 0) r.append(Import::Cell{});
-                    else if (c.decimal) r.append({Import::Cell::Number, g[i].toDouble(), {}});
-                    else r.append({Import::Cell::Text, 0, g[i]});
+                    if (i < 0) continue;
+                    r.cells.append({col, c.decimal() ? Import::Cell{Import::Cell::Number, g[i].toDouble(), {}}
+                                                     : Import::Cell{Import::Cell::Text, 0, g[i]}});
                 }
                 sheet.rows << r;
             }

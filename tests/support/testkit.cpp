@@ -1,6 +1,7 @@
 #include "support/testkit.h"
 #include "data/db.h"
 #include "data/dm.h"
+#include "data/ziparchive.h"
 #include "slips/slipdomain.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QDialog>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -131,4 +133,13 @@ void savedSlip(Slips::Kind kind, const QString& dh, const QString& partner, cons
     h.handler = more.handler;
     h.paid = paid ? D(paid) : je;
     Slips::saveSlip(k, h, audited);
+}
+
+QByteArray unzipped(const QString& zipPath, const QString& member) {
+    QFile f(zipPath);
+    ZipArchive zip;
+    QByteArray data;
+    if (!f.open(QIODevice::ReadOnly) || !zip.open(f.readAll())) return {};
+    zip.read(member, 64 << 20, &data);
+    return data;
 }

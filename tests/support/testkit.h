@@ -61,6 +61,9 @@ void onModal(std::function<void(QDialog*)> f);
 // The widget that owns the focus: a combo box or date box rather than its line edit.
 QWidget* focused();
 
+// One member of a zip file (an exported workbook's part); empty when missing.
+QByteArray unzipped(const QString& zipPath, const QString& member);
+
 // Decimal from text, for table-driven cases.
 inline Decimal D(const char* s) { return Decimal::parse(QString::fromUtf8(s)).value(); }
 // The same as a decimal column stores it, for binding into fixture rows.
