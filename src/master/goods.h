@@ -145,7 +145,6 @@ protected:
     Dataset* closedWithWindow() const override;
 
 private:
-    bool guardOpen();
     CategoryTree* tree_;
     QAction* delete_;
     QAction* pinyin_;

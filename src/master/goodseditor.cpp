@@ -1,9 +1,9 @@
 #include "master/categories.h"
 #include "master/goods.h"
-#include "master/mastercommon.h"
 #include "master/pinyin.h"
 #include "data/db.h"
 #include "data/dm.h"
+#include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 
@@ -155,12 +155,12 @@ bool TFtjsp1::eventFilter(QObject* o, QEvent* e) {
 
 void TFtjsp1::chooseCategory() {
     TFlb1 w(field(QStringLiteral("lb")), this);
-    w.exec();
+    Dialogs::exec(w);
 }
 
 void TFtjsp1::chooseUnit() {
     TFdw1 w(field(QStringLiteral("dw")), this);
-    w.exec();
+    Dialogs::exec(w);
 }
 
 void TFtjsp1::save() {
@@ -189,7 +189,7 @@ void TFtjsp1::save() {
     const QString unit = field(QStringLiteral("dw"))->text().trimmed();
     const bool adding = mode() == ModeAdd;
 
-    Master::ControlsOff off(ds_);
+    Dataset::ControlsOff off(ds_);
     try {
         if (adding) {
             if (Db::exists(QStringLiteral("select ppgg,txm,dw from sp where ppgg=? collate nocase "
@@ -229,5 +229,5 @@ void TFtjsp1::save() {
 void TFtjsp1::openAdd(QWidget* parent, Dataset* ds) {
     TFtjsp1 ed(parent, ds);
     ed.prepareAdd();
-    ed.exec();
+    Dialogs::exec(ed);
 }

@@ -7,7 +7,12 @@
 
 DatasetModel::DatasetModel(Dataset* ds, QList<ColumnSpec> columns, QObject* parent)
     : QAbstractTableModel(parent), ds_(ds), cols_(std::move(columns)) {
-    connect(ds, &Dataset::reset, this, [this] { beginResetModel(); endResetModel(); });
+    connect(ds, &Dataset::reset, this, [this] {
+        // A result without a sort has no bold title.
+        if (ds_ && ds_->sortExpr().isEmpty()) bold_ = -1;
+        beginResetModel();
+        endResetModel();
+    });
     connect(ds, &Dataset::rowChanged, this, [this](int r) {
         emit dataChanged(index(r, 0), index(r, columnCount() - 1));
     });
@@ -76,13 +81,13 @@ DataGrid::DataGrid(Dataset* ds, QList<ColumnSpec> columns, QWidget* parent) : QT
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    verticalHeader()->setDefaultSectionSize(22);
+    verticalHeader()->setDefaultSectionSize(std::max(22, fontMetrics().height() + 6));
     verticalHeader()->setFixedWidth(12);
     verticalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
     setAlternatingRowColors(false);
     for (int i = 0; i < model_->columns().size(); ++i) {
-        setColumnWidth(i, model_->columns()[i].width);
+        setColumnWidth(i, int(model_->columns()[i].width * widthFactor()));
         setColumnHidden(i, !model_->columns()[i].visible);
     }
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
@@ -96,6 +101,11 @@ DataGrid::DataGrid(Dataset* ds, QList<ColumnSpec> columns, QWidget* parent) : QT
     });
     connect(ds, &Dataset::currentChanged, this, [this](int) { syncCurrent(); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { syncCurrent(); });
+}
+
+double DataGrid::widthFactor() const {
+    // The widths are made for a 9-point font; a larger one widens them, a smaller one never narrows.
+    return std::max(1.0, font().pointSizeF() / 9.0);
 }
 
 void DataGrid::syncCurrent() {

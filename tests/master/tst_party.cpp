@@ -1,9 +1,11 @@
 // Suppliers, customers and employees: list windows and editors, driven through their
 // named controls; the three books share one table of cases where they behave alike.
+#include "app/registry.h"
 #include "master/partyeditors.h"
 #include "master/partywindows.h"
 
 #include "data/db.h"
+#include "data/engine.h"
 #include "data/dm.h"
 #include "print/preview.h"
 #include "support/testkit.h"
@@ -643,9 +645,9 @@ void TstParty::printRows() {
     list->grid()->sortByColumn(0);
 
     Print::Document doc;
-    TFdyPreview1::setShowHook([&](TFdyPreview1& p) { doc = p.document(); });
+    DialogScript dialogs;
+    dialogs.on<TFdyPreview1>([&](TFdyPreview1& p) { doc = p.document(); });
     list->button("dayin")->click();
-    TFdyPreview1::setShowHook(nullptr);
     QCOMPARE(msgs.texts(), QStringList{});
     QCOMPARE(doc.name, d.printLayout);
     QCOMPARE(doc.title, title);

@@ -3,6 +3,7 @@
 #include "data/dm.h"
 #include "data/ziparchive.h"
 #include "slips/slipdomain.h"
+#include "ui/resources.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QDialog>
 #include <QFile>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -23,12 +25,15 @@ void usePortableFolder(const QString& folder) {
 }
 
 TestDb::TestDb(bool openDataModule) {
+    Ui::initResources();
     Db::close();
     usePortableFolder(dir_.path());
     QString why;
     if (!Db::createDatabase(dbPath(), QStringLiteral("888"), &why)) qFatal("test database: %s", qPrintable(why));
     if (openDataModule && !DM1::create(&why)) qFatal("data module: %s", qPrintable(why));
 }
+
+TestDb::TestDb(const QDate& day) : TestDb() { day_ = std::make_unique<Clock::Fixed>(day); }
 
 TestDb::~TestDb() { DM1::destroy(); }
 
@@ -66,6 +71,54 @@ MsgScript::MsgScript() {
 }
 
 MsgScript::~MsgScript() { Msg::setAnswerer(nullptr); }
+
+DialogScript::DialogScript() : before_(Dialogs::setAnswerer(this)) {}
+
+DialogScript::~DialogScript() { Dialogs::setAnswerer(before_); }
+
+int DialogScript::dialog(QDialog& d) {
+    shown_ << d.objectName() + (d.windowTitle().isEmpty() ? QString() : u'|' + d.windowTitle());
+    // What exec() does up to its event loop, and the window behind it active again after.
+    QPointer<QWidget> behind = QApplication::activeWindow();
+    d.setResult(0);
+    d.show();
+    QApplication::setActiveWindow(&d);
+    if (!next_.isEmpty()) {
+        next_.takeFirst()(d);
+    } else {
+        for (const Handler& h : handlers_) {
+            if (!h.matches(d)) continue;
+            h.run(d);
+            break;
+        }
+    }
+    if (d.isVisible()) d.reject();
+    if (behind && behind->isVisible()) QApplication::setActiveWindow(behind);
+    return d.result();
+}
+
+QString DialogScript::file(const Dialogs::FileRequest& r) {
+    asked_ << r;
+    if (!files_.isEmpty()) return files_.takeFirst()(r);
+    return everyFile_ ? everyFile_(r) : QString();
+}
+
+QStringList DialogScript::openedFiles() const {
+    QStringList files;
+    for (const QUrl& u : opened_)
+        if (u.isLocalFile()) files << u.toLocalFile();
+    return files;
+}
+
+bool DialogScript::open(const QUrl& u) {
+    opened_ << u;
+    return openSucceeds;
+}
+
+bool DialogScript::start(const QString& program, const QStringList&) {
+    started_ << program;
+    return openSucceeds;
+}
 
 QMap<QString, QString> snapshot(const QString& folder) {
     QMap<QString, QString> entries;
