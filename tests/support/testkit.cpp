@@ -6,7 +6,10 @@
 #include "ui/resources.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDirIterator>
@@ -118,6 +121,21 @@ bool DialogScript::open(const QUrl& u) {
 bool DialogScript::start(const QString& program, const QStringList&) {
     started_ << program;
     return openSucceeds;
+}
+
+QStringList clipped(QWidget* top) {
+    QStringList out;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        QString text;
+        if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+        else if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
+        else continue;
+        const QSize need = w->minimumSizeHint();
+        if (w->width() < need.width() || w->height() < need.height()) out << w->objectName() + u'|' + text;
+    }
+    return out;
 }
 
 QMap<QString, QString> snapshot(const QString& folder) {

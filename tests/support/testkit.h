@@ -116,6 +116,10 @@ private:
     int ended_ = 0;
 };
 
+// Every visible label, button and line edit under `top` that is smaller than its text needs
+// ("objectName|text"): what a larger font would clip.
+QStringList clipped(QWidget* top);
+
 // Every entry under a folder with its size and time: what "nothing was written there" compares.
 QMap<QString, QString> snapshot(const QString& folder);
 
