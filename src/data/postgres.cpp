@@ -2,10 +2,10 @@
 #include "data/db.h"
 #include "data/pgschema.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QUuid>
 #include <algorithm>
 #include <deque>
@@ -15,8 +15,12 @@ namespace {
 
 QString uniqueName(const QString& what) { return QStringLiteral("kxr-%1-").arg(what) + QUuid::createUuid().toString(QUuid::Id128); }
 
+// The server's own sentence: its first line, without "ERROR:" and the statement that follows
+// (which may hold a row of the shop's data).
 QString errorText(const QSqlError& e) {
-    const QString t = e.databaseText().trimmed();
+    static const QRegularExpression severity(QStringLiteral("^(ERROR|FATAL|PANIC):\\s*"));
+    QString t = e.databaseText().trimmed().section(u'\n', 0, 0).trimmed();
+    t.remove(severity);
     return t.isEmpty() ? e.text().trimmed() : t;
 }
 

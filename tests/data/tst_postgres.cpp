@@ -507,6 +507,7 @@ private slots:
         QVERIFY(!Pg::copyDatabase(db.dbPath(), pg_->settings("refused"), pg_->password(),
                                   [&](qint64, qint64) { return !cancel; }, &why));
         QVERIFY2(why.contains(reason), qPrintable(why));
+        QVERIFY2(!why.contains(u'\n'), qPrintable(why));   // the server's sentence, not the statement
         QCOMPARE(contents(), before);
     }
 };
