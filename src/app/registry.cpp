@@ -3,6 +3,7 @@
 #include "ui/windows.h"
 
 void registerAdminWindows();
+void registerServerWindows();
 void registerPartyWindows();
 void registerGoodsWindows();
 void registerSlipWindows();
@@ -18,6 +19,7 @@ void Windows::registerAll() {
     if (done) return;
     done = true;
     registerAdminWindows();
+    registerServerWindows();
     registerPartyWindows();
     registerGoodsWindows();
     registerSlipWindows();
