@@ -12,6 +12,8 @@ void registerStockWindows();
 void registerAssemblyWindows();
 void registerIncomeExpenseWindows();
 void registerPaymentWindows();
+void registerStatementWindows();
+void registerOwnerWindows();
 
 void Windows::registerAll() {
     static bool done = false;
@@ -27,4 +29,6 @@ void Windows::registerAll() {
     registerAssemblyWindows();
     registerIncomeExpenseWindows();
     registerPaymentWindows();
+    registerStatementWindows();
+    registerOwnerWindows();
 }
