@@ -19,3 +19,7 @@ UPDATE skfx SET zhidan = coalesce((SELECT h.zhidan FROM xsglz h WHERE h.dh = skf
 CREATE INDEX fkfx_rq ON fkfx(rq);
 CREATE INDEX skfx_rq ON skfx(rq);
 CREATE INDEX szfx_rq ON szfx(rq);
+-- The sales ledger's date index also holds what the profit table and the overview add up per
+-- day and per goods, so a year of them is read from the index alone, in date order.
+DROP INDEX xsfx_rq;
+CREATE INDEX xsfx_rq ON xsfx(rq, txm, ppgg, dw, je, cbje, maoli);

@@ -39,7 +39,7 @@ Data load(const QDate& today) {
     QList<Goods> goods;
     QSqlQuery q = Db::select(QStringLiteral("select txm, ppgg, dw, sum(je), sum(maoli) from xsfx where rq>=? and rq<=? "
                                             "group by txm, ppgg, dw"),
-                             {from.toString(Qt::ISODate), today.toString(Qt::ISODate)});
+                             {d.days.first().period, today.toString(Qt::ISODate)});
     while (q.next())
         goods << Goods{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), decOf(q.value(3)),
                        decOf(q.value(4))};

@@ -213,9 +213,9 @@ void TFjygk1::display(const Overview::Data& d) {
         return barChart(title, names, {{title, values}}, true);
     };
     charts_.value(QStringLiteral("topxs"))
-        ->setChart(top(d.topSales, &Overview::Goods::sales, QStringLiteral("近%1个月销售额前%2名商品").arg(Overview::Months).arg(Overview::Top)));
+        ->setChart(top(d.topSales, &Overview::Goods::sales, QStringLiteral("近%1天销售额前%2名商品").arg(Overview::Days).arg(Overview::Top)));
     charts_.value(QStringLiteral("topml"))
-        ->setChart(top(d.topProfit, &Overview::Goods::profit, QStringLiteral("近%1个月毛利润前%2名商品").arg(Overview::Months).arg(Overview::Top)));
+        ->setChart(top(d.topProfit, &Overview::Goods::profit, QStringLiteral("近%1天毛利润前%2名商品").arg(Overview::Days).arg(Overview::Top)));
     charts_.value(QStringLiteral("topml"))->setVisible(cost);
 
     QStringList categories;

@@ -1,6 +1,7 @@
 #pragma once
 // The business overview TFjygk1 "经营概况" under "查询统计": charts of sales and gross profit
-// per day (last 30 days) and per month (last 12), the ten goods that sold and earned most,
+// per day (last 30 days) and per month (last 12), the ten goods that sold and earned most in
+// the 30 days,
 // the stock value per category and the receivables and payables (records/overview.h). Gross
 // profit shows to the system administrator only and stock value with the stock price right,
 // as in the tables they come from. "保存" writes the charts as a PNG picture or a PDF file.

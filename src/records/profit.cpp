@@ -30,32 +30,35 @@ Table table(const QDate& from, const QDate& to, Period p) {
         t.rows << Row{k, {}, {}, {}, {}, {}};
     }
     if (all.isEmpty()) return t;
-    // Day or month of a date text, in a form every engine knows.
-    const QString key = p == Period::Day ? QStringLiteral("rq") : QStringLiteral("substr(rq, 1, 7)");
+    // Always per day: the ledger's date index (which holds the summed columns) gives the days
+    // in order without a sort, and months are their days added up.
     const QString first = from.toString(Qt::ISODate);
     const QString last = to.toString(Qt::ISODate);
     QSqlQuery q = Db::select(
-        QStringLiteral("select k, sum(xs), sum(cb), sum(ml), sum(sr), sum(zc) from ("
-                       "select %1 as k, sum(je) as xs, sum(cbje) as cb, sum(maoli) as ml, 0 as sr, 0 as zc "
-                       "from xsfx where rq>=? and rq<=? group by %1 "
-                       "union all select %1 as k, 0, 0, 0, sum(se), sum(ze) from szfx where rq>=? and rq<=? group by %1"
-                       ") as t group by k order by k")
-            .arg(key),
+        QStringLiteral("select rq, sum(xs), sum(cb), sum(ml), sum(sr), sum(zc) from ("
+                       "select rq, sum(je) as xs, sum(cbje) as cb, sum(maoli) as ml, 0 as sr, 0 as zc "
+                       "from xsfx where rq>=? and rq<=? group by rq "
+                       "union all select rq, 0, 0, 0, sum(se), sum(ze) from szfx where rq>=? and rq<=? group by rq"
+                       ") as t group by rq"),
         {first, last, first, last});
     while (q.next()) {
-        const auto it = at.constFind(q.value(0).toString());
+        const QString day = q.value(0).toString();
+        const auto it = at.constFind(p == Period::Day ? day : day.left(7));
         if (it == at.constEnd()) continue;   // a date not in the yyyy-mm-dd form
         Row& r = t.rows[*it];
-        r.sales = Decimal::fromRaw(q.value(1).toLongLong());
-        r.cost = Decimal::fromRaw(q.value(2).toLongLong());
-        r.gross = Decimal::fromRaw(q.value(3).toLongLong());
-        r.income = Decimal::fromRaw(q.value(4).toLongLong());
-        r.expense = Decimal::fromRaw(q.value(5).toLongLong());
-        t.total.sales += r.sales;
-        t.total.cost += r.cost;
-        t.total.gross += r.gross;
-        t.total.income += r.income;
-        t.total.expense += r.expense;
+        const Row add{day,
+                      Decimal::fromRaw(q.value(1).toLongLong()),
+                      Decimal::fromRaw(q.value(2).toLongLong()),
+                      Decimal::fromRaw(q.value(3).toLongLong()),
+                      Decimal::fromRaw(q.value(4).toLongLong()),
+                      Decimal::fromRaw(q.value(5).toLongLong())};
+        for (Row* sum : {&r, &t.total}) {
+            sum->sales += add.sales;
+            sum->cost += add.cost;
+            sum->gross += add.gross;
+            sum->income += add.income;
+            sum->expense += add.expense;
+        }
     }
     return t;
 }

@@ -166,9 +166,9 @@ void TstProfit::overviewEqualsTables() {
     for (int g = 0; g < 12; ++g) {
         const QString code = QString("B%1").arg(g, 2, 10, QChar('0'));
         const char* price = g == 1 ? "60" : g == 3 || g == 4 ? "40" : g % 2 ? "10" : "30";
-        sale(QString("XSD2023%1001").arg(g + 401), "2023-05-10", code, QByteArray::number(g + 1).constData(), price, "8");
+        sale(QString("XSD2024%1001").arg(g + 301), "2024-03-20", code, QByteArray::number(g + 1).constData(), price, "8");
     }
-    sale("XSD20230331001", "2023-03-31", "C01", "1000", "1000", "1");   // a year and a day back
+    sale("XSD20240301009", "2024-03-01", "C01", "1000", "1000", "1");   // a day before the 30
     TestDb::exec("insert into sp (lb, txm, ppgg, dw, kcsl, kcjg, kcje) values ('饮料', 'S1', '水', '瓶', 3, 20000, 60000),"
                  "('饮料', 'S2', '茶', '瓶', 1, 15000, 15000), ('零食', 'S3', '饼', '包', -2, 10000, -20000)");
     savedSlip(Slips::Kind::Purchase, "CGD20240301001", "甲厂", "1", "90", "40", true);
@@ -189,10 +189,10 @@ void TstProfit::overviewEqualsTables() {
         sameAsLedgers(r, a, b);
     }
 
-    // The sales summary over the twelve months, in the order of each chart.
+    // The sales summary over the 30 days, in the order of each chart.
     Ledgers::Filter f;
     f.dated = true;
-    f.from = QDate(2023, 4, 1);
+    f.from = QDate(2024, 3, 2);
     f.to = today;
     Dataset* summary = sales().summary();
     Ledgers::openSummary(summary, sales(), Ledgers::Grouping::None, f);
