@@ -89,6 +89,7 @@ TFczrz1::TFczrz1(QWidget* parent) : ListWindow(QStringLiteral("TFczrz1"), QStrin
     connect(cha, &QToolButton::clicked, this, &TFczrz1::query);
     connect(dayin, &QToolButton::clicked, this, &TFczrz1::print);
     connect(daochu, &QToolButton::clicked, this, &TFczrz1::exportList);
+    connect(grid(), &DataGrid::rowActivated, this, &TFczrz1::showLine);
     connect(ds_, &Dataset::reset, this, [this] {
         if (ds_->sortExpr().isEmpty()) Master::clearTitleSort(grid());
         setCount(ds_->isOpen() ? ds_->recordCount() : 0);
@@ -116,6 +117,14 @@ void TFczrz1::query() {
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
+}
+
+void TFczrz1::showLine() {
+    if (!ds_->isOpen() || ds_->isEmpty()) return;
+    // The values may be longer than their columns.
+    QStringList lines;
+    for (const ColumnSpec& c : columns()) lines << c.title + QStringLiteral("：") + ds_->text(c.field);
+    Msg::info(lines.join(u'\n'), this);
 }
 
 bool TFczrz1::guardOpen() {

@@ -25,6 +25,7 @@ public:
 
     Journal::Filter filter() const;
     void query();          // "查询"
+    void showLine();       // double-click: the current line in full
     void print();
     void exportList();
 

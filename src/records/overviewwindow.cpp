@@ -71,6 +71,13 @@ QChart* barChart(const QString& title, const QStringList& categories,
     c->addSeries(series);
     auto* names = new QBarCategoryAxis;
     names->append(categories);
+    names->setTruncateLabels(false);
+    if (horizontal) {
+        // Ten names stacked: smaller letters, so that none is left out for lack of room.
+        QFont f = names->labelsFont();
+        f.setPointSizeF(f.pointSizeF() * 0.85);
+        names->setLabelsFont(f);
+    }
     auto* amounts = new QValueAxis;
     amounts->setLabelFormat(QStringLiteral("%.0f"));
     c->addAxis(names, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
@@ -114,6 +121,9 @@ TFjygk1::TFjygk1(QWidget* parent) : ListWindow(QStringLiteral("TFjygk1"), QStrin
     addChart(QStringLiteral("topml"), 1, 1);
     addChart(QStringLiteral("kcje"), 2, 0);
     addChart(QStringLiteral("zk"), 2, 1);
+    layout_->setRowStretch(0, 4);
+    layout_->setRowStretch(1, 5);
+    layout_->setRowStretch(2, 4);
 
     connect(sx, &QToolButton::clicked, this, &TFjygk1::refresh);
     connect(bc, &QToolButton::clicked, this, &TFjygk1::save);
@@ -179,6 +189,7 @@ void TFjygk1::display(const Overview::Data& d) {
         auto* axisX = new QBarCategoryAxis;
         axisX->append(days);
         axisX->setLabelsAngle(-90);
+        axisX->setTruncateLabels(false);
         auto* axisY = new QValueAxis;
         axisY->setLabelFormat(QStringLiteral("%.0f"));
         c->addAxis(axisX, Qt::AlignBottom);
@@ -197,7 +208,7 @@ void TFjygk1::display(const Overview::Data& d) {
     }
 
     QStringList months;
-    for (const Profit::Row& r : d.months) months << r.period;
+    for (const Profit::Row& r : d.months) months << r.period.mid(2);   // "24-03"
     charts_.value(QStringLiteral("xs12"))
         ->setChart(barChart(QStringLiteral("近%1个月销售%2").arg(Overview::Months).arg(cost ? QStringLiteral("与毛利") : QString()),
                             months, series(d.months), false));

@@ -414,6 +414,10 @@ void TstJournal::windowFilters() {
     w.query();
     QCOMPARE(w.dataset()->recordCount(), 4);
     QVERIFY(w.operatorBox()->findText("老板") > 0);
+    // A double-click shows the current line in full (the newest by entry comes first).
+    w.dataset()->first();
+    w.showLine();
+    QCOMPARE(msgs.last(), QString("日期：2020-01-01\n时间：08:00:00\n操作员：老板\n操作：数据导入\n对象：导入商品资料\n变更前：\n变更后："));
 }
 
 QTEST_MAIN(TstJournal)

@@ -166,7 +166,7 @@ void TstProfit::overviewEqualsTables() {
     for (int g = 0; g < 12; ++g) {
         const QString code = QString("B%1").arg(g, 2, 10, QChar('0'));
         const char* price = g == 1 ? "60" : g == 3 || g == 4 ? "40" : g % 2 ? "10" : "30";
-        sale(QString("XSD2024%1001").arg(g + 301), "2024-03-20", code, QByteArray::number(g + 1).constData(), price, "8");
+        sale("XSD2024" + QString::number(g + 301) + "001", "2024-03-20", code, QByteArray::number(g + 1).constData(), price, "8");
     }
     sale("XSD20240301009", "2024-03-01", "C01", "1000", "1000", "1");   // a day before the 30
     TestDb::exec("insert into sp (lb, txm, ppgg, dw, kcsl, kcjg, kcje) values ('饮料', 'S1', '水', '瓶', 3, 20000, 60000),"
