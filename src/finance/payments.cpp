@@ -111,7 +111,6 @@ QSqlQuery run(const QString& sql, const QVariantList& values) {
     return q;
 }
 
-// The amount as checkPayment read it; empty text and a lone point read as 0.
 // A money row as the journal shows it before an un-audit or a delete.
 QString journalText(const Side& side, qint64 id) {
     QSqlQuery q = run(QStringLiteral("select shbj, rq, %1, je, jsr, bz from %2 where id=?").arg(side.partyField, side.moneyTable),
@@ -125,6 +124,7 @@ QString journalText(const Side& side, qint64 id) {
                           Journal::pair(QStringLiteral("备注"), q.value(5).toString())});
 }
 
+// The amount as checkPayment read it; empty text and a lone point read as 0.
 std::optional<Decimal> amountOf(const QString& typed) {
     const QString t = roundAmountText(typed).trimmed();
     if (t.isEmpty() || t == QLatin1String(".") || t == QLatin1String("-")) return Decimal();

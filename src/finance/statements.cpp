@@ -128,7 +128,7 @@ Statement statementOf(const Payments::Side& side, const QString& party, const QD
 
 QStringList parties(const Payments::Side& side) {
     QStringList out;
-    QSqlQuery q = Db::select(QStringLiteral("select distinct %1 from %2 where shbj='已审核' and %1<>'' order by %1 collate pinyin")
+    QSqlQuery q = Db::select(QStringLiteral("select %1 from %2 where shbj='已审核' and %1<>'' group by %1 order by %1 collate pinyin")
                                  .arg(side.partyField, side.headerTable));
     while (q.next()) out << q.value(0).toString();
     return out;

@@ -2,7 +2,6 @@
 #include "print/preview.h"
 #include "print/render.h"
 
-#include <QHeaderView>
 
 TextRowsModel::TextRowsModel(QList<ColumnSpec> columns, QObject* parent)
     : QAbstractTableModel(parent), cols_(std::move(columns)) {}
@@ -48,16 +47,7 @@ QVariant TextRowsModel::headerData(int section, Qt::Orientation o, int role) con
 TextGrid::TextGrid(QList<ColumnSpec> columns, QWidget* parent) : QTableView(parent) {
     model_ = new TextRowsModel(std::move(columns), this);
     setModel(model_);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    verticalHeader()->setDefaultSectionSize(22);
-    verticalHeader()->setFixedWidth(12);
-    horizontalHeader()->setHighlightSections(false);
-    for (int i = 0; i < model_->columns().size(); ++i) {
-        setColumnWidth(i, model_->columns()[i].width);
-        setColumnHidden(i, !model_->columns()[i].visible);
-    }
+    setUpListGrid(this, model_->columns());
 }
 
 int TextGrid::columnOf(const QString& field) const {

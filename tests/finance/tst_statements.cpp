@@ -14,8 +14,10 @@
 #include "support/testkit.h"
 #include "ui/panelbar.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -237,10 +239,13 @@ void TstStatements::windowsPrintAndExport() {
         w.compute();
         QCOMPARE(msgs.last(), QString("厂商不可为空！"));
         QVERIFY(w.partyBox()->findText("甲厂") >= 0);
-        w.partyBox()->setEditText("甲厂");
         w.fromDate()->setDate(QDate(2024, 3, 1));
         w.toDate()->setDate(QDate(2024, 3, 31));
-        w.compute();
+        w.partyBox()->setEditText("");
+        QApplication::setActiveWindow(&w);
+        w.partyBox()->setFocus();
+        typeText(w.partyBox()->lineEdit(), "甲厂");
+        pressKey(w.partyBox()->lineEdit(), Qt::Key_Return);   // Enter in the name computes
         QCOMPARE(w.textGrid()->model()->rowCount(), 4);
         QCOMPARE(w.panels()->text(4), QString("期末余额：70"));
         w.print();
