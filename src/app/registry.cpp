@@ -13,6 +13,8 @@ void registerStockWindows();
 void registerAssemblyWindows();
 void registerIncomeExpenseWindows();
 void registerPaymentWindows();
+void registerStatementWindows();
+void registerOwnerWindows();
 
 void Windows::registerAll() {
     static bool done = false;
@@ -29,4 +31,6 @@ void Windows::registerAll() {
     registerAssemblyWindows();
     registerIncomeExpenseWindows();
     registerPaymentWindows();
+    registerStatementWindows();
+    registerOwnerWindows();
 }

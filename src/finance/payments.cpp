@@ -1,5 +1,7 @@
 #include "finance/payments.h"
+#include "admin/journal.h"
 #include "data/db.h"
+#include "data/session.h"
 #include "master/mastercommon.h"
 
 #include <QSqlError>
@@ -107,6 +109,19 @@ QSqlQuery run(const QString& sql, const QVariantList& values) {
     for (const QVariant& v : values) q.addBindValue(v);
     if (!q.exec()) throw Db::Error(q.lastError().text());
     return q;
+}
+
+// A money row as the journal shows it before an un-audit or a delete.
+QString journalText(const Side& side, qint64 id) {
+    QSqlQuery q = run(QStringLiteral("select shbj, rq, %1, je, jsr, bz from %2 where id=?").arg(side.partyField, side.moneyTable),
+                      {id});
+    if (!q.next()) return {};
+    return Journal::join({Journal::pair(QStringLiteral("审核"), q.value(0).toString()),
+                          Journal::pair(QStringLiteral("日期"), q.value(1).toString()),
+                          Journal::pair(side.partyCaption, q.value(2).toString()),
+                          Journal::pair(side.amountTitle, Journal::money(Decimal::fromRaw(q.value(3).toLongLong()))),
+                          Journal::pair(QStringLiteral("经办人"), q.value(4).toString()),
+                          Journal::pair(QStringLiteral("备注"), q.value(5).toString())});
 }
 
 // The amount as checkPayment read it; empty text and a lone point read as 0.
@@ -235,6 +250,7 @@ std::optional<Refusal> savePayment(const Side& side, Dataset* ds, const Payment&
         ds->setDec(QStringLiteral("je"), amount);
         ds->setText(QStringLiteral("jsr"), stored(p.handler.trimmed()));
         ds->setText(QStringLiteral("bz"), stored(p.remark));
+        ds->setText(QStringLiteral("zhidan"), stored(Session::operatorName()));
         ds->post();
         written = true;
         paySlip(side, slipId, due, paid, amount);
@@ -271,6 +287,8 @@ void unauditPayment(const Side& side, Dataset* ds) {
             s.finish();
             paySlip(side, slipId, due, paid, -amount);
         }
+        Journal::record(side.purchase ? Journal::What::PaymentUnaudit : Journal::What::ReceiptUnaudit, number,
+                        journalText(side, id), Journal::pair(QStringLiteral("审核"), Unaudited));
         ds->edit();
         ds->setText(QStringLiteral("shbj"), Unaudited);
         ds->post();
@@ -289,7 +307,12 @@ void deletePayment(const Side& side, Dataset* ds) {
     // An audited payment is part of its slip's paid amount: deleting it would leave the slip
     // paid by a payment that no longer exists.
     if (state.toString() == Audited) throw Db::Error(AuditedNoDelete);
+    Db::Transaction tx;
+    Journal::record(side.purchase ? Journal::What::PaymentDelete : Journal::What::ReceiptDelete,
+                    Db::scalar(QStringLiteral("select dh from %1 where id=?").arg(side.moneyTable), {id}).toString(),
+                    journalText(side, id));
     ds->remove();
+    tx.commit();
 }
 
 QList<Condition> paymentConditions(const Side& side, const PaymentFilter& f) {

@@ -70,21 +70,25 @@ void DatasetModel::setBoldColumn(int column) {
     emit headerDataChanged(Qt::Horizontal, 0, std::max<int>(0, cols_.size() - 1));
 }
 
+void setUpListGrid(QTableView* view, const QList<ColumnSpec>& columns) {
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->verticalHeader()->setDefaultSectionSize(22);
+    view->verticalHeader()->setFixedWidth(12);
+    view->verticalHeader()->setSectionsClickable(false);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->setAlternatingRowColors(false);
+    for (int i = 0; i < columns.size(); ++i) {
+        view->setColumnWidth(i, columns[i].width);
+        view->setColumnHidden(i, !columns[i].visible);
+    }
+}
+
 DataGrid::DataGrid(Dataset* ds, QList<ColumnSpec> columns, QWidget* parent) : QTableView(parent) {
     model_ = new DatasetModel(ds, std::move(columns), this);
     setModel(model_);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    verticalHeader()->setDefaultSectionSize(22);
-    verticalHeader()->setFixedWidth(12);
-    verticalHeader()->setSectionsClickable(false);
-    horizontalHeader()->setHighlightSections(false);
-    setAlternatingRowColors(false);
-    for (int i = 0; i < model_->columns().size(); ++i) {
-        setColumnWidth(i, model_->columns()[i].width);
-        setColumnHidden(i, !model_->columns()[i].visible);
-    }
+    setUpListGrid(this, model_->columns());
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
         if (titleSort_) sortByColumn(c);
     });
