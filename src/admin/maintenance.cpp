@@ -1,6 +1,7 @@
 #include "admin/maintenance.h"
-#include "data/dbfile.h"
+#include "admin/journal.h"
 #include "data/db.h"
+#include "data/dbfile.h"
 #include "data/dm.h"
 #include "ui/dialogs.h"
 #include "ui/keys.h"
@@ -90,6 +91,7 @@ void clearGroup(Group group) {
             for (int i = 0; i < s.lines.size(); ++i) ds->add(s.lines[i], i == s.lines.size() - 1 ? s.values : QVariantList{});
             ds->exec();
         }
+        Journal::record(Journal::What::Clearing, captions().value(group));
         tx.commit();
     }
     for (const Statement& s : list) {
@@ -176,6 +178,12 @@ void TFhuifu1::restore() {
     if (!DbFile::restoreFrom(QDir::fromNativeSeparators(source))) {
         Msg::info(QStringLiteral("数据库恢复失败！"), this);
         return;
+    }
+    // The line goes into the restored database: the one replaced is gone.
+    try {
+        Journal::record(Journal::What::Restore, QDir::toNativeSeparators(source.trimmed()));
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
     }
     refreshCaption();
     Msg::info(QStringLiteral("数据库恢复成功！"), this);

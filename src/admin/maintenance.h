@@ -13,8 +13,9 @@ namespace Clearing {
 enum Group { Basic, Purchase, Sales, Stock, Finance };
 // The captions of the five boxes, in the order the groups run.
 const QStringList& captions();
-// Empties one group of tables through the data module's datasets, in one transaction,
-// then reopens those datasets. Throws Db::Error; a failing statement rolls the group back.
+// Empties one group of tables through the data module's datasets and writes the journal's
+// line for it (the journal itself is never cleared), in one transaction, then reopens those
+// datasets. Throws Db::Error; a failing statement rolls the group back.
 void clearGroup(Group group);
 
 } // namespace Clearing

@@ -1,4 +1,5 @@
 #include "admin/operators.h"
+#include "admin/journal.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/password.h"
@@ -117,6 +118,7 @@ void TFyhsz1::removeOperator() {
     if (!Msg::ask(QStringLiteral("确实要删除此操作员吗？"), this)) return;
     try {
         Db::Transaction tx;
+        Journal::record(Journal::What::OperatorDelete, name, Journal::join(Journal::grantsOf(name)));
         Db::exec(QStringLiteral("delete from quanxian where yh=?"), {name});
         ds->remove();
         tx.commit();
@@ -203,6 +205,8 @@ void TFtjyh1::save() {
     } catch (const Db::Error& e) {
         Dataset* ds = dm()->AQyhsz1;
         if (ds->editing()) ds->cancel();
+        // A row posted before the transaction rolled back is not in the table.
+        else if (ds->isOpen()) try { ds->reopen(); } catch (const Db::Error&) {}
         Msg::error(e.text(), this);
     }
 }
@@ -230,10 +234,13 @@ void TFtjyh1::saveNew() {
     if (!ds->isOpen() || ds->tableName().compare(QLatin1String("yhsz"), Qt::CaseInsensitive) != 0)
         openAllOperators();
     const QString hash = hashed(password);
+    Db::Transaction tx;
     ds->append();
     ds->setText(QStringLiteral("yhmc"), name);
     ds->setText(QStringLiteral("yhmm"), hash);
     ds->post();
+    Journal::record(Journal::What::OperatorAdd, name);
+    tx.commit();
     name_->clear();
     box2_->clear();
     box3_->clear();
@@ -258,9 +265,12 @@ void TFtjyh1::saveChanged() {
         return;
     }
     const QString hash = hashed(box3_->text());
+    Db::Transaction tx;
     ds->edit();
     ds->setText(QStringLiteral("yhmm"), hash);
     ds->post();
+    Journal::record(Journal::What::Password, ds->text(QStringLiteral("yhmc")));
+    tx.commit();
     Msg::info(mode_ == ChangeMine ? QStringLiteral("密码更改成功！") : QStringLiteral("修改成功！"), this);
     accept();
 }
@@ -379,10 +389,12 @@ void TFquanxian1::grant() {
     }
     try {
         Db::Transaction tx;
+        const QStringList before = Journal::grantsOf(name);
         Db::exec(QStringLiteral("delete from quanxian where yh=?"), {name});
         for (QCheckBox* b : boxes_)
             if (b->isChecked())
                 Db::exec(QStringLiteral("insert into quanxian (yh,qx) values(?,?)"), {name, b->text().trimmed()});
+        Journal::record(Journal::What::Grants, name, Journal::join(before), Journal::join(Journal::grantsOf(name)));
         tx.commit();
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);

@@ -29,16 +29,17 @@ TFmain1* g_main = nullptr;
 // Items enabled by each permission, in the order of the check.
 const QList<QPair<QString, QStringList>>& permissionItems() {
     static const QList<QPair<QString, QStringList>> t = {
-        {"系统设置", {"店铺信息", "操作员与权限", "清空数据库", "恢复数据库"}},
+        {"系统设置", {"店铺信息", "操作员与权限", "清空数据库", "恢复数据库", "数据库连接设置", "复制数据到服务器", "操作日志"}},
         {"基本资料", {"商品资料", "厂商资料", "客户资料", "员工资料"}},
         {"采购开单", {"采购", "采购单据"}},
         {"采购查询", {"采购明细表", "采购统计表"}},
         {"零售开单", {"零售"}},
         {"批发开单", {"批发"}},
-        {"销售查询", {"销售明细表", "销售统计表", "员工提成表"}},
+        {"销售查询", {"销售明细表", "销售统计表", "员工提成表", "经营利润表", "经营概况"}},
         {"异动开单", {"库存异动", "异动单据"}},
         {"异动查询", {"异动明细表", "异动统计表"}},
-        {"财务管理", {"采购应付明细表", "销售应收明细表", "采购付款明细表", "销售收款明细表", "其他收支明细表"}},
+        {"财务管理", {"采购应付明细表", "销售应收明细表", "采购付款明细表", "销售收款明细表", "其他收支明细表",
+                      "往来对账单", "往来账龄分析表", "日结"}},
         {"库存归零", {"库存盘点"}},
     };
     return t;
@@ -109,6 +110,9 @@ void TFmain1::buildMenus() {
     item(sys, "恢复数据库", "TFhuifu1");
     item(sys, "压缩数据库", "TFyasuo1");
     sys->addSeparator();
+    item(sys, "数据库连接设置", "TFsjklj1");
+    item(sys, "复制数据到服务器", "copyToServer");
+    sys->addSeparator();
     item(sys, "暂时离开系统", "TFlikai1");
     item(sys, "更改我的密码", "TFtjyh1");
     connect(item(sys, "退出", {}), &QAction::triggered, this, &QWidget::close);
@@ -143,6 +147,10 @@ void TFmain1::buildMenus() {
     rec->addSeparator();
     item(rec, "商品库存明细表", "TFkcfx1");
     item(rec, "商品进销存统计表", "TFkctj1");
+    rec->addSeparator();
+    item(rec, "经营利润表", "TFjylr1");
+    item(rec, "经营概况", "TFjygk1");
+    item(rec, "操作日志", "TFczrz1");
 
     QMenu* fin = mb->addMenu(QStringLiteral("财务管理"));
     item(fin, "采购应付明细表", "TFyffx1");
@@ -151,6 +159,10 @@ void TFmain1::buildMenus() {
     item(fin, "销售收款明细表", "TFskfx1");
     fin->addSeparator();
     item(fin, "其他收支明细表", "TFszfx1");
+    fin->addSeparator();
+    item(fin, "往来对账单", "TFdzd1");
+    item(fin, "往来账龄分析表", "TFzlfx1");
+    item(fin, "日结", "TFrj1");
 
     QMenu* help = mb->addMenu(QStringLiteral("帮助"));
     item(help, "计算器", "calc");

@@ -3,6 +3,7 @@
 #include "app/registry.h"
 
 void registerAdminWindows();
+void registerServerWindows();
 void registerPartyWindows();
 void registerGoodsWindows();
 void registerSlipWindows();
@@ -12,12 +13,15 @@ void registerStockWindows();
 void registerAssemblyWindows();
 void registerIncomeExpenseWindows();
 void registerPaymentWindows();
+void registerStatementWindows();
+void registerOwnerWindows();
 
 void Windows::registerAll() {
     static bool done = false;
     if (done) return;
     done = true;
     registerAdminWindows();
+    registerServerWindows();
     registerPartyWindows();
     registerGoodsWindows();
     registerSlipWindows();
@@ -27,4 +31,6 @@ void Windows::registerAll() {
     registerAssemblyWindows();
     registerIncomeExpenseWindows();
     registerPaymentWindows();
+    registerStatementWindows();
+    registerOwnerWindows();
 }

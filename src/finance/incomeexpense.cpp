@@ -1,5 +1,6 @@
 #include "finance/incomeexpense.h"
 #include "data/db.h"
+#include "data/session.h"
 #include "data/sql.h"
 
 namespace IncomeExpense {
@@ -79,6 +80,7 @@ void writeEntry(Dataset* ds, const Entry& e, qint64 id) {
         ds->setDec(QStringLiteral("ze"), a.ze);
         ds->setText(QStringLiteral("jsr"), stored(e.handler.trimmed()));
         ds->setText(QStringLiteral("bz"), stored(e.remark.trimmed()));
+        ds->setText(QStringLiteral("zhidan"), stored(Session::operatorName()));
         ds->post();
     } catch (...) {
         if (ds->editing()) ds->cancel();

@@ -1,6 +1,8 @@
 #include "finance/payments.h"
+#include "admin/journal.h"
 #include "data/clock.h"
 #include "data/db.h"
+#include "data/session.h"
 #include "data/sql.h"
 
 #include <stdexcept>
@@ -99,6 +101,19 @@ Side salesSide() {
 
 // Text columns are NOT NULL: an empty box is stored as ''.
 QString stored(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+
+// A money row as the journal shows it before an un-audit or a delete.
+QString journalText(const Side& side, qint64 id) {
+    Db::Rows q = Db::query(QStringLiteral("select shbj, rq, %1, je, jsr, bz from %2 where id=?").arg(side.partyField, side.moneyTable),
+                      {id});
+    if (!q.next()) return {};
+    return Journal::join({Journal::pair(QStringLiteral("审核"), q.value(0).toString()),
+                          Journal::pair(QStringLiteral("日期"), q.value(1).toString()),
+                          Journal::pair(side.partyCaption, q.value(2).toString()),
+                          Journal::pair(side.amountTitle, Journal::money(Decimal::fromRaw(q.value(3).toLongLong()))),
+                          Journal::pair(QStringLiteral("经办人"), q.value(4).toString()),
+                          Journal::pair(QStringLiteral("备注"), q.value(5).toString())});
+}
 
 // The amount as checkPayment read it; empty text and a lone point read as 0.
 std::optional<Decimal> amountOf(const QString& typed) {
@@ -236,6 +251,7 @@ std::optional<Refusal> savePayment(const Side& side, Dataset* ds, const Payment&
         ds->setDec(QStringLiteral("je"), amount);
         ds->setText(QStringLiteral("jsr"), stored(p.handler.trimmed()));
         ds->setText(QStringLiteral("bz"), stored(p.remark));
+        ds->setText(QStringLiteral("zhidan"), stored(Session::operatorName()));
         ds->post();
         written = true;
         paySlip(side, slipId, due, paid, amount);
@@ -273,6 +289,8 @@ void unauditPayment(const Side& side, Dataset* ds) {
         }
         // A slip that is gone has nothing to give back; the payment still leaves the books.
         if (slip) paySlip(side, slip->id, slip->due, slip->paid, -amount);
+        Journal::record(side.purchase ? Journal::What::PaymentUnaudit : Journal::What::ReceiptUnaudit, number,
+                        journalText(side, id), Journal::pair(QStringLiteral("审核"), Unaudited));
         ds->edit();
         ds->setText(QStringLiteral("shbj"), Unaudited);
         ds->post();
@@ -291,7 +309,12 @@ void deletePayment(const Side& side, Dataset* ds) {
     // An audited payment is part of its slip's paid amount: deleting it would leave the slip
     // paid by a payment that no longer exists.
     if (state.toString() == Audited) throw Db::Error(AuditedNoDelete);
+    Db::Transaction tx;
+    Journal::record(side.purchase ? Journal::What::PaymentDelete : Journal::What::ReceiptDelete,
+                    Db::scalar(QStringLiteral("select dh from %1 where id=?").arg(side.moneyTable), {id}).toString(),
+                    journalText(side, id));
     ds->remove();
+    tx.commit();
 }
 
 QList<Condition> paymentConditions(const Side& side, const PaymentFilter& f) {

@@ -120,12 +120,13 @@ std::optional<Refusal> checkPayment(const Side& side, const Payment& p);
 std::optional<Refusal> savePayment(const Side& side, Dataset* ds, const Payment& p, qint64 id = -1);
 
 // Un-audits the money dataset's current row in one transaction: its amount comes off its slip
-// (when the slip is still there) and the row is stored "未审核". Throws Db::Error — with
-// AlreadyUnaudited when it is not audited — and then nothing changes.
+// (when the slip is still there), the row is stored "未审核" and the journal gets its line.
+// Throws Db::Error — with AlreadyUnaudited when it is not audited — and then nothing changes.
 void unauditPayment(const Side& side, Dataset* ds);
 
-// Deletes the money dataset's current row. An audited row is refused with AuditedNoDelete
-// (un-audit first, so that its slip is restored). Throws Db::Error.
+// Deletes the money dataset's current row with its journal line, in one transaction. An
+// audited row is refused with AuditedNoDelete (un-audit first, so that its slip is restored).
+// Throws Db::Error.
 void deletePayment(const Side& side, Dataset* ds);
 
 // ---------------------------------------------------------------- queries

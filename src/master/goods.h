@@ -55,6 +55,7 @@ protected:
 
 private:
     QLineEdit* addText(const QString& name, const QString& label, int row, int col);
+    void dropChange();
     Dataset* ds_;
     QGridLayout* form_ = nullptr;
     QLabel* mode_;

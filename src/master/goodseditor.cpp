@@ -1,3 +1,4 @@
+#include "admin/journal.h"
 #include "master/categories.h"
 #include "master/goods.h"
 #include "master/pinyin.h"
@@ -163,6 +164,13 @@ void TFtjsp1::chooseUnit() {
     Dialogs::exec(w);
 }
 
+void TFtjsp1::dropChange() {
+    // A row posted before its transaction rolled back is shown as the table holds it.
+    const bool posted = !ds_->editing();
+    ds_->cancel();
+    if (posted && ds_->isOpen()) try { ds_->reopen(); } catch (const Db::Error&) {}
+}
+
 void TFtjsp1::save() {
     // More than two decimals are rounded with "0.00"; one or two stay as typed.
     for (const QString& f : numberFields()) {
@@ -191,6 +199,9 @@ void TFtjsp1::save() {
 
     Dataset::ControlsOff off(ds_);
     try {
+        Db::Transaction tx;
+        const std::optional<Journal::Prices> before =
+            adding ? std::nullopt : Journal::Prices::of(ds_->integer(QStringLiteral("id")));
         if (adding) {
             if (Db::exists(QStringLiteral("select ppgg,txm,dw from sp where ppgg=? collate nocase "
                                           "and txm=? collate nocase and dw=? collate nocase"),
@@ -213,12 +224,14 @@ void TFtjsp1::save() {
         ds_->setText(QStringLiteral("ms"), field(QStringLiteral("ms"))->text().trimmed());
         ds_->setText(QStringLiteral("bz"), field(QStringLiteral("bz"))->text().trimmed());
         ds_->post();
+        if (!adding) Journal::Prices::record(before, ds_->integer(QStringLiteral("id")));
+        tx.commit();
     } catch (const Db::Error& e) {
-        ds_->cancel();
+        dropChange();
         Msg::error(e.text(), this);
         return;
     } catch (const std::exception& e) {
-        ds_->cancel();
+        dropChange();
         Msg::error(QString::fromStdString(e.what()), this);
         return;
     }

@@ -1,5 +1,6 @@
 #include "master/importer.h"
 
+#include "admin/journal.h"
 #include "data/db.h"
 #include "data/decimal.h"
 #include "master/pinyin.h"
@@ -245,6 +246,8 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
             ++r.added;
         }
         if (progress && !progress(total, total)) throw Cancelled{};
+        Journal::record(Journal::What::Import, t.caption, {},
+                        QStringLiteral("新增 %1 条，跳过 %2 条").arg(r.added).arg(r.skipped));
         tx.commit();
         r.ok = true;
     } catch (const Cancelled&) {

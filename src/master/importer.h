@@ -1,7 +1,7 @@
 #pragma once
 // The spreadsheet import of goods, suppliers, customers and employees: the sheet "Sheet1",
 // headings in its first row matched by name, one table column per heading, all rows added
-// in one transaction or none.
+// in one transaction or none, with the import's line in the operation journal.
 #include "master/importreader.h"
 
 #include <QString>

@@ -1,4 +1,5 @@
 #include "records/assembly.h"
+#include "admin/journal.h"
 #include "data/db.h"
 #include "records/stock.h"
 
@@ -52,6 +53,14 @@ void moveStock(qint64 id, Decimal delta) {
 }
 
 Refusal refuse(const QString& text, Refusal::Field field) { return Refusal{text, field}; }
+
+// The stock of the whole and its parts, as the journal shows it.
+QString stockTexts(qint64 wholeId, const QList<std::pair<qint64, Decimal>>& bill) {
+    QStringList out{Journal::stockOf(wholeId)};
+    for (const auto& part : bill) out << Journal::stockOf(part.first);
+    out.removeAll(QString());
+    return Journal::join(out);
+}
 
 // The whole and the quantity, checked in that order.
 Refusal checkWhole(const Texts& t, qint64 wholeId, const std::optional<Decimal>& quantity) {
@@ -117,6 +126,7 @@ Refusal confirm(Kind kind, qint64 wholeId, const QString& quantity) {
     const bool assemble = kind == Kind::Assemble;
     try {
         Db::Transaction tx;
+        const QString was = stockTexts(wholeId, bill);
         moveStock(wholeId, assemble ? *q : -*q);
         for (const auto& [part, xs] : bill) {
             const Decimal amount = *q * xs;
@@ -124,6 +134,8 @@ Refusal confirm(Kind kind, qint64 wholeId, const QString& quantity) {
         }
         // The bill's quantities follow the quantity just used.
         Db::exec(QStringLiteral("update %1 set sl=dmul(xs,?) where spid1=?").arg(t.table), {qlonglong(q->raw()), wholeId});
+        Journal::record(assemble ? Journal::What::Assembly : Journal::What::Split,
+                        Journal::goodsOf(wholeId) + QStringLiteral("，") + Journal::pair(t.quantityLabel, q->toString()), was, stockTexts(wholeId, bill));
         tx.commit();
     } catch (const DecimalOverflow&) {
         return refuse(TooLarge, Refusal::Quantity);

@@ -68,7 +68,7 @@ int billSize(Kind kind, qint64 wholeId);
 // Checks (whole, quantity, a bill with parts) and moves the stock in one transaction:
 // the whole by ± quantity, each part of the bill by ∓ quantity × its coefficient; parts
 // that are no longer in sp are skipped. Each changed row's value := quantity × unit cost
-// to cents. Throws Db::Error (rolled back).
+// to cents. The journal gets its line. Throws Db::Error (rolled back).
 Refusal confirm(Kind kind, qint64 wholeId, const QString& quantity);
 
 } // namespace Assembly

@@ -1,4 +1,5 @@
 #include "records/stock.h"
+#include "admin/journal.h"
 #include "data/db.h"
 #include "data/sql.h"
 
@@ -31,6 +32,11 @@ void zeroListed(Dataset* ds) {
     const int keep = ds->recNo();
     try {
         Db::Transaction tx;
+        QStringList was;
+        const int id = ds->fieldIndex(QStringLiteral("id"));
+        for (int r = 0; r < ds->recordCount(); ++r) was << Journal::stockOf(ds->valueAt(r, id).toLongLong());
+        Journal::record(Journal::What::StockZero, QStringLiteral("%1种商品").arg(ds->recordCount()), Journal::join(was),
+                        QStringLiteral("库存数量、库存金额归零"));
         for (int r = 0; r < ds->recordCount(); ++r) {
             ds->setRecNo(r);
             ds->edit();
@@ -111,6 +117,7 @@ ConversionResult convert(const Conversion& c) {
     if (quantity->isZero()) return refuse(Text::QuantityZero, ConversionResult::Quantity);
 
     ConversionResult r;
+    const QString sourceWas = Journal::stockOf(source->id);
     try {
         r.total = (*base * *quantity).round2();
         const Decimal left = source->quantity - *quantity;
@@ -121,6 +128,7 @@ ConversionResult convert(const Conversion& c) {
                                                    "and ppgg=? collate nocase and dw=? collate nocase order by id"),
                                     {c.code, c.name, c.unit});
         if (target && target->id == source->id) return refuse(Text::SameUnit, ConversionResult::Unit);
+        const QString targetWas = target ? Journal::stockOf(target->id) : QStringLiteral("新建 ") + Journal::goodsText(c.code, c.name, c.unit);
         if (!target) {
             r.targetId = Db::insert(QStringLiteral("insert into sp (lb,txm,ppgg,dw,kcsl,kcjg,kcje) values (?,?,?,?,?,0,0)"),
                                     {QStringLiteral("未知"), c.code, c.name, c.unit, qlonglong(r.total.raw())});
@@ -131,6 +139,10 @@ ConversionResult convert(const Conversion& c) {
                      {qlonglong(now.raw()), qlonglong(valueOf(now, target->unitCost).raw()), target->id});
             r.targetId = target->id;
         }
+        Journal::record(Journal::What::Conversion,
+                        QStringLiteral("%1 × %2 → %3").arg(quantity->toString(), base->toString(),
+                                                          Journal::goodsText(c.code, c.name, c.unit)),
+                        Journal::join({sourceWas, targetWas}), Journal::join({Journal::stockOf(source->id), Journal::stockOf(r.targetId)}));
     } catch (const DecimalOverflow&) {
         return refuse(Text::TooLarge, ConversionResult::Quantity);
     }

@@ -60,7 +60,8 @@ QString totalText(const QString& base, const QString& quantity);
 
 // Checks and converts in one transaction: the current goods (read afresh) lose `quantity`
 // and keep their unit cost; the target goods (by code, name and unit; appended with cost 0
-// when missing) gain base × quantity at their own unit cost. Refusals change nothing.
+// when missing) gain base × quantity at their own unit cost; the journal gets its line.
+// Refusals change nothing.
 // Throws Db::Error on an engine error (rolled back).
 ConversionResult convert(const Conversion& c);
 

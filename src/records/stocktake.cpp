@@ -1,4 +1,5 @@
 #include "records/stocktake.h"
+#include "admin/journal.h"
 #include "data/clock.h"
 #include "data/db.h"
 #include "slips/slipdomain.h"
@@ -24,6 +25,20 @@ QString freeNumber() {
     while (n && Db::exists(QStringLiteral("select 1 from rkglc where dh=?"), {*n})) n = Slips::numberAfter(kind, *n);
     if (!n) throw Db::Error(Slips::DailyLimit);
     return *n;
+}
+
+QString journalObject(const Count& c) {
+    return QStringLiteral("库存盘点（%1，%2开始）").arg(c.category.isEmpty() ? AllCategories : c.category, c.date);
+}
+
+QString journalText(const Count& c, bool uncountedToZero) {
+    const Totals t = totals(c.lines, uncountedToZero);
+    return Journal::join({Journal::pair(QStringLiteral("已盘"), QString::number(t.counted)),
+                          Journal::pair(QStringLiteral("未盘"), QString::number(t.uncounted)),
+                          Journal::pair(QStringLiteral("未盘商品"), uncountedToZero ? QStringLiteral("归零") : QStringLiteral("不变")),
+                          Journal::pair(QStringLiteral("差异商品"), QString::number(t.differing)),
+                          Journal::pair(QStringLiteral("差异数量"), t.quantity.toString()),
+                          Journal::pair(QStringLiteral("差异金额"), Journal::money(t.value))});
 }
 
 } // namespace
@@ -178,6 +193,8 @@ QString post(qint64 id, bool uncountedToZero, const QString& handler, const QStr
     }
     Db::exec(QStringLiteral("update kcpd set zt=?, dh=?, gzrq=?, wpgl=? where id=?"),
              {Posted, text(number), today, uncountedToZero ? 1 : 0, id});
+    Journal::record(Journal::What::Stocktake, journalObject(c), journalText(c, uncountedToZero),
+                    number.isEmpty() ? QStringLiteral("无差异，未生成异动单") : Journal::pair(QStringLiteral("库存异动单"), number));
     tx.commit();
     return number;
 }

@@ -84,7 +84,8 @@ QStringList movedSince(qint64 id);
 // Posts the count in one transaction: one audited stock movement slip ("YDD" number, reason
 // "盘点", handler, today) whose lines are the differences at the goods' unit cost, through the
 // same audit as the movement window; goods no longer in the catalogue are left out. Nothing
-// differing: no slip, the count is closed all the same. Returns the slip number ("" when none).
+// differing: no slip, the count is closed all the same. The journal gets its line. Returns the
+// slip number ("" when none).
 // Throws Db::Error (Text::NotOpen when the count is not open, the daily limit of numbers) and
 // then nothing is written.
 QString post(qint64 id, bool uncountedToZero, const QString& handler, const QString& maker);

@@ -1,4 +1,5 @@
 #include "slips/slipdomain.h"
+#include "admin/journal.h"
 #include "data/clock.h"
 #include "data/db.h"
 
@@ -120,10 +121,28 @@ void audit(const KindDesc& kind, const Header& h, const QList<Line>& lines) {
         postStock(kind, l, false);
     }
     if (kind.money() && !h.paid.isZero()) {
-        Db::exec(QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz, ly) values ('已审核', ?, ?, ?, ?, ?, ?, ?)")
+        Db::exec(QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz, ly, zhidan) values ('已审核', ?, ?, ?, ?, ?, ?, ?, ?)")
                      .arg(kind.moneyLedger, kind.sales() ? QStringLiteral("kh") : QStringLiteral("ghs")),
-                 {h.date, h.number, h.partner, raw(h.paid), h.handler, kind.moneyBusiness, CheckOutMark});
+                 {h.date, h.number, h.partner, raw(h.paid), h.handler, kind.moneyBusiness, CheckOutMark, h.maker});
     }
+}
+
+// A slip's header as the journal shows it before an un-audit or a delete.
+QString journalText(const KindDesc& kind, const QString& number) {
+    const QString money = kind.money() ? QStringLiteral(", %1, %2, qk").arg(kind.dueField, kind.paidField) : QString();
+    Db::Rows q = Db::query(QStringLiteral("select shbj, %1, hjsl, hjje%2 from %3 where dh=?")
+                          .arg(kind.partnerField, money, kind.headerTable),
+                      {number});
+    if (!q.next()) return {};
+    QStringList parts{Journal::pair(QStringLiteral("审核"), q.value(0).toString()),
+                      Journal::pair(kind.partnerCaption, q.value(1).toString()),
+                      Journal::pair(QStringLiteral("合计数量"), decOf(q.value(2)).toString()),
+                      Journal::pair(QStringLiteral("合计金额"), Journal::money(decOf(q.value(3))))};
+    if (kind.money())
+        parts << Journal::pair(kind.dueCaption, Journal::money(decOf(q.value(4))))
+              << Journal::pair(kind.paidCaption, Journal::money(decOf(q.value(5))))
+              << Journal::pair(QStringLiteral("欠款"), Journal::money(decOf(q.value(6))));
+    return Journal::join(parts);
 }
 
 Totals totalsOf(const QList<Line>& lines) {
@@ -281,6 +300,7 @@ void unauditSlip(const KindDesc& kind, const QString& number) {
         && Db::exists(QStringLiteral("select 1 from %1 where dh=? and shbj='已审核' and ly<>?").arg(kind.moneyLedger),
                       {number, CheckOutMark}))
         throw Refused(paymentsFirst(kind));
+    Journal::record(Journal::What::SlipUnaudit, number, journalText(kind, number), QStringLiteral("审核：未审核"));
     for (const Line& l : slipLines(kind, number)) postStock(kind, l, true);
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.ledgerTable), {number});
     if (kind.money())
@@ -291,6 +311,7 @@ void unauditSlip(const KindDesc& kind, const QString& number) {
 
 void deleteSlip(const KindDesc& kind, const QString& number) {
     Db::Transaction tx;
+    if (const QString was = journalText(kind, number); !was.isEmpty()) Journal::record(Journal::What::SlipDelete, number, was);
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.lineTable), {number});
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.ledgerTable), {number});
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.headerTable), {number});

@@ -131,12 +131,13 @@ QString paymentsFirst(const KindDesc& kind);
 // taken back (a line whose goods are gone makes a row of category "未知"), the ledger rows
 // and the money row its check-out wrote go, and the slip is hung again. Payments and
 // receipts entered in the finance windows are never touched: while one of them still counts
-// on the slip (audited), the un-audit is Refused with paymentsFirst(). Throws Db::Error —
+// on the slip (audited), the un-audit is Refused with paymentsFirst(). The journal gets its line
+// in the same transaction. Throws Db::Error —
 // Refused with AlreadyUnaudited when the slip is not audited — and then nothing changes.
 void unauditSlip(const KindDesc& kind, const QString& number);
 
-// Deletes a slip with its lines and ledger rows, in one transaction. Stock and money rows
-// stay as they are, audited or not.
+// Deletes a slip with its lines and ledger rows, and writes its journal line, in one
+// transaction. Stock and money rows stay as they are, audited or not.
 void deleteSlip(const KindDesc& kind, const QString& number);
 
 } // namespace Slips

@@ -75,21 +75,27 @@ void DatasetModel::setBoldColumn(int column) {
     emit headerDataChanged(Qt::Horizontal, 0, std::max<int>(0, cols_.size() - 1));
 }
 
+void setUpListGrid(QTableView* view, const QList<ColumnSpec>& columns) {
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->verticalHeader()->setDefaultSectionSize(std::max(22, view->fontMetrics().height() + 6));
+    view->verticalHeader()->setFixedWidth(12);
+    view->verticalHeader()->setSectionsClickable(false);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->setAlternatingRowColors(false);
+    // The widths are made for a 9-point font; a larger one widens them, a smaller one never narrows.
+    const double factor = std::max(1.0, view->font().pointSizeF() / 9.0);
+    for (int i = 0; i < columns.size(); ++i) {
+        view->setColumnWidth(i, int(columns[i].width * factor));
+        view->setColumnHidden(i, !columns[i].visible);
+    }
+}
+
 DataGrid::DataGrid(Dataset* ds, QList<ColumnSpec> columns, QWidget* parent) : QTableView(parent) {
     model_ = new DatasetModel(ds, std::move(columns), this);
     setModel(model_);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    verticalHeader()->setDefaultSectionSize(std::max(22, fontMetrics().height() + 6));
-    verticalHeader()->setFixedWidth(12);
-    verticalHeader()->setSectionsClickable(false);
-    horizontalHeader()->setHighlightSections(false);
-    setAlternatingRowColors(false);
-    for (int i = 0; i < model_->columns().size(); ++i) {
-        setColumnWidth(i, int(model_->columns()[i].width * widthFactor()));
-        setColumnHidden(i, !model_->columns()[i].visible);
-    }
+    setUpListGrid(this, model_->columns());
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
         if (titleSort_) sortByColumn(c);
     });
@@ -104,7 +110,6 @@ DataGrid::DataGrid(Dataset* ds, QList<ColumnSpec> columns, QWidget* parent) : QT
 }
 
 double DataGrid::widthFactor() const {
-    // The widths are made for a 9-point font; a larger one widens them, a smaller one never narrows.
     return std::max(1.0, font().pointSizeF() / 9.0);
 }
 

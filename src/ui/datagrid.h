@@ -28,6 +28,10 @@ struct ColumnSpec {
     }
 };
 
+// The look every list grid shares: read-only, whole rows selected, a narrow row header, the
+// columns' widths and visibility. Call after the view has its model.
+void setUpListGrid(QTableView* view, const QList<ColumnSpec>& columns);
+
 class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -265,6 +265,7 @@ void TstShopTools::menuItems_data() {
     QTest::newRow("备份数据库") << "TFbeifen1" << "" << "TFbeifen1|数据备份（请先关闭其他窗口）" << false;
     QTest::newRow("恢复数据库") << "TFhuifu1" << "" << "TFhuifu1|数据恢复（请先关闭其他窗口）" << false;
     QTest::newRow("压缩数据库") << "TFyasuo1" << "" << "TFyasuo1|压缩数据（请先关闭其他窗口）" << false;
+    QTest::newRow("数据库连接设置") << "TFsjklj1" << "" << "TFsjklj1|数据库连接设置" << false;
     QTest::newRow("暂时离开系统") << "TFlikai1" << "" << "TFlikai1|本系统已被锁定，请输入用户密码，解除锁定" << false;
     QTest::newRow("更改我的密码") << "TFtjyh1" << "" << "TFtjyh1|更改我的密码" << false;
 }

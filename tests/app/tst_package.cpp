@@ -91,6 +91,7 @@ private slots:
         const QString font = run("fc-match", {"-f", "%{file}", "Noto Sans CJK SC"});
         const QStringList loaded = {
             plugins + "/sqldrivers/libqsqlite.so",
+            plugins + "/sqldrivers/libqsqlpsql.so",
             plugins + "/iconengines/libqsvgicon.so",
             QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_zh_CN.qm",
             font,

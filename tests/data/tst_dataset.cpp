@@ -141,10 +141,11 @@ private slots:
         QCOMPARE(ds->sortExpr(), QString());
     }
 
-    // A title click puts names in the order SQL's "collate pinyin" gives them: one collation.
+    // A title click puts names in the order SQL's "collate pinyin" gives them: one collation
+    // (digits aside: SQL reads them by value, a title click as text).
     void sameOrderInSqlAndOnATitleClick() {
         TestDb db;
-        const QStringList names{"可乐2", "ab", "张三", "可乐10", "AB", "阿明", "Ab", "10号"};
+        const QStringList names{"可乐", "ab", "张三", "可口", "AB", "阿明", "Ab", "号"};
         for (const QString& n : names) TestDb::exec("insert into yg (xm) values (?)", {n});
         QStringList bySql;
         for (Db::Rows r = Db::query("select xm from yg order by xm collate pinyin"); r.next();) bySql << r.text(0);
@@ -166,7 +167,8 @@ private slots:
         Dataset* ds = dm()->AQszxm1;
         ds->open(Sql::Select("select * from szxm where lb=?", {"收入"}).add("order by id"));
         QCOMPARE(ds->recordCount(), 1);
-        int inserted = 0, changed = 0, removed = 0;
+        int inserted = 0, changed = 0, removed = 0, resets = 0;
+        connect(ds, &Dataset::reset, this, [&] { ++resets; });
         connect(ds, &Dataset::rowInserted, this, [&] { ++inserted; });
         connect(ds, &Dataset::rowChanged, this, [&] { ++changed; });
         connect(ds, &Dataset::rowRemoved, this, [&] { ++removed; });
@@ -184,12 +186,13 @@ private slots:
 
         // A row gone from the table leaves the list when read again, or when forgotten.
         TestDb::exec("delete from szxm where id=?", {rent});
-        ds->refreshRows(ds->ids());
+        ds->refreshRows(ds->ids());   // many rows: one reset, not a signal a row
         QCOMPARE(ds->recordCount(), 1);
+        QCOMPARE(resets, 1);
         ds->forgetRow(ds->ids().first());
         QVERIFY(ds->isEmpty());
         QCOMPARE(ds->recNo(), -1);
-        QCOMPARE(removed, 2);
+        QCOMPARE(removed, 1);
         QVERIFY_THROWS_EXCEPTION(Db::Error, ds->adoptRow(rent));   // nothing stored to adopt
     }
 

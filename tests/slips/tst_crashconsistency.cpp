@@ -551,7 +551,10 @@ QByteArray fingerprint() {
     for (const QVariantList& t : rows(QStringLiteral("select name from sqlite_master where type='table' "
                                                      "and name not like 'sqlite_%' order by name"))) {
         h.addData(t[0].toString().toUtf8());
-        for (const QVariantList& r : rows(QStringLiteral("select * from %1 order by rowid").arg(t[0].toString())))
+        // The journal's lines count, but not the moment each was written.
+        const QString columns = t[0].toString() == QLatin1String("czrz") ? QStringLiteral("id, czy, cz, dx, bgq, bgh")
+                                                                         : QStringLiteral("*");
+        for (const QVariantList& r : rows(QStringLiteral("select %1 from %2 order by rowid").arg(columns, t[0].toString())))
             for (const QVariant& v : r) h.addData((v.isNull() ? QStringLiteral("\\N") : v.toString() + u'\x1f').toUtf8());
     }
     return h.result();

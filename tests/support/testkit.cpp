@@ -202,6 +202,7 @@ void savedSlip(Slips::Kind kind, const QString& dh, const QString& partner, cons
     h.date = more.date;
     h.partner = partner;
     h.handler = more.handler;
+    h.maker = more.maker;
     h.paid = paid ? D(paid) : je;
     Slips::saveSlip(k, h, audited);
 }

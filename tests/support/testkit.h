@@ -149,6 +149,7 @@ struct SlipFixture {
     QString date = QStringLiteral("2024-03-10");
     QString handler = QStringLiteral("王小明");
     const char* cost = "0";
+    QString maker = {};   // the operator who checks it out
 };
 void savedSlip(Slips::Kind kind, const QString& dh, const QString& partner, const char* sl, const char* jg,
                const char* paid, bool audited, const SlipFixture& more = {});

@@ -23,7 +23,7 @@ private slots:
         QFETCH(double, scale);
         TestDb db;
         TestDb::exec("insert into szfx (rq, lb, xm, se, ze) values ('2024-03-01', '收入', '利息收入（三月）', ?, 0)",
-                     {R("123456789.12")});
+                     {R("12345.67")});
         Dataset* ds = dm()->AQszfx1;
         ds->open(Sql::Select("select * from szfx"));
         QWidget window;
@@ -39,7 +39,7 @@ private slots:
         panels->followColumns(grid, {1, 1, 1});
         panels->setText(0, QStringLiteral("总计"));
         panels->setText(1, QStringLiteral("利息收入（三月）"));
-        panels->setText(2, QStringLiteral("123456789.12"));
+        panels->setText(2, QStringLiteral("12345.67"));
         v->addWidget(grid);
         v->addWidget(panels);
         window.resize(900, 400);

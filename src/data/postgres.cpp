@@ -1,0 +1,248 @@
+#include "data/postgres.h"
+#include "data/db.h"
+#include "data/pgschema.h"
+
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <algorithm>
+#include <deque>
+
+namespace Pg {
+namespace {
+
+QString uniqueName(const QString& what) { return QStringLiteral("kxr-%1-").arg(what) + QUuid::createUuid().toString(QUuid::Id128); }
+
+// The server's own sentence: its first line, without "ERROR:" and the statement that follows
+// (which may hold a row of the shop's data).
+QString errorText(const QSqlError& e) {
+    static const QRegularExpression severity(QStringLiteral("^(ERROR|FATAL|PANIC):\\s*"));
+    QString t = e.databaseText().trimmed().section(u'\n', 0, 0).trimmed();
+    t.remove(severity);
+    return t.isEmpty() ? e.text().trimmed() : t;
+}
+
+// A connection that is closed and removed when the scope ends.
+class Scoped {
+public:
+    explicit Scoped(const QString& what) : name_(uniqueName(what)) {}
+    ~Scoped() {
+        if (QSqlDatabase::contains(name_)) {
+            QSqlDatabase::database(name_, false).close();
+            QSqlDatabase::removeDatabase(name_);
+        }
+    }
+    const QString& name() const { return name_; }
+    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
+private:
+    QString name_;
+};
+
+Probe refused(State s, const QString& text, const QString& version = {}) { return Probe{s, text, version}; }
+
+// Runs one statement; throws Db::Error with the engine's text.
+void run(QSqlQuery& q, const QString& sql) {
+    if (!q.exec(sql)) throw Db::Error(errorText(q.lastError()));
+}
+
+QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) throw Db::Error(errorText(q.lastError()));
+    for (const QVariant& v : values) q.addBindValue(v);
+    if (!q.exec()) throw Db::Error(errorText(q.lastError()));
+    return q.next() ? q.value(0) : QVariant();
+}
+
+QStringList column(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) throw Db::Error(errorText(q.lastError()));
+    for (const QVariant& v : values) q.addBindValue(v);
+    if (!q.exec()) throw Db::Error(errorText(q.lastError()));
+    QStringList out;
+    while (q.next()) out << q.value(0).toString();
+    return out;
+}
+
+// The tables of a shop file and their columns, in their stored order.
+QStringList sqliteTables(const QSqlDatabase& db) {
+    return column(db, QStringLiteral("select name from sqlite_schema where type = 'table' "
+                                     "and name not like 'sqlite\\_%' escape '\\' order by name"));
+}
+QStringList sqliteColumns(const QSqlDatabase& db, const QString& table) {
+    return column(db, QStringLiteral("select name from pragma_table_info(?) order by cid"), {table});
+}
+QStringList serverTables(const QSqlDatabase& db) {
+    return column(db, QStringLiteral("select tablename from pg_tables where schemaname = current_schema() "
+                                     "and tablename <> ? order by tablename"),
+                  {VersionTable});
+}
+QStringList serverColumns(const QSqlDatabase& db, const QString& table) {
+    return column(db, QStringLiteral("select column_name from information_schema.columns where table_schema = current_schema() "
+                                     "and table_name = ? order by ordinal_position"),
+                  {table});
+}
+
+// Copies the rows of one table in batches of many rows a statement; returns false when stopped.
+// `held` keeps the prepared inserts until the transaction ends: freed inside an aborted
+// transaction, they could not be deallocated.
+bool copyRows(const QSqlDatabase& from, const QSqlDatabase& to, const QString& table, const QStringList& cols,
+              qint64* done, qint64 total, const CopyProgress& progress, std::deque<QSqlQuery>* held) {
+    const int perBatch = std::max(1, std::min(500, 30000 / int(cols.size())));
+    const QString row = QStringLiteral("(") + QStringList(cols.size(), QStringLiteral("?")).join(u',') + u')';
+    auto insertFor = [&](int rows) -> QSqlQuery& {
+        QSqlQuery& q = held->emplace_back(to);
+        const QString sql = QStringLiteral("insert into %1 (%2) values %3")
+                                .arg(table, cols.join(u','), QStringList(rows, row).join(u','));
+        if (!q.prepare(sql)) throw Db::Error(errorText(q.lastError()));
+        return q;
+    };
+    QSqlQuery& full = insertFor(perBatch);
+    QSqlQuery read(from);
+    read.setForwardOnly(true);
+    run(read, QStringLiteral("select %1 from %2 order by id").arg(cols.join(u','), table));
+    QVariantList batch;
+    auto flush = [&](int rows) {
+        QSqlQuery& q = rows == perBatch ? full : insertFor(rows);
+        for (int i = 0; i < batch.size(); ++i) q.bindValue(i, batch[i]);
+        if (!q.exec()) throw Db::Error(QStringLiteral("%1：%2").arg(table, errorText(q.lastError())));
+        batch.clear();
+        *done += rows;
+        return !progress || progress(*done, total);
+    };
+    int rows = 0;
+    while (read.next()) {
+        for (int c = 0; c < cols.size(); ++c) batch << read.value(c);
+        if (++rows == perBatch) {
+            if (!flush(rows)) return false;
+            rows = 0;
+        }
+    }
+    if (read.lastError().isValid()) throw Db::Error(QStringLiteral("%1：%2").arg(table, errorText(read.lastError())));
+    return rows == 0 || flush(rows);
+}
+
+} // namespace
+
+bool connect(const QString& name, const Server::Settings& s, const QString& password, QString* why) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    if (!db.isValid()) {
+        if (why) *why = QStringLiteral("缺少 PostgreSQL 数据库驱动（libqt6sql6-psql）");
+        return false;
+    }
+    db.setHostName(s.host);
+    db.setPort(s.port);
+    db.setDatabaseName(s.database);
+    db.setUserName(s.user);
+    db.setPassword(password);
+    // A server that does not answer is reported after a few seconds, not after minutes.
+    db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=kxr"));
+    if (!db.open()) {
+        if (why) *why = errorText(db.lastError());
+        return false;
+    }
+    return true;
+}
+
+Probe inspect(const QSqlDatabase& db) {
+    try {
+        const QString version = scalar(db, QStringLiteral("select current_setting('server_version')")).toString().section(u' ', 0, 0);
+        if (scalar(db, QStringLiteral("select current_setting('server_version_num')::int")).toInt() < MinServerVersion)
+            return refused(State::Unsuitable, QStringLiteral("服务器版本太旧，需要 PostgreSQL 12 或更新的版本"), version);
+        if (scalar(db, QStringLiteral("select count(*) from pg_collation where collprovider = 'i'")).toLongLong() == 0)
+            return refused(State::Unsuitable, QStringLiteral("服务器不支持 ICU 排序规则"), version);
+        if (scalar(db, QStringLiteral("select to_regclass(?)::text"), {VersionTable}).isNull()) {
+            if (!serverTables(db).isEmpty())
+                return refused(State::Foreign, QStringLiteral("服务器上的数据库不是本软件的数据库"), version);
+            if (!scalar(db, QStringLiteral("select has_schema_privilege(current_schema(), 'CREATE')")).toBool())
+                return refused(State::Unsuitable, QStringLiteral("该用户不能在这个数据库中建表"), version);
+            return Probe{State::Empty, {}, version};
+        }
+        QSqlQuery q(db);
+        run(q, QStringLiteral("select application_id, user_version from %1").arg(VersionTable));
+        if (!q.next() || q.value(0).toInt() != Db::ApplicationId)
+            return refused(State::Foreign, QStringLiteral("服务器上的数据库不是本软件的数据库"), version);
+        const int v = q.value(1).toInt(), current = Db::schemaVersion();
+        if (v > current) return refused(State::Newer, QStringLiteral("服务器上的数据库版本比本软件新，请先升级本软件"), version);
+        if (v < current) return refused(State::Older, QStringLiteral("服务器上的数据库版本较旧，需要升级"), version);
+        return Probe{State::Current, {}, version};
+    } catch (const Db::Error& e) {
+        return refused(State::Unreachable, e.text());
+    }
+}
+
+Probe probe(const Server::Settings& s, const QString& password) {
+    Scoped c(QStringLiteral("probe"));
+    QString why;
+    if (!connect(c.name(), s, password, &why)) return refused(State::Unreachable, why);
+    return inspect(c.db());
+}
+
+bool copyDatabase(const QString& sqlitePath, const Server::Settings& s, const QString& password,
+                  const CopyProgress& progress, QString* why) {
+    auto fail = [&](const QString& w) {
+        if (why) *why = w;
+        return false;
+    };
+    Scoped source(QStringLiteral("copy-source")), target(QStringLiteral("copy-target"));
+    {
+        QSqlDatabase src = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), source.name());
+        src.setDatabaseName(sqlitePath);
+        src.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!src.open()) return fail(QStringLiteral("无法打开本机数据库：") + errorText(src.lastError()));
+    }
+    QString reason;
+    if (!connect(target.name(), s, password, &reason)) return fail(reason);
+    QSqlDatabase src = source.db(), dst = target.db();
+    const Probe p = inspect(dst);
+    if (p.state == State::Current || p.state == State::Older || p.state == State::Newer)
+        return fail(QStringLiteral("服务器上的数据库已有本软件的数据，不能复制"));
+    if (p.state != State::Empty) return fail(p.text);
+
+    QSqlQuery srcTx(src);
+    std::deque<QSqlQuery> inserts;
+    if (!dst.transaction()) return fail(errorText(dst.lastError()));
+    try {
+        if (scalar(src, QStringLiteral("PRAGMA application_id")).toInt() != Db::ApplicationId)
+            throw Db::Error(QStringLiteral("本机数据库不是本软件的数据库"));
+        if (scalar(src, QStringLiteral("PRAGMA user_version")).toInt() != Db::schemaVersion())
+            throw Db::Error(QStringLiteral("本机数据库的版本与本软件不符"));
+        QStringList statements;
+        if (!schemaStatements(&statements, &reason)) throw Db::Error(reason);
+        QSqlQuery q(dst);
+        for (const QString& st : std::as_const(statements)) run(q, st);
+
+        // One read transaction: every table as of the same moment, while the program works on.
+        run(srcTx, QStringLiteral("BEGIN"));
+        const QStringList tables = sqliteTables(src);
+        if (tables != serverTables(dst)) throw Db::Error(QStringLiteral("本机数据库的表与服务器上的不同"));
+        QHash<QString, QStringList> cols;
+        qint64 total = 0, done = 0;
+        for (const QString& t : tables) {
+            cols[t] = sqliteColumns(src, t);
+            if (cols[t] != serverColumns(dst, t)) throw Db::Error(QStringLiteral("表 %1 的列与服务器上的不同").arg(t));
+            total += scalar(src, QStringLiteral("select count(*) from %1").arg(t)).toLongLong();
+        }
+        const bool hasSequences = !scalar(src, QStringLiteral("select name from sqlite_schema where name = 'sqlite_sequence'")).isNull();
+        for (const QString& t : tables) {
+            if (!copyRows(src, dst, t, cols[t], &done, total, progress, &inserts)) throw Db::Error(QStringLiteral("复制已取消"));
+            // New rows continue after every id ever given, as AUTOINCREMENT does.
+            qint64 next = scalar(src, QStringLiteral("select max(id) from %1").arg(t)).toLongLong();
+            if (hasSequences)
+                next = std::max(next, scalar(src, QStringLiteral("select seq from sqlite_sequence where name = ?"), {t}).toLongLong());
+            if (next > 0) scalar(dst, QStringLiteral("select setval(pg_get_serial_sequence(?, 'id'), ?)"), {t, next});
+        }
+        srcTx.exec(QStringLiteral("COMMIT"));
+        if (!dst.commit()) throw Db::Error(errorText(dst.lastError()));
+    } catch (const Db::Error& e) {
+        srcTx.exec(QStringLiteral("ROLLBACK"));
+        dst.rollback();
+        return fail(e.text());
+    }
+    return true;
+}
+
+} // namespace Pg

@@ -1,0 +1,46 @@
+#pragma once
+// A shop database on a PostgreSQL server, through Qt's QPSQL driver: connecting, what a server
+// database holds, and copying a shop's SQLite file into an empty one.
+#include "data/server.h"
+
+#include <QString>
+#include <functional>
+
+class QSqlDatabase;   // declared only: windows include this header, Qt SQL stays in the data layer
+
+namespace Pg {
+
+// Nondeterministic ICU collations (the nocase equality) came with PostgreSQL 12.
+inline constexpr int MinServerVersion = 120000;
+
+// Adds a QPSQL connection under `name` and opens it; false with the server's text. The
+// connection stays added either way: the caller removes it.
+bool connect(const QString& name, const Server::Settings& s, const QString& password, QString* why = nullptr);
+
+// What a server database is to this program.
+enum class State {
+    Unreachable,   // no connection (wrong address, password, database name …)
+    Unsuitable,    // the server lacks what the program needs (version, ICU)
+    Empty,         // no tables: ready for a copy of a shop
+    Current,       // a shop database of this program's schema version
+    Older,         // a shop database that an upgrade would bring up to date
+    Newer,         // made by a newer program
+    Foreign,       // holds tables of something else
+};
+struct Probe {
+    State state = State::Unreachable;
+    QString text;           // the reason, for every state but Empty and Current
+    QString serverVersion;  // e.g. "15.18"
+};
+Probe inspect(const QSqlDatabase& db);
+Probe probe(const Server::Settings& s, const QString& password);
+
+// Copies a shop database file of this program (of the current schema version) into an empty
+// server database: schema and every row, with the id sequences following the copied ids, in
+// one transaction. False with the reason; the server database is then left as it was.
+// `progress` gets rows done and rows in all, and stops the copy by returning false.
+using CopyProgress = std::function<bool(qint64 done, qint64 total)>;
+bool copyDatabase(const QString& sqlitePath, const Server::Settings& s, const QString& password,
+                  const CopyProgress& progress = {}, QString* why = nullptr);
+
+} // namespace Pg

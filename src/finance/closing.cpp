@@ -1,0 +1,71 @@
+#include "finance/closing.h"
+#include "data/db.h"
+#include "slips/slipdomain.h"
+
+
+namespace Closing {
+namespace {
+
+// Count and sum of the audited money rows of a day that a condition selects.
+Item moneyItem(const QString& caption, const QString& table, const QString& condition, const QVariantList& values) {
+    Db::Rows q = Db::query(QStringLiteral("select count(*), sum(je) from %1 where shbj='已审核' and rq=?%2")
+                                 .arg(table, condition),
+                             values);
+    Item i{caption, 0, {}};
+    if (q.next()) {
+        i.count = q.value(0).toInt();
+        i.amount = Decimal::fromRaw(q.value(1).toLongLong());
+    }
+    return i;
+}
+
+} // namespace
+
+Decimal Day::balance() const {
+    return retail.amount + wholesale.amount + receipts.amount - payments.amount + income.amount - expense.amount;
+}
+
+QList<Item> Day::items() const { return {retail, wholesale, receipts, payments, income, expense}; }
+
+Day closingOf(const QDate& day, const QString& operatorName) {
+    Day d;
+    d.day = day;
+    d.operatorName = operatorName;
+    const QString date = day.toString(Qt::ISODate);
+    QString who;
+    QVariantList base{date};
+    if (!operatorName.isEmpty()) {
+        who = QStringLiteral(" and zhidan=?");
+        base << operatorName;
+    }
+    const QVariantList checkOut = base + QVariantList{Slips::CheckOutMark};
+    d.retail = moneyItem(QStringLiteral("零售收款"), QStringLiteral("skfx"),
+                         who + QStringLiteral(" and ly=? and dh like 'XSD%'"), checkOut);
+    d.wholesale = moneyItem(QStringLiteral("批发收款"), QStringLiteral("skfx"),
+                            who + QStringLiteral(" and ly=? and dh like 'PFD%'"), checkOut);
+    d.receipts = moneyItem(QStringLiteral("销售收款"), QStringLiteral("skfx"), who + QStringLiteral(" and ly<>?"), checkOut);
+    d.payments = moneyItem(QStringLiteral("采购付款"), QStringLiteral("fkfx"), who, base);
+
+    d.income = Item{QStringLiteral("其他收入"), 0, {}};
+    d.expense = Item{QStringLiteral("其他支出"), 0, {}};
+    Db::Rows q = Db::query(QStringLiteral("select sum(case when se<>0 then 1 else 0 end), sum(se), "
+                                            "sum(case when ze<>0 then 1 else 0 end), sum(ze) from szfx where rq=?%1")
+                                 .arg(who),
+                             base);
+    if (q.next()) {
+        d.income.count = q.value(0).toInt();
+        d.income.amount = Decimal::fromRaw(q.value(1).toLongLong());
+        d.expense.count = q.value(2).toInt();
+        d.expense.amount = Decimal::fromRaw(q.value(3).toLongLong());
+    }
+    return d;
+}
+
+QStringList operators() {
+    QStringList out;
+    Db::Rows q = Db::query(QStringLiteral("select yhmc from yhsz order by id"));
+    while (q.next()) out << q.value(0).toString();
+    return out;
+}
+
+} // namespace Closing

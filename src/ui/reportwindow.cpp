@@ -1,0 +1,69 @@
+#include "ui/reportwindow.h"
+#include "data/dm.h"
+#include "ui/export.h"
+#include "ui/msg.h"
+#include "ui/panelbar.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+ReportWindow::ReportWindow(const QString& className, const QString& caption, QList<ColumnSpec> columns,
+                           const QList<int>& panelWidths, QWidget* parent)
+    : ListWindow(className, caption, parent) {
+    QToolButton* tongji = addButton(QStringLiteral("tongji"), QStringLiteral("统计"), QStyle::SP_FileDialogContentsView);
+    QToolButton* dayin = addButton(QStringLiteral("dayin"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
+    QToolButton* daochu = addButton(QStringLiteral("daochu"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
+    QToolButton* guan = addButton(QStringLiteral("guan"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
+
+    filter_ = new QHBoxLayout;
+    bodyLayout()->addLayout(filter_);
+    grid_ = new TextGrid(std::move(columns), this);
+    grid_->setObjectName(QStringLiteral("DBGrid1"));
+    bodyLayout()->addWidget(grid_, 1);
+    statusLabel()->hide();
+    statusLabel()->setObjectName(QString());
+    panels_ = new PanelBar(panelWidths, this);
+    bodyLayout()->addWidget(panels_);
+
+    connect(tongji, &QToolButton::clicked, this, &ReportWindow::compute);
+    connect(dayin, &QToolButton::clicked, this, &ReportWindow::print);
+    connect(daochu, &QToolButton::clicked, this, &ReportWindow::exportList);
+    setCloseButton(guan);
+}
+
+void ReportWindow::compute() {
+    try {
+        if (run()) computed_ = true;
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+}
+
+void ReportWindow::print() {
+    if (!computed_) {
+        Msg::warn(QStringLiteral("统计表未打开，请先统计！"), this);
+        return;
+    }
+    try {
+        printReport();
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
+}
+
+void ReportWindow::exportList() {
+    if (!computed_) {
+        Msg::warn(QStringLiteral("统计表未打开，请先统计！"), this);
+        return;
+    }
+    exportGrid(grid_, this);
+}
+
+QString ReportWindow::printHeader() {
+    try {
+        return dm()->shopText(QStringLiteral("mcdy"));
+    } catch (const Db::Error&) {
+        return {};
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+// A private PostgreSQL cluster for one test program: initdb into a temporary folder and a server
+// on a free port of 127.0.0.1, with password logins only. As root the server runs as the
+// postgres user (runuser), as anyone else as that user. It is stopped and its folder removed
+// when the fixture goes, and by a watcher process when the test program dies without
+// running its destructors (a crash, a kill on timeout).
+#include "data/server.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class PgCluster {
+public:
+    PgCluster();                 // starts it; ok() and error() say how that went
+    ~PgCluster();
+    PgCluster(const PgCluster&) = delete;
+    PgCluster& operator=(const PgCluster&) = delete;
+
+    bool ok() const { return error_.isEmpty(); }
+    QString error() const { return error_; }
+    int port() const { return port_; }
+    QString folder() const { return base_; }   // the server's files; gone after the fixture
+    // The superuser's login.
+    QString user() const { return QStringLiteral("kxr"); }
+    QString password() const { return QStringLiteral("kxr-test-口令"); }
+    Server::Settings settings(const QString& database) const;
+
+    // A new, empty database (an old one of the name is dropped first); false with a reason.
+    bool createDatabase(const QString& name, QString* why = nullptr);
+    // An open QPSQL connection on `database`, added under `connection` (remove it when done).
+    QSqlDatabase connect(const QString& database, const QString& connection, QString* why = nullptr) const;
+    // Runs one statement as the superuser on `database`; false with the server's text.
+    bool exec(const QString& database, const QString& sql, QString* why = nullptr) const;
+
+private:
+    bool start();
+    bool run(const QString& program, const QStringList& args, QString* out = nullptr, int msecs = 60000) const;
+    void stop();
+
+    QString error_;
+    QString bin_;                // the server's bin folder
+    QString base_;               // the temporary folder: data/, server.log
+    bool asRoot_ = false;
+    int port_ = 0;
+    qint64 watcher_ = 0;
+};
+
+// The rows of a select as texts, null shown as "∅"; a failing statement fails the test.
+QList<QStringList> textRows(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+
+// A connection to a database of the cluster for the length of a scope.
+class PgSession {
+public:
+    PgSession(const PgCluster& cluster, const QString& database);
+    ~PgSession();
+    PgSession(const PgSession&) = delete;
+    PgSession& operator=(const PgSession&) = delete;
+    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
+    bool isOpen() const { return db().isOpen(); }
+    QString error() const { return error_; }
+    QList<QStringList> rows(const QString& sql, const QVariantList& values = {}) const { return textRows(db(), sql, values); }
+    QVariant scalar(const QString& sql, const QVariantList& values = {}) const;
+    // Runs statements in order; false with the first failure's text.
+    bool exec(const QStringList& statements, QString* why = nullptr) const;
+private:
+    QString name_;
+    QString error_;
+};
