@@ -1,22 +1,20 @@
 #pragma once
-// The one order of names: pinyin (zh_CN), Latin letters without case, ties by code point.
-// SQL's "collate pinyin" reads digits by value (名称 "item2" before "item10", the same on a
-// shop server); a grid's title click reads them as text (a telephone "10" before "2").
+// The one order of names: pinyin (zh_CN), Latin letters without case, digits by value
+// ("可乐2" before "可乐10"), ties by code point. SQL's "collate pinyin" (on a shop server too)
+// and a grid's title click both sort by it, so a list comes out the same either way.
 #include <QCollatorSortKey>
 #include <QString>
 #include <QStringView>
 
 namespace Collation {
 
-enum class Digits { ByValue, AsText };
-
 // <0, 0 or >0; 0 only for equal texts.
-int compare(QStringView a, QStringView b, Digits digits = Digits::ByValue);
+int compare(QStringView a, QStringView b);
 
 // A text prepared once for many comparisons (sorting many rows): compares as compare() does.
 class SortKey {
 public:
-    explicit SortKey(const QString& text, Digits digits = Digits::AsText);
+    explicit SortKey(const QString& text);
     int compare(const SortKey& other) const;
     bool operator<(const SortKey& other) const { return compare(other) < 0; }
 

@@ -141,11 +141,10 @@ private slots:
         QCOMPARE(ds->sortExpr(), QString());
     }
 
-    // A title click puts names in the order SQL's "collate pinyin" gives them: one collation
-    // (digits aside: SQL reads them by value, a title click as text).
+    // A title click puts names in the order SQL's "collate pinyin" gives them: one collation.
     void sameOrderInSqlAndOnATitleClick() {
         TestDb db;
-        const QStringList names{"可乐", "ab", "张三", "可口", "AB", "阿明", "Ab", "号"};
+        const QStringList names{"可乐2", "ab", "张三", "可乐10", "AB", "阿明", "Ab", "10号"};
         for (const QString& n : names) TestDb::exec("insert into yg (xm) values (?)", {n});
         QStringList bySql;
         for (Db::Rows r = Db::query("select xm from yg order by xm collate pinyin"); r.next();) bySql << r.text(0);

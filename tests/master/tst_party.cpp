@@ -498,7 +498,8 @@ void TstParty::titleSort_data() {
     const QStringList pinyin{"阿明", "李四", "王五商行", "张三"};
     for (const QString& t : Tables)
         QTest::newRow(qPrintable(t + " name")) << t << descOf(t).nameField << names << pinyin;
-    QTest::newRow("kh telephone") << "kh" << "lxdh" << QStringList{"2", "10", "1"} << QStringList{"1", "10", "2"};
+    // Digits by value, as the lists' own "collate pinyin" order has them.
+    QTest::newRow("kh telephone") << "kh" << "lxdh" << QStringList{"2", "10", "1"} << QStringList{"1", "2", "10"};
     QTest::newRow("yg salary") << "yg" << "jbgz" << QStringList{"100", "20", "3.5"}
                                << QStringList{"3.5", "20", "100"};
 }
