@@ -7,6 +7,7 @@
 // (mostly the durable commit).
 #include "data/dataset.h"
 #include "data/db.h"
+#include "data/engine.h"
 #include "slips/slipdomain.h"
 #include "slips/slipwindow.h"
 #include "support/testkit.h"

@@ -7,6 +7,7 @@
 // medians are printed. Not part of the test suite: cmake --build build --target benchmarks,
 // then build/bench/overview_bench (bench/README.md has its last output).
 #include "data/db.h"
+#include "data/engine.h"
 #include "data/session.h"
 #include "records/ledgers.h"
 #include "records/overview.h"

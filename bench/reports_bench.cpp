@@ -6,6 +6,7 @@
 // Measured here: reference 742 ms; summary per goods 765 ms, per customer 377 ms; statistics 125 ms.
 #include "data/dataset.h"
 #include "data/db.h"
+#include "data/engine.h"
 #include "data/dm.h"
 #include "records/ledgers.h"
 #include "records/stock.h"

@@ -1,6 +1,6 @@
 // Restore's check of a backup file: any bytes are accepted or refused with a reason, and a
 // file is accepted only when its tables and columns are the program's.
-#include "admin/backupcheck.h"
+#include "data/backupcheck.h"
 
 #include <QFile>
 #include <cstdlib>

@@ -1,20 +1,17 @@
 #include "admin/backup.h"
+#include "data/clock.h"
 #include "data/db.h"
+#include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 
 #include <QDate>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-std::function<QString(const QString&, const QString&)> g_chooser;
-}
 
 QString proposedBackupPath(const QDate& day) {
     return QDir(Db::backupFolder()).filePath(QStringLiteral("KXR") + day.toString(QStringLiteral("yyyyMMdd"))
@@ -24,8 +21,6 @@ QString proposedBackupPath(const QDate& day) {
 QString withBakSuffix(const QString& chosen) {
     return chosen.contains(QLatin1String(".bak")) ? chosen : chosen + QStringLiteral(".bak");
 }
-
-void TFbeifen1::setFileChooser(std::function<QString(const QString&, const QString&)> f) { g_chooser = std::move(f); }
 
 TFbeifen1::TFbeifen1(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TFbeifen1"));
@@ -56,7 +51,7 @@ TFbeifen1::TFbeifen1(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
     v->addLayout(buttons);
-    path_->setText(QDir::toNativeSeparators(proposedBackupPath(QDate::currentDate())));
+    path_->setText(QDir::toNativeSeparators(proposedBackupPath(Clock::today())));
     connect(browse_, &QPushButton::clicked, this, &TFbeifen1::browse);
     connect(ok_, &QPushButton::clicked, this, &TFbeifen1::backup);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
@@ -72,13 +67,9 @@ void TFbeifen1::showEvent(QShowEvent* e) {
 
 void TFbeifen1::browse() {
     const QString folder = Db::backupFolder();
-    const QString proposed = QStringLiteral("KXR") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-    QString chosen;
-    if (g_chooser) chosen = g_chooser(folder, proposed);
-    else
-        chosen = QFileDialog::getSaveFileName(this, QStringLiteral("保存数据备份文件"), QDir(folder).filePath(proposed),
-                                              QStringLiteral("数据备份文件（*.bak）(*.bak)"), nullptr,
-                                              QFileDialog::DontConfirmOverwrite);
+    const QString proposed = QStringLiteral("KXR") + Clock::today().toString(QStringLiteral("yyyyMMdd"));
+    const QString chosen = Dialogs::chooseFile(this, {Dialogs::FileRequest::Save, QStringLiteral("保存数据备份文件"), folder,
+                                                      proposed, QStringLiteral("数据备份文件（*.bak）(*.bak)"), false});
     if (chosen.isEmpty()) return;
     path_->setText(QDir::toNativeSeparators(withBakSuffix(chosen)));
 }

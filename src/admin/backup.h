@@ -17,8 +17,6 @@ public:
     QLineEdit* pathBox() const { return path_; }
     void browse();
     void backup();
-    // Replaces the save dialog (tests): returns the chosen name or empty.
-    static void setFileChooser(std::function<QString(const QString& folder, const QString& proposed)> f);
 protected:
     void showEvent(QShowEvent* e) override;
 private:

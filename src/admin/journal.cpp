@@ -1,16 +1,15 @@
 #include "admin/journal.h"
+#include "data/clock.h"
 #include "data/db.h"
 #include "data/session.h"
-#include "master/mastercommon.h"
+#include "data/sql.h"
 
 #include <QDateTime>
-#include <QSqlQuery>
 
 namespace Journal {
 namespace {
 
-// The one reading of the clock in this file.
-QDateTime now() { return QDateTime::currentDateTime(); }
+QDateTime now() { return Clock::now(); }
 
 // Text columns hold '' for nothing, never NULL.
 QString text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
@@ -44,12 +43,12 @@ QString goodsText(const QString& code, const QString& name, const QString& unit)
 }
 
 QString goodsOf(qint64 goodsId) {
-    QSqlQuery q = Db::select(QStringLiteral("select txm, ppgg, dw from sp where id=?"), {goodsId});
+    Db::Rows q = Db::query(QStringLiteral("select txm, ppgg, dw from sp where id=?"), {goodsId});
     return q.next() ? goodsText(q.value(0).toString(), q.value(1).toString(), q.value(2).toString()) : QString();
 }
 
 QString stockOf(qint64 goodsId) {
-    QSqlQuery q = Db::select(QStringLiteral("select txm, ppgg, dw, kcsl, kcje from sp where id=?"), {goodsId});
+    Db::Rows q = Db::query(QStringLiteral("select txm, ppgg, dw, kcsl, kcje from sp where id=?"), {goodsId});
     if (!q.next()) return {};
     return goodsText(q.value(0).toString(), q.value(1).toString(), q.value(2).toString())
            + QStringLiteral(" 数量 %1 金额 %2").arg(Decimal::fromRaw(q.value(3).toLongLong()).toString(),
@@ -57,7 +56,7 @@ QString stockOf(qint64 goodsId) {
 }
 
 std::optional<Prices> Prices::of(qint64 goodsId) {
-    QSqlQuery q = Db::select(QStringLiteral("select txm, ppgg, dw, jj, xjpf, xjls, kcjg, kcsl from sp where id=?"), {goodsId});
+    Db::Rows q = Db::query(QStringLiteral("select txm, ppgg, dw, jj, xjpf, xjls, kcjg, kcsl from sp where id=?"), {goodsId});
     if (!q.next()) return std::nullopt;
     Prices p{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), {}};
     const QStringList captions = {"采购单价", "批发单价", "零售单价", "库存单价", "库存数量"};
@@ -80,7 +79,7 @@ void Prices::record(const std::optional<Prices>& before, qint64 goodsId) {
 
 QStringList grantsOf(const QString& operatorName) {
     QStringList held;
-    QSqlQuery q = Db::select(QStringLiteral("select qx from quanxian where yh=?"), {operatorName});
+    Db::Rows q = Db::query(QStringLiteral("select qx from quanxian where yh=?"), {operatorName});
     while (q.next()) held << q.value(0).toString();
     QStringList out;
     for (const QString& p : Session::permissionNames())
@@ -104,9 +103,9 @@ Statement listStatement(const Filter& f) {
         s.values << f.what;
     }
     if (!f.text.isEmpty()) {
-        const QString like = Master::LikeEscape;
+        const QString like = Sql::LikeEscape;
         where << QStringLiteral("(dx%1 or bgq%1 or bgh%1)").arg(like);
-        const QString pattern = Master::containsPattern(f.text);
+        const QString pattern = Sql::contains(f.text);
         s.values << pattern << pattern << pattern;
     }
     if (!where.isEmpty()) s.sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
@@ -116,7 +115,7 @@ Statement listStatement(const Filter& f) {
 
 QList<Entry> entries(const Filter& f) {
     const Statement s = listStatement(f);
-    QSqlQuery q = Db::select(s.sql, s.values);
+    Db::Rows q = Db::query(s.sql, s.values);
     QList<Entry> out;
     while (q.next())
         out << Entry{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
@@ -126,7 +125,7 @@ QList<Entry> entries(const Filter& f) {
 
 QStringList operatorNames() {
     QStringList out;
-    QSqlQuery q = Db::select(QStringLiteral("select yhmc from yhsz union select czy from czrz where czy<>'' order by 1"));
+    Db::Rows q = Db::query(QStringLiteral("select yhmc from yhsz union select czy from czrz where czy<>'' order by 1"));
     while (q.next()) out << q.value(0).toString();
     return out;
 }

@@ -1,11 +1,12 @@
 #include "admin/journalwindow.h"
+#include "data/clock.h"
 #include "data/dataset.h"
 #include "data/dm.h"
-#include "master/mastercommon.h"
 #include "print/preview.h"
 #include "print/render.h"
-#include "records/export.h"
+#include "ui/datasetrows.h"
 #include "ui/daterange.h"
+#include "ui/export.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 #include "ui/widgets.h"
@@ -21,8 +22,7 @@
 
 namespace {
 
-// The one reading of the clock in this file.
-QDate today() { return QDate::currentDate(); }
+QDate today() { return Clock::today(); }
 
 const QString All = QStringLiteral("全部");
 
@@ -91,7 +91,6 @@ TFczrz1::TFczrz1(QWidget* parent) : ListWindow(QStringLiteral("TFczrz1"), QStrin
     connect(daochu, &QToolButton::clicked, this, &TFczrz1::exportList);
     connect(grid(), &DataGrid::rowActivated, this, &TFczrz1::showLine);
     connect(ds_, &Dataset::reset, this, [this] {
-        if (ds_->sortExpr().isEmpty()) Master::clearTitleSort(grid());
         setCount(ds_->isOpen() ? ds_->recordCount() : 0);
     });
     setCloseButton(guan);
@@ -111,7 +110,7 @@ Journal::Filter TFczrz1::filter() const {
 void TFczrz1::query() {
     const Journal::Statement s = Journal::listStatement(filter());
     try {
-        Master::ControlsOff off(ds_);
+        Dataset::ControlsOff off(ds_);
         ds_->setSql(s.sql, s.values);
         ds_->open();
     } catch (const Db::Error& e) {
@@ -153,7 +152,7 @@ void TFczrz1::print() {
         content.fields << c.field;
     }
     content.slotTexts.insert(Print::TitleSlot, header + QStringLiteral("操作日志"));
-    Master::DatasetRows rows(ds_);
+    DatasetRows rows(ds_);
     content.rows = &rows;
     TFdyPreview1::open(Print::layoutReport(l, content), this);
 }

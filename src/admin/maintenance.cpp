@@ -1,15 +1,14 @@
 #include "admin/maintenance.h"
-#include "admin/dbfile.h"
 #include "admin/journal.h"
-#include "app/mainwindow.h"
 #include "data/db.h"
+#include "data/dbfile.h"
 #include "data/dm.h"
+#include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,16 +115,12 @@ QPushButton* makeButton(const QString& name, const QString& caption, QWidget* pa
 
 // The new file may carry another shop name.
 void refreshCaption() {
-    if (TFmain1* m = TFmain1::instance()) m->rebuildCaption();
+    dm()->notifyShopChanged();
 }
-
-std::function<QString(const QString&)> g_openChooser;
 
 } // namespace
 
 // ---------------------------------------------------------------- restore
-
-void TFhuifu1::setFileChooser(std::function<QString(const QString&)> f) { g_openChooser = std::move(f); }
 
 TFhuifu1::TFhuifu1(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TFhuifu1"));
@@ -166,10 +161,8 @@ void TFhuifu1::showEvent(QShowEvent* e) {
 
 void TFhuifu1::browse() {
     const QString folder = Db::backupFolder();
-    const QString chosen = g_openChooser
-        ? g_openChooser(folder)
-        : QFileDialog::getOpenFileName(this, QStringLiteral("打开数据备份文件"), folder,
-                                       QStringLiteral("数据备份文件（*.bak）(*.bak)"));
+    const QString chosen = Dialogs::chooseFile(this, {Dialogs::FileRequest::Open, QStringLiteral("打开数据备份文件"), folder,
+                                                      {}, QStringLiteral("数据备份文件（*.bak）(*.bak)")});
     if (!chosen.isEmpty()) path_->setText(QDir::toNativeSeparators(chosen));
 }
 

@@ -28,8 +28,6 @@ public:
     QLineEdit* pathBox() const { return path_; }
     void browse();
     void restore();
-    // Replaces the open-file dialog (tests): returns the chosen file or empty.
-    static void setFileChooser(std::function<QString(const QString& folder)> f);
 protected:
     void showEvent(QShowEvent* e) override;
 private:

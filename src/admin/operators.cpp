@@ -1,10 +1,10 @@
 #include "admin/operators.h"
 #include "admin/journal.h"
-#include "admin/modal.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/password.h"
 #include "data/session.h"
+#include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 
@@ -91,7 +91,7 @@ void TFyhsz1::reload() {
 
 void TFyhsz1::addOperator() {
     TFtjyh1 d(TFtjyh1::Add, this);
-    Admin::runModal(d);
+    Dialogs::exec(d);
 }
 
 void TFyhsz1::modifyOperator() {
@@ -101,7 +101,7 @@ void TFyhsz1::modifyOperator() {
         return;
     }
     TFtjyh1 d(TFtjyh1::Modify, this);
-    Admin::runModal(d);
+    Dialogs::exec(d);
 }
 
 void TFyhsz1::removeOperator() {
@@ -130,7 +130,7 @@ void TFyhsz1::removeOperator() {
 
 void TFyhsz1::permissions() {
     TFquanxian1 d(this);
-    Admin::runModal(d);
+    Dialogs::exec(d);
     // The permission dialog lists the operators through the same dataset.
     reload();
 }
@@ -405,12 +405,6 @@ void TFquanxian1::grant() {
 
 // ---------------------------------------------------------------- lock
 
-namespace {
-std::function<void()> g_terminator;
-}
-
-void TFlikai1::setTerminator(std::function<void()> f) { g_terminator = std::move(f); }
-
 TFlikai1::TFlikai1(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TFlikai1"));
     setWindowTitle(QStringLiteral("本系统已被锁定，请输入用户密码，解除锁定"));
@@ -475,10 +469,6 @@ void TFlikai1::unlock() {
 }
 
 void TFlikai1::quitProgram() {
-    if (g_terminator) {
-        g_terminator();
-        return;
-    }
     Db::close();
-    QCoreApplication::exit(0);
+    Dialogs::endProgram();
 }

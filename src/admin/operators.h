@@ -91,8 +91,6 @@ public:
     void unlock();
     // "取消": ends the program at once, without the exit questions.
     void quitProgram();
-    // Tests: replaces ending the program.
-    static void setTerminator(std::function<void()> f);
     void reject() override {}
 protected:
     void showEvent(QShowEvent* e) override;

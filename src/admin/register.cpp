@@ -1,18 +1,17 @@
 #include "admin/backup.h"
 #include "admin/maintenance.h"
-#include "admin/modal.h"
 #include "admin/operators.h"
 #include "admin/shop.h"
 #include "admin/tools.h"
-#include "app/mainwindow.h"
+#include "ui/dialogs.h"
 #include "ui/mdi.h"
 #include "ui/windows.h"
 
 namespace {
 
 template <class Dialog, class... Args> void modal(Args... args) {
-    Dialog w(args..., TFmain1::instance());
-    Admin::runModal(w);
+    Dialog w(args..., Mdi::mainWindow());
+    Dialogs::exec(w);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "admin/modal.h"
 #include "admin/serverwindows.h"
+#include "ui/dialogs.h"
 #include "ui/windows.h"
 
 #include <QApplication>
@@ -7,7 +7,7 @@
 void registerServerWindows() {
     Windows::add(QStringLiteral("TFsjklj1"), [] {
         TFsjklj1 w(QApplication::activeWindow());
-        Admin::runModal(w);
+        Dialogs::exec(w);
     });
     Windows::add(QStringLiteral("copyToServer"), [] { ServerCopy::run(QApplication::activeWindow()); });
 }

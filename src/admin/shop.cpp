@@ -1,5 +1,4 @@
 #include "admin/shop.h"
-#include "app/mainwindow.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "ui/keys.h"
@@ -106,5 +105,5 @@ void TFdanwei1::save() {
 void TFdanwei1::done(int r) {
     QDialog::done(r);
     // The caption shows the shop name, saved or not.
-    if (TFmain1* m = TFmain1::instance()) m->rebuildCaption();
+    dm()->notifyShopChanged();
 }

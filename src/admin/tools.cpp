@@ -2,11 +2,11 @@
 #include "admin/capitals.h"
 #include "data/db.h"
 #include "data/decimal.h"
+#include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/mdi.h"
 #include "ui/msg.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -28,21 +27,7 @@
 // ---------------------------------------------------------------- shell
 
 namespace Shell {
-namespace {
-std::function<bool(const QUrl&)> g_urlOpener;
-std::function<bool(const QString&, const QStringList&)> g_starter;
-}
-
 QUrl website() { return QUrl(QStringLiteral("http://www.kexing.example/")); }
-
-void setUrlOpener(std::function<bool(const QUrl&)> f) { g_urlOpener = std::move(f); }
-void setProgramStarter(std::function<bool(const QString&, const QStringList&)> f) { g_starter = std::move(f); }
-
-bool openUrl(const QUrl& url) { return g_urlOpener ? g_urlOpener(url) : QDesktopServices::openUrl(url); }
-
-bool startProgram(const QString& program, const QStringList& arguments) {
-    return g_starter ? g_starter(program, arguments) : QProcess::startDetached(program, arguments);
-}
 
 QString calculatorProgram() {
 #ifdef Q_OS_WIN
@@ -58,12 +43,12 @@ QString calculatorProgram() {
 
 void openCalculator() {
     const QString program = calculatorProgram();
-    if (!program.isEmpty()) startProgram(program);
+    if (!program.isEmpty()) Dialogs::startProgram(program);
 }
 
-void openManual() { openUrl(QUrl::fromLocalFile(Db::helpFile(ManualFile))); }
-void openQuestions() { openUrl(QUrl::fromLocalFile(Db::helpFile(QuestionsFile))); }
-void openWebsite() { openUrl(website()); }
+void openManual() { Dialogs::openWithDesktop(QUrl::fromLocalFile(Db::helpFile(ManualFile))); }
+void openQuestions() { Dialogs::openWithDesktop(QUrl::fromLocalFile(Db::helpFile(QuestionsFile))); }
+void openWebsite() { Dialogs::openWithDesktop(website()); }
 
 } // namespace Shell
 

@@ -16,14 +16,6 @@ QUrl website();
 inline const QString ManualFile = QStringLiteral("柯星操作说明书.doc");
 inline const QString QuestionsFile = QStringLiteral("柯星功能问答.txt");
 
-// Opens a URL or file with the desktop's own program (QDesktopServices).
-bool openUrl(const QUrl& url);
-// Starts a program detached (QProcess::startDetached).
-bool startProgram(const QString& program, const QStringList& arguments = {});
-// Tests: replace what is launched, so nothing is.
-void setUrlOpener(std::function<bool(const QUrl&)> f);
-void setProgramStarter(std::function<bool(const QString&, const QStringList&)> f);
-
 // calc.exe on Windows; elsewhere the first installed of the usual desktop calculators
 // (empty when none is).
 QString calculatorProgram();

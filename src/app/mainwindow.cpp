@@ -1,9 +1,11 @@
 #include "app/mainwindow.h"
+#include "data/clock.h"
 #include "app/navchart.h"
 #include "admin/backup.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
+#include "ui/dialogs.h"
 #include "ui/mdi.h"
 #include "ui/msg.h"
 #include "ui/windows.h"
@@ -57,6 +59,8 @@ TFmain1::TFmain1(QWidget* parent) : QMainWindow(parent) {
     buildMenus();
     buildToolbar();
     buildStatusBar();
+    // The caption names the shop: it follows the shop row.
+    if (DM1* d = dm()) connect(d, &DM1::shopChanged, this, [this] { rebuildCaption(); });
     connect(this, &QObject::destroyed, [] { g_main = nullptr; });
 }
 
@@ -222,7 +226,7 @@ void TFmain1::buildStatusBar() {
     struct P { int width; Qt::Alignment align; QString text; };
     const P panels[] = {
         {150, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("操作员：")},
-        {400, Qt::AlignCenter, QStringLiteral("现在时刻：") + clockText(QDateTime::currentDateTime())},
+        {400, Qt::AlignCenter, QStringLiteral("现在时刻：") + clockText(Clock::now())},
         {200, Qt::AlignCenter, QStringLiteral("关注柯星网站，下载最新版本")},
         {100, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("©柯星软件")}};
     int i = 0;
@@ -238,7 +242,7 @@ void TFmain1::buildStatusBar() {
     clock_ = new QTimer(this);
     clock_->setInterval(1000);
     connect(clock_, &QTimer::timeout, this, [this] {
-        panels_[1]->setText(QStringLiteral("现在时刻：") + clockText(QDateTime::currentDateTime()));
+        panels_[1]->setText(QStringLiteral("现在时刻：") + clockText(Clock::now()));
     });
     clock_->start();
 }
@@ -293,7 +297,7 @@ void TFmain1::closeEvent(QCloseEvent* e) {
     }
     if (Msg::yesNo(QStringLiteral("退出时需要备份数据吗？"), this)) {
         TFbeifen1 backup(this);
-        backup.exec();
+        Dialogs::exec(backup);
     }
     mdi_->closeAllSubWindows();
     Db::close();

@@ -1,6 +1,6 @@
 // Each window family registers its openers here; a static library would drop
 // self-registering objects that nothing references.
-#include "ui/windows.h"
+#include "app/registry.h"
 
 void registerAdminWindows();
 void registerServerWindows();

@@ -1,11 +1,12 @@
 #include "app/startup.h"
 #include "app/mainwindow.h"
+#include "app/registry.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "print/report.h"
 #include "slips/slipdomain.h"
+#include "ui/resources.h"
 #include "ui/msg.h"
-#include "ui/windows.h"
 
 #include <QApplication>
 #include <QFont>
@@ -24,7 +25,7 @@ void initApplication(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("kxr"));
     QApplication::setApplicationDisplayName(QString());
     QGuiApplication::setDesktopFileName(QStringLiteral("kxr"));
-    Db::initResources();
+    Ui::initResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kxr.svg")));
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     auto* tr = new QTranslator(&app);

@@ -1,27 +1,11 @@
 #include "data/dataset.h"
+#include "data/collation.h"
 #include "data/db.h"
 
-#include <QCollator>
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <algorithm>
-
-namespace {
-
-QCollator& textCollator() {
-    static QCollator c = [] {
-        QCollator col(QLocale(QLocale::Chinese, QLocale::China));
-        col.setNumericMode(false);
-        col.setCaseSensitivity(Qt::CaseInsensitive);
-        return col;
-    }();
-    return c;
-}
-
-} // namespace
+#include <optional>
 
 bool Dataset::isDecimalName(const QString& field) {
     const QString f = field.trimmed().toLower();
@@ -63,33 +47,9 @@ void Dataset::setSql(const QString& sql, const QVariantList& values) {
     add(sql, values);
 }
 
-void Dataset::open() {
+void Dataset::open(const Db::Progress& progress) {
     close();
-    QSqlQuery q(Db::connection());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql())) throw Db::Error(q.lastError().text());
-    for (const QVariant& v : values_) q.addBindValue(v);
-    if (!q.exec()) throw Db::Error(q.lastError().text());
-    QSqlRecord rec = q.record();
-    fields_.clear();
-    decimal_.clear();
-    for (int i = 0; i < rec.count(); ++i) {
-        fields_ << rec.fieldName(i);
-        decimal_ << isDecimalName(rec.fieldName(i));
-    }
-    rows_.clear();
-    const int n = rec.count();
-    while (q.next()) {
-        QVector<QVariant> row(n);
-        for (int i = 0; i < n; ++i) row[i] = q.value(i);
-        rows_.append(std::move(row));
-    }
-    // A statement can fail while its rows are read (an aggregate overflowing, an interrupt):
-    // part of a result must not pass for all of it.
-    if (q.lastError().isValid()) {
-        rows_.clear();
-        throw Db::Error(q.lastError().text());
-    }
+    fetch(progress);
     open_ = true;
     sort_.clear();
     state_ = State::Browse;
@@ -98,13 +58,39 @@ void Dataset::open() {
     notifyReset();
 }
 
+void Dataset::open(const Sql::Select& select, const Db::Progress& progress) {
+    clearSql();
+    for (const Sql::Line& l : select.lines) add(l.text, l.values);
+    open(progress);
+}
+
+void Dataset::fetch(const Db::Progress& progress) {
+    Db::Rows r = Db::query(sql(), values_, progress);
+    fields_.clear();
+    decimal_.clear();
+    const int n = r.columns();
+    for (int i = 0; i < n; ++i) {
+        fields_ << r.name(i);
+        decimal_ << isDecimalName(r.name(i));
+    }
+    rows_.clear();
+    try {
+        while (r.next()) {
+            QVector<QVariant> row(n);
+            for (int i = 0; i < n; ++i) row[i] = r.value(i);
+            rows_.append(std::move(row));
+        }
+    } catch (...) {
+        rows_.clear();
+        fields_.clear();
+        decimal_.clear();
+        throw;
+    }
+}
+
 int Dataset::exec() {
     close();
-    QSqlQuery q(Db::connection());
-    if (!q.prepare(sql())) throw Db::Error(q.lastError().text());
-    for (const QVariant& v : values_) q.addBindValue(v);
-    if (!q.exec()) throw Db::Error(q.lastError().text());
-    return q.numRowsAffected();
+    return Db::exec(sql(), values_);
 }
 
 void Dataset::close() {
@@ -124,8 +110,11 @@ void Dataset::reopen() {
     qint64 id = -1;
     if (cur_ >= 0 && hasField(QStringLiteral("id"))) id = integer(QStringLiteral("id"));
     const QString sort = sort_;
+    // One reset, with the sort already back: a grid keeps its bold title.
+    ControlsOff off(this);
     open();
-    if (!sort.isEmpty()) setSort(sort);
+    sort_ = sort;
+    applySort();
     if (id >= 0) locateId(id);
 }
 
@@ -280,41 +269,22 @@ void Dataset::post() {
     QVariantList vals;
     for (int i = 0; i < fields_.size(); ++i)
         if (touched_[i] && i != idIdx) { cols << fields_[i]; vals << buffer_[i]; }
-    QSqlQuery q(Db::connection());
     if (state_ == State::Insert) {
         QString sql = cols.isEmpty()
             ? QStringLiteral("insert into %1 default values").arg(table)
             : QStringLiteral("insert into %1 (%2) values (%3)")
                   .arg(table, cols.join(u','), QStringList(cols.size(), QStringLiteral("?")).join(u','));
-        if (!q.prepare(sql)) throw Db::Error(q.lastError().text());
-        for (const auto& v : vals) q.addBindValue(v);
-        if (!q.exec()) throw Db::Error(q.lastError().text());
-        const qlonglong id = q.lastInsertId().toLongLong();
-        // Read the stored row back, so defaults and the new id show.
-        QSqlQuery r(Db::connection());
-        if (!r.prepare(QStringLiteral("select %1 from %2 where id=?").arg(fields_.join(u','), table)))
-            throw Db::Error(r.lastError().text());
-        r.addBindValue(id);
-        if (!r.exec() || !r.next()) throw Db::Error(r.lastError().text());
-        QVector<QVariant> row(fields_.size());
-        for (int i = 0; i < fields_.size(); ++i) row[i] = r.value(i);
-        rows_.append(row);
+        const qint64 id = Db::insert(sql, vals);
+        // The stored row, so defaults and the new id show.
+        adoptRow(id);
         state_ = State::Browse;
-        cur_ = rows_.size() - 1;
-        eof_ = bof_ = false;
-        if (!disabled_) { emit rowInserted(cur_); emit currentChanged(cur_); }
-        else pendingReset_ = true;
         return;
     }
     if (idIdx < 0) throw Db::Error(QStringLiteral("数据集不可编辑"));
     if (!cols.isEmpty()) {
         QStringList sets;
         for (const auto& c : cols) sets << c + QStringLiteral("=?");
-        if (!q.prepare(QStringLiteral("update %1 set %2 where id=?").arg(table, sets.join(u','))))
-            throw Db::Error(q.lastError().text());
-        for (const auto& v : vals) q.addBindValue(v);
-        q.addBindValue(buffer_[idIdx]);
-        if (!q.exec()) throw Db::Error(q.lastError().text());
+        Db::exec(QStringLiteral("update %1 set %2 where id=?").arg(table, sets.join(u',')), vals << buffer_[idIdx]);
     }
     rows_[cur_] = buffer_;
     state_ = State::Browse;
@@ -334,16 +304,82 @@ void Dataset::remove() {
     const QString table = tableName();
     const int idIdx = fieldIndex(QStringLiteral("id"));
     if (table.isEmpty() || idIdx < 0) throw Db::Error(QStringLiteral("数据集不可编辑"));
-    QSqlQuery q(Db::connection());
-    if (!q.prepare(QStringLiteral("delete from %1 where id=?").arg(table))) throw Db::Error(q.lastError().text());
-    q.addBindValue(rows_[cur_][idIdx]);
-    if (!q.exec()) throw Db::Error(q.lastError().text());
-    const int gone = cur_;
+    Db::exec(QStringLiteral("delete from %1 where id=?").arg(table), {rows_[cur_][idIdx]});
+    dropRow(cur_);
+}
+
+void Dataset::dropRow(int gone) {
     rows_.remove(gone);
     if (!disabled_) emit rowRemoved(gone);
     else pendingReset_ = true;
     if (rows_.isEmpty()) { cur_ = -1; eof_ = bof_ = true; }
-    else moveTo(std::min(gone, int(rows_.size()) - 1));
+    else if (gone < cur_) --cur_;
+    else moveTo(std::min(cur_, int(rows_.size()) - 1));
+}
+
+QVector<QVariant> Dataset::storedRow(qint64 id) const {
+    const QString table = tableName();
+    if (table.isEmpty() || fields_.isEmpty()) throw Db::Error(QStringLiteral("数据集不可编辑"));
+    Db::Rows r = Db::query(QStringLiteral("select %1 from %2 where id=?").arg(fields_.join(u','), table), {id});
+    if (!r.next()) return {};
+    QVector<QVariant> row(fields_.size());
+    for (int i = 0; i < fields_.size(); ++i) row[i] = r.value(i);
+    return row;
+}
+
+int Dataset::rowOf(qint64 id) const {
+    const int f = fieldIndex(QStringLiteral("id"));
+    if (f < 0) return -1;
+    for (int r = 0; r < rows_.size(); ++r)
+        if (rows_[r][f].toLongLong() == id) return r;
+    return -1;
+}
+
+void Dataset::adoptRow(qint64 id) {
+    if (!open_) throw Db::Error(QStringLiteral("数据表未打开"));
+    QVector<QVariant> row = storedRow(id);
+    if (row.isEmpty()) throw Db::Error(QStringLiteral("没有可修改的记录"));
+    rows_.append(std::move(row));
+    cur_ = rows_.size() - 1;
+    eof_ = bof_ = false;
+    if (!disabled_) { emit rowInserted(cur_); emit currentChanged(cur_); }
+    else pendingReset_ = true;
+}
+
+void Dataset::refreshRow(qint64 id) {
+    const int r = rowOf(id);
+    if (r < 0) return;
+    QVector<QVariant> row = storedRow(id);
+    if (row.isEmpty()) return dropRow(r);
+    rows_[r] = std::move(row);
+    if (!disabled_) emit rowChanged(r);
+    else pendingReset_ = true;
+}
+
+void Dataset::refreshRows(const QList<qint64>& ids) {
+    ControlsOff off(this);
+    for (qint64 id : ids) refreshRow(id);
+}
+
+void Dataset::forgetRow(qint64 id) {
+    const int r = rowOf(id);
+    if (r >= 0) dropRow(r);
+}
+
+QList<qint64> Dataset::ids() const {
+    QList<qint64> out;
+    const int f = fieldIndex(QStringLiteral("id"));
+    if (f < 0) return out;
+    for (const auto& row : rows_) out << row[f].toLongLong();
+    return out;
+}
+
+Decimal Dataset::sum(const QString& field) const {
+    Decimal total;
+    const int f = fieldIndex(field);
+    if (!open_ || f < 0) return total;
+    for (const auto& row : rows_) total += Decimal::fromRaw(row[f].toLongLong());
+    return total;
 }
 
 void Dataset::setSort(const QString& expr) {
@@ -361,18 +397,35 @@ void Dataset::applySort() {
     const int f = fieldIndex(field.trimmed());
     if (f < 0) return;
     QVector<QVariant> current = cur_ >= 0 ? rows_[cur_] : QVector<QVariant>();
-    auto less = [&](const QVector<QVariant>& a, const QVector<QVariant>& b) {
-        const QVariant& x = a[f];
-        const QVariant& y = b[f];
-        if (x.isNull() || y.isNull()) return x.isNull() && !y.isNull();
-        const int tx = x.metaType().id(), ty = y.metaType().id();
-        const bool numeric = (tx == QMetaType::LongLong || tx == QMetaType::Int || tx == QMetaType::Double)
-                             && (ty == QMetaType::LongLong || ty == QMetaType::Int || ty == QMetaType::Double);
-        if (numeric) return x.toDouble() < y.toDouble();
-        return textCollator().compare(x.toString(), y.toString()) < 0;
+    auto isNumber = [](const QVariant& v) {
+        const int t = v.metaType().id();
+        return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double;
     };
-    if (desc) std::stable_sort(rows_.begin(), rows_.end(), [&](const auto& a, const auto& b) { return less(b, a); });
-    else std::stable_sort(rows_.begin(), rows_.end(), less);
+    // Texts are prepared once per row, not at every comparison.
+    struct Entry {
+        QVector<QVariant> row;
+        std::optional<Collation::SortKey> key;
+    };
+    QVector<Entry> entries;
+    entries.reserve(rows_.size());
+    for (auto& row : rows_) {
+        const QVariant& v = row[f];
+        std::optional<Collation::SortKey> key;
+        if (!v.isNull() && !isNumber(v)) key.emplace(v.toString());
+        entries.append({std::move(row), std::move(key)});
+    }
+    auto less = [&](const Entry& a, const Entry& b) {
+        const QVariant& x = a.row[f];
+        const QVariant& y = b.row[f];
+        if (x.isNull() || y.isNull()) return x.isNull() && !y.isNull();
+        if (!a.key && !b.key) return x.toDouble() < y.toDouble();
+        const Collation::SortKey kx = a.key ? *a.key : Collation::SortKey(x.toString());
+        const Collation::SortKey ky = b.key ? *b.key : Collation::SortKey(y.toString());
+        return kx < ky;
+    };
+    if (desc) std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) { return less(b, a); });
+    else std::stable_sort(entries.begin(), entries.end(), less);
+    for (int i = 0; i < entries.size(); ++i) rows_[i] = std::move(entries[i].row);
     if (!current.isEmpty()) {
         int pos = rows_.indexOf(current);
         cur_ = pos >= 0 ? pos : 0;

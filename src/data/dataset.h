@@ -1,7 +1,9 @@
 #pragma once
 // A shared dataset: SQL held as lines with bound values, opened into a client-side
 // result with a current row, edited row by row on a one-table select, sorted on the client.
+#include "data/db.h"
 #include "data/decimal.h"
+#include "data/sql.h"
 
 #include <QObject>
 #include <QStringList>
@@ -21,12 +23,24 @@ public:
     QString sql() const { return lines_.join(u'\n'); }
     void setSql(const QString& sql, const QVariantList& values = {});
 
-    // --- open / execute (throw Db::Error)
-    void open();
+    // --- open / execute (throw Db::Error; Db::Cancelled when the progress stops it, closed then)
+    void open(const Db::Progress& progress = {});
+    void open(const Sql::Select& select, const Db::Progress& progress = {});   // replaces the SQL
     int exec();
     void close();
     bool isOpen() const { return open_; }
-    void reopen();                                          // same SQL, current row kept by id when possible
+    // Same SQL and sort, current row kept by id when possible; one reset.
+    void reopen();
+
+    // --- rows the rules wrote, by id, on a one-table select (throw Db::Error)
+    void adoptRow(qint64 id);                   // the stored row appended and made current
+    void refreshRow(qint64 id);                 // a held row read again (dropped if gone)
+    void refreshRows(const QList<qint64>& ids);
+    void forgetRow(qint64 id);                  // a row deleted by a rule leaves the rows held
+    QList<qint64> ids() const;                  // of the rows held, in their order
+    // Exact sum of a decimal field over the rows held; 0 when closed or no such field.
+    // Throws DecimalOverflow.
+    Decimal sum(const QString& field) const;
 
     // --- navigation
     int recordCount() const { return rows_.size(); }
@@ -86,6 +100,17 @@ public:
     // result tables declare the names of the summaries' columns) and aggregates over them.
     static bool isDecimalName(const QString& field);
 
+    // Suspends the controls bound to a dataset for the guard's lifetime.
+    class ControlsOff {
+    public:
+        explicit ControlsOff(Dataset* ds) : ds_(ds) { if (ds_) ds_->disableControls(); }
+        ~ControlsOff() { if (ds_) ds_->enableControls(); }
+        ControlsOff(const ControlsOff&) = delete;
+        ControlsOff& operator=(const ControlsOff&) = delete;
+    private:
+        Dataset* ds_;
+    };
+
 signals:
     void reset();                // rows replaced (open, close, sort, controls re-enabled)
     void rowChanged(int row);
@@ -96,6 +121,10 @@ signals:
 private:
     enum class State { Browse, Insert, Edit };
     QVariant storeValue(int index, const QVariant& v) const;
+    void fetch(const Db::Progress& progress);
+    QVector<QVariant> storedRow(qint64 id) const;   // empty when gone
+    int rowOf(qint64 id) const;
+    void dropRow(int row);
     void notifyReset();
     void moveTo(int row);
     void applySort();
@@ -106,7 +135,6 @@ private:
     QStringList fields_;
     QVector<bool> decimal_;
     QVector<QVector<QVariant>> rows_;
-    QVector<QVector<QVariant>> fetched_;     // in fetch order, for clearing the sort
     int cur_ = -1;
     bool eof_ = true;
     bool bof_ = true;

@@ -1,9 +1,12 @@
 #include "data/db.h"
+#include "data/clock.h"
+#include "data/collation.h"
+#include "data/engine.h"
 #include "data/password.h"
 #include "data/schema.h"
 #include "data/samefile.h"
+#include "data/sql.h"
 
-#include <QCollator>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -11,6 +14,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 #include <sqlite3.h>
 
@@ -24,22 +28,9 @@ int g_txDepth = 0;
 bool g_txFailed = false;
 std::vector<std::function<void()>> g_closeCallbacks;
 
-QCollator& pinyinCollator() {
-    static QCollator c = [] {
-        QCollator col(QLocale(QLocale::Chinese, QLocale::China));
-        col.setNumericMode(true);
-        col.setCaseSensitivity(Qt::CaseInsensitive);
-        return col;
-    }();
-    return c;
-}
-
 int pinyinCompare(void*, int la, const void* a, int lb, const void* b) {
-    QString sa = QString::fromUtf8(static_cast<const char*>(a), la);
-    QString sb = QString::fromUtf8(static_cast<const char*>(b), lb);
-    int r = pinyinCollator().compare(sa, sb);
-    if (r == 0) r = QString::compare(sa, sb);
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    return Collation::compare(QString::fromUtf8(static_cast<const char*>(a), la),
+                              QString::fromUtf8(static_cast<const char*>(b), lb));
 }
 
 // dmul(a, b): product of two ten-thousandth counts, rounded half to even.
@@ -135,7 +126,7 @@ bool upgradeOpenFile(QString* why) {
     if (version < 1 || version > newest) return fail(QStringLiteral("数据库版本不符"));
 
     const QDir folder(backupFolder());
-    const QString stem = QStringLiteral("KXR%1-v%2").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))).arg(version);
+    const QString stem = QStringLiteral("KXR%1-v%2").arg(Clock::today().toString(QStringLiteral("yyyyMMdd"))).arg(version);
     QString copy = folder.filePath(stem + QStringLiteral(".bak"));
     for (int n = 2; QFileInfo::exists(copy); ++n) copy = folder.filePath(QStringLiteral("%1_%2.bak").arg(stem).arg(n));
     if (!QDir().mkpath(folder.path()) || !backupTo(copy, &reason))
@@ -160,6 +151,12 @@ QSqlQuery run(const QString& sql, const QVariantList& values, bool forwardOnly =
     for (const QVariant& v : values) q.addBindValue(v);
     if (!q.exec()) throw Error(q.lastError().text());
     return q;
+}
+
+// An engine error; Cancelled when the watch stopped the statement.
+[[noreturn]] void fail(const QSqlQuery& q, const Watch* w) {
+    if (w && w->stopped()) throw Cancelled{};
+    throw Error(q.lastError().text());
 }
 
 } // namespace
@@ -212,6 +209,27 @@ QSqlDatabase connection() {
     return QSqlDatabase::database(ConnName, false);
 }
 
+sqlite3* handle() { return handleOf(connection()); }
+
+Watch::Watch(const Progress& p) : p_(p) {
+    if (!p_.tick) return;
+    h_ = handle();
+    if (h_) sqlite3_progress_handler(h_, std::max(1, p_.every), &Watch::call, this);
+}
+
+Watch::~Watch() {
+    if (h_) sqlite3_progress_handler(h_, 0, nullptr, nullptr);
+}
+
+int Watch::call(void* self) {
+    auto* w = static_cast<Watch*>(self);
+    if (w->stopped_ || !w->p_.tick()) {
+        w->stopped_ = true;
+        return 1;
+    }
+    return 0;
+}
+
 bool checkFile(const QString& path, QString* why) { return inspect(path, true, why); }
 
 bool createDatabase(const QString& path, const QString& adminPassword, QString* why) {
@@ -262,9 +280,65 @@ bool createDatabase(const QString& path, const QString& adminPassword, QString* 
     return true;
 }
 
+struct Rows::State {
+    QSqlQuery q;
+    std::unique_ptr<Watch> watch;   // declared after the query: removed before it goes
+};
+
+Rows::Rows(std::unique_ptr<State> s) : s_(std::move(s)) {}
+Rows::Rows(Rows&&) noexcept = default;
+Rows& Rows::operator=(Rows&&) noexcept = default;
+Rows::~Rows() = default;
+
+bool Rows::next() {
+    if (s_->q.next()) return true;
+    if (s_->q.lastError().isValid()) fail(s_->q, s_->watch.get());
+    return false;
+}
+
+int Rows::columns() const { return s_->q.record().count(); }
+QString Rows::name(int column) const { return s_->q.record().fieldName(column); }
+QVariant Rows::value(int column) const { return s_->q.value(column); }
+bool Rows::isNull(int column) const { return s_->q.isNull(column); }
+QString Rows::text(int column) const { return s_->q.value(column).toString(); }
+Decimal Rows::dec(int column) const { return Decimal::fromRaw(s_->q.value(column).toLongLong()); }
+qint64 Rows::integer(int column) const { return s_->q.value(column).toLongLong(); }
+
+Rows query(const QString& sql, const QVariantList& values, const Progress& progress) {
+    auto s = std::make_unique<Rows::State>();
+    s->q = QSqlQuery(connection());
+    s->q.setForwardOnly(true);
+    if (progress.tick) s->watch = std::make_unique<Watch>(progress);
+    if (!s->q.prepare(sql)) fail(s->q, s->watch.get());
+    for (const QVariant& v : values) s->q.addBindValue(v);
+    if (!s->q.exec()) fail(s->q, s->watch.get());
+    return Rows(std::move(s));
+}
+
+Rows query(const Sql::Select& select, const Progress& progress) {
+    return query(select.text(), select.values(), progress);
+}
+
+Prepared::Prepared(const QString& sql) : s_(std::make_unique<Rows::State>()) {
+    s_->q = QSqlQuery(connection());
+    if (!s_->q.prepare(sql)) fail(s_->q, nullptr);
+}
+
+Prepared::~Prepared() = default;
+
+void Prepared::run(const QVariantList& values) {
+    for (int i = 0; i < values.size(); ++i) s_->q.bindValue(i, values[i]);
+    if (!s_->q.exec()) fail(s_->q, nullptr);
+}
+
 int exec(const QString& sql, const QVariantList& values) {
     QSqlQuery q = run(sql, values);
     return q.numRowsAffected();
+}
+
+qint64 insert(const QString& sql, const QVariantList& values) {
+    QSqlQuery q = run(sql, values);
+    return q.lastInsertId().toLongLong();
 }
 
 QVariant scalar(const QString& sql, const QVariantList& values) {
@@ -276,8 +350,6 @@ bool exists(const QString& sql, const QVariantList& values) {
     QSqlQuery q = run(sql, values);
     return q.next();
 }
-
-QSqlQuery select(const QString& sql, const QVariantList& values) { return run(sql, values, true); }
 
 bool backupTo(const QString& path, QString* why) {
     auto fail = [&](const QString& w) { if (why) *why = w; return false; };

@@ -1,12 +1,14 @@
 #pragma once
 // The one connection to the shop database (ADOC1) over Qt SQL / SQLite.
+#include "data/decimal.h"
 #include "data/error.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
+
+namespace Sql { struct Select; }
 
 namespace Db {
 
@@ -48,7 +50,6 @@ bool open(QString* why = nullptr);
 void close();                 // closes every dataset with it
 bool isOpen();
 void ensureOpen();            // reopens after close(); throws Error on failure
-QSqlDatabase connection();    // opened if closed
 
 // Checks that a file is a readable database of this program (application id,
 // schema version, integrity check), without touching the connection.
@@ -58,14 +59,62 @@ bool checkFile(const QString& path, QString* why = nullptr);
 // administrator's password is stored hashed. Replaces nothing: fails if the file exists.
 bool createDatabase(const QString& path, const QString& adminPassword, QString* why = nullptr);
 
-// Runs one statement with bound values; throws Error. Returns rows affected.
+// Long statements call `tick` now and then (every `every` engine steps) while they run; it
+// keeps the screen alive and returns false to stop the statement, which then throws Cancelled.
+struct Progress {
+    std::function<bool()> tick;
+    int every = 20000;
+};
+struct Cancelled {};
+
+// The rows of a select, read forward with next(). Throws Error (Cancelled when its progress
+// stopped it), also when reading fails part-way: part of a result never passes for all of it.
+class Rows {
+public:
+    Rows(Rows&&) noexcept;
+    Rows& operator=(Rows&&) noexcept;
+    ~Rows();
+    bool next();
+    int columns() const;
+    QString name(int column) const;
+    QVariant value(int column) const;
+    bool isNull(int column) const;
+    QString text(int column) const;
+    Decimal dec(int column) const;        // a decimal column (its count of ten-thousandths)
+    qint64 integer(int column) const;
+
+    struct State;
+private:
+    friend Rows query(const QString&, const QVariantList&, const Progress&);
+    explicit Rows(std::unique_ptr<State> s);
+    std::unique_ptr<State> s_;
+};
+
+// Every statement of the program is prepared here, its values bound, never spliced.
+// Runs a select. Throws Error, Cancelled.
+Rows query(const QString& sql, const QVariantList& values = {}, const Progress& progress = {});
+Rows query(const Sql::Select& select, const Progress& progress = {});
+// One statement run again and again with new values (an import's inserts), prepared once.
+class Prepared {
+public:
+    explicit Prepared(const QString& sql);   // throws Error
+    ~Prepared();
+    void run(const QVariantList& values);    // throws Error
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+
+private:
+    std::unique_ptr<Rows::State> s_;
+};
+
+// Runs one statement; returns rows affected. Throws Error.
 int exec(const QString& sql, const QVariantList& values = {});
+// Runs an insert; returns the new row's id. Throws Error.
+qint64 insert(const QString& sql, const QVariantList& values = {});
 // First column of the first row (null when none); throws Error.
 QVariant scalar(const QString& sql, const QVariantList& values = {});
 // True when the select returns at least one row.
 bool exists(const QString& sql, const QVariantList& values = {});
-// Runs a select; its rows are read with next(), forward only. Throws Error.
-QSqlQuery select(const QString& sql, const QVariantList& values = {});
 
 // Online backup of the open database into a file (a consistent copy); false with a reason.
 bool backupTo(const QString& path, QString* why = nullptr);
@@ -82,9 +131,6 @@ private:
     bool outer_ = false;
     bool done_ = false;
 };
-
-// Makes the built-in schema and seed readable (resources of the library).
-void initResources();
 
 // Called when the connection closes, so datasets can drop their rows.
 void onClose(std::function<void()> callback);

@@ -83,6 +83,20 @@ Decimal Decimal::parseOrZero(QStringView text) {
     return parse(text).value_or(Decimal());
 }
 
+std::optional<Decimal> Decimal::fromTyped(QStringView text) {
+    const QStringView t = text.trimmed();
+    if (t.isEmpty() || t == u"-" || t == u"." || t == u"-.") return Decimal();
+    const auto d = parse(t);
+    if (!d) return std::nullopt;
+    const qsizetype dot = t.indexOf(u'.');
+    if (dot < 0 || t.size() - dot - 1 <= 2) return d;
+    try {
+        return d->round2();
+    } catch (const DecimalOverflow&) {
+        return std::nullopt;
+    }
+}
+
 Decimal Decimal::operator+(Decimal o) const { return fromRaw(checkedAdd(v_, o.v_)); }
 Decimal Decimal::operator-(Decimal o) const {
     int64_t r;

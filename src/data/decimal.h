@@ -32,6 +32,10 @@ public:
     static std::optional<Decimal> parse(QStringView text);
     // Like parse, but empty or invalid text reads as 0 (an emptied number box).
     static Decimal parseOrZero(QStringView text);
+    // The one reading of a typed number, as its box shows it once left: blank, "-", "." and
+    // "-." read 0; more than two decimals are rounded to two, half to even; anything else
+    // exactly. Text that is no number, or out of range, gives nullopt.
+    static std::optional<Decimal> fromTyped(QStringView text);
 
     Decimal operator+(Decimal o) const;
     Decimal operator-(Decimal o) const;

@@ -30,7 +30,13 @@ public:
     // The shop row, reopened if the connection was closed.
     Dataset* shop();
     QString shopText(const QString& field);
+    // Whoever changed the shop row says so; whoever shows it follows shopChanged.
+    void notifyShopChanged() { emit shopChanged(); }
 
+signals:
+    void shopChanged();
+
+public:
     static const QString StartupError;
 
 private:

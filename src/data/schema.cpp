@@ -23,7 +23,6 @@ bool readText(const QString& path, QString* text) {
 }
 
 QString builtIn(const QString& resource) {
-    initResources();
     QString s;
     readText(resource, &s);
     return s;
@@ -73,7 +72,6 @@ QString baseScript() { return builtIn(QStringLiteral(":/db/schema.sql")); }
 QString seedScript() { return builtIn(QStringLiteral(":/db/seed.sql")); }
 
 bool upgrades(QStringList* scripts, QString* why) {
-    initResources();
     static const QRegularExpression name(QStringLiteral("^(\\d{4})-.+\\.sql$"));
     const QDir dir(upgradeFolder());
     const QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);

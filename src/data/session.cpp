@@ -1,5 +1,5 @@
 #include "data/session.h"
-#include "data/dm.h"
+#include "data/db.h"
 
 namespace Session {
 namespace {
@@ -27,12 +27,7 @@ const QStringList& permissionNames() {
 }
 
 bool holds(const QString& name, const QString& permission) {
-    Dataset* q = dm()->AQquanxian1;
-    q->clearSql();
-    q->add(QStringLiteral("select * from quanxian where yh=?"), {name});
-    q->add(QStringLiteral("and qx=?"), {permission});
-    q->open();
-    return !q->isEmpty();
+    return Db::exists(QStringLiteral("select id from quanxian where yh=? and qx=?"), {name, permission});
 }
 
 } // namespace Session

@@ -2,14 +2,13 @@
 #include "data/db.h"
 #include "slips/slipdomain.h"
 
-#include <QSqlQuery>
 
 namespace Closing {
 namespace {
 
 // Count and sum of the audited money rows of a day that a condition selects.
 Item moneyItem(const QString& caption, const QString& table, const QString& condition, const QVariantList& values) {
-    QSqlQuery q = Db::select(QStringLiteral("select count(*), sum(je) from %1 where shbj='已审核' and rq=?%2")
+    Db::Rows q = Db::query(QStringLiteral("select count(*), sum(je) from %1 where shbj='已审核' and rq=?%2")
                                  .arg(table, condition),
                              values);
     Item i{caption, 0, {}};
@@ -49,7 +48,7 @@ Day closingOf(const QDate& day, const QString& operatorName) {
 
     d.income = Item{QStringLiteral("其他收入"), 0, {}};
     d.expense = Item{QStringLiteral("其他支出"), 0, {}};
-    QSqlQuery q = Db::select(QStringLiteral("select sum(case when se<>0 then 1 else 0 end), sum(se), "
+    Db::Rows q = Db::query(QStringLiteral("select sum(case when se<>0 then 1 else 0 end), sum(se), "
                                             "sum(case when ze<>0 then 1 else 0 end), sum(ze) from szfx where rq=?%1")
                                  .arg(who),
                              base);
@@ -64,7 +63,7 @@ Day closingOf(const QDate& day, const QString& operatorName) {
 
 QStringList operators() {
     QStringList out;
-    QSqlQuery q = Db::select(QStringLiteral("select yhmc from yhsz order by id"));
+    Db::Rows q = Db::query(QStringLiteral("select yhmc from yhsz order by id"));
     while (q.next()) out << q.value(0).toString();
     return out;
 }

@@ -1,7 +1,7 @@
 #include "finance/incomeexpense.h"
 #include "data/db.h"
 #include "data/session.h"
-#include "master/mastercommon.h"
+#include "data/sql.h"
 
 namespace IncomeExpense {
 
@@ -101,8 +101,8 @@ Totals totalsOf(const Dataset* ds) {
 void openEntries(Dataset* ds, const Filter& f) {
     ds->clearSql();
     ds->add(QStringLiteral("SELECT * FROM szfx"));
-    ds->add(QStringLiteral("where xm") + Master::LikeEscape, {Master::containsPattern(f.item)});
-    ds->add(QStringLiteral("and jsr") + Master::LikeEscape, {Master::containsPattern(f.handler)});
+    ds->add(QStringLiteral("where xm") + Sql::LikeEscape, {Sql::contains(f.item)});
+    ds->add(QStringLiteral("and jsr") + Sql::LikeEscape, {Sql::contains(f.handler)});
     if (f.kind == Income || f.kind == Expense) ds->add(QStringLiteral("and lb=?"), {f.kind});
     if (f.dated)
         ds->add(QStringLiteral("and rq>=? and rq<=?"), {f.from.toString(DateFormat), f.to.toString(DateFormat)});
@@ -118,13 +118,6 @@ void openDay(Dataset* ds, const QDate& day) {
     ds->open();
 }
 
-Range keepOrdered(Range r, bool startMoved) {
-    if (r.from > r.to) {
-        if (startMoved) r.to = r.from;
-        else r.from = r.to;
-    }
-    return r;
-}
 
 void openItems(Dataset* ds) {
     ds->clearSql();

@@ -83,14 +83,6 @@ void openEntries(Dataset* ds, const Filter& f);
 // Opens it on the entries of one day (the list as it opens).
 void openDay(Dataset* ds, const QDate& day);
 
-// A date range kept in order after one end moved: a start after the end moves the end,
-// an end before the start moves the start.
-struct Range {
-    QDate from;
-    QDate to;
-};
-Range keepOrdered(Range r, bool startMoved);
-
 // ---- items
 
 // Opens the items dataset on every item in entry order. Throws Db::Error.

@@ -1,20 +1,23 @@
 #include "finance/incomeexpensewindows.h"
+#include "data/clock.h"
 
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
-#include "master/mastercommon.h"
+#include "ui/datasetrows.h"
+#include "ui/daterange.h"
+#include "ui/dialogs.h"
 #include "master/pickers.h"
 #include "print/amounts.h"
+#include "print/preview.h"
 #include "print/report.h"
-#include "records/export.h"
+#include "ui/export.h"
 #include "ui/widgets.h"
 #include "ui/keys.h"
 #include "ui/mdi.h"
 #include "ui/msg.h"
 
 #include <QAction>
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -58,26 +61,7 @@ QLabel* panel(QWidget* parent, const QString& name, Qt::Alignment align) {
 
 TFszfx1::TFszfx1(QWidget* parent)
     : ListWindow(QStringLiteral("TFszfx1"), QStringLiteral("其他收支明细表"), parent), ds_(dm()->AQszfx1) {
-    // The legend of the red rows, at the left of the toolbar.
-    if (auto* bar = findChild<QToolBar*>(QStringLiteral("ToolBar1"))) {
-        auto* legend = new QWidget(bar);
-        auto* h = new QHBoxLayout(legend);
-        h->setContentsMargins(6, 0, 10, 0);
-        auto* square = new QLabel(legend);
-        square->setFixedSize(14, 14);
-        square->setStyleSheet(QStringLiteral("background: red; border: 1px solid #800000;"));
-        h->addWidget(square);
-        h->addWidget(new QLabel(QStringLiteral("支出费用"), legend));
-        bar->addWidget(legend);
-    }
-    QToolButton* add = addButton(QStringLiteral("xin"), QStringLiteral("新增"), QStyle::SP_FileIcon);
-    QToolButton* mod = addButton(QStringLiteral("xiu"), QStringLiteral("修改"), QStyle::SP_FileDialogDetailedView);
-    QToolButton* del = addButton(QStringLiteral("chu"), QStringLiteral("删除"), QStyle::SP_TrashIcon);
-    QToolButton* find = addButton(QStringLiteral("cha"), QStringLiteral("查询"), QStyle::SP_FileDialogContentsView);
-    QToolButton* print = addButton(QStringLiteral("dayin"), QStringLiteral("打印"), QStyle::SP_DialogSaveButton);
-    QToolButton* exp = addButton(QStringLiteral("daochu"), QStringLiteral("导出"), QStyle::SP_DriveFDIcon);
-    QToolButton* close = addButton(QStringLiteral("guan"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
-
+    addToolbarWidget(legend(QStringLiteral("支出费用"), this));
     DataGrid* g = setGrid(ds_, {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("lb", "类别", 50),
                                 ColumnSpec::text("xm", "项目", 140), ColumnSpec::number("se", "收入额", 90),
                                 ColumnSpec::number("ze", "支出额", 90), ColumnSpec::text("jsr", "经办人", 80),
@@ -88,10 +72,15 @@ TFszfx1::TFszfx1(QWidget* parent)
     g->gridModel()->rowForeground = [](const Dataset& ds, int row) {
         return ds.decAt(row, QStringLiteral("ze")) > Decimal() ? QColor(Qt::red) : QColor();
     };
-    auto* delAction = new QAction(QStringLiteral("删除"), g);
-    delAction->setObjectName(QStringLiteral("N1"));
-    g->addAction(delAction);
-    g->setContextMenuPolicy(Qt::ActionsContextMenu);
+    setCommands({
+        {"xin", "新增", QStyle::SP_FileIcon, [this] { addEntry(); }},
+        {"xiu", "修改", QStyle::SP_FileDialogDetailedView, [this] { modifyEntry(); }, {}, {}, 0, true},
+        {"chu", "删除", QStyle::SP_TrashIcon, [this] { deleteEntry(); }, "N1"},
+        {"cha", "查询", QStyle::SP_FileDialogContentsView, [this] { query(); }},
+        {"dayin", "打印", QStyle::SP_DialogSaveButton, [this] { printList(); }},
+        {"daochu", "导出", QStyle::SP_DriveFDIcon, [this] { exportList(); }},
+    });
+    setGuard([this] { return ds_ && ds_->isOpen(); }, NotOpen);
 
     // The status bar: "总计", the three totals under their columns.
     statusLabel()->hide();
@@ -113,26 +102,6 @@ TFszfx1::TFszfx1(QWidget* parent)
     connect(g->horizontalHeader(), &QHeaderView::sectionResized, this, &TFszfx1::alignPanels);
     alignPanels();
 
-    connect(add, &QToolButton::clicked, this, &TFszfx1::addEntry);
-    connect(mod, &QToolButton::clicked, this, &TFszfx1::modifyEntry);
-    connect(del, &QToolButton::clicked, this, &TFszfx1::deleteEntry);
-    connect(delAction, &QAction::triggered, this, &TFszfx1::deleteEntry);
-    connect(find, &QToolButton::clicked, this, &TFszfx1::query);
-    connect(print, &QToolButton::clicked, this, &TFszfx1::printList);
-    connect(exp, &QToolButton::clicked, this, [this] { exportList(); });
-    connect(g, &DataGrid::rowActivated, this, &TFszfx1::modifyEntry);
-    setCloseButton(close);
-
-    // The totals follow whatever the dataset holds: a load, a query, a saved or deleted entry.
-    if (ds_) {
-        connect(ds_, &Dataset::reset, this, [this] {
-            if (ds_->sortExpr().isEmpty()) Master::clearTitleSort(grid());
-            updateTotals();
-        });
-        connect(ds_, &Dataset::rowInserted, this, &TFszfx1::updateTotals);
-        connect(ds_, &Dataset::rowChanged, this, &TFszfx1::updateTotals);
-        connect(ds_, &Dataset::rowRemoved, this, &TFszfx1::updateTotals);
-    }
     updateTotals();
     resize(900, 520);
 }
@@ -152,8 +121,8 @@ Dataset* TFszfx1::closedWithWindow() const { return ds_; }
 void TFszfx1::load() {
     if (!ds_) return;
     try {
-        Master::ControlsOff off(ds_);
-        openDay(ds_, QDate::currentDate());
+        Dataset::ControlsOff off(ds_);
+        openDay(ds_, Clock::today());
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -172,36 +141,22 @@ void TFszfx1::updateTotals() {
     }
 }
 
-bool TFszfx1::guardOpen() {
-    if (ds_ && ds_->isOpen()) return true;
-    Msg::warn(NotOpen, this);
-    return false;
-}
-
 void TFszfx1::addEntry() {
     TFtjszfx1 ed(TFtjszfx1::Add, this);
-    ed.exec();
+    Dialogs::exec(ed);
 }
 
 void TFszfx1::modifyEntry() {
-    if (!guardOpen()) return;
-    if (ds_->isEmpty()) {
-        Msg::warn(QStringLiteral("没有收支可修改！"), this);
-        return;
-    }
+    if (!ready(QStringLiteral("没有收支可修改！"))) return;
     TFtjszfx1 ed(TFtjszfx1::Modify, this);
-    ed.exec();
+    Dialogs::exec(ed);
 }
 
 void TFszfx1::deleteEntry() {
-    if (!guardOpen()) return;
-    if (ds_->isEmpty()) {
-        Msg::warn(QStringLiteral("没有收支可删除！"), this);
-        return;
-    }
+    if (!ready(QStringLiteral("没有收支可删除！"))) return;
     if (!Msg::ask(QStringLiteral("确定要删除此收支么？"), this)) return;
     try {
-        Master::ControlsOff off(ds_);
+        Dataset::ControlsOff off(ds_);
         ds_->remove();
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
@@ -211,27 +166,27 @@ void TFszfx1::deleteEntry() {
 
 void TFszfx1::query() {
     TFcxszfx1 q(this);
-    q.exec();
+    Dialogs::exec(q);
 }
 
 void TFszfx1::printList() {
-    if (!guardOpen()) return;
+    if (!ready()) return;
     try {
         Print::ReportForm& f = Print::form(QStringLiteral("TFdyszfx1"));
         f.reset();
         f.useVariant(0, dm()->shopText(QStringLiteral("mcdy")));
-        Master::DatasetRows rows(ds_);
+        DatasetRows rows(ds_);
         f.setRows(&rows);
         f.setSlot(QStringLiteral("e1"), income_->text());
         f.setSlot(QStringLiteral("e2"), expense_->text());
-        f.preview(this);
+        Print::preview(f, this);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
 }
 
 QString TFszfx1::exportList() {
-    if (!guardOpen()) return {};
+    if (!ready()) return {};
     return exportGrid(grid(), this);
 }
 
@@ -366,7 +321,7 @@ bool TFtjszfx1::save() {
     try {
         if (mode_ == Add) {
             // The list may have been closed meanwhile: the new entry joins today's.
-            if (!ds->isOpen() || ds->tableName() != QLatin1String("szfx")) openDay(ds, QDate::currentDate());
+            if (!ds->isOpen() || ds->tableName() != QLatin1String("szfx")) openDay(ds, Clock::today());
             writeEntry(ds, e);
         } else {
             writeEntry(ds, e, rowId_);
@@ -387,7 +342,7 @@ bool TFtjszfx1::save() {
 
 void TFtjszfx1::chooseItem() {
     TFszxm1 list(this);
-    if (list.exec() == QDialog::Accepted) {
+    if (Dialogs::exec(list) == QDialog::Accepted) {
         xm_->setText(list.chosen());
         je_->setFocus();
         je_->selectAll();
@@ -408,7 +363,7 @@ void TFtjszfx1::print() {
         f.setSlot(QStringLiteral("QRLjsr"), jsr_->text());
         f.setSlot(QStringLiteral("QRLczy"), Session::operatorName());
         Print::setVoucherAmount(f, roundAmountText(je_->text()).trimmed());
-        f.preview(this);
+        Print::preview(f, this);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -430,10 +385,6 @@ TFszxm1::TFszxm1(QWidget* parent)
     connect(del, &QToolButton::clicked, this, &TFszxm1::deleteItem);
     connect(g, &DataGrid::rowActivated, this, &TFszxm1::choose);
     setCloseButton(close);
-    if (ds_)
-        connect(ds_, &Dataset::reset, this, [this] {
-            if (ds_->sortExpr().isEmpty()) Master::clearTitleSort(grid());
-        });
     resize(420, 380);
 }
 
@@ -447,7 +398,7 @@ void TFszxm1::showEvent(QShowEvent* e) {
 void TFszxm1::load() {
     if (!ds_) return;
     try {
-        Master::ControlsOff off(ds_);
+        Dataset::ControlsOff off(ds_);
         openItems(ds_);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
@@ -465,7 +416,7 @@ void TFszxm1::choose() {
 
 void TFszxm1::addItem() {
     TFtjszxm1 d(this);
-    d.exec();
+    Dialogs::exec(d);
 }
 
 void TFszxm1::deleteItem() {
@@ -475,7 +426,7 @@ void TFszxm1::deleteItem() {
     }
     if (!Msg::ask(QStringLiteral("确定要删除此项目么？"), this)) return;
     try {
-        Master::ControlsOff off(ds_);
+        Dataset::ControlsOff off(ds_);
         ds_->remove();
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
@@ -585,11 +536,7 @@ TFcxszfx1::TFcxszfx1(QWidget* parent) : QDialog(parent) {
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
     Keys::install(this, close_, query_);
     Keys::enterPresses(jsr_, query_);
-    // A date typed or picked keeps the range in order.
-    connect(from_, &QDateEdit::editingFinished, this, [this] { order(true); });
-    connect(to_, &QDateEdit::editingFinished, this, [this] { order(false); });
-    connect(from_->calendarWidget(), &QCalendarWidget::clicked, this, [this] { order(true); }, Qt::QueuedConnection);
-    connect(to_->calendarWidget(), &QCalendarWidget::clicked, this, [this] { order(false); }, Qt::QueuedConnection);
+    keepDatesOrdered(from_, to_);
 }
 
 void TFcxszfx1::showEvent(QShowEvent* e) {
@@ -598,16 +545,10 @@ void TFcxszfx1::showEvent(QShowEvent* e) {
     jsr_->clear();
     lb_->setCurrentIndex(0);
     dated_->setChecked(false);
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     from_->setDate(today.addMonths(-1));
     to_->setDate(today);
     xm_->setFocus();
-}
-
-void TFcxszfx1::order(bool startMoved) {
-    const Range r = keepOrdered({from_->date(), to_->date()}, startMoved);
-    if (r.from != from_->date()) from_->setDate(r.from);
-    if (r.to != to_->date()) to_->setDate(r.to);
 }
 
 Filter TFcxszfx1::filter() const {
@@ -624,7 +565,7 @@ Filter TFcxszfx1::filter() const {
 bool TFcxszfx1::run() {
     Dataset* ds = dm()->AQszfx1;
     try {
-        Master::ControlsOff off(ds);
+        Dataset::ControlsOff off(ds);
         openEntries(ds, filter());
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);

@@ -40,9 +40,9 @@ public:
 protected:
     void firstShown() override;
     Dataset* closedWithWindow() const override;
+    void rowsChanged() override { updateTotals(); }
 
 private:
-    bool guardOpen();
     void updateTotals();
     void alignPanels();
 
@@ -177,7 +177,6 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void order(bool startMoved);
 
     QLineEdit* xm_;
     QLineEdit* jsr_;

@@ -1,11 +1,10 @@
 #include "finance/payments.h"
 #include "admin/journal.h"
+#include "data/clock.h"
 #include "data/db.h"
 #include "data/session.h"
-#include "master/mastercommon.h"
+#include "data/sql.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <stdexcept>
 
 namespace Payments {
@@ -103,17 +102,9 @@ Side salesSide() {
 // Text columns are NOT NULL: an empty box is stored as ''.
 QString stored(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
 
-QSqlQuery run(const QString& sql, const QVariantList& values) {
-    QSqlQuery q(Db::connection());
-    if (!q.prepare(sql)) throw Db::Error(q.lastError().text());
-    for (const QVariant& v : values) q.addBindValue(v);
-    if (!q.exec()) throw Db::Error(q.lastError().text());
-    return q;
-}
-
 // A money row as the journal shows it before an un-audit or a delete.
 QString journalText(const Side& side, qint64 id) {
-    QSqlQuery q = run(QStringLiteral("select shbj, rq, %1, je, jsr, bz from %2 where id=?").arg(side.partyField, side.moneyTable),
+    Db::Rows q = Db::query(QStringLiteral("select shbj, rq, %1, je, jsr, bz from %2 where id=?").arg(side.partyField, side.moneyTable),
                       {id});
     if (!q.next()) return {};
     return Journal::join({Journal::pair(QStringLiteral("审核"), q.value(0).toString()),
@@ -130,6 +121,12 @@ std::optional<Decimal> amountOf(const QString& typed) {
     if (t.isEmpty() || t == QLatin1String(".") || t == QLatin1String("-")) return Decimal();
     return Decimal::parse(t);
 }
+
+// A slip's money as stored.
+struct SlipMoneyRow {
+    qint64 id;
+    Decimal due, paid;
+};
 
 // What a slip's money columns become when `amount` is added to its paid amount.
 struct SlipMoney {
@@ -163,7 +160,7 @@ void appendConditions(Dataset* ds, const QList<Condition>& conditions) {
 }
 
 Condition like(const QString& prefix, const QString& field, const QString& typed) {
-    return {prefix + field + Master::LikeEscape, {Master::containsPattern(typed)}};
+    return {prefix + field + Sql::LikeEscape, {Sql::contains(typed)}};
 }
 
 Condition dateRange(const QDate& from, const QDate& to) {
@@ -184,11 +181,11 @@ const Side& receiptSide() {
 
 std::optional<DebtSlip> findDebtSlip(const Side& side, const QString& number) {
     if (number.isEmpty()) return std::nullopt;
-    QSqlQuery q = run(QStringLiteral("select dh, %1, qk from %2 where dh=? collate nocase and shbj='已审核' and qk<>0")
-                          .arg(side.partyField, side.headerTable),
-                      {number});
+    Db::Rows q = Db::query(QStringLiteral("select dh, %1, qk from %2 where dh=? collate nocase and shbj='已审核' and qk<>0")
+                               .arg(side.partyField, side.headerTable),
+                           {number});
     if (!q.next()) return std::nullopt;
-    return DebtSlip{q.value(0).toString(), q.value(1).toString(), Decimal::fromRaw(q.value(2).toLongLong())};
+    return DebtSlip{q.text(0), q.text(1), q.dec(2)};
 }
 
 QString roundAmountText(const QString& typed) {
@@ -215,15 +212,19 @@ std::optional<Refusal> savePayment(const Side& side, Dataset* ds, const Payment&
     const Decimal amount = *amountOf(p.amount);
 
     // The slip must still be an audited slip: a payment never lands on nothing.
-    QSqlQuery q = run(QStringLiteral("select id, dh, %1, %2 from %3 where dh=? collate nocase and shbj='已审核'")
-                          .arg(side.dueField, side.paidField, side.headerTable),
-                      {p.number.trimmed()});
-    if (!q.next()) return Refusal{SlipGone, Field::Number};
-    const qint64 slipId = q.value(0).toLongLong();
-    const QString number = q.value(1).toString();
-    const Decimal due = Decimal::fromRaw(q.value(2).toLongLong());
-    const Decimal paid = Decimal::fromRaw(q.value(3).toLongLong());
-    q.finish();
+    qint64 slipId = 0;
+    QString number;
+    Decimal due, paid;
+    {
+        Db::Rows q = Db::query(QStringLiteral("select id, dh, %1, %2 from %3 where dh=? collate nocase and shbj='已审核'")
+                                   .arg(side.dueField, side.paidField, side.headerTable),
+                               {p.number.trimmed()});
+        if (!q.next()) return Refusal{SlipGone, Field::Number};
+        slipId = q.integer(0);
+        number = q.text(1);
+        due = q.dec(2);
+        paid = q.dec(3);
+    }
 
     if (id >= 0) {
         // Only an un-audited row may be rewritten, or its amount would count twice.
@@ -235,7 +236,7 @@ std::optional<Refusal> savePayment(const Side& side, Dataset* ds, const Payment&
             throw Db::Error(NoRow);
     } else if (!ds->isOpen() || ds->tableName() != side.moneyTable) {
         // The list may have been closed meanwhile: the new payment joins today's.
-        openPaymentsOf(side, ds, QDate::currentDate());
+        openPaymentsOf(side, ds, Clock::today());
     }
 
     bool written = false;
@@ -265,28 +266,29 @@ std::optional<Refusal> savePayment(const Side& side, Dataset* ds, const Payment&
 void unauditPayment(const Side& side, Dataset* ds) {
     if (!ds || !ds->isOpen() || ds->recNo() < 0) throw Db::Error(NoRow);
     const qint64 id = ds->integer(QStringLiteral("id"));
-    QSqlQuery q = run(QStringLiteral("select dh, je, shbj from %1 where id=?").arg(side.moneyTable), {id});
-    if (!q.next()) throw Db::Error(NoRow);
-    const QString number = q.value(0).toString();
-    const Decimal amount = Decimal::fromRaw(q.value(1).toLongLong());
-    const QString state = q.value(2).toString();
-    q.finish();
+    QString number, state;
+    Decimal amount;
+    {
+        Db::Rows q = Db::query(QStringLiteral("select dh, je, shbj from %1 where id=?").arg(side.moneyTable), {id});
+        if (!q.next()) throw Db::Error(NoRow);
+        number = q.text(0);
+        amount = q.dec(1);
+        state = q.text(2);
+    }
     if (state != Audited) throw Db::Error(AlreadyUnaudited);
 
     bool written = false;
     try {
         Db::Transaction tx;
-        QSqlQuery s = run(QStringLiteral("select id, %1, %2 from %3 where dh=?")
-                              .arg(side.dueField, side.paidField, side.headerTable),
-                          {number});
-        // A slip that is gone has nothing to give back; the payment still leaves the books.
-        if (s.next()) {
-            const qint64 slipId = s.value(0).toLongLong();
-            const Decimal due = Decimal::fromRaw(s.value(1).toLongLong());
-            const Decimal paid = Decimal::fromRaw(s.value(2).toLongLong());
-            s.finish();
-            paySlip(side, slipId, due, paid, -amount);
+        std::optional<SlipMoneyRow> slip;
+        {
+            Db::Rows s = Db::query(QStringLiteral("select id, %1, %2 from %3 where dh=?")
+                                       .arg(side.dueField, side.paidField, side.headerTable),
+                                   {number});
+            if (s.next()) slip = SlipMoneyRow{s.integer(0), s.dec(1), s.dec(2)};
         }
+        // A slip that is gone has nothing to give back; the payment still leaves the books.
+        if (slip) paySlip(side, slip->id, slip->due, slip->paid, -amount);
         Journal::record(side.purchase ? Journal::What::PaymentUnaudit : Journal::What::ReceiptUnaudit, number,
                         journalText(side, id), Journal::pair(QStringLiteral("审核"), Unaudited));
         ds->edit();
@@ -374,12 +376,5 @@ Decimal totalOf(const Dataset* ds, const QString& field) {
     return sum;
 }
 
-Range keepOrdered(Range r, bool startMoved) {
-    if (r.from > r.to) {
-        if (startMoved) r.to = r.from;
-        else r.from = r.to;
-    }
-    return r;
-}
 
 } // namespace Payments

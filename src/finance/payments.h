@@ -175,11 +175,4 @@ void openDebtSlips(const Side& side, Dataset* ds, const QString& party, bool dat
 // The sum of a decimal column over the rows a dataset holds (0 when closed).
 Decimal totalOf(const Dataset* ds, const QString& field);
 
-// A date range kept in order after one end moved.
-struct Range {
-    QDate from;
-    QDate to;
-};
-Range keepOrdered(Range r, bool startMoved);
-
 } // namespace Payments

@@ -1,13 +1,17 @@
 #include "finance/paymentwindows.h"
+#include "data/clock.h"
 
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
-#include "master/mastercommon.h"
+#include "ui/datasetrows.h"
+#include "ui/daterange.h"
+#include "ui/dialogs.h"
 #include "master/pickers.h"
 #include "print/amounts.h"
+#include "print/preview.h"
 #include "print/report.h"
-#include "records/export.h"
+#include "ui/export.h"
 #include "records/sliprecords.h"
 #include "ui/widgets.h"
 #include "ui/keys.h"
@@ -16,7 +20,6 @@
 #include "ui/panelbar.h"
 
 #include <QAction>
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -50,44 +53,16 @@ QLineEdit* makeBox(QWidget* parent, const QString& name, bool readOnly = false) 
 }
 
 
-// A red square with its legend, for the left of a toolbar or beside a box.
-QWidget* legend(const QString& text, QWidget* parent) {
-    auto* w = new QWidget(parent);
-    w->setObjectName(QStringLiteral("legend"));
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(6, 0, 10, 0);
-    auto* square = new QLabel(w);
-    square->setFixedSize(14, 14);
-    square->setStyleSheet(QStringLiteral("background: red; border: 1px solid #800000;"));
-    h->addWidget(square);
-    h->addWidget(new QLabel(text, w));
-    return w;
-}
 
 // The slip headers changed under a payment: a list showing them shows them again.
 void refreshHeaders(const Side& side) {
     Dataset* h = dm()->dataset(side.headerDataset);
     if (!h || !h->isOpen() || h->tableName() != side.headerTable) return;
     try {
-        Master::ControlsOff off(h);
+        Dataset::ControlsOff off(h);
         h->reopen();
     } catch (const Db::Error&) {
     }
-}
-
-// Keeps a date range ordered when one of its ends is typed or picked.
-void orderRange(QDateEdit* from, QDateEdit* to, QObject* context) {
-    auto order = [from, to](bool startMoved) {
-        const Range r = keepOrdered({from->date(), to->date()}, startMoved);
-        if (r.from != from->date()) from->setDate(r.from);
-        if (r.to != to->date()) to->setDate(r.to);
-    };
-    QObject::connect(from, &QDateEdit::editingFinished, context, [order] { order(true); });
-    QObject::connect(to, &QDateEdit::editingFinished, context, [order] { order(false); });
-    QObject::connect(from->calendarWidget(), &QCalendarWidget::clicked, context, [order] { order(true); },
-                     Qt::QueuedConnection);
-    QObject::connect(to->calendarWidget(), &QCalendarWidget::clicked, context, [order] { order(false); },
-                     Qt::QueuedConnection);
 }
 
 const SlipFamily& familyOf(const Side& side) { return side.purchase ? purchaseFamily() : salesFamily(); }
@@ -109,15 +84,6 @@ void showTotal(PanelBar* panels, const Dataset* ds, const QString& field, QWidge
 MoneyList::MoneyList(const Side& side, QWidget* parent)
     : ListWindow(side.listClass, side.listCaption, parent), side_(side), ds_(dm()->dataset(side.moneyDataset)) {
     addToolbarWidget(legend(side.legend, this));
-    QToolButton* fs = addButton(QStringLiteral("fs"), QStringLiteral("反审"), QStyle::SP_BrowserReload);
-    QToolButton* xz = addButton(QStringLiteral("xz"), QStringLiteral("新增"), QStyle::SP_FileIcon);
-    QToolButton* xg = addButton(QStringLiteral("xg"), QStringLiteral("修改"), QStyle::SP_FileDialogDetailedView);
-    QToolButton* sc = addButton(QStringLiteral("sc"), QStringLiteral("删除"), QStyle::SP_TrashIcon);
-    QToolButton* cx = addButton(QStringLiteral("cx"), QStringLiteral("查询"), QStyle::SP_FileDialogContentsView);
-    QToolButton* dy = addButton(QStringLiteral("dy"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
-    QToolButton* dc = addButton(QStringLiteral("dc"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
-    QToolButton* gb = addButton(QStringLiteral("gb"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
-
     DataGrid* g = setGrid(ds_, {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("dh", "单号", 120),
                                 ColumnSpec::text(side.partyField, side.partyCaption, 170),
                                 ColumnSpec::number("je", side.amountTitle, 90), ColumnSpec::centred("jsr", "经办人", 80),
@@ -129,43 +95,24 @@ MoneyList::MoneyList(const Side& side, QWidget* parent)
     g->gridModel()->rowBackground = [](const Dataset& ds, int row) {
         return ds.textAt(row, QStringLiteral("shbj")) == Unaudited ? Hung : QColor();
     };
-    auto* n1 = new QAction(QStringLiteral("删除"), g);
-    n1->setObjectName(QStringLiteral("N1"));
-    auto* n2 = new QAction(QStringLiteral("反审核"), g);
-    n2->setObjectName(QStringLiteral("N2"));
-    auto* n3 = new QAction(QStringLiteral("修改"), g);
-    n3->setObjectName(QStringLiteral("N3"));
-    g->addActions({n1, n2, n3});
-    g->setContextMenuPolicy(Qt::ActionsContextMenu);
+    setCommands({
+        {"fs", "反审", QStyle::SP_BrowserReload, [this] { unaudit(); }, "N2", "反审核", 2},
+        {"xz", "新增", QStyle::SP_FileIcon, [this] { addPayment(); }},
+        {"xg", "修改", QStyle::SP_FileDialogDetailedView, [this] { modify(); }, "N3", {}, 3},
+        {"sc", "删除", QStyle::SP_TrashIcon, [this] { remove(); }, "N1", {}, 1},
+        {"cx", "查询", QStyle::SP_FileDialogContentsView, [this] { query(); }},
+        {"dy", "打印", QStyle::SP_ComputerIcon, [this] { printList(); }},
+        {"dc", "导出", QStyle::SP_DialogSaveButton, [this] { exportList(); }},
+        {"", "浏览", QStyle::SP_CustomBase, [this] { browse(); }, {}, {}, 0, true},
+    }, QStringLiteral("gb"));
+    // Another query may have left the shared dataset on another table.
+    setGuard([this] { return ds_ && ds_->isOpen() && ds_->tableName() == side_.moneyTable; });
 
     statusLabel()->hide();
     panels_ = new PanelBar({110, 290, 90, 120}, this);
     panels_->setText(0, QStringLiteral("总计"));
+    panels_->followColumns(g, {1, 2, 1});
     bodyLayout()->addWidget(panels_);
-
-    connect(fs, &QToolButton::clicked, this, &MoneyList::unaudit);
-    connect(n2, &QAction::triggered, this, &MoneyList::unaudit);
-    connect(xz, &QToolButton::clicked, this, &MoneyList::addPayment);
-    connect(xg, &QToolButton::clicked, this, &MoneyList::modify);
-    connect(n3, &QAction::triggered, this, &MoneyList::modify);
-    connect(sc, &QToolButton::clicked, this, &MoneyList::remove);
-    connect(n1, &QAction::triggered, this, &MoneyList::remove);
-    connect(cx, &QToolButton::clicked, this, &MoneyList::query);
-    connect(dy, &QToolButton::clicked, this, &MoneyList::printList);
-    connect(dc, &QToolButton::clicked, this, [this] { exportList(); });
-    connect(g, &DataGrid::rowActivated, this, &MoneyList::browse);
-    setCloseButton(gb);
-
-    // The total follows whatever the dataset holds: a load, a query, a saved or deleted payment.
-    if (ds_) {
-        connect(ds_, &Dataset::reset, this, [this] {
-            if (ds_->sortExpr().isEmpty()) Master::clearTitleSort(grid());
-            updateTotal();
-        });
-        connect(ds_, &Dataset::rowInserted, this, &MoneyList::updateTotal);
-        connect(ds_, &Dataset::rowChanged, this, &MoneyList::updateTotal);
-        connect(ds_, &Dataset::rowRemoved, this, &MoneyList::updateTotal);
-    }
     updateTotal();
     resize(900, 520);
 }
@@ -181,62 +128,44 @@ Dataset* MoneyList::closedWithWindow() const { return ds_; }
 void MoneyList::load() {
     if (!ds_) return;
     try {
-        Master::ControlsOff off(ds_);
-        openPaymentsOf(side_, ds_, QDate::currentDate());
+        Dataset::ControlsOff off(ds_);
+        openPaymentsOf(side_, ds_, Clock::today());
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
     updateTotal();
 }
 
-bool MoneyList::guardOpen() {
-    if (ds_ && ds_->isOpen() && ds_->tableName() == side_.moneyTable) return true;
-    Msg::warn(NotOpen, this);
-    return false;
-}
-
 void MoneyList::addPayment() {
     MoneyEntry ed(side_, MoneyEntry::Add, this);
-    ed.exec();
+    Dialogs::exec(ed);
 }
 
 void MoneyList::modify() {
-    if (!guardOpen()) return;
-    if (ds_->isEmpty()) {
-        Msg::warn(QStringLiteral("没有数据可修改！"), this);
-        return;
-    }
+    if (!ready(QStringLiteral("没有数据可修改！"))) return;
     if (ds_->text(QStringLiteral("shbj")) == Audited) {
         Msg::warn(AuditedNoModify, this);
         return;
     }
     MoneyEntry ed(side_, MoneyEntry::Modify, this);
-    ed.exec();
+    Dialogs::exec(ed);
 }
 
 void MoneyList::browse() {
-    if (!guardOpen()) return;
-    if (ds_->isEmpty()) {
-        Msg::warn(QStringLiteral("没有数据可浏览！"), this);
-        return;
-    }
+    if (!ready(QStringLiteral("没有数据可浏览！"))) return;
     MoneyEntry ed(side_, MoneyEntry::Browse, this);
-    ed.exec();
+    Dialogs::exec(ed);
 }
 
 void MoneyList::unaudit() {
-    if (!guardOpen()) return;
-    if (ds_->isEmpty()) {
-        Msg::warn(QStringLiteral("没有数据可反审，请先查询！"), this);
-        return;
-    }
+    if (!ready(QStringLiteral("没有数据可反审，请先查询！"))) return;
     if (ds_->text(QStringLiteral("shbj")) == Unaudited) {
         Msg::warn(AlreadyUnaudited, this);
         return;
     }
     if (!Msg::ask(QStringLiteral("确定要反审么？"), this)) return;
     try {
-        Master::ControlsOff off(ds_);
+        Dataset::ControlsOff off(ds_);
         unauditPayment(side_, ds_);
     } catch (const Db::Error& e) {
         if (e.text() == AlreadyUnaudited) Msg::warn(e.text(), this);
@@ -247,18 +176,14 @@ void MoneyList::unaudit() {
 }
 
 void MoneyList::remove() {
-    if (!guardOpen()) return;
-    if (ds_->isEmpty()) {
-        Msg::warn(QStringLiteral("没有数据可删除！"), this);
-        return;
-    }
+    if (!ready(QStringLiteral("没有数据可删除！"))) return;
     if (ds_->text(QStringLiteral("shbj")) == Audited) {
         Msg::warn(AuditedNoDelete, this);
         return;
     }
     if (!Msg::ask(QStringLiteral("确定要删除此记录么？"), this)) return;
     try {
-        Master::ControlsOff off(ds_);
+        Dataset::ControlsOff off(ds_);
         deletePayment(side_, ds_);
     } catch (const Db::Error& e) {
         if (e.text() == AuditedNoDelete) Msg::warn(e.text(), this);
@@ -270,30 +195,30 @@ void MoneyList::remove() {
 void MoneyList::query() {
     if (side_.purchase) {
         TFcxfkfx1 q(this);
-        q.exec();
+        Dialogs::exec(q);
     } else {
         TFcxskfx1 q(this);
-        q.exec();
+        Dialogs::exec(q);
     }
 }
 
 void MoneyList::printList() {
-    if (!guardOpen()) return;
+    if (!ready()) return;
     try {
         Print::ReportForm& f = Print::form(QStringLiteral("TFdyfkfx1"));
         f.reset();
         f.useVariant(side_.printVariant, dm()->shopText(QStringLiteral("mcdy")));
-        Master::DatasetRows rows(ds_);
+        DatasetRows rows(ds_);
         f.setRows(&rows);
         f.setSlot(QStringLiteral("e1"), totalText());
-        f.preview(this);
+        Print::preview(f, this);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
 }
 
 QString MoneyList::exportList() {
-    if (!guardOpen()) return {};
+    if (!ready()) return {};
     return exportGrid(grid(), this);
 }
 
@@ -442,7 +367,7 @@ bool MoneyEntry::save() {
     Dataset* ds = dm()->dataset(side_.moneyDataset);
     std::optional<Refusal> refusal;
     try {
-        Master::ControlsOff off(ds);
+        Dataset::ControlsOff off(ds);
         refusal = savePayment(side_, ds, payment(), mode_ == Modify ? rowId_ : -1);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
@@ -469,10 +394,10 @@ bool MoneyEntry::save() {
 void MoneyEntry::chooseSlip() {
     if (side_.purchase) {
         TFxzyf1 c(this);
-        c.exec();
+        Dialogs::exec(c);
     } else {
         TFxzys1 c(this);
-        c.exec();
+        Dialogs::exec(c);
     }
 }
 
@@ -496,7 +421,7 @@ void MoneyEntry::print() {
         f.setSlot(QStringLiteral("QRLjsr"), jsr_->text());
         f.setSlot(QStringLiteral("QRLczy"), Session::operatorName());
         Print::setVoucherAmount(f, roundAmountText(amount_->text()).trimmed());
-        f.preview(this);
+        Print::preview(f, this);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -546,13 +471,13 @@ DebtChooser::DebtChooser(const Side& side, MoneyEntry* entry)
     connect(grid_, &DataGrid::rowActivated, this, &DebtChooser::choose);
     Keys::install(this, close_);
     Keys::enterPresses(party_, query_);
-    orderRange(from_, to_, this);
+    keepDatesOrdered(from_, to_);
     resize(760, 420);
 }
 
 void DebtChooser::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     to_->setDate(today);
     from_->setDate(today.addMonths(-1));
     dated_->setChecked(false);
@@ -562,12 +487,11 @@ void DebtChooser::showEvent(QShowEvent* e) {
 
 void DebtChooser::run() {
     try {
-        Master::ControlsOff off(ds_);
+        Dataset::ControlsOff off(ds_);
         openDebtSlips(side_, ds_, party_->text(), dated_->isChecked(), from_->date(), to_->date());
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
-    Master::clearTitleSort(grid_);
     grid_->setFocus();
 }
 
@@ -583,66 +507,17 @@ void DebtChooser::choose() {
 
 // ---------------------------------------------------------------- query dialogs
 
-QueryBase::QueryBase(const QString& className, const QString& partyLabel, QWidget* parent) : QDialog(parent) {
-    setObjectName(className);
-    setWindowTitle(QStringLiteral("按条件查询"));
-    auto* v = new QVBoxLayout(this);
-    grid_ = new QGridLayout;
-    v->addLayout(grid_);
-    party_ = makeBox(this, QStringLiteral("Edit1"));
-    handler_ = makeBox(this, QStringLiteral("Edit2"));
-    number_ = makeBox(this, QStringLiteral("Edit3"));
-    for (auto [caption, box] : {std::pair{partyLabel, party_}, std::pair{QStringLiteral("员　　工"), handler_},
-                                std::pair{QStringLiteral("单　　号"), number_}}) {
-        grid_->addWidget(buddyLabel(caption, box, this), row_, 0);
-        grid_->addWidget(box, row_++, 1, 1, 3);
-    }
-}
-
-QComboBox* QueryBase::addList(const QString& name, const QString& caption, const QStringList& items) {
-    auto* c = new QComboBox(this);
-    c->setObjectName(name);
-    c->addItems(items);
-    grid_->addWidget(buddyLabel(caption, c, this), row_, 0);
-    grid_->addWidget(c, row_++, 1, 1, 3);
-    return c;
+QueryBase::QueryBase(const QString& className, const QString& partyLabel, QWidget* parent)
+    : QueryDialog(className, QStringLiteral("按条件查询"), parent) {
+    party_ = addText(QStringLiteral("Edit1"), partyLabel);
+    handler_ = addText(QStringLiteral("Edit2"), QStringLiteral("员　　工"));
+    number_ = addText(QStringLiteral("Edit3"), QStringLiteral("单　　号"));
 }
 
 void QueryBase::finish() {
-    dated_ = new QCheckBox(QStringLiteral("日期从"), this);
-    dated_->setObjectName(QStringLiteral("CheckBox1"));
-    from_ = ::dateBox(this, QStringLiteral("rq1"));
-    to_ = ::dateBox(this, QStringLiteral("rq2"));
-    // The check box is the start date's caption.
-    from_->setAccessibleName(dated_->text());
-    grid_->addWidget(dated_, row_, 0);
-    grid_->addWidget(from_, row_, 1);
-    grid_->addWidget(buddyLabel(QStringLiteral("　　至"), to_, this), row_, 2);
-    grid_->addWidget(to_, row_++, 3);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    query_ = dialogButton(this, QStringLiteral("cx"), QStringLiteral("查询"));
-    close_ = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
-    buttons->addWidget(query_);
-    buttons->addWidget(close_);
-    grid_->addLayout(buttons, row_, 0, 1, 4);
-
-    connect(query_, &QPushButton::clicked, this, [this] { run(); });
-    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
-    Keys::install(this, close_);
-    Keys::enterPresses(number_, query_);
-    orderRange(from_, to_, this);
-}
-
-void QueryBase::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    for (QLineEdit* box : {party_, handler_, number_}) box->clear();
-    for (QComboBox* c : findChildren<QComboBox*>()) c->setCurrentIndex(0);
-    dated_->setChecked(false);
-    const QDate today = QDate::currentDate();
-    from_->setDate(today.addMonths(-1));
-    to_->setDate(today);
-    party_->setFocus();
+    addDates(QStringLiteral("CheckBox1"), QStringLiteral("日期从"), QStringLiteral("rq1"), QStringLiteral("rq2"),
+             QStringLiteral("　　至"));
+    addButtons(QStringLiteral("cx"), QStringLiteral("查询"), QStringLiteral("gb"), QStringLiteral("关闭"));
 }
 
 MoneyQuery::MoneyQuery(MoneyList* list)
@@ -659,24 +534,24 @@ PaymentFilter MoneyQuery::filter() const {
     f.number = number_->text();
     f.audit = audit_->currentIndex();
     f.type = type_->currentIndex();
-    f.dated = dated_->isChecked();
-    f.from = from_->date();
-    f.to = to_->date();
+    f.dated = dateCheck()->isChecked();
+    f.from = fromBox()->date();
+    f.to = toBox()->date();
     return f;
 }
 
-void MoneyQuery::run() {
-    if (!list_) return;
+bool MoneyQuery::run() {
+    if (!list_) return false;
     const Side& side = list_->side();
     Dataset* ds = list_->dataset();
     try {
-        Master::ControlsOff off(ds);
+        Dataset::ControlsOff off(ds);
         openPayments(side, ds, paymentConditions(side, filter()));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
-        return;
+        return false;
     }
-    accept();
+    return true;
 }
 
 DebtQuery::DebtQuery(DebtList* list)
@@ -691,24 +566,24 @@ DebtFilter DebtQuery::filter() const {
     f.handler = handler_->text();
     f.number = number_->text();
     f.type = type_->currentIndex();
-    f.dated = dated_->isChecked();
-    f.from = from_->date();
-    f.to = to_->date();
+    f.dated = dateCheck()->isChecked();
+    f.from = fromBox()->date();
+    f.to = toBox()->date();
     return f;
 }
 
-void DebtQuery::run() {
-    if (!list_) return;
+bool DebtQuery::run() {
+    if (!list_) return false;
     const Side& side = list_->side();
     Dataset* ds = list_->dataset();
     try {
-        Master::ControlsOff off(ds);
+        Dataset::ControlsOff off(ds);
         openDebts(side, ds, debtConditions(side, filter()));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
-        return;
+        return false;
     }
-    accept();
+    return true;
 }
 
 // ---------------------------------------------------------------- debts list
@@ -748,7 +623,6 @@ DebtList::DebtList(const Side& side, QWidget* parent) : ListWindow(side.debtClas
     // The header dataset is shared with the slip records: the total follows what it holds.
     Dataset* ds = dataset();
     connect(ds, &Dataset::reset, this, [this] {
-        if (dataset()->sortExpr().isEmpty()) Master::clearTitleSort(grid());
         updateTotal();
     });
     connect(ds, &Dataset::rowInserted, this, &DebtList::updateTotal);
@@ -771,7 +645,7 @@ Dataset* DebtList::closedWithWindow() const { return dataset(); }
 void DebtList::load() {
     Dataset* ds = dataset();
     try {
-        Master::ControlsOff off(ds);
+        Dataset::ControlsOff off(ds);
         openDebts(side_, ds, debtConditions(side_, DebtFilter{}));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
@@ -797,10 +671,10 @@ void DebtList::view() {
 void DebtList::query() {
     if (side_.purchase) {
         TFcxyffx1 q(this);
-        q.exec();
+        Dialogs::exec(q);
     } else {
         TFcxysfx1 q(this);
-        q.exec();
+        Dialogs::exec(q);
     }
 }
 
@@ -810,10 +684,10 @@ void DebtList::printList() {
         Print::ReportForm& f = Print::form(QStringLiteral("TFdyyffx1"));
         f.reset();
         f.useVariant(side_.printVariant, dm()->shopText(QStringLiteral("mcdy")));
-        Master::DatasetRows rows(dataset());
+        DatasetRows rows(dataset());
         f.setRows(&rows);
         f.setSlot(QStringLiteral("e1"), totalText());
-        f.preview(this);
+        Print::preview(f, this);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }

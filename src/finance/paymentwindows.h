@@ -7,6 +7,7 @@
 #include "finance/payments.h"
 #include "master/pickercaller.h"
 #include "ui/listwindow.h"
+#include "ui/querydialog.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -45,9 +46,9 @@ public:
 protected:
     void firstShown() override;
     Dataset* closedWithWindow() const override;
+    void rowsChanged() override { updateTotal(); }
 
 private:
-    bool guardOpen();
     void updateTotal();
     const Payments::Side& side_;
     QPointer<Dataset> ds_;
@@ -188,40 +189,23 @@ public:
 };
 
 // The common part of the two query dialogs: three text boxes and a date range.
-class QueryBase : public QDialog {
+class QueryBase : public QueryDialog {
     Q_OBJECT
 public:
     QLineEdit* partyBox() const { return party_; }
     QLineEdit* handlerBox() const { return handler_; }
     QLineEdit* numberBox() const { return number_; }
-    QCheckBox* dateCheck() const { return dated_; }
-    QDateEdit* fromBox() const { return from_; }
-    QDateEdit* toBox() const { return to_; }
     QComboBox* typeBox() const { return type_; }
-    QPushButton* queryButton() const { return query_; }
-    QPushButton* closeButton() const { return close_; }
-    virtual void run() = 0;   // "查询"
+    QPushButton* queryButton() const { return runButton(); }
 
 protected:
     QueryBase(const QString& className, const QString& partyLabel, QWidget* parent);
-    // The lists between the text boxes and the dates: the audit list (payments only) and types.
-    QComboBox* addList(const QString& name, const QString& caption, const QStringList& items);
-    void finish();
-    void showEvent(QShowEvent* e) override;
+    void finish();   // after the lists: the dates and the buttons
 
     QLineEdit* party_;
     QLineEdit* handler_;
     QLineEdit* number_;
-    QCheckBox* dated_ = nullptr;
-    QDateEdit* from_ = nullptr;
-    QDateEdit* to_ = nullptr;
     QComboBox* type_ = nullptr;
-    QPushButton* query_ = nullptr;
-    QPushButton* close_ = nullptr;
-
-private:
-    QGridLayout* grid_;
-    int row_ = 0;
 };
 
 class MoneyQuery : public QueryBase {
@@ -230,7 +214,7 @@ public:
     explicit MoneyQuery(MoneyList* list);
     QComboBox* auditBox() const { return audit_; }
     Payments::PaymentFilter filter() const;
-    void run() override;
+    bool run() override;
 
 private:
     QPointer<MoneyList> list_;
@@ -292,7 +276,7 @@ class DebtQuery : public QueryBase {
 public:
     explicit DebtQuery(DebtList* list);
     Payments::DebtFilter filter() const;
-    void run() override;
+    bool run() override;
 
 private:
     QPointer<DebtList> list_;

@@ -2,7 +2,6 @@
 #include "data/db.h"
 #include "slips/slipdomain.h"
 
-#include <QSqlQuery>
 #include <algorithm>
 
 namespace Statements {
@@ -29,15 +28,15 @@ QString moneyWhat(const Payments::Side& side, bool checkOut, Decimal amount) {
 }
 
 // The audited slips of a party and the audited money rows on them, up to a day.
-QSqlQuery slipsOf(const Payments::Side& side, const QString& party, const QString& to) {
-    return Db::select(QStringLiteral("select rq, dh, %1, bz, %2 from %3 where shbj='已审核' and lower(%2)=lower(?) "
+Db::Rows slipsOf(const Payments::Side& side, const QString& party, const QString& to) {
+    return Db::query(QStringLiteral("select rq, dh, %1, bz, %2 from %3 where shbj='已审核' and lower(%2)=lower(?) "
                                      "and rq<=? order by rq, dh")
                           .arg(side.dueField, side.partyField, side.headerTable),
                       {party, to});
 }
 
-QSqlQuery moneyOf(const Payments::Side& side, const QString& party, const QString& to) {
-    return Db::select(QStringLiteral("select f.rq, f.dh, f.je, f.bz, f.ly from %1 f join %2 h on h.dh=f.dh "
+Db::Rows moneyOf(const Payments::Side& side, const QString& party, const QString& to) {
+    return Db::query(QStringLiteral("select f.rq, f.dh, f.je, f.bz, f.ly from %1 f join %2 h on h.dh=f.dh "
                                      "where f.shbj='已审核' and h.shbj='已审核' and lower(h.%3)=lower(?) and f.rq<=? "
                                      "order by f.rq, f.id")
                           .arg(side.moneyTable, side.headerTable, side.partyField),
@@ -55,7 +54,7 @@ Statement statementOf(const Payments::Side& side, const QString& party, const QD
     const QString last = to.toString(Qt::ISODate);
 
     QList<Line> period;
-    QSqlQuery slips = slipsOf(side, s.party, last);
+    Db::Rows slips = slipsOf(side, s.party, last);
     bool named = false;
     while (slips.next()) {
         const QString date = slips.value(0).toString();
@@ -77,7 +76,7 @@ Statement statementOf(const Payments::Side& side, const QString& party, const QD
         l.remark = slips.value(3).toString();
         period << l;
     }
-    QSqlQuery money = moneyOf(side, s.party, last);
+    Db::Rows money = moneyOf(side, s.party, last);
     while (money.next()) {
         const QString date = money.value(0).toString();
         const Decimal amount = decOf(money.value(2));
@@ -128,7 +127,7 @@ Statement statementOf(const Payments::Side& side, const QString& party, const QD
 
 QStringList parties(const Payments::Side& side) {
     QStringList out;
-    QSqlQuery q = Db::select(QStringLiteral("select %1 from %2 where shbj='已审核' and %1<>'' group by %1 order by %1 collate pinyin")
+    Db::Rows q = Db::query(QStringLiteral("select %1 from %2 where shbj='已审核' and %1<>'' group by %1 order by %1 collate pinyin")
                                  .arg(side.partyField, side.headerTable));
     while (q.next()) out << q.value(0).toString();
     return out;
@@ -155,7 +154,7 @@ Ageing ageingAt(const Payments::Side& side, const QDate& day) {
     a.totals.party = QStringLiteral("合计");
     const QString last = day.toString(Qt::ISODate);
     // Each slip's money up to the day, summed per slip.
-    QSqlQuery q = Db::select(
+    Db::Rows q = Db::query(
         QStringLiteral("select h.%1, h.rq, h.%2 - coalesce((select sum(f.je) from %3 f where f.dh=h.dh "
                        "and f.shbj='已审核' and f.rq<=?), 0) from %4 h where h.shbj='已审核' and h.rq<=? "
                        "order by h.%1 collate pinyin, h.rq")

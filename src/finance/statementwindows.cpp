@@ -1,5 +1,6 @@
 #include "finance/statementwindows.h"
 #include "admin/capitals.h"
+#include "data/clock.h"
 #include "data/session.h"
 #include "print/preview.h"
 #include "print/render.h"
@@ -17,8 +18,7 @@
 
 namespace {
 
-// The one reading of the clock in this file.
-QDate today() { return QDate::currentDate(); }
+QDate today() { return Clock::today(); }
 
 QString shown(Decimal d) { return d.toString(); }
 

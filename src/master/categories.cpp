@@ -1,7 +1,7 @@
 #include "master/categories.h"
 #include "data/db.h"
 #include "data/dm.h"
-#include "master/mastercommon.h"
+#include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 
@@ -95,7 +95,7 @@ void WordEditor::save() {
         return;
     }
     Dataset* ds = kind_.dataset();
-    Master::ControlsOff off(ds);
+    Dataset::ControlsOff off(ds);
     try {
         if (mode() == ModeAdd) {
             // The table name comes from the descriptor, never from the user.
@@ -164,7 +164,7 @@ WordList::WordList(const WordKind& kind, QLineEdit* target, QWidget* parent)
 
 void WordList::reload() {
     Dataset* ds = kind_.dataset();
-    Master::ControlsOff off(ds);
+    Dataset::ControlsOff off(ds);
     try {
         ds->clearSql();
         ds->add(QStringLiteral("SELECT * FROM %1").arg(kind_.table));
@@ -173,7 +173,6 @@ void WordList::reload() {
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
-    Master::clearTitleSort(grid());
 }
 
 void WordList::choose() {
@@ -196,7 +195,7 @@ WordEditor* WordList::makeEditor(const QString& mode) {
 
 void WordList::add() {
     QPointer<WordEditor> ed = makeEditor(ModeAdd);
-    ed->exec();
+    Dialogs::exec(*ed);
     if (ed) delete ed.data();
 }
 
@@ -207,7 +206,7 @@ void WordList::modify() {
         return;
     }
     QPointer<WordEditor> ed = makeEditor(ModeModify);
-    ed->exec();
+    Dialogs::exec(*ed);
     if (ed) delete ed.data();
 }
 

@@ -1,7 +1,6 @@
 #include "master/categorytree.h"
 #include "data/db.h"
 #include "data/dm.h"
-#include "master/mastercommon.h"
 #include "ui/msg.h"
 
 #include <QHeaderView>
@@ -36,7 +35,7 @@ void CategoryTree::build() {
     child.addPixmap(st->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16), QIcon::Selected);
     Dataset* ds = dm()->AQlb1;
     try {
-        Master::ControlsOff off(ds);
+        Dataset::ControlsOff off(ds);
         ds->clearSql();
         ds->add(QStringLiteral("select * from lb"));
         ds->add(QStringLiteral("order by id"));

@@ -146,7 +146,6 @@ protected:
     Dataset* closedWithWindow() const override;
 
 private:
-    bool guardOpen();
     CategoryTree* tree_;
     QAction* delete_;
     QAction* pinyin_;

@@ -1,10 +1,10 @@
 #include "admin/journal.h"
 #include "master/categories.h"
 #include "master/goods.h"
-#include "master/mastercommon.h"
 #include "master/pinyin.h"
 #include "data/db.h"
 #include "data/dm.h"
+#include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 
@@ -156,12 +156,12 @@ bool TFtjsp1::eventFilter(QObject* o, QEvent* e) {
 
 void TFtjsp1::chooseCategory() {
     TFlb1 w(field(QStringLiteral("lb")), this);
-    w.exec();
+    Dialogs::exec(w);
 }
 
 void TFtjsp1::chooseUnit() {
     TFdw1 w(field(QStringLiteral("dw")), this);
-    w.exec();
+    Dialogs::exec(w);
 }
 
 void TFtjsp1::dropChange() {
@@ -197,7 +197,7 @@ void TFtjsp1::save() {
     const QString unit = field(QStringLiteral("dw"))->text().trimmed();
     const bool adding = mode() == ModeAdd;
 
-    Master::ControlsOff off(ds_);
+    Dataset::ControlsOff off(ds_);
     try {
         Db::Transaction tx;
         const std::optional<Journal::Prices> before =
@@ -242,5 +242,5 @@ void TFtjsp1::save() {
 void TFtjsp1::openAdd(QWidget* parent, Dataset* ds) {
     TFtjsp1 ed(parent, ds);
     ed.prepareAdd();
-    ed.exec();
+    Dialogs::exec(ed);
 }

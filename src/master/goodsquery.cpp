@@ -1,5 +1,5 @@
 #include "master/goods.h"
-#include "master/mastercommon.h"
+#include "data/sql.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
@@ -14,15 +14,25 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// Display text of an aggregate (a NULL sum reads "0").
+QString sumText(const Dataset* ds, int pos) {
+    if (!ds->isOpen() || ds->isEmpty() || ds->value(pos).isNull()) return QStringLiteral("0");
+    return ds->dec(pos).toString();
+}
+
+} // namespace
+
 void GoodsQuery::addConditions(Dataset* ds) const {
     // The three text conditions are always there: an empty box matches every row in which
     // the column holds a value, never a row where it is empty.
-    ds->add(QStringLiteral("where lb") + Master::LikeEscape + QStringLiteral(" and lb<>''"),
-            {Master::containsPattern(category)});
-    ds->add(QStringLiteral("and txm") + Master::LikeEscape + QStringLiteral(" and txm<>''"),
-            {Master::containsPattern(code)});
-    ds->add(QStringLiteral("and ppgg") + Master::LikeEscape + QStringLiteral(" and ppgg<>''"),
-            {Master::containsPattern(name)});
+    ds->add(QStringLiteral("where lb") + Sql::LikeEscape + QStringLiteral(" and lb<>''"),
+            {Sql::contains(category)});
+    ds->add(QStringLiteral("and txm") + Sql::LikeEscape + QStringLiteral(" and txm<>''"),
+            {Sql::contains(code)});
+    ds->add(QStringLiteral("and ppgg") + Sql::LikeEscape + QStringLiteral(" and ppgg<>''"),
+            {Sql::contains(name)});
     switch (stock) {
     case 1: ds->add(QStringLiteral("and kcsl>0")); break;
     case 2: ds->add(QStringLiteral("and kcsl=0")); break;
@@ -92,14 +102,14 @@ void TFcxsp1::query() {
     const GoodsQuery q = conditions();
     Dataset* ds = dataset();
     try {
-        Master::ControlsOff off(ds);
+        Dataset::ControlsOff off(ds);
         if (mode_ == QLatin1String("kc")) {
             ds->clearSql();
             ds->add(QStringLiteral("SELECT sum(kcsl),sum(kcje) FROM sp"));
             q.addConditions(ds);
             ds->open();
-            const QString quantity = Master::sumText(ds, 0);
-            QString value = Master::sumText(ds, 1);
+            const QString quantity = sumText(ds, 0);
+            QString value = sumText(ds, 1);
             ds->clearSql();
             ds->add(QStringLiteral("SELECT * FROM sp"));
             q.addConditions(ds);

@@ -3,13 +3,12 @@
 #include "data/db.h"
 #include "data/dm.h"
 #include "master/importer.h"
+#include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,19 +17,6 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
-namespace Import {
-namespace {
-FileChooser g_chooser;
-TemplateOpener g_opener;
-ModalRunner g_runner;
-} // namespace
-
-void setFileChooser(FileChooser chooser) { g_chooser = std::move(chooser); }
-void setTemplateOpener(TemplateOpener opener) { g_opener = std::move(opener); }
-void setModalRunner(ModalRunner runner) { g_runner = std::move(runner); }
-
-} // namespace Import
 
 namespace {
 
@@ -112,21 +98,15 @@ void TFdr1::showEvent(QShowEvent* e) {
 void TFdr1::openTemplate() {
     const QString path = template_->text();
     if (path.isEmpty()) return;
-    if (Import::g_opener) Import::g_opener(path);
-    else QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::fromNativeSeparators(path)));
+    Dialogs::openWithDesktop(QUrl::fromLocalFile(QDir::fromNativeSeparators(path)));
 }
 
 void TFdr1::chooseFile() {
-    QString path;
     // Where the templates are: a shop keeps its filled-in copies beside them.
     const QString folder = QFileInfo(QDir::fromNativeSeparators(template_->text())).absolutePath();
-    if (Import::g_chooser) {
-        path = Import::g_chooser(this, folder);
-    } else {
-        path = QFileDialog::getOpenFileName(this, QStringLiteral("选择正确的源文件"), folder,
-                                            QStringLiteral("Excel文件(*.xls *.xlsx);;Excel 97-2003文件(*.xls);;"
-                                                           "Excel 2007文件(*.xlsx)"));
-    }
+    const QString path = Dialogs::chooseFile(
+        this, {Dialogs::FileRequest::Open, QStringLiteral("选择正确的源文件"), folder, {},
+               QStringLiteral("Excel文件(*.xls *.xlsx);;Excel 97-2003文件(*.xls);;Excel 2007文件(*.xlsx)")});
     if (!path.isEmpty()) source_->setText(QDir::toNativeSeparators(path));
     source_->setFocus();
 }
@@ -184,8 +164,7 @@ void TFdr1::runImport() {
 int openImport(const QString& table, QWidget* parent) {
     if (!Import::target(table)) return 0;
     TFdr1 w(table, parent);
-    if (Import::g_runner) Import::g_runner(w);
-    else w.exec();
+    Dialogs::exec(w);
     return w.added();
 }
 

@@ -7,7 +7,6 @@
 //     setStatus("记录数：" + QString::number(n));
 // in every case, imported or not (openImport returns the rows added, 0 when none).
 #include <QDialog>
-#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -58,22 +57,3 @@ int openImport(const QString& table, QWidget* parent);
 // "select * from <table>" "order by id", so the new rows show last; returns its row count.
 // An engine error is shown and gives 0.
 int reloadImported(const QString& table);
-
-namespace Import {
-
-// What "选择文件" asks (and Enter in the empty source box): a path, or "" when cancelled.
-// Default: the file-open dialog "选择正确的源文件", opening in `folder` (the templates').
-// nullptr restores it.
-using FileChooser = std::function<QString(QWidget* parent, const QString& folder)>;
-void setFileChooser(FileChooser chooser);
-
-// What "打开模版" does with the template's path; false when nothing opens it.
-// Default: the desktop's associated program. nullptr restores it.
-using TemplateOpener = std::function<bool(const QString& path)>;
-void setTemplateOpener(TemplateOpener opener);
-
-// How openImport runs the window; default exec(). Tests drive it without a nested loop.
-using ModalRunner = std::function<int(TFdr1& window)>;
-void setModalRunner(ModalRunner runner);
-
-} // namespace Import

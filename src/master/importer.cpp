@@ -7,8 +7,6 @@
 
 #include <QDir>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <cmath>
 
@@ -161,18 +159,12 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
             marks.append(QStringLiteral("?"));
         }
         Db::Transaction tx;
-        QSqlQuery insert(Db::connection());
-        if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(t.table, fields.join(u','), marks.join(u','))))
-            throw Db::Error(insert.lastError().text());
+        Db::Prepared insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.table, fields.join(u','), marks.join(u',')));
 
         // The keys already in the table, and those this sheet adds, compared as `collate nocase`.
         QSet<QString> known;
         {
-            QSqlQuery q(Db::connection());
-            q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral("select %1 from %2").arg(t.keyFields.join(u','), t.table)))
-                throw Db::Error(q.lastError().text());
+            Db::Rows q = Db::query(QStringLiteral("select %1 from %2").arg(t.keyFields.join(u','), t.table));
             while (q.next()) {
                 QStringList k;
                 for (int i = 0; i < t.keyFields.size(); ++i) k.append(q.value(i).toString());
@@ -250,12 +242,10 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
                 continue;
             }
             known.insert(key);
-            for (int i = 0; i < values.size(); ++i) insert.bindValue(i, values[i]);
-            if (!insert.exec()) throw Db::Error(insert.lastError().text());
+            insert.run(values);
             ++r.added;
         }
         if (progress && !progress(total, total)) throw Cancelled{};
-        insert.finish();
         Journal::record(Journal::What::Import, t.caption, {},
                         QStringLiteral("新增 %1 条，跳过 %2 条").arg(r.added).arg(r.skipped));
         tx.commit();

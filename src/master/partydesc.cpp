@@ -121,13 +121,3 @@ const PartyDesc* findPartyDesc(const QString& table) {
     if (table == QLatin1String("yg")) return &employeeDesc();
     return nullptr;
 }
-
-QString likeContains(const QString& text) {
-    QString s;
-    s.reserve(text.size() + 4);
-    for (QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_') s += u'\\';
-        s += c;
-    }
-    return u'%' + s + u'%';
-}

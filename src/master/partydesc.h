@@ -66,6 +66,3 @@ const PartyDesc& employeeDesc();
 // By table name "ghs", "kh" or "yg"; nullptr for any other.
 const PartyDesc* findPartyDesc(const QString& table);
 
-// LIKE pattern that finds `text` anywhere, with the typed "%", "_" and "\" taken literally
-// (used with "escape '\'").
-QString likeContains(const QString& text);

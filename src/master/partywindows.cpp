@@ -4,8 +4,12 @@
 
 #include "data/db.h"
 #include "data/dm.h"
+#include "data/sql.h"
+#include "print/preview.h"
 #include "print/report.h"
-#include "records/export.h"
+#include "ui/export.h"
+#include "ui/datasetrows.h"
+#include "ui/dialogs.h"
 #include "ui/widgets.h"
 #include "ui/keys.h"
 #include "ui/mdi.h"
@@ -29,29 +33,6 @@
 namespace {
 
 const QString SexEmpty = QStringLiteral("性别不可为空！");
-const QString NotOpen = QStringLiteral("数据表未打开，请先查询！");
-
-// The grid shows nothing half-written while rows change.
-class ControlsOff {
-public:
-    explicit ControlsOff(Dataset* ds) : ds_(ds) { if (ds_) ds_->disableControls(); }
-    ~ControlsOff() { if (ds_) ds_->enableControls(); }
-    ControlsOff(const ControlsOff&) = delete;
-    ControlsOff& operator=(const ControlsOff&) = delete;
-private:
-    Dataset* ds_;
-};
-
-// The report reads the rows in the order the grid shows them.
-class DatasetRows : public Print::ReportRows {
-public:
-    explicit DatasetRows(const Dataset& ds) : ds_(ds) {}
-    int count() const override { return ds_.recordCount(); }
-    QString text(int row, const QString& field) const override { return ds_.textAt(row, field); }
-private:
-    const Dataset& ds_;
-};
-
 
 QComboBox* sexList(QWidget* parent, bool editable, const QStringList& items) {
     auto* c = new QComboBox(parent);
@@ -65,7 +46,7 @@ QComboBox* sexList(QWidget* parent, bool editable, const QStringList& items) {
 
 // Statement text for the always-present "where <name> like" line and the optional ones.
 QString likeLine(const char* head, const QString& field) {
-    return QString::fromLatin1(head) + field + QStringLiteral(" like ? escape '\\'");
+    return QString::fromLatin1(head) + field + Sql::LikeEscape;
 }
 
 } // namespace
@@ -166,7 +147,7 @@ QString PartyEditor::valueOf(const PartyField& f) const {
 bool PartyEditor::save() {
     Dataset* ds = desc_.dataset();
     if (!ds) return false;
-    ControlsOff off(ds);
+    Dataset::ControlsOff off(ds);
 
     for (const PartyField& f : desc_.fields) {
         if (f.kind != PartyField::Salary) continue;
@@ -296,11 +277,11 @@ bool PartyQuery::run() {
         const QString t = box(f.field)->text();
         if (first) {
             // The name is always tested: only entries with a name are listed.
-            ds->add(likeLine("where ", f.field), {likeContains(t)});
+            ds->add(likeLine("where ", f.field), {Sql::contains(t)});
             ds->add(QStringLiteral("and ") + f.field + QStringLiteral("<>''"));
             first = false;
         } else if (!t.trimmed().isEmpty()) {
-            ds->add(likeLine("and ", f.field), {likeContains(t)});
+            ds->add(likeLine("and ", f.field), {Sql::contains(t)});
         }
     }
     ds->add(QStringLiteral("order by id"));
@@ -322,41 +303,16 @@ TFcxghs1::TFcxghs1(const QString& mode, QWidget* parent)
 PartyList::PartyList(const PartyDesc& desc, QWidget* parent)
     : ListWindow(desc.listClass, desc.listCaption, parent), desc_(desc), ds_(desc.dataset()) {
     addCountLabel();
-    QToolButton* imp = addButton(QStringLiteral("daoru"), QStringLiteral("导入"), QStyle::SP_DialogOpenButton);
-    QToolButton* add = addButton(QStringLiteral("xin"), QStringLiteral("新增"), QStyle::SP_FileIcon);
-    QToolButton* mod = addButton(QStringLiteral("xiu"), QStringLiteral("修改"), QStyle::SP_FileDialogDetailedView);
-    QToolButton* del = addButton(QStringLiteral("chu"), QStringLiteral("删除"), QStyle::SP_TrashIcon);
-    QToolButton* find = addButton(QStringLiteral("cha"), QStringLiteral("查询"), QStyle::SP_FileDialogContentsView);
-    QToolButton* print = addButton(QStringLiteral("dayin"), QStringLiteral("打印"), QStyle::SP_DialogSaveButton);
-    QToolButton* exp = addButton(QStringLiteral("daochu"), QStringLiteral("导出"), QStyle::SP_DriveFDIcon);
-    QToolButton* close = addButton(QStringLiteral("guan"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
-
-    DataGrid* g = setGrid(ds_, desc.columns);
-    auto* delAction = new QAction(QStringLiteral("删除"), g);
-    delAction->setObjectName(QStringLiteral("N1"));
-    g->addAction(delAction);
-    g->setContextMenuPolicy(Qt::ActionsContextMenu);
-
-    connect(imp, &QToolButton::clicked, this, &PartyList::importRows);
-    connect(add, &QToolButton::clicked, this, &PartyList::addRow);
-    connect(mod, &QToolButton::clicked, this, &PartyList::modifyRow);
-    connect(del, &QToolButton::clicked, this, &PartyList::deleteRow);
-    connect(delAction, &QAction::triggered, this, &PartyList::deleteRow);
-    connect(find, &QToolButton::clicked, this, &PartyList::query);
-    connect(print, &QToolButton::clicked, this, &PartyList::printRows);
-    connect(exp, &QToolButton::clicked, this, [this] { exportRows(); });
-    connect(g, &DataGrid::rowActivated, this, &PartyList::modifyRow);
-    setCloseButton(close);
-
-    if (ds_) {
-        connect(ds_, &Dataset::reset, this, [this] {
-            // A new result has no sort: no title stays bold.
-            if (ds_->sortExpr().isEmpty()) grid()->gridModel()->setBoldColumn(-1);
-            updateCount();
-        });
-        connect(ds_, &Dataset::rowInserted, this, &PartyList::updateCount);
-        connect(ds_, &Dataset::rowRemoved, this, &PartyList::updateCount);
-    }
+    setGrid(ds_, desc.columns);
+    setCommands({
+        {"daoru", "导入", QStyle::SP_DialogOpenButton, [this] { importRows(); }},
+        {"xin", "新增", QStyle::SP_FileIcon, [this] { addRow(); }},
+        {"xiu", "修改", QStyle::SP_FileDialogDetailedView, [this] { modifyRow(); }, {}, {}, 0, true},
+        {"chu", "删除", QStyle::SP_TrashIcon, [this] { deleteRow(); }, "N1"},
+        {"cha", "查询", QStyle::SP_FileDialogContentsView, [this] { query(); }},
+        {"dayin", "打印", QStyle::SP_DialogSaveButton, [this] { printRows(); }},
+        {"daochu", "导出", QStyle::SP_DriveFDIcon, [this] { exportRows(); }},
+    });
     updateCount();
     resize(900, 520);
 }
@@ -368,7 +324,7 @@ Dataset* PartyList::closedWithWindow() const { return ds_; }
 void PartyList::load() {
     if (!ds_) return;
     try {
-        ControlsOff off(ds_);
+        Dataset::ControlsOff off(ds_);
         ds_->clearSql();
         ds_->add(QStringLiteral("SELECT * FROM ") + desc_.table);
         ds_->add(QStringLiteral("order by id"));
@@ -383,14 +339,8 @@ void PartyList::updateCount() {
     setCount(ds_ && ds_->isOpen() ? ds_->recordCount() : 0);
 }
 
-bool PartyList::guardOpen() {
-    if (ds_ && ds_->isOpen()) return true;
-    Msg::warn(NotOpen, this);
-    return false;
-}
-
 void PartyList::importRows() {
-    if (!guardOpen()) return;
+    if (!ready()) return;
     openImport(desc_.table, this);
     // Reloaded whatever the outcome: the rows come back in table order.
     reloadImported(desc_.table);
@@ -399,28 +349,20 @@ void PartyList::importRows() {
 
 void PartyList::addRow() {
     std::unique_ptr<PartyEditor> ed(makePartyEditor(desc_, PartyEditor::Add, this));
-    ed->exec();
+    Dialogs::exec(*ed);
 }
 
 void PartyList::modifyRow() {
-    if (!guardOpen()) return;
-    if (ds_->isEmpty()) {
-        Msg::warn(desc_.noneToModify, this);
-        return;
-    }
+    if (!ready(desc_.noneToModify)) return;
     std::unique_ptr<PartyEditor> ed(makePartyEditor(desc_, PartyEditor::Modify, this));
-    ed->exec();
+    Dialogs::exec(*ed);
 }
 
 void PartyList::deleteRow() {
-    if (!guardOpen()) return;
-    if (ds_->isEmpty()) {
-        Msg::warn(desc_.noneToDelete, this);
-        return;
-    }
+    if (!ready(desc_.noneToDelete)) return;
     if (!Msg::ask(desc_.deleteQuestion, this)) return;
     try {
-        ControlsOff off(ds_);
+        Dataset::ControlsOff off(ds_);
         ds_->remove();
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
@@ -430,24 +372,24 @@ void PartyList::deleteRow() {
 
 void PartyList::query() {
     std::unique_ptr<PartyQuery> q(makePartyQuery(desc_, this));
-    q->exec();
+    Dialogs::exec(*q);
 }
 
 void PartyList::printRows() {
-    if (!guardOpen()) return;
+    if (!ready()) return;
     try {
         Print::ReportForm& f = Print::form(desc_.printLayout);
         f.reset();
         f.useVariant(desc_.printVariant, dm()->shopText(QStringLiteral("mcdy")));
-        f.setRows(std::make_shared<const DatasetRows>(*ds_));
-        f.preview(this);
+        f.setRows(std::make_shared<const DatasetRows>(ds_));
+        Print::preview(f, this);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
 }
 
 QString PartyList::exportRows() {
-    if (!guardOpen()) return {};
+    if (!ready()) return {};
     return exportGrid(grid(), this);
 }
 
@@ -468,7 +410,7 @@ void openPartyEditorAdd(const QString& table, QWidget* parent) {
     const PartyDesc* desc = findPartyDesc(table);
     if (!desc) return;
     std::unique_ptr<PartyEditor> ed(makePartyEditor(*desc, PartyEditor::Add, parent));
-    ed->exec();
+    Dialogs::exec(*ed);
 }
 
 QString wholesaleRemark(const Dataset& kh) {

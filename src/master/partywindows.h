@@ -95,9 +95,9 @@ public:
 protected:
     void firstShown() override;
     Dataset* closedWithWindow() const override;
+    void rowsChanged() override { updateCount(); }
 
 private:
-    bool guardOpen();
     void updateCount();
 
     const PartyDesc& desc_;

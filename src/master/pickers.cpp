@@ -1,10 +1,12 @@
 #include "master/pickers.h"
+#include "master/catalogue.h"
 #include "master/categorytree.h"
 #include "master/goods.h"
-#include "master/mastercommon.h"
+#include "data/sql.h"
 #include "master/partyeditors.h"
 #include "data/db.h"
 #include "data/dm.h"
+#include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/mdi.h"
 #include "ui/msg.h"
@@ -173,7 +175,7 @@ void Picker::load() {
         return;
     }
     try {
-        Master::ControlsOff off(ds_);
+        Dataset::ControlsOff off(ds_);
         ds_->clearSql();
         ds_->add(QStringLiteral("SELECT * FROM %1").arg(desc_.table));
         ds_->add(desc_.goods() ? QStringLiteral("order by ppgg collate pinyin") : QStringLiteral("order by id"));
@@ -181,23 +183,22 @@ void Picker::load() {
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
-    Master::clearTitleSort(grid_);
 }
 
 void Picker::search(const QString& text) {
-    const QString pattern = Master::containsPattern(text);
+    const QString pattern = Sql::contains(text);
     try {
-        Master::ControlsOff off(ds_);
+        Dataset::ControlsOff off(ds_);
         ds_->clearSql();
         ds_->add(QStringLiteral("SELECT * FROM %1").arg(desc_.table));
         if (desc_.goods()) {
-            ds_->add(QStringLiteral("where ppgg") + Master::LikeEscape, {pattern});
-            ds_->add(QStringLiteral("or txm") + Master::LikeEscape, {pattern});
-            ds_->add(QStringLiteral("or lb") + Master::LikeEscape, {pattern});
+            ds_->add(QStringLiteral("where ppgg") + Sql::LikeEscape, {pattern});
+            ds_->add(QStringLiteral("or txm") + Sql::LikeEscape, {pattern});
+            ds_->add(QStringLiteral("or lb") + Sql::LikeEscape, {pattern});
             ds_->add(QStringLiteral("order by ppgg collate pinyin"));
         } else {
             const QString& f = desc_.nameField;
-            ds_->add(QStringLiteral("where ") + f + Master::LikeEscape + QStringLiteral(" and ") + f
+            ds_->add(QStringLiteral("where ") + f + Sql::LikeEscape + QStringLiteral(" and ") + f
                          + QStringLiteral("<>''"),
                      {pattern});
             ds_->add(QStringLiteral("order by id"));
@@ -206,7 +207,6 @@ void Picker::search(const QString& text) {
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
-    Master::clearTitleSort(grid_);
 }
 
 void Picker::showCategory(const QString& category, bool all) {
@@ -215,16 +215,11 @@ void Picker::showCategory(const QString& category, bool all) {
         search_->clear();
     }
     try {
-        Master::ControlsOff off(ds_);
-        ds_->clearSql();
-        ds_->add(QStringLiteral("select * from sp"));
-        if (!all) ds_->add(QStringLiteral("where lb=? collate nocase"), {category});
-        ds_->add(QStringLiteral("order by ppgg collate pinyin"));
-        ds_->open();
+        Dataset::ControlsOff off(ds_);
+        ds_->open(Catalogue::inCategory(all ? QString() : category));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
-    Master::clearTitleSort(grid_);
     grid_->setFocus();
 }
 
@@ -355,7 +350,7 @@ void TFsp3::pick(PickerCaller* caller, const QString& caption, QWidget* parent) 
     if (!caption.isEmpty()) p.setWindowTitle(caption);
     p.setCaller(caller);
     p.setMode(caller ? caller->pickerMode() : QString());
-    p.exec();
+    Dialogs::exec(p);
 }
 
 void TFsp3::done(int r) {
@@ -374,7 +369,7 @@ template <class P> void pickModal(PickerCaller* caller, QWidget* parent) {
     P p(parent);
     p.setCaller(caller);
     p.setMode(caller ? caller->pickerMode() : QString());
-    p.exec();
+    Dialogs::exec(p);
 }
 } // namespace
 

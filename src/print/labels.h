@@ -1,8 +1,8 @@
 #pragma once
 // Price labels with barcodes: the label sizes a shop buys (rolls of one label a page, or an A4
 // sheet of labels) and the pages of labels for a list of goods. Pure: no database, no window.
-#include "data/decimal.h"
 #include "print/render.h"
+#include "print/values.h"
 
 #include <QList>
 #include <QRectF>
@@ -25,12 +25,6 @@ struct LabelSheet {
 
 // 40 × 30, 50 × 30 and 60 × 40 mm rolls, and an A4 sheet of 3 × 8 labels of 70 × 37 mm.
 const QList<LabelSheet>& labelSheets();
-
-struct LabelGoods {
-    QString code, name, unit;
-    Decimal price;          // retail price
-    int count = 1;          // labels wanted
-};
 
 struct LabelPages {
     Document doc;

@@ -1,12 +1,12 @@
 #include "print/preview.h"
 
 #include "print/report.h"
+#include "ui/dialogs.h"
 #include "ui/msg.h"
 
 #include <QApplication>
 #include <algorithm>
 #include <QDir>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -32,16 +32,6 @@ namespace {
 
 const QString NoPrinter = QStringLiteral("找不到打印机，请安装打印机！");
 constexpr int Gap = 12;   // pixels of grey around the page
-
-TFdyPreview1::ShowHook& showHook() {
-    static TFdyPreview1::ShowHook hook;
-    return hook;
-}
-
-TFdyPreview1::FileAsker& pdfFileAsker() {
-    static TFdyPreview1::FileAsker asker;
-    return asker;
-}
 
 QSizeF paperMm(const Print::Document& doc) {
     return doc.pageLayout.fullRect(QPageLayout::Millimeter).size();
@@ -288,7 +278,7 @@ void TFdyPreview1::setupPrinter() {
             if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("确定"));
     });
     // What the operator chose here is kept for the print.
-    if (dialog.exec() == QDialog::Accepted) setUp_ = true;
+    if (Dialogs::exec(dialog) == QDialog::Accepted) setUp_ = true;
 }
 
 void TFdyPreview1::printAll() {
@@ -311,14 +301,8 @@ void TFdyPreview1::savePdf() {
     name.replace(bad, QStringLiteral("_"));
     QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (dir.isEmpty()) dir = QDir::homePath();
-    const QString suggested = QDir(dir).filePath(name + QStringLiteral(".pdf"));
-    QString path;
-    if (pdfFileAsker()) {
-        path = pdfFileAsker()(this, suggested);
-    } else {
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("保存PDF"), suggested,
-                                            QStringLiteral("PDF 文件 (*.pdf)"));
-    }
+    QString path = Dialogs::chooseFile(this, {Dialogs::FileRequest::Save, QStringLiteral("保存PDF"), dir,
+                                              name + QStringLiteral(".pdf"), QStringLiteral("PDF 文件 (*.pdf)")});
     if (path.isEmpty()) return;
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
     if (!Print::writePdf(doc_, path)) Msg::info(QStringLiteral("PDF文件保存失败！"), this);
@@ -336,16 +320,13 @@ void TFdyPreview1::open(Print::Document doc, QWidget* parent, const QString& pri
 }
 
 void TFdyPreview1::run(TFdyPreview1& preview, const std::function<void()>& fill) {
-    if (!showHook()) preview.setWindowModality(Qt::ApplicationModal);
+    preview.setWindowModality(Qt::ApplicationModal);
     preview.show();
     fill();
-    if (showHook()) {
-        showHook()(preview);
-        preview.close();
-        return;
-    }
-    preview.exec();
+    Dialogs::exec(preview);
 }
 
-void TFdyPreview1::setShowHook(ShowHook hook) { showHook() = std::move(hook); }
-void TFdyPreview1::setPdfFileAsker(FileAsker asker) { pdfFileAsker() = std::move(asker); }
+void Print::preview(ReportForm& form, QWidget* parent) {
+    TFdyPreview1::open(form, parent);
+    form.setRows(nullptr);
+}

@@ -14,7 +14,12 @@ class QProgressBar;
 class QScrollArea;
 class QToolButton;
 
-namespace Print { class ReportForm; }
+namespace Print {
+class ReportForm;
+// Opens the preview window modally on a filled form; returns when it is closed. The form
+// lets go of its rows then.
+void preview(ReportForm& form, QWidget* parent = nullptr);
+}
 
 class TFdyPreview1 : public QDialog {
     Q_OBJECT
@@ -47,17 +52,11 @@ public:
     void savePdf();        // "PDF"
 
     // The modal preview of a print request: shows the window, generates the pages and
-    // runs it until it is closed. With a show hook set (tests), the hook gets the
-    // generated window instead of the modal run, and the window is closed after it.
+    // runs it (Dialogs::exec) until it is closed.
     static void open(const Print::ReportForm& form, QWidget* parent = nullptr);
     // The same for pages made elsewhere (receipts, labels); `printer` names the printer that
     // "打印" uses when it is installed ("" or not installed: the default printer).
     static void open(Print::Document doc, QWidget* parent = nullptr, const QString& printer = {});
-    using ShowHook = std::function<void(TFdyPreview1&)>;
-    static void setShowHook(ShowHook hook);
-    // Asks where to save the PDF (default: the save dialog); "" cancels.
-    using FileAsker = std::function<QString(QWidget* parent, const QString& suggestedPath)>;
-    static void setPdfFileAsker(FileAsker asker);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -2,8 +2,8 @@
 // The till receipt: one retail slip laid out for a 58 or 80 mm roll, as long as it needs.
 // Pure: the content goes in, pages of draw items (millimetres) come out for the preview,
 // a printer or a PDF file.
-#include "data/decimal.h"
 #include "print/render.h"
+#include "print/values.h"
 
 #include <QList>
 #include <QString>
@@ -11,26 +11,6 @@
 #include <optional>
 
 namespace Print {
-
-struct ReceiptLine {
-    QString name;
-    Decimal quantity, price, amount;
-};
-
-struct Receipt {
-    QString shopName;        // danwei.mczc
-    QString printHeader;     // danwei.mcdy (printed when it differs from the name)
-    QString number;          // dh
-    QString time;            // "yyyy-mm-dd hh:mm:ss", or the slip date alone
-    QString operatorName;    // zhidan
-    QString customer;        // kh (not printed for the walk-in customer)
-    QList<ReceiptLine> lines;
-    Decimal quantity, total, discount, due, received;
-    std::optional<Decimal> cash;     // "收现": the cash handed over, when typed
-    std::optional<Decimal> change;   // "找零"
-    QStringList footer;      // the shop's footer lines
-    bool reprint = false;    // printed again later: marked "（补打）"
-};
 
 // A roll: its width, the width the printer reaches, and that width in half-width cells.
 struct RollPaper {

@@ -1,6 +1,5 @@
 #include "print/report.h"
 
-#include "print/preview.h"
 
 #include <QtGlobal>
 #include <map>
@@ -61,11 +60,6 @@ void ReportForm::setSlot(const QString& name, const QString& text) {
 
 Document ReportForm::document(const Progress& progress) const {
     return layoutReport(layout_, content_, progress);
-}
-
-void ReportForm::preview(QWidget* parent) {
-    TFdyPreview1::open(*this, parent);
-    setRows(nullptr);
 }
 
 namespace {

@@ -6,7 +6,7 @@
 //   f.useVariant(1, mcdy);              // "销售单据汇总表": title, third heading "客户", field kh
 //   f.setRows(&rows);                   // the caller's rows, alive until preview() returns
 //   f.setSlot("e1", totalQuantityText); // summary cells e1, e2, … in column order
-//   f.preview(this);                    // modal preview window "打印预览"
+//   Print::preview(f, this);            // modal preview window "打印预览" (print/preview.h)
 //
 // Whatever a caller does not set keeps the text of the previous print request.
 #include "print/layouts.h"
@@ -47,7 +47,7 @@ public:
         rows_ = std::move(rows);
         content_.rows = rows_.get();
     }
-    // Rows the caller owns and keeps alive until preview() returns (or the next setRows).
+    // Rows the caller owns and keeps alive until the preview returns (or the next setRows).
     void setRows(const ReportRows* rows) { setRows(std::shared_ptr<const ReportRows>(rows, [](const ReportRows*) {})); }
     const ReportRows* rows() const { return rows_.get(); }
 
@@ -60,10 +60,6 @@ public:
     // The generated pages (pure; no window).
     Document document(const Progress& progress = {}) const;
     QList<Page> pages() const { return document().pages; }
-
-    // Opens the preview window modally on this report; returns when it is closed.
-    // The form lets go of the rows then.
-    void preview(QWidget* parent = nullptr);
 
 private:
     const Layout& layout_;

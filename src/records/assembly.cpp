@@ -3,9 +3,6 @@
 #include "data/db.h"
 #include "records/stock.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-
 #include <optional>
 #include <stdexcept>
 
@@ -41,13 +38,9 @@ bool goodsExists(qint64 id) { return id > 0 && Db::exists(QStringLiteral("select
 
 // Quantity and cost of a goods row; nullopt when it is gone.
 std::optional<std::pair<Decimal, Decimal>> stockOf(qint64 id) {
-    QSqlQuery q(Db::connection());
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("select kcsl,kcjg from sp where id=?"))) throw Db::Error(q.lastError().text());
-    q.addBindValue(id);
-    if (!q.exec()) throw Db::Error(q.lastError().text());
+    Db::Rows q = Db::query(QStringLiteral("select kcsl,kcjg from sp where id=?"), {id});
     if (!q.next()) return std::nullopt;
-    return std::make_pair(Decimal::fromRaw(q.value(0).toLongLong()), Decimal::fromRaw(q.value(1).toLongLong()));
+    return std::make_pair(q.dec(0), q.dec(1));
 }
 
 // kcsl += delta, and the value at the row's own unit cost.
@@ -127,13 +120,8 @@ Refusal confirm(Kind kind, qint64 wholeId, const QString& quantity) {
     // The bill as it stands: part and coefficient, in entry order.
     QList<std::pair<qint64, Decimal>> bill;
     {
-        QSqlQuery b(Db::connection());
-        b.setForwardOnly(true);
-        if (!b.prepare(QStringLiteral("select spid2,xs from %1 where spid1=? order by id").arg(t.table)))
-            throw Db::Error(b.lastError().text());
-        b.addBindValue(wholeId);
-        if (!b.exec()) throw Db::Error(b.lastError().text());
-        while (b.next()) bill.append({b.value(0).toLongLong(), Decimal::fromRaw(b.value(1).toLongLong())});
+        Db::Rows b = Db::query(QStringLiteral("select spid2,xs from %1 where spid1=? order by id").arg(t.table), {wholeId});
+        while (b.next()) bill.append({b.integer(0), b.dec(1)});
     }
     const bool assemble = kind == Kind::Assemble;
     try {

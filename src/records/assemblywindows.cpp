@@ -1,12 +1,12 @@
 #include "records/assemblywindows.h"
 #include "records/stock.h"
 
-#include "admin/modal.h"
 #include "data/db.h"
 #include "data/dm.h"
-#include "master/mastercommon.h"
+#include "master/catalogue.h"
 #include "master/pickers.h"
 #include "ui/datagrid.h"
+#include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 #include "ui/windows.h"
@@ -209,17 +209,13 @@ void AssemblyWindow::lookUpPart(const QString& code) { lookUp(2, code); }
 
 void AssemblyWindow::lookUp(int n, const QString& code) {
     if (smbj_->text() != QLatin1String("sao")) return;
-    Dataset probe(QStringLiteral("assemblyLookup"));
     QString id = QStringLiteral("0"), name, unit, stock = QStringLiteral("0");
     try {
-        probe.add(QStringLiteral("SELECT * FROM sp"));
-        probe.add(QStringLiteral("where txm=? collate nocase"), {code});
-        probe.open();
-        if (probe.recordCount() == 1) {
-            id = probe.text(QStringLiteral("id"));
-            name = probe.text(QStringLiteral("ppgg"));
-            unit = probe.text(QStringLiteral("dw"));
-            stock = probe.text(QStringLiteral("kcsl"));
+        if (const auto g = Catalogue::byCode(code)) {
+            id = QString::number(g->id);
+            name = g->name;
+            unit = g->unit;
+            stock = g->kcsl.toString();
         }
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
@@ -257,7 +253,7 @@ void AssemblyWindow::reloadBill() {
     const QString table = Assembly::texts(kind_).table;
     Dataset* ds = dm()->AQ1;
     try {
-        Master::ControlsOff off(ds);
+        Dataset::ControlsOff off(ds);
         ds->clearSql();
         ds->add(QStringLiteral("select sp.txm,sp.ppgg,sp.dw,sp.kcsl as kc,%1.xs,%1.sl,%1.spid2 from %1 "
                                "left join sp on sp.id=%1.spid2")
@@ -333,7 +329,7 @@ void AssemblyWindow::removePart() {
 void AssemblyWindow::confirm() {
     Assembly::Refusal r;
     try {
-        Master::ControlsOff off(dm()->AQ1);
+        Dataset::ControlsOff off(dm()->AQ1);
         r = Assembly::confirm(kind_, wholeId(), quantity_->text());
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
@@ -362,7 +358,7 @@ void AssemblyWindow::confirm() {
 namespace {
 template <class W> void runModal() {
     W w(QApplication::activeWindow());
-    Admin::runModal(w);
+    Dialogs::exec(w);
 }
 } // namespace
 

@@ -1,75 +1,19 @@
 #include "records/ledgers.h"
 #include "data/db.h"
-#include "data/dm.h"
 #include "data/session.h"
-#include "master/mastercommon.h"
-
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <sqlite3.h>
-
-#include <algorithm>
+#include "data/sql.h"
 
 namespace Ledgers {
 namespace {
 
-sqlite3* handle() {
-    const QVariant v = Db::connection().driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0) return *static_cast<sqlite3* const*>(v.data());
-    return nullptr;
-}
-
-// Lets a long statement call back while the engine works, and stops it when asked.
-class Watch {
-public:
-    explicit Watch(const Progress& p) : p_(p) {
-        if (!p_.tick) return;
-        h_ = handle();
-        if (h_) sqlite3_progress_handler(h_, std::max(1, p_.every), &Watch::call, this);
-    }
-    ~Watch() {
-        if (h_) sqlite3_progress_handler(h_, 0, nullptr, nullptr);
-    }
-    Watch(const Watch&) = delete;
-    Watch& operator=(const Watch&) = delete;
-    bool stopped() const { return stopped_; }
-
-private:
-    static int call(void* self) {
-        auto* w = static_cast<Watch*>(self);
-        if (w->stopped_ || !w->p_.tick()) {
-            w->stopped_ = true;
-            return 1;
-        }
-        return 0;
-    }
-    const Progress& p_;
-    sqlite3* h_ = nullptr;
-    bool stopped_ = false;
-};
-
-// Runs `f` under a watch; a stopped statement is Cancelled, whatever the engine said.
-template <class F> void watched(const Progress& p, F&& f) {
-    Watch w(p);
-    try {
-        f();
-    } catch (const Db::Error&) {
-        if (w.stopped()) throw Cancelled{};
-        throw;
-    }
-    if (w.stopped()) throw Cancelled{};
-}
-
 void openLines(Dataset* ds, const QString& head, const QList<Line>& lines, const QStringList& tail,
-               const Progress& p) {
-    Master::ControlsOff off(ds);
-    ds->clearSql();
-    ds->add(head);
-    for (const Line& l : lines) ds->add(l.text, l.values);
-    for (const QString& t : tail) ds->add(t);
+               const Db::Progress& p) {
+    Sql::Select select(head);
+    for (const Line& l : lines) select.add(l.text, l.values);
+    for (const QString& t : tail) select.add(t);
+    Dataset::ControlsOff off(ds);
     try {
-        watched(p, [&] { ds->open(); });
+        ds->open(select, p);
     } catch (...) {
         ds->close();
         throw;
@@ -91,9 +35,6 @@ QString groupField(const LedgerDesc& d, Grouping g) {
 }
 
 } // namespace
-
-Dataset* LedgerDesc::detail() const { return dm()->dataset(detailDataset); }
-Dataset* LedgerDesc::summary() const { return dm()->dataset(summaryDataset); }
 
 const LedgerDesc& desc(Ledger ledger) {
     static const LedgerDesc purchase{
@@ -130,7 +71,7 @@ QList<Line> filterLines(const LedgerDesc& d, const Filter& f) {
     // unfiltered summary then reads only the covering index of the goods key.
     QList<Line> lines;
     auto like = [&](const QString& field, const QString& typed) {
-        if (!typed.isEmpty()) lines << Line{field + Master::LikeEscape, {Master::containsPattern(typed)}};
+        if (!typed.isEmpty()) lines << Line{field + Sql::LikeEscape, {Sql::contains(typed)}};
     };
     like(d.partyField, f.party);
     like(QStringLiteral("jsr"), f.handler);
@@ -147,36 +88,26 @@ QList<Line> filterLines(const LedgerDesc& d, const Filter& f) {
 
 QList<Line> dayLines(const QDate& day) { return {{QStringLiteral("where rq=?"), {day.toString(Qt::ISODate)}}}; }
 
-Totals detailTotals(const LedgerDesc& d, const QList<Line>& lines, const Progress& p) {
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(sums(d, false), d.table);
-    QVariantList values;
-    for (const Line& l : lines) {
-        sql += u'\n' + l.text;
-        values += l.values;
-    }
+Totals detailTotals(const LedgerDesc& d, const QList<Line>& lines, const Db::Progress& p) {
+    Sql::Select select(QStringLiteral("SELECT %1 FROM %2").arg(sums(d, false), d.table));
+    for (const Line& l : lines) select.add(l.text, l.values);
+    Db::Rows q = Db::query(select, p);
+    if (!q.next()) throw Db::Error(QStringLiteral("没有统计结果"));
     Totals t;
-    watched(p, [&] {
-        QSqlQuery q(Db::connection());
-        if (!q.prepare(sql)) throw Db::Error(q.lastError().text());
-        for (const QVariant& v : values) q.addBindValue(v);
-        if (!q.exec()) throw Db::Error(q.lastError().text());
-        if (!q.next()) throw Db::Error(q.lastError().text());
-        auto at = [&](int i) { return Decimal::fromRaw(q.value(i).toLongLong()); };
-        t.quantity = at(0);
-        t.amount = at(1);
-        if (d.cost()) {
-            t.cost = at(2);
-            t.profit = at(3);
-        }
-    });
+    t.quantity = q.dec(0);
+    t.amount = q.dec(1);
+    if (d.cost()) {
+        t.cost = q.dec(2);
+        t.profit = q.dec(3);
+    }
     return t;
 }
 
-void openDetail(Dataset* ds, const LedgerDesc& d, const QList<Line>& lines, const Progress& p) {
+void openDetail(Dataset* ds, const LedgerDesc& d, const QList<Line>& lines, const Db::Progress& p) {
     openLines(ds, QStringLiteral("SELECT * FROM ") + d.table, lines, {QStringLiteral("order by id")}, p);
 }
 
-void openSummary(Dataset* ds, const LedgerDesc& d, Grouping g, const Filter& f, const Progress& p) {
+void openSummary(Dataset* ds, const LedgerDesc& d, Grouping g, const Filter& f, const Db::Progress& p) {
     const QString group = groupField(d, g);
     const QString head = QStringLiteral("select %1txm,ppgg,dw,%2 from %3")
                              .arg(group.isEmpty() ? QString() : group + QStringLiteral(" as fenzu,"), sums(d, true), d.table);
@@ -215,12 +146,12 @@ QList<Line> drillLines(const LedgerDesc& d, Grouping g, const Filter& f, const S
     return lines;
 }
 
-void openCommission(Dataset* ds, const CommissionFilter& f, const Progress& p) {
+void openCommission(Dataset* ds, const CommissionFilter& f, const Db::Progress& p) {
     // The goods key matches as goods lookups do (Latin letters without case), and the
     // products are exact ten-thousandths (dmul), so the sums are exact.
     QList<Line> lines{
         {QStringLiteral("and sp.ppgg=xsfx.ppgg collate nocase and sp.dw=xsfx.dw collate nocase"), {}},
-        {QStringLiteral("where xsfx.jsr") + Master::LikeEscape, {Master::containsPattern(f.employee)}},
+        {QStringLiteral("where xsfx.jsr") + Sql::LikeEscape, {Sql::contains(f.employee)}},
         {QStringLiteral("and xsfx.jsr<>''"), {}}};
     if (f.dated)
         lines << Line{QStringLiteral("and xsfx.rq>=? and xsfx.rq<=?"),

@@ -4,6 +4,7 @@
 // behind one summary line, and the employee commission. The three ledgers differ only in
 // the data of LedgerDesc.
 #include "data/dataset.h"
+#include "data/db.h"
 #include "data/decimal.h"
 
 #include <QDate>
@@ -35,8 +36,6 @@ struct LedgerDesc {
     QString summaryQueryClass;
     int reportVariant;        // of the shared detail and summary reports
     bool cost() const { return ledger == Ledger::Sales; }   // cbje and maoli
-    Dataset* detail() const;
-    Dataset* summary() const;
 };
 
 const LedgerDesc& desc(Ledger ledger);
@@ -66,31 +65,24 @@ QList<Line> filterLines(const LedgerDesc& d, const Filter& f);
 // The rows of one day (a detail window as it opens).
 QList<Line> dayLines(const QDate& day);
 
-// Long statements call `tick` now and then (every `every` engine steps) while they run;
-// it keeps the screen alive and returns false to stop the statement, which then throws
-// Cancelled and leaves the dataset closed.
-using Tick = std::function<bool()>;
-struct Progress {
-    Tick tick;
-    int every = 20000;
-};
-struct Cancelled {};
+// Long statements report to a Db::Progress; stopped, they throw Db::Cancelled and leave the
+// dataset closed.
 
 struct Totals {
     Decimal quantity, amount, cost, profit;
 };
 
 // Sums of sl, je (sales also cbje, maoli) over the rows the lines select; NULL sums are 0.
-// Throws Db::Error, Cancelled.
-Totals detailTotals(const LedgerDesc& d, const QList<Line>& lines, const Progress& p = {});
+// Throws Db::Error, Db::Cancelled.
+Totals detailTotals(const LedgerDesc& d, const QList<Line>& lines, const Db::Progress& p = {});
 // Opens the detail dataset on those rows in entry order. Throws Db::Error, Cancelled.
-void openDetail(Dataset* ds, const LedgerDesc& d, const QList<Line>& lines, const Progress& p = {});
+void openDetail(Dataset* ds, const LedgerDesc& d, const QList<Line>& lines, const Db::Progress& p = {});
 
 enum class Grouping { None, Party, Handler };
 
 // Opens a summary: txm, ppgg, dw, zsl, zje (sales zcb, zmaoli), and fenzu when grouped,
 // one row per goods key and group; groups in pinyin order, then by code.
-void openSummary(Dataset* ds, const LedgerDesc& d, Grouping g, const Filter& f, const Progress& p = {});
+void openSummary(Dataset* ds, const LedgerDesc& d, Grouping g, const Filter& f, const Db::Progress& p = {});
 // The totals of a summary's rows. Throws DecimalOverflow.
 Totals summaryTotals(const Dataset* ds);
 
@@ -111,7 +103,7 @@ struct CommissionFilter {
     bool dated = false;
     QDate from, to;
 };
-void openCommission(Dataset* ds, const CommissionFilter& f, const Progress& p = {});
+void openCommission(Dataset* ds, const CommissionFilter& f, const Db::Progress& p = {});
 struct CommissionTotals {
     Decimal quantity, amount, total;
 };

@@ -1,10 +1,13 @@
 #include "records/ledgerwindows.h"
+#include "data/clock.h"
 #include "data/db.h"
 #include "data/dm.h"
-#include "master/mastercommon.h"
+#include "ui/datasetrows.h"
+#include "print/preview.h"
 #include "print/report.h"
-#include "records/export.h"
-#include "slips/slipdomain.h"
+#include "ui/export.h"
+#include "ui/daterange.h"
+#include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/mdi.h"
 #include "ui/msg.h"
@@ -14,16 +17,13 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateEdit>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -32,6 +32,9 @@
 #include <memory>
 
 using namespace Ledgers;
+
+Dataset* detailDataset(const LedgerDesc& d) { return dm()->dataset(d.detailDataset); }
+Dataset* summaryDataset(const LedgerDesc& d) { return dm()->dataset(d.summaryDataset); }
 
 namespace {
 
@@ -42,58 +45,6 @@ const QString Done = QStringLiteral("统计完毕！");
 ColumnSpec centred(const QString& f, const QString& t, int w) { return ColumnSpec::centred(f, t, w); }
 ColumnSpec number(const QString& f, const QString& t, int w) { return ColumnSpec::number(f, t, w); }
 ColumnSpec text(const QString& f, const QString& t, int w) { return ColumnSpec::text(f, t, w); }
-
-std::function<void(QDialog&)>& dialogRunner() {
-    static std::function<void(QDialog&)> r;
-    return r;
-}
-
-std::function<Progress(QWidget*)>& progressMaker() {
-    static std::function<Progress(QWidget*)> m;
-    return m;
-}
-
-void runDialog(QDialog& d) {
-    if (dialogRunner()) dialogRunner()(d);
-    else d.exec();
-}
-
-// A progress window that appears only when a statement takes a while; it keeps the program
-// painted, blocks every other input and offers to stop.
-class Busy {
-public:
-    Busy(QWidget* parent, QString label) : parent_(parent), label_(std::move(label)) {
-        since_.start();
-        pumped_.start();
-    }
-    bool tick() {
-        if (since_.elapsed() < 400) return true;
-        if (!dialog_) {
-            dialog_ = std::make_unique<QProgressDialog>(label_, QStringLiteral("取消"), 0, 0, parent_.data());
-            dialog_->setWindowTitle(QStringLiteral("提示"));
-            dialog_->setWindowModality(Qt::ApplicationModal);
-            dialog_->setMinimumDuration(0);
-            dialog_->show();
-        }
-        if (pumped_.elapsed() >= 50) {
-            QCoreApplication::processEvents();
-            pumped_.restart();
-        }
-        return !dialog_->wasCanceled();
-    }
-
-private:
-    QPointer<QWidget> parent_;
-    QString label_;
-    QElapsedTimer since_, pumped_;
-    std::unique_ptr<QProgressDialog> dialog_;
-};
-
-Progress progressFor(QWidget* parent, const QString& label) {
-    if (progressMaker()) return progressMaker()(parent);
-    auto busy = std::make_shared<Busy>(parent, label);
-    return {[busy] { return busy->tick(); }};
-}
 
 void closeWindow(QWidget* w) {
     if (QMdiSubWindow* frame = Mdi::frameOf(w)) frame->close();
@@ -116,12 +67,11 @@ QDateEdit* datePicker(QWidget* parent, const char* name) {
     return d;
 }
 
-// From never after to: moving one end past the other takes the other along.
+// From a month back to today, never after to.
 void keepOrdered(QDateEdit* from, QDateEdit* to) {
-    QObject::connect(from, &QDateEdit::dateChanged, to, [to](const QDate& d) { if (d > to->date()) to->setDate(d); });
-    QObject::connect(to, &QDateEdit::dateChanged, from, [from](const QDate& d) { if (d < from->date()) from->setDate(d); });
-    to->setDate(Slips::today());
-    from->setDate(Slips::today().addMonths(-1));
+    keepDatesOrdered(from, to);
+    to->setDate(Clock::today());
+    from->setDate(Clock::today().addMonths(-1));
 }
 
 QList<ColumnSpec> detailColumns(const LedgerDesc& d) {
@@ -153,16 +103,13 @@ void printTable(QWidget* parent, const char* report, int variant, const Dataset*
     Print::ReportForm& f = Print::form(QLatin1String(report));
     f.reset();
     f.useVariant(variant, dm()->shopText(QStringLiteral("mcdy")));
-    Master::DatasetRows rows(ds);
+    DatasetRows rows(ds);
     f.setRows(&rows);
     for (int i = 0; i < totals.size(); ++i) f.setSlot(QStringLiteral("e%1").arg(i + 1), totals[i]);
-    f.preview(parent);
+    Print::preview(f, parent);
 }
 
 } // namespace
-
-void LedgerWindows::setDialogRunner(std::function<void(QDialog&)> runner) { dialogRunner() = std::move(runner); }
-void LedgerWindows::setProgress(std::function<Progress(QWidget*)> make) { progressMaker() = std::move(make); }
 
 // ---------------------------------------------------------------- detail
 
@@ -208,13 +155,13 @@ void DetailWindow::applyCostRule() {
     }
 }
 
-void DetailWindow::load() { showRows(dayLines(Slips::today())); }
+void DetailWindow::load() { showRows(dayLines(Clock::today())); }
 
 void DetailWindow::showRows(const QList<Line>& lines) {
     Dataset* ds = dataset();
-    const Progress p = progressFor(this, QStringLiteral("正在查询，请稍候……"));
+    const Db::Progress p = Dialogs::progress(this, QStringLiteral("正在查询，请稍候……"));
     try {
-        Master::ControlsOff off(ds);
+        Dataset::ControlsOff off(ds);
         const Totals t = detailTotals(d_, lines, p);
         openDetail(ds, d_, lines, p);
         panels_->setText(2, t.quantity.toString());
@@ -223,13 +170,12 @@ void DetailWindow::showRows(const QList<Line>& lines) {
             panels_->setText(5, t.cost.toString());
             panels_->setText(6, t.profit.toString());
         }
-    } catch (const Cancelled&) {
+    } catch (const Db::Cancelled&) {
         ds->close();
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
     applyCostRule();
-    Master::clearTitleSort(grid());
 }
 
 bool DetailWindow::guardOpen() {
@@ -245,7 +191,7 @@ void DetailWindow::query() {
     case Ledger::Sales: q = std::make_unique<TFcxxsfx1>(this, this); break;
     default: q = std::make_unique<TFcxrkfx1>(this, this); break;
     }
-    runDialog(*q);
+    Dialogs::exec(*q);
 }
 
 void DetailWindow::printList() {
@@ -410,9 +356,9 @@ void SummaryWindow::showGroupColumn(Grouping g) {
 
 bool SummaryWindow::summarize(Grouping g, const Filter& f) {
     Dataset* ds = dataset();
-    const Progress p = progressFor(this, QStringLiteral("正在统计，请稍候……"));
+    const Db::Progress p = Dialogs::progress(this, QStringLiteral("正在统计，请稍候……"));
     try {
-        Master::ControlsOff off(ds);
+        Dataset::ControlsOff off(ds);
         openSummary(ds, d_, g, f, p);
         const Totals t = summaryTotals(ds);
         panels_->setText(2, t.quantity.toString());
@@ -422,7 +368,7 @@ bool SummaryWindow::summarize(Grouping g, const Filter& f) {
             panels_->setText(4, sees ? t.cost.toString() : QString());
             panels_->setText(5, sees ? t.profit.toString() : QString());
         }
-    } catch (const Cancelled&) {
+    } catch (const Db::Cancelled&) {
         ds->close();
         return false;
     } catch (const Db::Error& e) {
@@ -433,7 +379,6 @@ bool SummaryWindow::summarize(Grouping g, const Filter& f) {
     grouping_ = g;
     filter_ = f;
     showGroupColumn(g);
-    Master::clearTitleSort(grid());
     Msg::info(Done, this);
     return true;
 }
@@ -472,7 +417,7 @@ void SummaryWindow::statistics() {
     case Ledger::Sales: q = std::make_unique<TFcxxshz1>(this, this); break;
     default: q = std::make_unique<TFcxrkhz1>(this, this); break;
     }
-    runDialog(*q);
+    Dialogs::exec(*q);
 }
 
 void SummaryWindow::printList() {
@@ -574,15 +519,15 @@ Dataset* TFxstj3::closedWithWindow() const { return dataset(); }
 void TFxstj3::compute() {
     Dataset* ds = dataset();
     const CommissionFilter f{employee_->text(), byDate_->isChecked(), from_->date(), to_->date()};
-    const Progress p = progressFor(this, QStringLiteral("正在统计，请稍候……"));
+    const Db::Progress p = Dialogs::progress(this, QStringLiteral("正在统计，请稍候……"));
     try {
-        Master::ControlsOff off(ds);
+        Dataset::ControlsOff off(ds);
         openCommission(ds, f, p);
         const CommissionTotals t = commissionTotals(ds);
         panels_->setText(2, t.quantity.toString());
         panels_->setText(3, t.amount.toString());
         panels_->setText(4, t.total.toString());
-    } catch (const Cancelled&) {
+    } catch (const Db::Cancelled&) {
         ds->close();
         return;
     } catch (const Db::Error& e) {
@@ -590,7 +535,6 @@ void TFxstj3::compute() {
         Msg::error(e.text(), this);
         return;
     }
-    Master::clearTitleSort(grid());
     Msg::info(Done, this);
 }
 

@@ -18,6 +18,10 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+// The shared datasets a ledger's windows show (AQcgfx1, AQcghz1, …).
+Dataset* detailDataset(const Ledgers::LedgerDesc& d);
+Dataset* summaryDataset(const Ledgers::LedgerDesc& d);
+
 // ---------------------------------------------------------------- detail
 
 class DetailWindow : public ListWindow {
@@ -25,7 +29,7 @@ class DetailWindow : public ListWindow {
 public:
     explicit DetailWindow(const Ledgers::LedgerDesc& d, QWidget* parent = nullptr);
     const Ledgers::LedgerDesc& desc() const { return d_; }
-    Dataset* dataset() const { return d_.detail(); }
+    Dataset* dataset() const { return detailDataset(d_); }
     PanelBar* panels() const { return panels_; }
 
     void load();                                        // today's rows
@@ -135,7 +139,7 @@ class SummaryWindow : public ListWindow {
 public:
     explicit SummaryWindow(const Ledgers::LedgerDesc& d, QWidget* parent = nullptr);
     const Ledgers::LedgerDesc& desc() const { return d_; }
-    Dataset* dataset() const { return d_.summary(); }
+    Dataset* dataset() const { return summaryDataset(d_); }
     PanelBar* panels() const { return panels_; }
     Ledgers::Grouping grouping() const { return grouping_; }   // of the result shown
 
@@ -236,12 +240,3 @@ private:
     QDateEdit* from_;
     QDateEdit* to_;
 };
-
-namespace LedgerWindows {
-// How the query and statistics dialogs run modally; default exec(). Tests drive them
-// without a nested loop.
-void setDialogRunner(std::function<void(QDialog&)> runner);
-// How long statements report while they run; default: a progress window that appears after
-// a moment, keeps the program painted and offers "取消". Tests pass their own.
-void setProgress(std::function<Ledgers::Progress(QWidget* parent)> make);
-} // namespace LedgerWindows

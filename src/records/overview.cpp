@@ -1,7 +1,6 @@
 #include "records/overview.h"
 #include "data/db.h"
 
-#include <QSqlQuery>
 #include <algorithm>
 
 namespace Overview {
@@ -37,7 +36,7 @@ Data load(const QDate& today) {
     d.months = Profit::table(from, today, Profit::Period::Month).rows;
 
     QList<Goods> goods;
-    QSqlQuery q = Db::select(QStringLiteral("select txm, ppgg, dw, sum(je), sum(maoli) from xsfx where rq>=? and rq<=? "
+    Db::Rows q = Db::query(QStringLiteral("select txm, ppgg, dw, sum(je), sum(maoli) from xsfx where rq>=? and rq<=? "
                                             "group by txm, ppgg, dw"),
                              {d.days.first().period, today.toString(Qt::ISODate)});
     while (q.next())
@@ -46,7 +45,7 @@ Data load(const QDate& today) {
     d.topSales = topBy(goods, &Goods::sales);
     d.topProfit = topBy(goods, &Goods::profit);
 
-    QSqlQuery s = Db::select(QStringLiteral("select lb, sum(kcje) from sp group by lb"));
+    Db::Rows s = Db::query(QStringLiteral("select lb, sum(kcje) from sp group by lb"));
     while (s.next()) {
         d.stock << Share{s.value(0).toString(), decOf(s.value(1))};
         d.stockValue += d.stock.last().value;

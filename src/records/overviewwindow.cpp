@@ -1,6 +1,8 @@
 #include "records/overviewwindow.h"
+#include "data/clock.h"
 #include "data/session.h"
 #include "records/ledgers.h"
+#include "ui/dialogs.h"
 #include "ui/msg.h"
 
 #include <QApplication>
@@ -10,7 +12,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHorizontalBarSeries>
@@ -24,10 +25,8 @@
 
 namespace {
 
-// The one reading of the clock in this file.
-QDate today() { return QDate::currentDate(); }
+QDate today() { return Clock::today(); }
 
-std::function<QString(const QString&)> g_chooser;
 
 double value(Decimal d) { return double(d.raw()) / double(Decimal::Scale); }
 
@@ -91,7 +90,6 @@ QChart* barChart(const QString& title, const QStringList& categories,
 
 } // namespace
 
-void TFjygk1::setFileChooser(std::function<QString(const QString&)> f) { g_chooser = std::move(f); }
 
 TFjygk1::TFjygk1(QWidget* parent) : ListWindow(QStringLiteral("TFjygk1"), QStringLiteral("经营概况"), parent) {
     QToolButton* sx = addButton(QStringLiteral("sx"), QStringLiteral("刷新"), QStyle::SP_BrowserReload);
@@ -245,10 +243,13 @@ void TFjygk1::display(const Overview::Data& d) {
 }
 
 void TFjygk1::save() {
-    const QString proposed = QDir(QDir::homePath()).filePath(QStringLiteral("经营概况_%1.png").arg(today().toString(QStringLiteral("yyyyMMdd"))));
-    const QString path = g_chooser ? g_chooser(proposed)
-                                   : QFileDialog::getSaveFileName(this, QStringLiteral("保存经营概况"), proposed,
-                                                                  QStringLiteral("PNG 图片 (*.png);;PDF 文件 (*.pdf)"));
+    Dialogs::FileRequest r;
+    r.kind = Dialogs::FileRequest::Save;
+    r.caption = QStringLiteral("保存经营概况");
+    r.folder = QDir::homePath();
+    r.proposedName = QStringLiteral("经营概况_%1.png").arg(today().toString(QStringLiteral("yyyyMMdd")));
+    r.filter = QStringLiteral("PNG 图片 (*.png);;PDF 文件 (*.pdf)");
+    const QString path = Dialogs::chooseFile(this, r);
     if (path.isEmpty()) return;
     Msg::info(saveTo(path) ? QStringLiteral("保存成功！") : QStringLiteral("保存失败！"), this);
 }

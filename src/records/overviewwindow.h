@@ -9,7 +9,6 @@
 #include "ui/listwindow.h"
 
 #include <QHash>
-#include <functional>
 
 class QChartView;
 class QGridLayout;
@@ -29,9 +28,6 @@ public:
     void refresh();                      // "刷新": reads the figures again
     void save();                         // "保存": asks where, then saveTo
     bool saveTo(const QString& path);    // ".pdf" a PDF page, anything else a PNG picture
-
-    // Replaces the save dialog (tests): returns the chosen path, "" for cancel.
-    static void setFileChooser(std::function<QString(const QString& proposed)> f);
 
 protected:
     void firstShown() override { refresh(); }

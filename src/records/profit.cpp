@@ -2,7 +2,6 @@
 #include "data/db.h"
 
 #include <QHash>
-#include <QSqlQuery>
 
 namespace Profit {
 
@@ -34,7 +33,7 @@ Table table(const QDate& from, const QDate& to, Period p) {
     // in order without a sort, and months are their days added up.
     const QString first = from.toString(Qt::ISODate);
     const QString last = to.toString(Qt::ISODate);
-    QSqlQuery q = Db::select(
+    Db::Rows q = Db::query(
         QStringLiteral("select rq, sum(xs), sum(cb), sum(ml), sum(sr), sum(zc) from ("
                        "select rq, sum(je) as xs, sum(cbje) as cb, sum(maoli) as ml, 0 as sr, 0 as zc "
                        "from xsfx where rq>=? and rq<=? group by rq "

@@ -1,4 +1,5 @@
 #include "records/profitwindow.h"
+#include "data/clock.h"
 #include "records/ledgers.h"
 #include "ui/daterange.h"
 #include "ui/keys.h"
@@ -12,8 +13,7 @@
 
 namespace {
 
-// The one reading of the clock in this file.
-QDate today() { return QDate::currentDate(); }
+QDate today() { return Clock::today(); }
 
 // The figures only the administrator sees.
 const QStringList CostFields = {"xscb", "mlr", "jlr"};

@@ -1,12 +1,17 @@
 #include "records/sliprecords.h"
+#include "data/clock.h"
+#include "slips/slipdatasets.h"
 #include "slips/slipdomain.h"
 #include "slips/slipprint.h"
 #include "data/db.h"
 #include "data/dm.h"
-#include "master/mastercommon.h"
+#include "data/sql.h"
+#include "ui/datasetrows.h"
+#include "print/preview.h"
 #include "print/report.h"
-#include "records/export.h"
+#include "ui/export.h"
 #include "ui/daterange.h"
+#include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/mdi.h"
 #include "ui/msg.h"
@@ -23,8 +28,6 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -48,14 +51,8 @@ void emptyUntilQueried(Dataset* ds, const QString& table) {
     ds->open();
 }
 
-std::function<void(SlipQuery&)>& queryRunner() {
-    static std::function<void(SlipQuery&)> r;
-    return r;
-}
-
 } // namespace
 
-void SlipRecords::setQueryRunner(std::function<void(SlipQuery&)> runner) { queryRunner() = std::move(runner); }
 
 QStringList SlipFamily::totalFields() const {
     if (!money()) return {"hjsl", "hjje"};
@@ -154,7 +151,7 @@ SlipList::SlipList(const SlipFamily& family, QWidget* parent)
     resize(1000, 520);
 }
 
-Dataset* SlipList::dataset() const { return family_.desc().header(); }
+Dataset* SlipList::dataset() const { return Slips::headerDataset(family_.desc()); }
 
 void SlipList::firstShown() { load(); }
 
@@ -175,14 +172,10 @@ void SlipList::showTotals(const QList<SqlLine>& conditions) {
         sql += u'\n' + l.text;
         values += l.values;
     }
-    QSqlQuery q(Db::connection());
-    q.prepare(sql);
-    for (const QVariant& v : values) q.addBindValue(v);
-    if (!q.exec()) throw Db::Error(q.lastError().text());
+    Db::Rows q = Db::query(sql, values);
     q.next();
     const QList<int> panels = family_.totalPanels();
-    for (int i = 0; i < panels.size(); ++i)
-        panels_->setText(panels[i], Decimal::fromRaw(q.value(i).toLongLong()).toString());
+    for (int i = 0; i < panels.size(); ++i) panels_->setText(panels[i], q.dec(i).toString());
 }
 
 void SlipList::sumShownRows() {
@@ -200,7 +193,7 @@ void SlipList::load() {
     const QList<SqlLine> hung{{QStringLiteral("where shbj='未审核'"), {}}};
     Dataset* ds = dataset();
     try {
-        Master::ControlsOff off(ds);
+        Dataset::ControlsOff off(ds);
         showTotals(hung);
         ds->clearSql();
         ds->add(QStringLiteral("SELECT * FROM ") + family_.desc().headerTable);
@@ -210,13 +203,12 @@ void SlipList::load() {
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
-    Master::clearTitleSort(grid());
 }
 
 void SlipList::listWhere(const QList<SqlLine>& conditions) {
     Dataset* ds = dataset();
     try {
-        Master::ControlsOff off(ds);
+        Dataset::ControlsOff off(ds);
         showTotals(conditions);
         ds->clearSql();
         ds->add(QStringLiteral("SELECT * FROM ") + family_.desc().headerTable);
@@ -226,7 +218,6 @@ void SlipList::listWhere(const QList<SqlLine>& conditions) {
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
-    Master::clearTitleSort(grid());
 }
 
 void SlipList::unaudit() {
@@ -245,7 +236,7 @@ void SlipList::unaudit() {
     try {
         unauditSlip(kind, ds->text(QStringLiteral("dh")));
         // The row stays in the list, now hung; its totals are not summed again.
-        Master::ControlsOff off(ds);
+        Dataset::ControlsOff off(ds);
         ds->edit();
         ds->setText(QStringLiteral("shbj"), QStringLiteral("未审核"));
         ds->post();
@@ -260,7 +251,7 @@ void SlipList::unaudit() {
     }
     // Windows showing the ledger or the money rows show them again only when queried.
     try {
-        emptyUntilQueried(kind.ledger(), kind.ledgerTable);
+        emptyUntilQueried(Slips::ledgerDataset(kind), kind.ledgerTable);
         if (kind.money()) emptyUntilQueried(dm()->dataset(kind.sales() ? "AQskfx1" : "AQfkfx1"), kind.moneyLedger);
     } catch (const Db::Error&) {
     }
@@ -285,11 +276,11 @@ void SlipList::removeSlip() {
     if (!Msg::ask(QStringLiteral("确定要删除此单据么？\r特别提醒：\r") + family_.deleteTail, this)) return;
     const KindDesc& kind = family_.desc();
     try {
-        Master::ControlsOff off(ds);
+        Dataset::ControlsOff off(ds);
         deleteSlip(kind, ds->text(QStringLiteral("dh")));
         ds->remove();
         sumShownRows();
-        emptyUntilQueried(kind.ledger(), kind.ledgerTable);
+        emptyUntilQueried(Slips::ledgerDataset(kind), kind.ledgerTable);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -302,8 +293,7 @@ void SlipList::query() {
     case Kind::Movement: q = std::make_unique<TFcxrk1>(this, this); break;
     default: q = std::make_unique<TFcxxs1>(this, this); break;
     }
-    if (queryRunner()) queryRunner()(*q);
-    else q->exec();
+    Dialogs::exec(*q);
 }
 
 void SlipList::printList() {
@@ -311,12 +301,12 @@ void SlipList::printList() {
     Print::ReportForm& f = Print::form(family_.listReport);
     f.reset();
     f.useVariant(family_.listVariant, dm()->shopText(QStringLiteral("mcdy")));
-    Master::DatasetRows rows(dataset());
+    DatasetRows rows(dataset());
     f.setRows(&rows);
     f.setSlot(QStringLiteral("e1"), panels_->text(2));
     f.setSlot(QStringLiteral("e2"), panels_->text(3));
     if (family_.money()) f.setSlot(QStringLiteral("e3"), panels_->text(7));
-    f.preview(this);
+    Print::preview(f, this);
 }
 
 // ---------------------------------------------------------------- browse
@@ -424,7 +414,7 @@ QToolButton* SlipBrowse::button(const QString& name) const { return findChild<QT
 
 void SlipBrowse::fill() {
     const KindDesc& kind = family_.desc();
-    Dataset* header = kind.header();
+    Dataset* header = Slips::headerDataset(kind);
     if (!header->isOpen() || header->isEmpty()) return;
     state_->setText(header->text(QStringLiteral("shbj")));
     state_->setStyleSheet(state_->text() == QStringLiteral("未审核") ? QStringLiteral("color: red;") : QString());
@@ -435,7 +425,7 @@ void SlipBrowse::fill() {
     panels_->setText(4, header->text(QStringLiteral("hjje")));
     Dataset* lines = dm()->dataset(kind.lineDataset);
     try {
-        Master::ControlsOff off(lines);
+        Dataset::ControlsOff off(lines);
         lines->clearSql();
         lines->add(QStringLiteral("SELECT * FROM ") + kind.lineTable);
         lines->add(QStringLiteral("where dh=?"), {header->text(QStringLiteral("dh"))});
@@ -448,7 +438,7 @@ void SlipBrowse::fill() {
 
 bool SlipBrowse::guardOpen() {
     const KindDesc& kind = family_.desc();
-    if (kind.header()->isOpen() && dm()->dataset(kind.lineDataset)->isOpen()) return true;
+    if (Slips::headerDataset(kind)->isOpen() && dm()->dataset(kind.lineDataset)->isOpen()) return true;
     Msg::warn(BrowseNotOpen, this);
     close();
     return false;
@@ -456,7 +446,7 @@ bool SlipBrowse::guardOpen() {
 
 void SlipBrowse::move(int how) {
     if (!guardOpen()) return;
-    Dataset* header = family_.desc().header();
+    Dataset* header = Slips::headerDataset(family_.desc());
     switch (how) {
     case 0: header->first(); break;
     case 1: header->prior(); break;
@@ -496,7 +486,7 @@ void SlipBrowse::printSlip() {
         texts.due = box(kind.dueField)->text();
         texts.paid = box(kind.paidField)->text();
     }
-    Master::DatasetRows rows(lines);
+    DatasetRows rows(lines);
     previewSlip(kind, texts, rows, this);
 }
 
@@ -565,8 +555,8 @@ SlipQuery::SlipQuery(SlipList* list, QWidget* parent) : QDialog(parent), list_(l
     Keys::enterMovesTo(state_, party_);
     Keys::enterPresses(number_, query_);
 
-    to_->setDate(today());
-    from_->setDate(today().addMonths(-1));
+    to_->setDate(Clock::today());
+    from_->setDate(Clock::today().addMonths(-1));
 }
 
 void SlipQuery::showEvent(QShowEvent* e) {
@@ -577,9 +567,9 @@ void SlipQuery::showEvent(QShowEvent* e) {
 QList<SqlLine> SlipQuery::conditions() const {
     const KindDesc& kind = list_->family().desc();
     QList<SqlLine> lines{
-        {QStringLiteral("where ") + kind.partnerField + Master::LikeEscape, {Master::containsPattern(party_->text())}},
-        {QStringLiteral("and jsr") + Master::LikeEscape, {Master::containsPattern(handler_->text())}},
-        {QStringLiteral("and dh") + Master::LikeEscape, {Master::containsPattern(number_->text())}}};
+        {QStringLiteral("where ") + kind.partnerField + Sql::LikeEscape, {Sql::contains(party_->text())}},
+        {QStringLiteral("and jsr") + Sql::LikeEscape, {Sql::contains(handler_->text())}},
+        {QStringLiteral("and dh") + Sql::LikeEscape, {Sql::contains(number_->text())}}};
     if (state_->currentIndex() == 1) lines << SqlLine{QStringLiteral("and shbj='未审核'"), {}};
     if (state_->currentIndex() == 2) lines << SqlLine{QStringLiteral("and shbj='已审核'"), {}};
     if (byDate_->isChecked())

@@ -188,8 +188,3 @@ class TFcxrk1 : public SlipQuery {
 public:
     using SlipQuery::SlipQuery;
 };
-
-namespace SlipRecords {
-// How the query dialog runs modally; default exec(). Tests drive it without a nested loop.
-void setQueryRunner(std::function<void(SlipQuery&)> runner);
-}

@@ -1,16 +1,18 @@
-#include "records/busy.h"
-#include "records/export.h"
-#include "ui/panelbar.h"
-#include "records/stock.h"
 #include "records/stockwindows.h"
+#include "records/stock.h"
 
+#include "data/clock.h"
 #include "data/db.h"
 #include "data/dm.h"
-#include "master/mastercommon.h"
+#include "ui/datasetrows.h"
+#include "print/preview.h"
 #include "print/report.h"
 #include "ui/daterange.h"
+#include "ui/dialogs.h"
+#include "ui/export.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
+#include "ui/panelbar.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -103,7 +105,7 @@ void TFkctj1::showEvent(QShowEvent* e) {
     shown_ = true;
     text_->clear();
     dated_->setChecked(false);
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     to_->setDate(today);
     from_->setDate(today.addMonths(-1));
     panels_->setText(2, QStringLiteral("0"));
@@ -116,17 +118,16 @@ Dataset* TFkctj1::closedWithWindow() const { return dm()->AQkctj1; }
 void TFkctj1::compute() {
     Dataset* ds = dm()->AQkctj1;
     const Stock::StatisticsQuery q{text_->text(), dated_->isChecked(), from_->date(), to_->date()};
-    bool done = true;
     try {
-        Master::ControlsOff off(ds);
+        Dataset::ControlsOff off(ds);
         ds->close();
         Stock::setStatistics(ds, q);
-        done = Busy::run(this, QStringLiteral("正在统计，请稍候……"), [ds] { ds->open(); });
-        if (!done) ds->close();
+        ds->open(Dialogs::progress(this, QStringLiteral("正在统计，请稍候……")));
+    } catch (const Db::Cancelled&) {
+        // Stopped by the operator: nothing to show.
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
-    Master::clearTitleSort(grid());
     try {
         const Stock::Totals t = Stock::sumRows(ds, QStringLiteral("ysl"), QStringLiteral("yje"));
         panels_->setText(2, t.quantity.toString());
@@ -150,11 +151,11 @@ void TFkctj1::print() {
         const QString header = dm()->shopText(QStringLiteral("mcdy"));
         Print::ReportForm& f = Print::form(QStringLiteral("TFdykctj1"));
         f.useVariant(0, header);
-        Master::DatasetRows rows(dm()->AQkctj1);
+        DatasetRows rows(dm()->AQkctj1);
         f.setRows(&rows);
         f.setSlot(QStringLiteral("e1"), panels_->text(2));
         f.setSlot(QStringLiteral("e2"), panels_->text(3));
-        f.preview(this);
+        Print::preview(f, this);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }

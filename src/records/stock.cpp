@@ -1,10 +1,7 @@
 #include "records/stock.h"
 #include "admin/journal.h"
 #include "data/db.h"
-#include "master/mastercommon.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
+#include "data/sql.h"
 
 #include <optional>
 
@@ -88,14 +85,9 @@ struct GoodsRow {
 };
 
 std::optional<GoodsRow> readRow(const QString& sql, const QVariantList& values) {
-    QSqlQuery q(Db::connection());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) throw Db::Error(q.lastError().text());
-    for (const QVariant& v : values) q.addBindValue(v);
-    if (!q.exec()) throw Db::Error(q.lastError().text());
+    Db::Rows q = Db::query(sql, values);
     if (!q.next()) return std::nullopt;
-    return GoodsRow{q.value(0).toLongLong(), q.value(1).toString(), Decimal::fromRaw(q.value(2).toLongLong()),
-                    Decimal::fromRaw(q.value(3).toLongLong())};
+    return GoodsRow{q.integer(0), q.text(1), q.dec(2), q.dec(3)};
 }
 
 ConversionResult refuse(const QString& text, ConversionResult::Field field) {
@@ -138,9 +130,8 @@ ConversionResult convert(const Conversion& c) {
         if (target && target->id == source->id) return refuse(Text::SameUnit, ConversionResult::Unit);
         const QString targetWas = target ? Journal::stockOf(target->id) : QStringLiteral("新建 ") + Journal::goodsText(c.code, c.name, c.unit);
         if (!target) {
-            Db::exec(QStringLiteral("insert into sp (lb,txm,ppgg,dw,kcsl,kcjg,kcje) values (?,?,?,?,?,0,0)"),
-                     {QStringLiteral("未知"), c.code, c.name, c.unit, qlonglong(r.total.raw())});
-            r.targetId = Db::scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
+            r.targetId = Db::insert(QStringLiteral("insert into sp (lb,txm,ppgg,dw,kcsl,kcjg,kcje) values (?,?,?,?,?,0,0)"),
+                                    {QStringLiteral("未知"), c.code, c.name, c.unit, qlonglong(r.total.raw())});
             r.created = true;
         } else {
             const Decimal now = target->quantity + r.total;
@@ -162,15 +153,15 @@ ConversionResult convert(const Conversion& c) {
 // ------------------------------------------------------------------ statistics
 
 void setStatistics(Dataset* ds, const StatisticsQuery& q) {
-    const QString pattern = Master::containsPattern(q.text);
+    const QString pattern = Sql::contains(q.text);
     const QString from = q.from.toString(QStringLiteral("yyyy-MM-dd"));
     const QString to = q.to.toString(QStringLiteral("yyyy-MM-dd"));
     // Each branch: rows whose name or code holds the text, each within the dates. A row
     // without name and code is never counted.
     auto conditions = [&] {
-        ds->add(QStringLiteral("where ppgg") + Master::LikeEscape + QStringLiteral(" and ppgg<>''"), {pattern});
+        ds->add(QStringLiteral("where ppgg") + Sql::LikeEscape + QStringLiteral(" and ppgg<>''"), {pattern});
         if (q.dated) ds->add(QStringLiteral("and rq>=? and rq<=?"), {from, to});
-        ds->add(QStringLiteral("or txm") + Master::LikeEscape + QStringLiteral(" and txm<>''"), {pattern});
+        ds->add(QStringLiteral("or txm") + Sql::LikeEscape + QStringLiteral(" and txm<>''"), {pattern});
         if (q.dated) ds->add(QStringLiteral("and rq>=? and rq<=?"), {from, to});
     };
     // Each ledger is summed per goods key first: undated, the covering index on (txm, ppgg,

@@ -1,15 +1,18 @@
 #include "records/stockwindows.h"
-#include "records/export.h"
+#include "ui/export.h"
 #include "ui/panelbar.h"
 #include "records/stock.h"
 
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
+#include "master/catalogue.h"
 #include "master/categorytree.h"
 #include "master/goods.h"
-#include "master/mastercommon.h"
+#include "ui/datasetrows.h"
+#include "ui/dialogs.h"
 #include "master/pickers.h"
+#include "print/preview.h"
 #include "print/report.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
@@ -157,16 +160,11 @@ void TFkcfx1::load() {
 void TFkcfx1::showCategory(const QString& category, bool all) {
     Dataset* ds = dm()->AQkcfx1;
     try {
-        Master::ControlsOff off(ds);
-        ds->clearSql();
-        ds->add(QStringLiteral("select * from sp"));
-        if (!all) ds->add(QStringLiteral("where lb=? collate nocase"), {category});
-        ds->add(QStringLiteral("order by ppgg collate pinyin"));
-        ds->open();
+        Dataset::ControlsOff off(ds);
+        ds->open(Catalogue::inCategory(all ? QString() : category));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
-    Master::clearTitleSort(grid());
     totalsFromRows();
 }
 
@@ -214,7 +212,7 @@ TFcxsp1* TFkcfx1::makeQuery() {
 
 void TFkcfx1::query() {
     std::unique_ptr<TFcxsp1> q(makeQuery());
-    if (q->exec() == QDialog::Accepted) Master::clearTitleSort(grid());
+    Dialogs::exec(*q);
 }
 
 void TFkcfx1::zero() {
@@ -229,7 +227,7 @@ void TFkcfx1::zero() {
     if (!Msg::ask(question, this)) return;
     Dataset* ds = dm()->AQkcfx1;
     try {
-        Master::ControlsOff off(ds);
+        Dataset::ControlsOff off(ds);
         Stock::zeroListed(ds);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
@@ -250,7 +248,7 @@ TFxgkcfx2* TFkcfx1::makeConversion() {
 
 void TFkcfx1::convert() {
     std::unique_ptr<TFxgkcfx2> d(makeConversion());
-    if (d) d->exec();
+    if (d) Dialogs::exec(*d);
 }
 
 void TFkcfx1::split() {
@@ -287,11 +285,11 @@ void TFkcfx1::print(bool withPrices) {
         const QString header = dm()->shopText(QStringLiteral("mcdy"));
         Print::ReportForm& f = Print::form(withPrices ? QStringLiteral("TFdykcfx1") : QStringLiteral("TFdykcfx2"));
         f.useVariant(0, header);
-        Master::DatasetRows rows(dm()->AQkcfx1);
+        DatasetRows rows(dm()->AQkcfx1);
         f.setRows(&rows);
         f.setSlot(QStringLiteral("e1"), panels_->text(2));
         if (withPrices) f.setSlot(QStringLiteral("e2"), panels_->text(4));
-        f.preview(this);
+        Print::preview(f, this);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -432,15 +430,11 @@ bool TFxgkcfx2::eventFilter(QObject* o, QEvent* e) {
 
 void TFxgkcfx2::lookUpTyped(const QString& code) {
     if (smbj_->text() != QLatin1String("sao")) return;
-    Dataset probe(QStringLiteral("kchsLookup"));
     QString name, unit;
     try {
-        probe.add(QStringLiteral("SELECT * FROM sp"));
-        probe.add(QStringLiteral("where txm=? collate nocase"), {code});
-        probe.open();
-        if (probe.recordCount() == 1) {
-            name = probe.text(QStringLiteral("ppgg"));
-            unit = probe.text(QStringLiteral("dw"));
+        if (const auto g = Catalogue::byCode(code)) {
+            name = g->name;
+            unit = g->unit;
         }
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
@@ -480,7 +474,7 @@ void TFxgkcfx2::confirm() {
     // The stock list now shows the goods that gained stock.
     Dataset* ds = dm()->AQkcfx1;
     try {
-        Master::ControlsOff off(ds);
+        Dataset::ControlsOff off(ds);
         ds->clearSql();
         ds->add(QStringLiteral("SELECT * FROM sp"));
         ds->add(QStringLiteral("where txm=? collate nocase"), {edit_[5]->text()});

@@ -1,9 +1,9 @@
 #include "records/stocktake.h"
 #include "admin/journal.h"
+#include "data/clock.h"
 #include "data/db.h"
 #include "slips/slipdomain.h"
 
-#include <QSqlQuery>
 #include <QVariant>
 
 namespace Stocktake {
@@ -68,7 +68,7 @@ Totals totals(const QList<Line>& lines, bool uncountedToZero) {
 
 QStringList categories() {
     QStringList out;
-    QSqlQuery q = Db::select(QStringLiteral("select lb from lb order by id"));
+    Db::Rows q = Db::query(QStringLiteral("select lb from lb order by id"));
     while (q.next()) out << q.value(0).toString();
     return out;
 }
@@ -82,9 +82,8 @@ std::optional<qint64> openCount() {
 std::optional<qint64> start(const QString& category, const QString& maker) {
     Db::Transaction tx;
     if (openCount()) return std::nullopt;
-    Db::exec(QStringLiteral("insert into kcpd (rq, lb, zhidan, zt) values (?, ?, ?, ?)"),
-             {Slips::today().toString(Qt::ISODate), text(category), text(maker), Open});
-    const qint64 id = Db::scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
+    const qint64 id = Db::insert(QStringLiteral("insert into kcpd (rq, lb, zhidan, zt) values (?, ?, ?, ?)"),
+                                 {Clock::today().toString(Qt::ISODate), text(category), text(maker), Open});
     QString sql = QStringLiteral("insert into kcpdmx (pdid, txm, ppgg, dw, zmsl) select ?, txm, ppgg, dw, kcsl from sp");
     QVariantList values{id};
     if (!category.isEmpty()) {
@@ -98,7 +97,7 @@ std::optional<qint64> start(const QString& category, const QString& maker) {
 
 Count load(qint64 id) {
     Count c;
-    QSqlQuery h = Db::select(QStringLiteral("select id, rq, lb, zhidan, zt, dh, wpgl from kcpd where id=?"), {id});
+    Db::Rows h = Db::query(QStringLiteral("select id, rq, lb, zhidan, zt, dh, wpgl from kcpd where id=?"), {id});
     if (!h.next()) throw Db::Error(Text::NotOpen);
     c.id = h.value(0).toLongLong();
     c.date = h.value(1).toString();
@@ -107,7 +106,7 @@ Count load(qint64 id) {
     c.state = h.value(4).toString();
     c.number = h.value(5).toString();
     c.uncountedToZero = h.value(6).toInt() != 0;
-    QSqlQuery q = Db::select(QStringLiteral("select m.id, m.txm, m.ppgg, m.dw, m.zmsl, m.pdsl, (select kcjg %1) "
+    Db::Rows q = Db::query(QStringLiteral("select m.id, m.txm, m.ppgg, m.dw, m.zmsl, m.pdsl, (select kcjg %1) "
                                      "from kcpdmx m where m.pdid=? order by m.id").arg(GoodsOfLine),
                       {id});
     while (q.next()) {
@@ -132,14 +131,16 @@ void setCounted(qint64 lineId, std::optional<Decimal> counted) {
 
 Scan scan(qint64 countId, const QString& code) {
     Scan s;
-    QSqlQuery q = Db::select(QStringLiteral("select id from kcpdmx where pdid=? and txm=? collate nocase limit 2"), {countId, code});
-    if (!q.next()) return s;
-    const qint64 line = q.value(0).toLongLong();
-    if (q.next()) {
-        s.result = Scan::Ambiguous;
-        return s;
+    qint64 line = 0;
+    {
+        Db::Rows q = Db::query(QStringLiteral("select id from kcpdmx where pdid=? and txm=? collate nocase limit 2"), {countId, code});
+        if (!q.next()) return s;
+        line = q.integer(0);
+        if (q.next()) {
+            s.result = Scan::Ambiguous;
+            return s;
+        }
     }
-    q.finish();
     Db::exec(QStringLiteral("update kcpdmx set pdsl=coalesce(pdsl, 0)+? where id=?"), {raw(Decimal::fromInt(1)), line});
     s.result = Scan::Added;
     s.lineId = line;
@@ -156,7 +157,7 @@ void discard(qint64 id) {
 
 QStringList movedSince(qint64 id) {
     QStringList out;
-    QSqlQuery q = Db::select(QStringLiteral("select m.ppgg from kcpdmx m where m.pdid=? and (select kcsl %1) <> m.zmsl order by m.id")
+    Db::Rows q = Db::query(QStringLiteral("select m.ppgg from kcpdmx m where m.pdid=? and (select kcsl %1) <> m.zmsl order by m.id")
                           .arg(GoodsOfLine),
                       {id});
     while (q.next()) out << q.value(0).toString();
@@ -178,7 +179,7 @@ QString post(qint64 id, bool uncountedToZero, const QString& handler, const QStr
         Db::exec(QStringLiteral("insert into rkglc (dh, bj, txm, ppgg, dw, sl, jg, je) values (?, 'dz', ?, ?, ?, ?, ?, ?)"),
                  {number, l.code, l.name, l.unit, raw(d), raw(l.unitCost), raw(amount)});
     }
-    const QString today = Slips::today().toString(Qt::ISODate);
+    const QString today = Clock::today().toString(Qt::ISODate);
     if (!number.isEmpty()) {
         h.number = number;
         h.date = today;

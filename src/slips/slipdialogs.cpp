@@ -1,10 +1,13 @@
 #include "slips/slipdialogs.h"
+#include "data/clock.h"
+#include "slips/slipdatasets.h"
 #include "slips/slipdomain.h"
 #include "slips/slipwindow.h"
 #include "data/db.h"
-#include "master/mastercommon.h"
+#include "data/sql.h"
 #include "ui/datagrid.h"
 #include "ui/daterange.h"
+#include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/widgets.h"
 #include "ui/msg.h"
@@ -22,22 +25,6 @@
 
 using namespace Slips;
 
-namespace {
-
-DialogRunner& runner() {
-    static DialogRunner r;
-    return r;
-}
-
-void runModal(QDialog& d) {
-    if (runner()) runner()(d);
-    else d.exec();
-}
-
-
-} // namespace
-
-void Slips::setDialogRunner(DialogRunner r) { runner() = std::move(r); }
 
 // ---------------------------------------------------------------- chooser
 
@@ -78,7 +65,7 @@ SlipChooser::SlipChooser(SlipWindow* window, QWidget* parent)
     panel->addWidget(close_);
     v->addLayout(panel);
 
-    grid_ = new DataGrid(kind_.header(),
+    grid_ = new DataGrid(Slips::headerDataset(kind_),
                          {ColumnSpec::centred("shbj", "审核", 52), ColumnSpec::text("rq", "日期", 90),
                           ColumnSpec::text("dh", "单号", 110),
                           ColumnSpec::text(kind_.partnerField, kind_.partnerCaption, 150),
@@ -97,8 +84,8 @@ SlipChooser::SlipChooser(SlipWindow* window, QWidget* parent)
     Keys::install(this, close_);
     Keys::enterPresses(filter_, query_);
 
-    to_->setDate(today());
-    from_->setDate(today().addMonths(-1));
+    to_->setDate(Clock::today());
+    from_->setDate(Clock::today().addMonths(-1));
     byDate_->setChecked(false);
 }
 
@@ -112,17 +99,17 @@ void SlipChooser::run(SlipWindow* window, const QString& filter) {
     }
     c->filterBox()->setText(filter);
     c->query();
-    runModal(*c);
+    Dialogs::exec(*c);
 }
 
 void SlipChooser::query() {
-    Dataset* ds = kind_.header();
+    Dataset* ds = Slips::headerDataset(kind_);
     try {
-        Master::ControlsOff off(ds);
+        Dataset::ControlsOff off(ds);
         ds->clearSql();
         ds->add(QStringLiteral("SELECT * FROM %1").arg(kind_.headerTable));
-        ds->add(QStringLiteral("where ") + kind_.partnerField + Master::LikeEscape,
-                {Master::containsPattern(filter_->text())});
+        ds->add(QStringLiteral("where ") + kind_.partnerField + Sql::LikeEscape,
+                {Sql::contains(filter_->text())});
         if (byDate_->isChecked())
             ds->add(QStringLiteral("and rq>=? and rq<=?"),
                     {from_->date().toString(Qt::ISODate), to_->date().toString(Qt::ISODate)});
@@ -133,12 +120,11 @@ void SlipChooser::query() {
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
-    Master::clearTitleSort(grid_);
     grid_->setFocus();
 }
 
 void SlipChooser::choose() {
-    Dataset* ds = kind_.header();
+    Dataset* ds = Slips::headerDataset(kind_);
     if (!ds->isOpen() || ds->isEmpty()) {
         Msg::warn(QStringLiteral("没有单据可选择！"), this);
         return;
@@ -232,7 +218,7 @@ void LineEditDialog::run(SlipWindow* window) {
     std::unique_ptr<LineEditDialog> d;
     if (window->kind().kind == Kind::Movement) d = std::make_unique<TFxgmx2>(window, window);
     else d = std::make_unique<TFxgmx1>(window, window);
-    runModal(*d);
+    Dialogs::exec(*d);
 }
 
 QLineEdit* LineEditDialog::box(const QString& name) const { return findChild<QLineEdit*>(name); }

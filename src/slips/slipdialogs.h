@@ -108,9 +108,3 @@ class TFxgmx2 : public LineEditDialog {
 public:
     using LineEditDialog::LineEditDialog;
 };
-
-namespace Slips {
-// How the dialogs above run modally; default exec(). Tests drive them without a nested loop.
-using DialogRunner = std::function<void(QDialog& dialog)>;
-void setDialogRunner(DialogRunner runner);
-} // namespace Slips

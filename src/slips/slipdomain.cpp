@@ -1,33 +1,21 @@
 #include "slips/slipdomain.h"
 #include "admin/journal.h"
+#include "data/clock.h"
 #include "data/db.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
 
 namespace Slips {
 namespace {
-
-QDate g_today;
 
 QVariant raw(Decimal d) { return QVariant::fromValue<qlonglong>(d.raw()); }
 // Text columns hold '' for nothing, never NULL.
 QString text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 Decimal decOf(const QVariant& v) { return Decimal::fromRaw(v.toLongLong()); }
 
-QSqlQuery run(const QString& sql, const QVariantList& values) {
-    QSqlQuery q(Db::connection());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) throw Db::Error(q.lastError().text());
-    for (const QVariant& v : values) q.addBindValue(v);
-    if (!q.exec()) throw Db::Error(q.lastError().text());
-    return q;
-}
-
 std::optional<QString> numberWithSerial(const KindDesc& kind, int last) {
     if (last > 998) return std::nullopt;
-    return makeNumber(kind.prefix, today(), last + 1);
+    return makeNumber(kind.prefix, Clock::today(), last + 1);
 }
 
 struct Line {
@@ -37,7 +25,7 @@ struct Line {
 
 QList<Line> slipLines(const KindDesc& kind, const QString& number) {
     const bool sales = kind.sales();
-    QSqlQuery q = run(QStringLiteral("select txm, ppgg, dw, sl, jg, je%1 from %2 where dh=? and bj<>'ds' order by id")
+    Db::Rows q = Db::query(QStringLiteral("select txm, ppgg, dw, sl, jg, je%1 from %2 where dh=? and bj<>'ds' order by id")
                           .arg(sales ? QStringLiteral(", cbjg, cbje, maoli") : QString(), kind.lineTable),
                       {number});
     QList<Line> lines;
@@ -91,11 +79,21 @@ void postStock(const KindDesc& kind, Line l, bool back) {
         l.quantity = -l.quantity;
         l.amount = -l.amount;
     }
-    QSqlQuery q = run(QStringLiteral("select id, kcsl, kcje, kcjg from sp where txm=? collate nocase "
-                                     "and ppgg=? collate nocase and dw=? collate nocase order by id limit 1"),
-                      {l.code, l.name, l.unit});
-    if (!q.next()) {
-        Stock s{l.quantity, l.amount, l.price};
+    qlonglong id = 0;
+    Stock s;
+    bool found = false;
+    {
+        Db::Rows q = Db::query(QStringLiteral("select id, kcsl, kcje, kcjg from sp where txm=? collate nocase "
+                                              "and ppgg=? collate nocase and dw=? collate nocase order by id limit 1"),
+                               {l.code, l.name, l.unit});
+        if (q.next()) {
+            found = true;
+            id = q.integer(0);
+            s = Stock{q.dec(1), q.dec(2), q.dec(3)};
+        }
+    }
+    if (!found) {
+        s = Stock{l.quantity, l.amount, l.price};
         if (kind.sales()) {
             s.unitCost = l.unitCost;
             s.quantity = -l.quantity;
@@ -107,9 +105,6 @@ void postStock(const KindDesc& kind, Line l, bool back) {
                   raw(s.unitCost)});
         return;
     }
-    const qlonglong id = q.value(0).toLongLong();
-    Stock s{decOf(q.value(1)), decOf(q.value(2)), decOf(q.value(3))};
-    q.finish();
     switch (kind.kind) {
     case Kind::Purchase: s = purchased(s, l.quantity, l.amount); break;
     case Kind::Retail:
@@ -135,7 +130,7 @@ void audit(const KindDesc& kind, const Header& h, const QList<Line>& lines) {
 // A slip's header as the journal shows it before an un-audit or a delete.
 QString journalText(const KindDesc& kind, const QString& number) {
     const QString money = kind.money() ? QStringLiteral(", %1, %2, qk").arg(kind.dueField, kind.paidField) : QString();
-    QSqlQuery q = run(QStringLiteral("select shbj, %1, hjsl, hjje%2 from %3 where dh=?")
+    Db::Rows q = Db::query(QStringLiteral("select shbj, %1, hjsl, hjje%2 from %3 where dh=?")
                           .arg(kind.partnerField, money, kind.headerTable),
                       {number});
     if (!q.next()) return {};
@@ -166,9 +161,6 @@ QString ofKind(const KindDesc& kind) {
 
 } // namespace
 
-QDate today() { return g_today.isValid() ? g_today : QDate::currentDate(); }
-void setToday(const QDate& day) { g_today = day; }
-
 QString makeNumber(const QString& prefix, const QDate& day, int serial) {
     return prefix + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("%1").arg(serial, 3, 10, QLatin1Char('0'));
 }
@@ -177,7 +169,7 @@ int serialOf(const QString& number) { return number.mid(11, 3).toInt(); }
 
 std::optional<QString> nextNumber(const KindDesc& kind) {
     QString sql = QStringLiteral("select dh from %1 where kdrq=?").arg(kind.headerTable);
-    QVariantList values{today().toString(Qt::ISODate)};
+    QVariantList values{Clock::today().toString(Qt::ISODate)};
     if (!kind.numberLike().isEmpty()) {
         sql += QStringLiteral(" and dh like ?");
         values << kind.numberLike();
@@ -192,6 +184,13 @@ std::optional<QString> numberAfter(const KindDesc& kind, const QString& saved) {
 }
 
 Decimal lineAmount(Decimal quantity, Decimal price) { return (quantity * price).round2(); }
+
+Decimal priceOf(const KindDesc& kind, const Catalogue::Goods& goods) {
+    if (kind.priceField == QLatin1String("jj")) return goods.jj;
+    if (kind.priceField == QLatin1String("xjls")) return goods.xjls;
+    if (kind.priceField == QLatin1String("xjpf")) return goods.xjpf;
+    return goods.kcjg;
+}
 
 SalesCost salesCost(Decimal unitCost, Decimal quantity, Decimal amount) {
     const Decimal cost = (unitCost * quantity).round2();
@@ -345,12 +344,11 @@ qint64 saveSlip(const KindDesc& kind, const Header& slip, bool checkOut, qint64 
     qint64 id = headerId;
     if (headerId == 0) {
         columns << "kdrq" << "dh";
-        values << today().toString(Qt::ISODate) << h.number;
+        values << Clock::today().toString(Qt::ISODate) << h.number;
         QStringList marks;
         for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
-        Db::exec(QStringLiteral("insert into %1 (%2) values (%3)").arg(kind.headerTable, columns.join(u','), marks.join(u',')),
-                 values);
-        id = Db::scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
+        id = Db::insert(QStringLiteral("insert into %1 (%2) values (%3)").arg(kind.headerTable, columns.join(u','), marks.join(u',')),
+                        values);
     } else {
         QStringList sets;
         for (const QString& c : columns) sets << c + QStringLiteral("=?");

@@ -3,6 +3,7 @@
 // the money checks, the working-line states, saving and the audit that moves stock.
 #include "data/db.h"
 #include "data/decimal.h"
+#include "master/catalogue.h"
 #include "slips/slipkinds.h"
 
 #include <QDate>
@@ -10,10 +11,6 @@
 #include <optional>
 
 namespace Slips {
-
-// "Today" for numbering and the creation date; tests set it (an invalid date: the clock).
-QDate today();
-void setToday(const QDate& day);
 
 // ---------------------------------------------------------------- numbers
 
@@ -33,6 +30,8 @@ std::optional<QString> numberAfter(const KindDesc& kind, const QString& saved);
 
 // A line's amount: quantity × price rounded to two decimals.
 Decimal lineAmount(Decimal quantity, Decimal price);
+// The goods' price a line of the kind takes (its priceField: jj, xjls, xjpf or kcjg).
+Decimal priceOf(const KindDesc& kind, const Catalogue::Goods& goods);
 // A sales line's cost amount and gross profit.
 struct SalesCost {
     Decimal cost;     // cbje

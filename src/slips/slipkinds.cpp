@@ -1,5 +1,4 @@
 #include "slips/slipkinds.h"
-#include "data/dm.h"
 
 namespace Slips {
 namespace {
@@ -152,10 +151,6 @@ const KindDesc* all() {
 }
 
 } // namespace
-
-Dataset* KindDesc::header() const { return dm()->dataset(headerDataset); }
-Dataset* KindDesc::lines() const { return dm()->dataset(lineDataset); }
-Dataset* KindDesc::ledger() const { return dm()->dataset(ledgerDataset); }
 
 const KindDesc& kindDesc(Kind kind) { return all()[int(kind)]; }
 

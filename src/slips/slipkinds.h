@@ -3,8 +3,6 @@
 // table of differences that the entry windows, choosers, line edit dialogs and the audit read.
 #include <QString>
 
-class Dataset;
-
 namespace Slips {
 
 enum class Kind { Purchase, Retail, Wholesale, Movement };
@@ -63,10 +61,6 @@ struct KindDesc {
     bool sales() const { return kind == Kind::Retail || kind == Kind::Wholesale; }
     // Retail and wholesale share their tables: the prefix tells their headers apart.
     QString numberLike() const { return sales() ? prefix + QLatin1Char('%') : QString(); }
-
-    Dataset* header() const;
-    Dataset* lines() const;
-    Dataset* ledger() const;
 };
 
 const KindDesc& kindDesc(Kind kind);

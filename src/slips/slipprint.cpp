@@ -2,6 +2,7 @@
 #include "data/dm.h"
 #include "data/session.h"
 #include "print/amounts.h"
+#include "print/preview.h"
 #include "print/report.h"
 
 namespace Slips {
@@ -23,7 +24,7 @@ void previewSlip(const KindDesc& kind, const SlipTexts& slip, const Print::Repor
         f.setSlot(QStringLiteral("QRLbz4"), dm()->shopText(QStringLiteral("bz4")));
         Print::setSalesMoney(f, slip.due, slip.paid);
     }
-    f.preview(parent);
+    Print::preview(f, parent);
 }
 
 } // namespace Slips

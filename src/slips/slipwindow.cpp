@@ -1,4 +1,5 @@
 #include "slips/slipwindow.h"
+#include "data/clock.h"
 #include "slips/slipdialogs.h"
 #include "slips/slipdomain.h"
 #include "slips/slipprint.h"
@@ -6,10 +7,12 @@
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
+#include "master/catalogue.h"
 #include "master/categories.h"
-#include "master/mastercommon.h"
+#include "ui/datasetrows.h"
 #include "master/pickers.h"
 #include "ui/datagrid.h"
+#include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 #include "ui/widgets.h"
@@ -24,7 +27,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -397,25 +399,13 @@ void SlipWindow::lookUpCode(const QString& code) {
     matchedCode_.clear();
     if (!code.isEmpty()) {
         try {
-            QSqlQuery q(Db::connection());
-            q.setForwardOnly(true);
-            q.prepare(QStringLiteral("select txm, ppgg, dw, kcsl, %1, kcjg from sp where txm=? collate nocase limit 2")
-                          .arg(kind_.priceField));
-            q.addBindValue(code);
-            if (q.exec() && q.next()) {
-                const QStringList row{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
-                const Decimal s = Decimal::fromRaw(q.value(3).toLongLong());
-                const Decimal p = Decimal::fromRaw(q.value(4).toLongLong());
-                const Decimal k = Decimal::fromRaw(q.value(5).toLongLong());
-                // Only one goods row may answer a code.
-                if (!q.next()) {
-                    matchedCode_ = row[0];
-                    name = row[1];
-                    unit = row[2];
-                    stock = s.toString();
-                    price = p.toString();
-                    cost = k.toString();
-                }
+            if (const auto g = Catalogue::byCode(code)) {
+                matchedCode_ = g->code;
+                name = g->name;
+                unit = g->unit;
+                stock = g->kcsl.toString();
+                price = Slips::priceOf(kind_, *g).toString();
+                cost = g->kcjg.toString();
             }
         } catch (const Db::Error&) {
             // A closed connection finds nothing; the commands report it.
@@ -570,7 +560,7 @@ void SlipWindow::pickPartner() {
     case Kind::Wholesale: TFkh2::pick(this, this); break;
     case Kind::Movement: {
         TFrklx1 list(box("lx"), this);
-        list.exec();
+        Dialogs::exec(list);
         break;
     }
     }
@@ -592,7 +582,7 @@ void SlipWindow::newSlip() {
     setWindowTitle(kind_.newCaption);
     mode_->setText(New);
     headerId_ = 0;
-    date_->setDate(today());
+    date_->setDate(Clock::today());
     for (const QString& f : {QStringLiteral("jsr"), kind_.partnerField, QStringLiteral("bz"), QStringLiteral("txm"),
                              QStringLiteral("ppgg"), QStringLiteral("dw")})
         box(f)->clear();
@@ -801,7 +791,7 @@ void SlipWindow::printSlip() {
         texts.due = box(kind_.dueField)->text();
         texts.paid = box(kind_.paidField)->text();
     }
-    Master::DatasetRows rows(lines_);
+    DatasetRows rows(lines_);
     previewSlip(kind_, texts, rows, this);
 }
 

@@ -2,8 +2,6 @@
 #include "data/db.h"
 #include "slips/slipdomain.h"
 
-#include <QSqlQuery>
-
 namespace Till {
 namespace {
 
@@ -40,7 +38,7 @@ QList<Short> goodsGoingNegative(const Slips::KindDesc& kind, const QString& numb
         Decimal sold;
     };
     QList<Sum> sums;
-    QSqlQuery q = Db::select(QStringLiteral("select txm, ppgg, dw, sl from %1 where dh=? and bj<>'ds' order by id").arg(kind.lineTable),
+    Db::Rows q = Db::query(QStringLiteral("select txm, ppgg, dw, sl from %1 where dh=? and bj<>'ds' order by id").arg(kind.lineTable),
                       {number});
     while (q.next()) {
         const QString code = q.value(0).toString(), name = q.value(1).toString(), unit = q.value(2).toString();
@@ -73,7 +71,7 @@ QString negativeStockQuestion(const QList<Short>& goods) {
 }
 
 std::optional<Print::Receipt> receiptOf(const QString& number) {
-    QSqlQuery h = Db::select(QStringLiteral("select rq, kh, hjsl, hjje, yhe, yse, sse, zhidan from xsglz where dh=?"), {number});
+    Db::Rows h = Db::query(QStringLiteral("select rq, kh, hjsl, hjje, yhe, yse, sse, zhidan from xsglz where dh=?"), {number});
     if (!h.next()) return std::nullopt;
     Print::Receipt r;
     r.number = number;
@@ -85,9 +83,9 @@ std::optional<Print::Receipt> receiptOf(const QString& number) {
     r.due = decOf(h.value(5));
     r.received = decOf(h.value(6));
     r.operatorName = h.value(7).toString();
-    QSqlQuery l = Db::select(QStringLiteral("select ppgg, sl, jg, je from xsglc where dh=? and bj<>'ds' order by id"), {number});
+    Db::Rows l = Db::query(QStringLiteral("select ppgg, sl, jg, je from xsglc where dh=? and bj<>'ds' order by id"), {number});
     while (l.next()) r.lines << Print::ReceiptLine{l.value(0).toString(), decOf(l.value(1)), decOf(l.value(2)), decOf(l.value(3))};
-    QSqlQuery s = Db::select(QStringLiteral("select mczc, mcdy, bz3, bz4, dh, dz from danwei order by id limit 1"), {});
+    Db::Rows s = Db::query(QStringLiteral("select mczc, mcdy, bz3, bz4, dh, dz from danwei order by id limit 1"), {});
     if (s.next()) {
         r.shopName = s.value(0).toString();
         r.printHeader = s.value(1).toString();
@@ -102,7 +100,7 @@ std::optional<Print::Receipt> receiptOf(const QString& number) {
 QList<Print::LabelGoods> labelGoodsOfSlip(const Slips::KindDesc& kind, const QString& number) {
     QList<Print::LabelGoods> out;
     QList<Decimal> quantities;
-    QSqlQuery q = Db::select(QStringLiteral("select txm, ppgg, dw, sl from %1 where dh=? and bj<>'ds' order by id").arg(kind.lineTable),
+    Db::Rows q = Db::query(QStringLiteral("select txm, ppgg, dw, sl from %1 where dh=? and bj<>'ds' order by id").arg(kind.lineTable),
                       {number});
     while (q.next()) {
         const QString code = q.value(0).toString(), name = q.value(1).toString(), unit = q.value(2).toString();

@@ -3,8 +3,7 @@
 // a repeated scan added to the last line, the goods a check-out would take below zero, and the
 // receipt of a saved slip.
 #include "data/decimal.h"
-#include "print/labels.h"
-#include "print/receipt.h"
+#include "print/values.h"
 #include "slips/slipkinds.h"
 
 #include <QList>

@@ -1,4 +1,5 @@
 #include "slips/tillwindow.h"
+#include "data/clock.h"
 #include "slips/slipwindow.h"
 #include "slips/till.h"
 #include "data/dataset.h"
@@ -8,6 +9,7 @@
 #include "print/preview.h"
 #include "print/printerbox.h"
 #include "print/receipt.h"
+#include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 #include "ui/widgets.h"
@@ -173,7 +175,7 @@ void SlipExtras::saved(const QString& number, bool checkedOut) {
     lastNumber_ = number;
     lastCash_ = pendingCash_;
     lastChange_ = pendingChange_;
-    lastTime_ = QTime::currentTime();
+    lastTime_ = Clock::now().time();
     change_->setText(lastChange_ ? QStringLiteral("找零：") + lastChange_->format00() : QString());
     const PcSettings::Till& o = options_;
     if (!o.printAfterCheckOut) return;
@@ -213,7 +215,7 @@ void SlipExtras::printReceipt() {
 
 void SlipExtras::openSettings() {
     TFsysz1 dialog(w_);
-    dialog.exec();
+    Dialogs::exec(dialog);
     options_ = PcSettings::till();
 }
 
@@ -234,7 +236,7 @@ void SlipExtras::printLabels() {
         return;
     }
     TFbqdy1 dialog({}, goods, w_);
-    dialog.exec();
+    Dialogs::exec(dialog);
 }
 
 // ------------------------------------------------------------------ settings

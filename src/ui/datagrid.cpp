@@ -7,7 +7,12 @@
 
 DatasetModel::DatasetModel(Dataset* ds, QList<ColumnSpec> columns, QObject* parent)
     : QAbstractTableModel(parent), ds_(ds), cols_(std::move(columns)) {
-    connect(ds, &Dataset::reset, this, [this] { beginResetModel(); endResetModel(); });
+    connect(ds, &Dataset::reset, this, [this] {
+        // A result without a sort has no bold title.
+        if (ds_ && ds_->sortExpr().isEmpty()) bold_ = -1;
+        beginResetModel();
+        endResetModel();
+    });
     connect(ds, &Dataset::rowChanged, this, [this](int r) {
         emit dataChanged(index(r, 0), index(r, columnCount() - 1));
     });
@@ -74,13 +79,15 @@ void setUpListGrid(QTableView* view, const QList<ColumnSpec>& columns) {
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->verticalHeader()->setDefaultSectionSize(22);
+    view->verticalHeader()->setDefaultSectionSize(std::max(22, view->fontMetrics().height() + 6));
     view->verticalHeader()->setFixedWidth(12);
     view->verticalHeader()->setSectionsClickable(false);
     view->horizontalHeader()->setHighlightSections(false);
     view->setAlternatingRowColors(false);
+    // The widths are made for a 9-point font; a larger one widens them, a smaller one never narrows.
+    const double factor = std::max(1.0, view->font().pointSizeF() / 9.0);
     for (int i = 0; i < columns.size(); ++i) {
-        view->setColumnWidth(i, columns[i].width);
+        view->setColumnWidth(i, int(columns[i].width * factor));
         view->setColumnHidden(i, !columns[i].visible);
     }
 }
@@ -100,6 +107,10 @@ DataGrid::DataGrid(Dataset* ds, QList<ColumnSpec> columns, QWidget* parent) : QT
     });
     connect(ds, &Dataset::currentChanged, this, [this](int) { syncCurrent(); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { syncCurrent(); });
+}
+
+double DataGrid::widthFactor() const {
+    return std::max(1.0, font().pointSizeF() / 9.0);
 }
 
 void DataGrid::syncCurrent() {

@@ -68,6 +68,8 @@ public:
     // Title-click rule: ascending, then descending on the same column; bold title.
     void sortByColumn(int column);
     void setColumnVisibleSpec(int column, bool visible);
+    // The columns' design widths are multiplied by this for the grid's font.
+    double widthFactor() const;
 
 signals:
     void rowActivated();          // double-click or Enter: the list's main row action

@@ -1,6 +1,13 @@
 #pragma once
+// A from/to pair of date boxes that stay in order.
+#include "data/sql.h"
+
 class QDateEdit;
 
-// A from/to pair of date pickers that stay in order: a "from" moved past "to" pulls "to"
-// along, a "to" moved before "from" pulls "from" back.
+// The range after one end moved: a start moved past the end takes the end along, an end
+// moved before the start takes the start back.
+Sql::DateRange orderedRange(Sql::DateRange range, bool startMoved);
+
+// Keeps the pair ordered when a date is typed (on leaving the box), picked in the calendar,
+// or set by the program.
 void keepDatesOrdered(QDateEdit* from, QDateEdit* to);

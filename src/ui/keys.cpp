@@ -210,14 +210,13 @@ private:
 
 QString normaliseTypedNumber(const QString& text) {
     const QString t = text.trimmed();
-    if (t.isEmpty() || t == QLatin1String("-") || t == QLatin1String(".") || t == QLatin1String("-."))
-        return QStringLiteral("0");
-    auto d = Decimal::parse(t);
+    const auto d = Decimal::fromTyped(t);
     // Not a number: left as it is, so that reading the box refuses it.
     if (!d) return text;
     const int dot = t.indexOf(u'.');
     if (dot >= 0 && t.size() - dot - 1 > 2) return d->format00();
-    return t;
+    // Blank, "-" and "." show as 0.
+    return Decimal::parse(t) ? t : QStringLiteral("0");
 }
 
 NumberEdit::NumberEdit(QWidget* parent, bool allowNegative, Kind kind)

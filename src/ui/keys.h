@@ -64,6 +64,11 @@ public:
     // The same for a command about to act on it: a refusal is shown ("提示") and the box
     // focused, and nullopt returned.
     std::optional<::Decimal> take(const QString& caption);
+    // The value held within the box's range; nullopt when read() would refuse it.
+    std::optional<::Decimal> value() const { return read(QString()).value; }
+    ::Decimal valueOr(::Decimal fallback) const { return value().value_or(fallback); }
+    // Shows a value: shortest form, or with `decimals` places.
+    void setValue(::Decimal d, int decimals = -1) { setText(decimals < 0 ? d.toString() : d.toFixed(decimals)); }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -1,6 +1,8 @@
 #include "ui/listwindow.h"
 #include "ui/keys.h"
+#include "ui/msg.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -62,7 +64,57 @@ DataGrid* ListWindow::setGrid(Dataset* ds, QList<ColumnSpec> columns) {
     grid_ = new DataGrid(ds, std::move(columns), this);
     grid_->setObjectName(QStringLiteral("DBGrid1"));
     body_->addWidget(grid_, 1);
+    if (ds) {
+        for (auto signal : {&Dataset::rowInserted, &Dataset::rowChanged, &Dataset::rowRemoved})
+            connect(ds, signal, this, [this] { rowsChanged(); });
+        connect(ds, &Dataset::reset, this, [this] { rowsChanged(); });
+    }
     return grid_;
+}
+
+void ListWindow::setCommands(const QList<ListCommand>& commands, const QString& closeName) {
+    QList<const ListCommand*> menu;
+    for (const ListCommand& c : commands) {
+        if (!c.name.isEmpty()) {
+            QToolButton* b = c.glyph == QStyle::SP_CustomBase ? addButton(c.name, c.caption)
+                                                               : addButton(c.name, c.caption, c.glyph);
+            connect(b, &QToolButton::clicked, this, c.run);
+        }
+        if (!c.menuName.isEmpty()) menu << &c;
+        if (c.onActivate && grid_) connect(grid_, &DataGrid::rowActivated, this, c.run);
+    }
+    std::stable_sort(menu.begin(), menu.end(), [](auto* a, auto* b) { return a->menuPlace < b->menuPlace; });
+    for (const ListCommand* c : menu) {
+        auto* a = new QAction(c->menuCaption.isEmpty() ? c->caption : c->menuCaption, grid_);
+        a->setObjectName(c->menuName);
+        connect(a, &QAction::triggered, this, c->run);
+        grid_->addAction(a);
+    }
+    if (!menu.isEmpty()) grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    setCloseButton(addButton(closeName, QStringLiteral("关闭"), QStyle::SP_DialogCloseButton));
+}
+
+QAction* ListWindow::menuAction(const QString& name) const {
+    return grid_ ? grid_->findChild<QAction*>(name, Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void ListWindow::setGuard(std::function<bool()> isOpen, const QString& notOpen) {
+    isOpen_ = std::move(isOpen);
+    notOpen_ = notOpen;
+}
+
+bool ListWindow::ready(const QString& noRows) {
+    Dataset* ds = grid_ ? grid_->dataset() : nullptr;
+    const bool open = isOpen_ ? isOpen_() : ds && ds->isOpen();
+    if (!open) {
+        Msg::warn(notOpen_, this);
+        return false;
+    }
+    if (!noRows.isEmpty() && (!ds || ds->isEmpty())) {
+        Msg::warn(noRows, this);
+        return false;
+    }
+    return true;
 }
 
 void ListWindow::setSidePanel(QWidget* w) { row_->insertWidget(0, w); }

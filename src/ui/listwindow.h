@@ -6,13 +6,29 @@
 
 #include <QDialog>
 #include <QStyle>
+#include <functional>
 
 class QAbstractButton;
+class QAction;
 class QHBoxLayout;
 class QLabel;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
+
+// One command of a list window: its toolbar button, and where asked its entry in the grid's
+// pop-up menu and the row action (double-click or Enter). The windows' tables of these are
+// their whole toolbar.
+struct ListCommand {
+    QString name;                    // the button's objectName ("": in the pop-up menu only)
+    QString caption;                 // "新增"
+    QStyle::StandardPixmap glyph = QStyle::SP_CustomBase;   // SP_CustomBase: none
+    std::function<void()> run;
+    QString menuName = {};           // also in the pop-up menu, under this objectName ("sc", "N1")
+    QString menuCaption = {};        // its caption there, when not the button's
+    int menuPlace = 0;               // the menu's order (entries of equal place: as listed)
+    bool onActivate = false;         // the row action
+};
 
 class ListWindow : public QDialog {
     Q_OBJECT
@@ -43,11 +59,23 @@ public:
     QToolButton* button(const QString& name) const;
     QVBoxLayout* bodyLayout() const { return body_; }
 
+    // The toolbar from a table of commands (after setGrid), ending with the close button.
+    void setCommands(const QList<ListCommand>& commands, const QString& closeName = QStringLiteral("guan"));
+    // An entry of the grid's pop-up menu, by objectName.
+    QAction* menuAction(const QString& name) const;
+    // What "open" means for the commands' guard: by default the grid's dataset is open.
+    void setGuard(std::function<bool()> isOpen, const QString& notOpen = QStringLiteral("数据表未打开，请先查询！"));
+    // The guard of a command that needs the list: warns "数据表未打开，请先查询！" when it is not
+    // open, or `noRows` when it has no rows (none given: rows are not needed).
+    bool ready(const QString& noRows = {});
+
 protected:
     // Called once, when the window is first shown: brought forward later, it keeps what it shows.
     virtual void firstShown() {}
     // The shared dataset the window closes when it closes (none by default).
     virtual Dataset* closedWithWindow() const { return nullptr; }
+    // After any change of the rows the grid shows (a load, a query, a row saved or deleted).
+    virtual void rowsChanged() {}
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
@@ -59,4 +87,6 @@ private:
     DataGrid* grid_ = nullptr;
     QLabel* status_;
     QLabel* count_ = nullptr;
+    std::function<bool()> isOpen_;
+    QString notOpen_ = QStringLiteral("数据表未打开，请先查询！");
 };

@@ -1,5 +1,6 @@
 #include "ui/mdi.h"
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QDialog>
@@ -50,6 +51,8 @@ QMdiSubWindow* frameOf(QWidget* w) {
         if (auto* s = qobject_cast<QMdiSubWindow*>(p)) return s;
     return nullptr;
 }
+
+QWidget* mainWindow() { return g_area ? g_area->window() : QApplication::activeWindow(); }
 
 QWidget* open(const QString& className, const std::function<QWidget*()>& make) {
     if (QWidget* w = find(className)) {

@@ -16,5 +16,8 @@ QMdiArea* area();
 QWidget* open(const QString& className, const std::function<QWidget*()>& make);
 QWidget* find(const QString& className);
 QMdiSubWindow* frameOf(QWidget* w);
+// The parent for modal dialogs opened from the menu: the window holding the MDI area, else
+// the active window.
+QWidget* mainWindow();
 
 } // namespace Mdi

@@ -1,7 +1,9 @@
 #include "ui/panelbar.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTableView>
 
 PanelBar::PanelBar(const QList<int>& widths, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("StatusBar1"));
@@ -37,3 +39,18 @@ QString PanelBar::text(int panel) const {
 }
 
 void PanelBar::addTrailing(QWidget* w) { row_->addWidget(w); }
+
+void PanelBar::followColumns(QTableView* grid, const QList<int>& spans) {
+    auto align = [this, grid, spans] {
+        const QHeaderView* h = grid->horizontalHeader();
+        int column = 0;
+        for (int i = 0; i < spans.size() && i + 1 < panels_.size(); ++i) {
+            int width = i == 0 ? grid->verticalHeader()->width() + grid->frameWidth() : 0;
+            for (int n = 0; n < spans[i]; ++n) width += h->sectionSize(h->logicalIndex(column++));
+            // The panels stand one pixel apart: each gives it up, so the next one starts under its column.
+            panels_[i]->setFixedWidth(std::max(0, width - row_->spacing()));
+        }
+    };
+    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, align);
+    align();
+}

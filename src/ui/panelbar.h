@@ -1,10 +1,11 @@
 #pragma once
-// A status bar of fixed-width panels under a list grid, so that totals stand under their columns.
+// A status bar of panels under a list grid, so that totals stand under their columns.
 #include <QList>
 #include <QWidget>
 
 class QHBoxLayout;
 class QLabel;
+class QTableView;
 
 class PanelBar : public QWidget {
     Q_OBJECT
@@ -17,6 +18,10 @@ public:
     int count() const { return int(panels_.size()); }
     // A widget after the panels (a legend).
     void addTrailing(QWidget* w);
+    // The panels stand under the grid's columns, whatever the font or a dragged column: panel
+    // i is as wide as the next spans[i] columns (the first also the row header), the last
+    // panel takes the rest.
+    void followColumns(QTableView* grid, const QList<int>& spans);
 
 private:
     QHBoxLayout* row_;

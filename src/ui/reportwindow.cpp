@@ -1,6 +1,6 @@
 #include "ui/reportwindow.h"
 #include "data/dm.h"
-#include "records/export.h"
+#include "ui/export.h"
 #include "ui/msg.h"
 #include "ui/panelbar.h"
 

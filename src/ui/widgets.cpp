@@ -1,6 +1,8 @@
 #include "ui/widgets.h"
+#include "data/clock.h"
 
 #include <QDateEdit>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -13,7 +15,7 @@ QPushButton* dialogButton(QWidget* parent, const QString& name, const QString& c
 }
 
 QDateEdit* dateBox(QWidget* parent, const QString& name) {
-    auto* d = new QDateEdit(QDate::currentDate(), parent);
+    auto* d = new QDateEdit(Clock::today(), parent);
     d->setObjectName(name);
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     d->setCalendarPopup(true);
@@ -24,4 +26,17 @@ QLabel* buddyLabel(const QString& caption, QWidget* box, QWidget* parent) {
     auto* l = new QLabel(caption, parent);
     l->setBuddy(box);
     return l;
+}
+
+QWidget* legend(const QString& text, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("legend"));
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(6, 0, 10, 0);
+    auto* square = new QLabel(w);
+    square->setFixedSize(14, 14);
+    square->setStyleSheet(QStringLiteral("background: red; border: 1px solid #800000;"));
+    h->addWidget(square);
+    h->addWidget(new QLabel(text, w));
+    return w;
 }

@@ -14,6 +14,8 @@ QPushButton* dialogButton(QWidget* parent, const QString& name, const QString& c
 QDateEdit* dateBox(QWidget* parent, const QString& name);
 // A caption whose buddy is the box it names.
 QLabel* buddyLabel(const QString& caption, QWidget* box, QWidget* parent);
+// A red square with what the red rows mean, for the left of a toolbar or beside a box.
+QWidget* legend(const QString& text, QWidget* parent);
 
 // Shades a grid column, whatever the row's own colours.
 class ShadedColumn : public QStyledItemDelegate {

@@ -13,7 +13,4 @@ bool has(const QString& className);
 // Opens the window if its family is built; false when not.
 bool open(const QString& className);
 
-// Registers every window family of the program (called once at start-up).
-void registerAll();
-
 } // namespace Windows

@@ -107,18 +107,14 @@ private slots:
         QCOMPARE(msgs.last(), QStringLiteral("数据库备份失败！"));
         QVERIFY(!QFile::exists(QDir(db.folder()).filePath("no/such/folder/x.bak")));
 
-        int browsed = 0;
-        TFbeifen1::setFileChooser([&](const QString&, const QString& proposed) {
-            ++browsed;
-            return QDir(db.folder()).filePath(proposed);
-        });
+        DialogScript dialogs;
+        dialogs.answerFile([&](const Dialogs::FileRequest& r) { return QDir(db.folder()).filePath(r.proposedName); });
         TFbeifen1 blank;
         blank.pathBox()->setText("   ");
         blank.backup();
         QCOMPARE(msgs.last(), QStringLiteral("数据库备份文件不可为空！"));
-        QCOMPARE(browsed, 1);
+        QCOMPARE(dialogs.asked().size(), 1);
         QVERIFY(blank.pathBox()->text().endsWith(".bak"));
-        TFbeifen1::setFileChooser(nullptr);
     }
 };
 

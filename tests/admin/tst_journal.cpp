@@ -177,14 +177,14 @@ QList<Case> journalled() {
 // Every row of every table but the journal: what "nothing changed" compares.
 QString books() {
     QStringList out;
-    QSqlQuery t = Db::select("select name from sqlite_master where type='table' and name<>'czrz' order by name");
+    Db::Rows t = Db::query("select name from sqlite_master where type='table' and name<>'czrz' order by name");
     QStringList tables;
     while (t.next()) tables << t.value(0).toString();
     for (const QString& table : tables) {
-        QSqlQuery q = Db::select(QString("select * from %1 order by rowid").arg(table));
+        Db::Rows q = Db::query(QString("select * from %1 order by rowid").arg(table));
         while (q.next()) {
             QStringList row{table};
-            for (int i = 0; i < q.record().count(); ++i) row << q.value(i).toString();
+            for (int i = 0; i < q.columns(); ++i) row << q.value(i).toString();
             out << row.join(u'|');
         }
     }

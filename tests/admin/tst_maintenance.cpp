@@ -1,6 +1,6 @@
 // Restore, compaction and clearing of the database.
 #include "admin/backup.h"
-#include "admin/dbfile.h"
+#include "data/dbfile.h"
 #include "admin/maintenance.h"
 #include "data/db.h"
 #include "data/dm.h"
@@ -189,21 +189,18 @@ void TstMaintenance::restoreAsksFirst() {
     QVERIFY(Db::backupTo(file));
     addGoods("备份后的商品");
     MsgScript msgs;
-    int browsed = 0;
-    TFhuifu1::setFileChooser([&](const QString& folder) {
-        ++browsed;
-        return QDir(folder).filePath("KXR20140101.bak");
-    });
+    DialogScript dialogs;
+    dialogs.answerFiles([](const Dialogs::FileRequest& r) { return QDir(r.folder).filePath("KXR20140101.bak"); });
     TFhuifu1 w;
     showActive(&w);
     QVERIFY(w.pathBox()->text().isEmpty());
     w.pathBox()->setText("  ");
     pressKey(w.pathBox(), Qt::Key_Return);
-    QCOMPARE(browsed, 1);          // Enter on a blank path browses
+    QCOMPARE(dialogs.asked().size(), 1);          // Enter on a blank path browses
     w.pathBox()->setText("  ");
     w.findChild<QPushButton*>("BBhf")->click();
     QCOMPARE(msgs.texts(), QStringList{"数据库备份文件不可为空！"});
-    QCOMPARE(browsed, 2);
+    QCOMPARE(dialogs.asked().size(), 2);
     QCOMPARE(QDir::fromNativeSeparators(w.pathBox()->text()), file);
 
     msgs.clear();
@@ -212,7 +209,6 @@ void TstMaintenance::restoreAsksFirst() {
     QCOMPARE(msgs.texts(), QStringList{"真的要恢复数据库吗？"});
     QVERIFY(w.isVisible());
     QCOMPARE(goods(), QStringList{"备份后的商品"});
-    TFhuifu1::setFileChooser(nullptr);
 }
 
 void TstMaintenance::restoreBackupCompactKeepsRestoredData() {

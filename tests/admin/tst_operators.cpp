@@ -1,5 +1,4 @@
 // Operators, permissions, the lock and password changes.
-#include "admin/modal.h"
 #include "admin/operators.h"
 #include "data/db.h"
 #include "data/dm.h"
@@ -47,12 +46,6 @@ void type(QWidget* box, const QString& text) {
     typeText(box, text);
 }
 
-// Runs the dialogs the admin windows open through a function, restoring exec() after.
-struct ModalScope {
-    explicit ModalScope(Admin::ModalRunner r) { Admin::setModalRunner(std::move(r)); }
-    ~ModalScope() { Admin::setModalRunner(nullptr); }
-};
-
 int rowOf(const QString& name) {
     Dataset* ds = dm()->AQyhsz1;
     for (int r = 0; r < ds->recordCount(); ++r)
@@ -65,7 +58,6 @@ int rowOf(const QString& name) {
 class TstOperators : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void addOperator_data();
     void addOperator();
     void modifyPassword_data();
@@ -83,14 +75,7 @@ private slots:
     void grantRefused_data();
     void grantRefused();
     void closingWithoutGrantChangesNothing();
-
-private:
-    int terminated_ = 0;
 };
-
-void TstOperators::initTestCase() {
-    TFlikai1::setTerminator([this] { ++terminated_; });
-}
 
 // ---------------------------------------------------------------- add
 
@@ -182,9 +167,9 @@ void TstOperators::modifyPassword() {
     list.grid()->selectRow(rowOf("张三"));
 
     int result = -1;
-    ModalScope scope([&](QDialog& dlg) {
-        auto* d = qobject_cast<TFtjyh1*>(&dlg);
-        if (!d) return 0;
+    DialogScript dialogs;
+    dialogs.on<TFtjyh1>([&](TFtjyh1& dialog) {
+        TFtjyh1* d = &dialog;
         showActive(d);
         [&] {
             QCOMPARE(d->mode(), TFtjyh1::Modify);
@@ -200,7 +185,6 @@ void TstOperators::modifyPassword() {
         typeText(d->box3(), newTyped);
         pressKey(d->box3(), Qt::Key_Return);
         result = d->result();
-        return result;
     });
     list.button("BBxg")->click();
     QCOMPARE(msgs.texts(), QStringList{message});
@@ -309,7 +293,7 @@ void TstOperators::deleteLoggedInOperatorThenLock() {
     }
     QCOMPARE(TestDb::count("yhsz", "yhmc=?", {"张三"}), 0);
     msgs.clear();
-    terminated_ = 0;
+    DialogScript dialogs;
     TFlikai1 lock;
     showActive(&lock);
     QCOMPARE(lock.userBox()->text(), QString("张三"));
@@ -320,7 +304,7 @@ void TstOperators::deleteLoggedInOperatorThenLock() {
     QVERIFY(lock.isVisible());
     QCOMPARE(lock.result(), 0);
     lock.cancelButton()->click();
-    QCOMPARE(terminated_, 1);
+    QCOMPARE(dialogs.ended(), 1);
 }
 
 // ---------------------------------------------------------------- lock
@@ -355,7 +339,7 @@ void TstOperators::unlock() {
 void TstOperators::lockHasNoOtherWayOut() {
     TestDb db;
     Session::set(AdminName, true, true);
-    terminated_ = 0;
+    DialogScript dialogs;
     TFlikai1 lock;
     showActive(&lock);
     pressKey(lock.passwordBox(), Qt::Key_Escape);
@@ -363,7 +347,7 @@ void TstOperators::lockHasNoOtherWayOut() {
     lock.close();
     QVERIFY(lock.isVisible());
     QCOMPARE(lock.result(), 0);
-    QCOMPARE(terminated_, 0);
+    QCOMPARE(dialogs.ended(), 0);
 }
 
 // ---------------------------------------------------------------- permissions

@@ -1,5 +1,6 @@
 // "数据库连接设置" and "复制数据到服务器" against a private PostgreSQL cluster.
 #include "admin/serverwindows.h"
+#include "app/registry.h"
 #include "data/db.h"
 #include "data/pgschema.h"
 #include "support/pgcluster.h"

@@ -1,9 +1,9 @@
 // Shop information, the capitals window, the change calculator and the help menu.
-#include "admin/modal.h"
 #include "admin/operators.h"
 #include "admin/shop.h"
 #include "admin/tools.h"
 #include "app/mainwindow.h"
+#include "app/registry.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "support/testkit.h"
@@ -31,25 +31,6 @@ void enter(QLineEdit* box, const QString& text) {
     if (text.isEmpty()) box->clear();
     else typeText(box, text);
 }
-
-struct Launches {
-    QList<QUrl> urls;
-    QStringList programs;
-    QStringList dialogs;
-    Launches() {
-        Shell::setUrlOpener([this](const QUrl& u) { urls << u; return true; });
-        Shell::setProgramStarter([this](const QString& p, const QStringList&) { programs << p; return true; });
-        Admin::setModalRunner([this](QDialog& d) {
-            dialogs << d.objectName() + (d.windowTitle().isEmpty() ? QString() : "|" + d.windowTitle());
-            return 0;
-        });
-    }
-    ~Launches() {
-        Shell::setUrlOpener(nullptr);
-        Shell::setProgramStarter(nullptr);
-        Admin::setModalRunner(nullptr);
-    }
-};
 
 } // namespace
 
@@ -296,19 +277,19 @@ void TstShopTools::menuItems() {
     QFETCH(bool, calculator);
     TestDb db;
     Windows::registerAll();
-    Launches launched;
+    DialogScript launched;
     QVERIFY(Windows::open(className));
-    QCOMPARE(launched.dialogs, dialog.isEmpty() ? QStringList() : QStringList{dialog});
+    QCOMPARE(launched.shown(), dialog.isEmpty() ? QStringList() : QStringList{dialog});
     if (url.isEmpty()) {
-        QVERIFY(launched.urls.isEmpty());
+        QVERIFY(launched.opened().isEmpty());
     } else {
-        QCOMPARE(launched.urls.size(), 1);
+        QCOMPARE(launched.opened().size(), 1);
         const QUrl expected = url.startsWith("http") ? QUrl(url)
                                                      : QUrl::fromLocalFile(QDir(Db::programFolder()).filePath(url));
-        QCOMPARE(launched.urls.first(), expected);
+        QCOMPARE(launched.opened().first(), expected);
     }
     const QString program = Shell::calculatorProgram();
-    QCOMPARE(launched.programs, calculator && !program.isEmpty() ? QStringList{program} : QStringList());
+    QCOMPARE(launched.started(), calculator && !program.isEmpty() ? QStringList{program} : QStringList());
 }
 
 void TstShopTools::workWindowsAreSingle() {
@@ -329,12 +310,12 @@ void TstShopTools::workWindowsAreSingle() {
 }
 
 void TstShopTools::aboutBoxOpensWebsite() {
-    Launches launched;
+    DialogScript launched;
     TFgy1 about;
     showActive(&about);
     QTest::mouseDClick(about.picture(), Qt::LeftButton);
     QTest::mouseClick(about.webLine(), Qt::LeftButton);
-    QCOMPARE(launched.urls, (QList<QUrl>{Shell::website(), Shell::website()}));
+    QCOMPARE(launched.opened(), (QList<QUrl>{Shell::website(), Shell::website()}));
     auto* ok = about.findChild<QPushButton*>("BBqd");
     ok->setFocus();
     pressKey(ok, Qt::Key_Escape);

@@ -1,4 +1,5 @@
 #include "admin/backup.h"
+#include "app/registry.h"
 #include "app/login.h"
 #include "app/mainwindow.h"
 #include "app/navchart.h"

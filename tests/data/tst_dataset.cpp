@@ -1,5 +1,6 @@
 #include "data/db.h"
 #include "data/dm.h"
+#include "data/sql.h"
 #include "support/testkit.h"
 #include "ui/datagrid.h"
 
@@ -138,6 +139,97 @@ private slots:
         ds->close();
         grid.sortByColumn(1);
         QCOMPARE(ds->sortExpr(), QString());
+    }
+
+    // A title click puts names in the order SQL's "collate pinyin" gives them: one collation.
+    void sameOrderInSqlAndOnATitleClick() {
+        TestDb db;
+        const QStringList names{"可乐2", "ab", "张三", "可乐10", "AB", "阿明", "Ab", "10号"};
+        for (const QString& n : names) TestDb::exec("insert into yg (xm) values (?)", {n});
+        QStringList bySql;
+        for (Db::Rows r = Db::query("select xm from yg order by xm collate pinyin"); r.next();) bySql << r.text(0);
+        Dataset* ds = dm()->AQyg1;
+        ds->open(Sql::Select("select * from yg").add("order by id"));
+        DataGrid grid(ds, {ColumnSpec::text("xm", "姓名")});
+        grid.sortByColumn(0);
+        QStringList byClick;
+        for (int r = 0; r < ds->recordCount(); ++r) byClick << ds->textAt(r, "xm");
+        QCOMPARE(byClick, bySql);
+        QCOMPARE(bySql.size(), names.size());
+    }
+
+    // Rows a rule wrote join, change in and leave the rows a list holds, without a query: a
+    // row outside the list's statement (yesterday's, in a list of today's) still shows.
+    void rowsTheRulesWrote() {
+        TestDb db;
+        TestDb::exec("insert into szxm (lb, xm) values ('收入', '利息'), ('支出', '房租')");
+        Dataset* ds = dm()->AQszxm1;
+        ds->open(Sql::Select("select * from szxm where lb=?", {"收入"}).add("order by id"));
+        QCOMPARE(ds->recordCount(), 1);
+        int inserted = 0, changed = 0, removed = 0, resets = 0;
+        connect(ds, &Dataset::reset, this, [&] { ++resets; });
+        connect(ds, &Dataset::rowInserted, this, [&] { ++inserted; });
+        connect(ds, &Dataset::rowChanged, this, [&] { ++changed; });
+        connect(ds, &Dataset::rowRemoved, this, [&] { ++removed; });
+
+        const qint64 rent = TestDb::scalar("select id from szxm where xm='房租'").toLongLong();
+        ds->adoptRow(rent);
+        QCOMPARE(ds->ids().size(), 2);
+        QCOMPARE(ds->text("xm"), QStringLiteral("房租"));   // the adopted row is current
+        QCOMPARE(inserted, 1);
+
+        TestDb::exec("update szxm set xm='店租' where id=?", {rent});
+        ds->refreshRow(rent);
+        QCOMPARE(ds->textAt(1, "xm"), QStringLiteral("店租"));
+        QCOMPARE(changed, 1);
+
+        // A row gone from the table leaves the list when read again, or when forgotten.
+        TestDb::exec("delete from szxm where id=?", {rent});
+        ds->refreshRows(ds->ids());   // many rows: one reset, not a signal a row
+        QCOMPARE(ds->recordCount(), 1);
+        QCOMPARE(resets, 1);
+        ds->forgetRow(ds->ids().first());
+        QVERIFY(ds->isEmpty());
+        QCOMPARE(ds->recNo(), -1);
+        QCOMPARE(removed, 1);
+        QVERIFY_THROWS_EXCEPTION(Db::Error, ds->adoptRow(rent));   // nothing stored to adopt
+    }
+
+    // Sums are exact; a total beyond range is an error, not a wrong figure.
+    void sumOfHeldRows() {
+        TestDb db;
+        Dataset* ds = dm()->AQsp1;
+        QCOMPARE(ds->sum("kcsl"), Decimal());   // closed
+        TestDb::exec("insert into sp (ppgg, kcsl) values ('a', ?), ('b', ?), ('c', ?)", {R("0.1"), R("0.2"), R("-0.0001")});
+        ds->open(Sql::Select("select * from sp"));
+        QCOMPARE(ds->sum("kcsl"), D("0.2999"));
+        QCOMPARE(ds->sum("nosuchfield"), Decimal());
+        TestDb::exec("update sp set kcsl=? where ppgg<>'c'", {QVariant::fromValue<qlonglong>(INT64_MAX / 2 + 1)});
+        ds->reopen();
+        QVERIFY_THROWS_EXCEPTION(DecimalOverflow, ds->sum("kcsl"));
+    }
+
+    // A fresh result has no bold title; the same result read again keeps its sort and title.
+    void boldTitleFollowsTheSort() {
+        TestDb db;
+        TestDb::exec("insert into lb (lb) values ('b'), ('a'), ('c')");
+        Dataset* ds = dm()->AQlb1;
+        ds->open(Sql::Select("select * from lb").add("order by id"));
+        DataGrid grid(ds, {ColumnSpec::text("lb", "类别")});
+        auto bold = [&] { return grid.model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold(); };
+        int resets = 0;
+        connect(ds, &Dataset::reset, this, [&] { ++resets; });
+        grid.sortByColumn(0);
+        QVERIFY(bold());
+        resets = 0;
+        TestDb::exec("insert into lb (lb) values ('0')");
+        ds->reopen();
+        QCOMPARE(resets, 1);
+        QCOMPARE(ds->sortExpr(), QStringLiteral("lb ASC"));
+        QCOMPARE(ds->textAt(0, "lb"), QStringLiteral("0"));
+        QVERIFY(bold());
+        ds->open(Sql::Select("select * from lb"));
+        QVERIFY(!bold());
     }
 
     // A window using a shared dataset after another sees only what its own statement selects.

@@ -100,6 +100,30 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DecimalOverflow, -Decimal::fromRaw(INT64_MIN));
     }
 
+    // The one reading of a typed number: what its box shows once left, or nothing.
+    void fromTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("value");   // "none": not a number
+        QTest::newRow("blank") << "  " << "0";
+        QTest::newRow("minus alone") << "-" << "0";
+        QTest::newRow("point alone") << "." << "0";
+        QTest::newRow("minus point") << "-." << "0";
+        QTest::newRow("exact") << " 3.10 " << "3.1";
+        QTest::newRow("two decimals kept exactly") << "-7.05" << "-7.05";
+        QTest::newRow("three decimals, half to even") << "12.345" << "12.34";
+        QTest::newRow("three decimals, up") << "12.355" << "12.36";
+        QTest::newRow("negative rounded") << "-0.125" << "-0.12";
+        QTest::newRow("no number") << "12a" << "none";
+        QTest::newRow("two points") << "1.2.3" << "none";
+        QTest::newRow("out of range") << "99999999999999999999" << "none";
+    }
+    void fromTyped() {
+        QFETCH(QString, typed);
+        QFETCH(QString, value);
+        const std::optional<Decimal> d = Decimal::fromTyped(typed);
+        QCOMPARE(d ? d->toString() : QStringLiteral("none"), value);
+    }
+
     // A number box being left.
     void typedNumbers_data() {
         QTest::addColumn<QString>("typed");

@@ -2,6 +2,7 @@
 // files, the collations and dmul beside SQLite's, what a server database is, and the copy of
 // a shop file into it. One cluster serves the whole program.
 #include "data/db.h"
+#include "data/engine.h"
 #include "data/pgschema.h"
 #include "data/postgres.h"
 #include "support/pgcluster.h"

@@ -41,8 +41,6 @@ private slots:
     void queries();
     void items_data();
     void items();
-    void keepOrdered_data();
-    void keepOrdered();
 };
 
 void TstIncomeExpense::roundAmount_data() {
@@ -248,30 +246,6 @@ void TstIncomeExpense::items() {
     addItem(ds, kind, name);
     QCOMPARE(TestDb::count("szxm", "lb=? and xm=?", {kind.trimmed(), name.trimmed()}), 1);
     QCOMPARE(ds->text("xm"), name.trimmed());   // the new item is the current row
-}
-
-void TstIncomeExpense::keepOrdered_data() {
-    QTest::addColumn<bool>("startMoved");
-    QTest::addColumn<QDate>("from");
-    QTest::addColumn<QDate>("to");
-    QTest::addColumn<QDate>("newFrom");
-    QTest::addColumn<QDate>("newTo");
-    const QDate a(2024, 3, 1), b(2024, 3, 20);
-    QTest::newRow("ordered start") << true << a << b << a << b;
-    QTest::newRow("start after end moves the end") << true << b << a << b << b;
-    QTest::newRow("end before start moves the start") << false << b << a << a << a;
-    QTest::newRow("same day") << false << a << a << a << a;
-}
-
-void TstIncomeExpense::keepOrdered() {
-    QFETCH(bool, startMoved);
-    QFETCH(QDate, from);
-    QFETCH(QDate, to);
-    QFETCH(QDate, newFrom);
-    QFETCH(QDate, newTo);
-    const Range r = IncomeExpense::keepOrdered({from, to}, startMoved);
-    QCOMPARE(r.from, newFrom);
-    QCOMPARE(r.to, newTo);
 }
 
 QTEST_MAIN(TstIncomeExpense)

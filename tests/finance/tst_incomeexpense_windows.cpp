@@ -2,13 +2,15 @@
 // the entries list and its totals, the entry dialog, the item list, the query, printing,
 // export and the menu opener.
 #include "finance/incomeexpensewindows.h"
+#include "app/registry.h"
 
 #include "data/db.h"
+#include "data/engine.h"
 #include "data/dm.h"
 #include "data/session.h"
 #include "master/pickers.h"
 #include "print/preview.h"
-#include "records/export.h"
+#include "ui/export.h"
 #include "support/testkit.h"
 #include "ui/keys.h"
 #include "ui/mdi.h"
@@ -495,9 +497,9 @@ void TstIncomeExpenseWindows::printList() {
     addRow(today(), "支出", "房租", "0", "120.5", "李四");
     auto w = openList();
     Print::Document doc;
-    TFdyPreview1::setShowHook([&](TFdyPreview1& p) { doc = p.document(); });
+    DialogScript dialogs;
+    dialogs.on<TFdyPreview1>([&](TFdyPreview1& p) { doc = p.document(); });
     w->button("dayin")->click();
-    TFdyPreview1::setShowHook(nullptr);
     QCOMPARE(msgs.texts(), QStringList{});
     QCOMPARE(doc.name, QStringLiteral("TFdyszfx1"));
     QCOMPARE(doc.title, QStringLiteral("柯星商店其他收支明细表"));
@@ -525,9 +527,9 @@ void TstIncomeExpenseWindows::printVoucher() {
     ed->handlerBox()->setText("王小明");
     ed->remarkBox()->setText("三月");
     Print::Document doc;
-    TFdyPreview1::setShowHook([&](TFdyPreview1& p) { doc = p.document(); });
+    DialogScript dialogs;
+    dialogs.on<TFdyPreview1>([&](TFdyPreview1& p) { doc = p.document(); });
     ed->printButton()->click();
-    TFdyPreview1::setShowHook(nullptr);
     QCOMPARE(msgs.texts(), QStringList{});
     QCOMPARE(doc.name, QStringLiteral("TFdyszd1"));
     QCOMPARE(doc.title, QStringLiteral("柯星商店 其他收支单"));
@@ -549,11 +551,11 @@ void TstIncomeExpenseWindows::exportList() {
     QTemporaryDir out;
     GridExport::setFolder(out.path());
     QStringList opened;
-    GridExport::setOpener([&](const QString& path) { opened << path; return true; });
+    DialogScript dialogs;
     addRow(today(), "支出", "房租'50%", "0", "120.5", "李四");
     auto w = openList();
     w->button("daochu")->click();
-    GridExport::setOpener(nullptr);
+    opened = dialogs.openedFiles();
     GridExport::setFolder(QString());
     QCOMPARE(msgs.texts(), QStringList{});
     QCOMPARE(opened.size(), 1);

@@ -2,13 +2,14 @@
 // lists with un-audit, modify and delete, the entry dialog with its chooser and picker, the
 // debts lists with "查单", the queries, printing, export and the menu openers.
 #include "finance/paymentwindows.h"
+#include "app/registry.h"
 
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
 #include "master/pickers.h"
 #include "print/preview.h"
-#include "records/export.h"
+#include "ui/export.h"
 #include "records/sliprecords.h"
 #include "slips/slipdomain.h"
 #include "support/testkit.h"
@@ -112,7 +113,6 @@ class TstPaymentWindows : public QObject {
     void sides_data();
 private slots:
     void init() { Session::set("系统管理员", true, true); }
-    void cleanup() { TFdyPreview1::setShowHook(nullptr); }
 
     void moneyListOpensOnToday_data() { sides_data(); }
     void moneyListOpensOnToday();
@@ -635,7 +635,8 @@ void TstPaymentWindows::printing() {
     slip(side, "D1", "甲", "100", "30");
     payment(side, today(), "D1", "甲", "-8", "已审核", "张三");
     Print::Document doc;
-    TFdyPreview1::setShowHook([&](TFdyPreview1& p) { doc = p.document(); });
+    DialogScript dialogs;
+    dialogs.on<TFdyPreview1>([&](TFdyPreview1& p) { doc = p.document(); });
 
     auto w = openWindow<MoneyList>(purchase);
     w->button("dy")->click();
@@ -685,11 +686,11 @@ void TstPaymentWindows::exportList() {
     QTemporaryDir out;
     GridExport::setFolder(out.path());
     QStringList opened;
-    GridExport::setOpener([&](const QString& path) { opened << path; return true; });
+    DialogScript dialogs;
     slip(paymentSide(), "D1", "甲'厂", "100", "30");
     auto w = openWindow<DebtList>(true);
     w->button("dc")->click();
-    GridExport::setOpener(nullptr);
+    opened = dialogs.openedFiles();
     GridExport::setFolder(QString());
     QCOMPARE(msgs.texts(), QStringList{});
     QCOMPARE(opened.size(), 1);

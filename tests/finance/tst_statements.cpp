@@ -9,7 +9,7 @@
 #include "data/dm.h"
 #include "data/session.h"
 #include "print/preview.h"
-#include "records/export.h"
+#include "ui/export.h"
 #include "slips/slipdomain.h"
 #include "support/testkit.h"
 #include "ui/panelbar.h"
@@ -225,9 +225,9 @@ void TstStatements::windowsPrintAndExport() {
     MsgScript msgs;
     QTemporaryDir out;
     GridExport::setFolder(out.path());
-    GridExport::setOpener([](const QString&) { return true; });
+    DialogScript dialogs;
     QList<Print::Document> printed;
-    TFdyPreview1::setShowHook([&](TFdyPreview1& p) { printed << p.document(); });
+    dialogs.on<TFdyPreview1>([&](TFdyPreview1& p) { printed << p.document(); });
     const SideCase c = sideCase(true);
     slip(c, "CGD20240305001", "甲厂", "20", "5", "30", "2024-03-05");
 
@@ -278,8 +278,6 @@ void TstStatements::windowsPrintAndExport() {
         QVERIFY(page.contains("大写:负叁拾圆整"));
         QCOMPARE(printed.last().pages.size(), 1);
     }
-    TFdyPreview1::setShowHook(nullptr);
-    GridExport::setOpener(nullptr);
     GridExport::setFolder({});
 }
 

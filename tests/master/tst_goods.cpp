@@ -10,7 +10,7 @@
 #include "data/session.h"
 #include "print/preview.h"
 #include "print/report.h"
-#include "records/export.h"
+#include "ui/export.h"
 #include "support/testkit.h"
 
 #include <QApplication>
@@ -523,14 +523,14 @@ void TstGoods::printFillsGoodsTable() {
     dm()->AQsp1->setSort("ppgg DESC");
     QString title;
     QStringList names;
-    TFdyPreview1::setShowHook([&](TFdyPreview1& p) {
+    DialogScript dialogs;
+    dialogs.on<TFdyPreview1>([&](TFdyPreview1& p) {
         const Print::ReportForm& f = Print::form("TFdysp1");
         title = f.title();
         for (int r = 0; r < f.rows()->count(); ++r) names << f.rows()->text(r, "ppgg");
         QVERIFY(p.pageCount() >= 1);
     });
     w->button("dayin")->click();
-    TFdyPreview1::setShowHook(nullptr);
     QCOMPARE(msgs.texts(), QStringList());
     QCOMPARE(title, QStringLiteral("好邻居便利店商品资料表"));
     // The rows as listed, in their current sort.
@@ -544,10 +544,10 @@ void TstGoods::exportWritesFile() {
     QTemporaryDir out;
     GridExport::setFolder(out.path());
     QString opened;
-    GridExport::setOpener([&](const QString& path) { opened = path; return true; });
+    DialogScript dialogs;
     auto w = openGoodsList();
     w->button("daochu")->click();
-    GridExport::setOpener(nullptr);
+    opened = dialogs.openedFiles().value(0);
     GridExport::setFolder({});
     QCOMPARE(msgs.texts(), QStringList());
     QVERIFY(QFileInfo(opened).isFile());

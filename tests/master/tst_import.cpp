@@ -8,6 +8,7 @@
 #include "master/partywindows.h"
 
 #include "data/db.h"
+#include "data/engine.h"
 #include "data/dm.h"
 #include "support/testkit.h"
 
@@ -262,15 +263,6 @@ void showAndFocus(TFdr1& w) {
     QApplication::setActiveWindow(&w);
     w.sourceBox()->setFocus();
 }
-
-// Scoped hooks, so a failing case leaves the next one clean.
-struct Hooks {
-    ~Hooks() {
-        Import::setFileChooser(nullptr);
-        Import::setTemplateOpener(nullptr);
-        Import::setModalRunner(nullptr);
-    }
-};
 
 } // namespace
 
@@ -723,7 +715,7 @@ void TestImport::emptySourceIsRefused() {
 void TestImport::enterInSourceBox() {
     TestDb db;
     MsgScript msgs;
-    Hooks hooks;
+    DialogScript dialogs;
     QTemporaryDir dir;
     TestDb::exec("insert into ghs (mc) values ('丙厂')");
     WRITE_BOOK(path, Book::XlsxShared, dir.path(), QStringLiteral("ghs"),
@@ -731,7 +723,7 @@ void TestImport::enterInSourceBox() {
                                               sampleRow("ghs", "丙厂", 3)}}}));
     int asked = 0;
     QString answer;
-    Import::setFileChooser([&](QWidget*, const QString&) { ++asked; return answer; });
+    dialogs.answerFiles([&](const Dialogs::FileRequest&) { ++asked; return answer; });
 
     TFdr1 w("ghs");
     showAndFocus(w);
@@ -774,10 +766,9 @@ void TestImport::windowPerTable() {
     QFETCH(QString, caption);
     QFETCH(QString, file);
     TestDb db;
-    Hooks hooks;
+    DialogScript dialogs;
     QStringList opened, folders;
-    Import::setTemplateOpener([&](const QString& p) { opened << p; return true; });
-    Import::setFileChooser([&](QWidget*, const QString& folder) { folders << folder; return QString(); });
+    dialogs.answerFiles([&](const Dialogs::FileRequest& r) { folders << r.folder; return QString(); });
 
     TFdr1 w(table);
     QCOMPARE(w.objectName(), QStringLiteral("TFdr1"));
@@ -790,6 +781,7 @@ void TestImport::windowPerTable() {
     showAndFocus(w);
     QVERIFY(w.sourceBox()->text().isEmpty());   // emptied on show
     w.openTemplateButton()->click();
+    for (const QString& f : dialogs.openedFiles()) opened << QDir::toNativeSeparators(f);
     QCOMPARE(opened, QStringList{expected});
     // The file dialog opens where the templates are.
     w.chooseButton()->click();
@@ -805,7 +797,7 @@ void TestImport::importFromEveryList() {
     QFETCH(QString, table);
     TestDb db;
     MsgScript msgs;
-    Hooks hooks;
+    DialogScript dialogs;
     QTemporaryDir dir;
     const Import::Target& t = targetOf(table);
     const QString nameField = nameFieldOf(table);
@@ -826,12 +818,11 @@ void TestImport::importFromEveryList() {
     QCOMPARE(count(), QStringLiteral("记录数：1"));
 
     QString caption;
-    Import::setModalRunner([&](TFdr1& w) {
+    dialogs.on<TFdr1>([&](TFdr1& w) {
         caption = w.windowTitle();
         showAndFocus(w);
         w.sourceBox()->setText(path);
         w.importButton()->click();
-        return w.result();
     });
     list->button("daoru")->click();
     QCOMPARE(caption, t.caption);
@@ -844,12 +835,11 @@ void TestImport::importFromEveryList() {
 
     // A failed import reloads and counts as well.
     msgs.clear();
-    Import::setModalRunner([&](TFdr1& w) {
+    dialogs.on<TFdr1>([&](TFdr1& w) {
         showAndFocus(w);
         w.sourceBox()->setText(dir.path() + "/missing.xls");
         w.importButton()->click();
         w.cancelButton()->click();
-        return w.result();
     });
     TestDb::exec(QStringLiteral("insert into %1 (%2) values ('另加')").arg(table, nameField));
     list->button("daoru")->click();

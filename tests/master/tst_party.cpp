@@ -1,9 +1,11 @@
 // Suppliers, customers and employees: list windows and editors, driven through their
 // named controls; the three books share one table of cases where they behave alike.
+#include "app/registry.h"
 #include "master/partyeditors.h"
 #include "master/partywindows.h"
 
 #include "data/db.h"
+#include "data/engine.h"
 #include "data/dm.h"
 #include "print/preview.h"
 #include "support/testkit.h"
@@ -496,7 +498,8 @@ void TstParty::titleSort_data() {
     const QStringList pinyin{"阿明", "李四", "王五商行", "张三"};
     for (const QString& t : Tables)
         QTest::newRow(qPrintable(t + " name")) << t << descOf(t).nameField << names << pinyin;
-    QTest::newRow("kh telephone") << "kh" << "lxdh" << QStringList{"2", "10", "1"} << QStringList{"1", "10", "2"};
+    // Digits by value, as the lists' own "collate pinyin" order has them.
+    QTest::newRow("kh telephone") << "kh" << "lxdh" << QStringList{"2", "10", "1"} << QStringList{"1", "2", "10"};
     QTest::newRow("yg salary") << "yg" << "jbgz" << QStringList{"100", "20", "3.5"}
                                << QStringList{"3.5", "20", "100"};
 }
@@ -643,9 +646,9 @@ void TstParty::printRows() {
     list->grid()->sortByColumn(0);
 
     Print::Document doc;
-    TFdyPreview1::setShowHook([&](TFdyPreview1& p) { doc = p.document(); });
+    DialogScript dialogs;
+    dialogs.on<TFdyPreview1>([&](TFdyPreview1& p) { doc = p.document(); });
     list->button("dayin")->click();
-    TFdyPreview1::setShowHook(nullptr);
     QCOMPARE(msgs.texts(), QStringList{});
     QCOMPARE(doc.name, d.printLayout);
     QCOMPARE(doc.title, title);

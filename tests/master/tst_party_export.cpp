@@ -2,7 +2,7 @@
 #include "master/partywindows.h"
 
 #include "data/db.h"
-#include "records/export.h"
+#include "ui/export.h"
 #include "support/testkit.h"
 
 #include <QApplication>
@@ -33,7 +33,7 @@ void TstPartyExport::exportRows() {
     QTemporaryDir out;
     GridExport::setFolder(out.path());
     QStringList opened;
-    GridExport::setOpener([&](const QString& path) { opened << path; return true; });
+    DialogScript dialogs;
     TestDb::exec(QStringLiteral("insert into %1 (%2) values (?)").arg(table, findPartyDesc(table)->nameField),
                  {QStringLiteral("甲'50%")});
     std::unique_ptr<PartyList> list;
@@ -42,7 +42,7 @@ void TstPartyExport::exportRows() {
     else list = std::make_unique<TFyg1>();
     list->show();
     list->button("daochu")->click();
-    GridExport::setOpener(nullptr);
+    opened = dialogs.openedFiles();
     GridExport::setFolder(QString());
     QCOMPARE(msgs.texts(), QStringList{});
     QCOMPARE(opened.size(), 1);

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <optional>
 
 using namespace Print;
 
@@ -59,15 +60,16 @@ int pdfPages(const QString& path) {
                data.count("/Type /Page>"));
 }
 
-// Runs `check` on the preview that `form.preview()` opens.
-void withPreview(ReportForm& f, const std::function<void(TFdyPreview1&)>& check) {
+// Runs `check` on the preview that `Print::preview` opens (under the caller's script if given).
+void withPreview(ReportForm& f, const std::function<void(TFdyPreview1&)>& check, DialogScript* script = nullptr) {
     int shown = 0;
-    TFdyPreview1::setShowHook([&](TFdyPreview1& w) {
+    std::optional<DialogScript> own;
+    DialogScript& dialogs = script ? *script : own.emplace();
+    dialogs.on<TFdyPreview1>([&](TFdyPreview1& w) {
         ++shown;
         check(w);
     });
-    f.preview();
-    TFdyPreview1::setShowHook(nullptr);
+    Print::preview(f);
     QCOMPARE(shown, 1);
 }
 
@@ -77,11 +79,6 @@ class TestPreview : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { installReportFonts(); }
-    void cleanup() {
-        TFdyPreview1::setShowHook(nullptr);
-        TFdyPreview1::setPdfFileAsker(nullptr);
-    }
-
     void window() {
         ReportForm& f = salesList(100);
         withPreview(f, [](TFdyPreview1& w) {
@@ -203,26 +200,27 @@ private slots:
         QTemporaryDir dir;
         QString suggested;
         const QString path = dir.filePath("销售单据");
-        TFdyPreview1::setPdfFileAsker([&](QWidget*, const QString& s) {
-            suggested = s;
+        DialogScript dialogs;
+        dialogs.answerFile([&](const Dialogs::FileRequest& r) {
+            suggested = QDir(r.folder).filePath(r.proposedName);
             return path;
         });
         withPreview(salesList(100), [](TFdyPreview1& w) {
             QTest::mouseClick(button(w, "btnPdf"), Qt::LeftButton);
             QVERIFY(w.isVisible());
-        });
+        }, &dialogs);
         QVERIFY(suggested.endsWith("柯星便利店销售单据汇总表.pdf"));
         QCOMPARE(pdfPages(path + ".pdf"), 3);
 
         // Cancelling the dialog writes nothing.
-        TFdyPreview1::setPdfFileAsker([](QWidget*, const QString&) { return QString(); });
-        withPreview(salesList(1), [](TFdyPreview1& w) { QTest::mouseClick(button(w, "btnPdf"), Qt::LeftButton); });
+        dialogs.answerFile(QString());
+        withPreview(salesList(1), [](TFdyPreview1& w) { QTest::mouseClick(button(w, "btnPdf"), Qt::LeftButton); }, &dialogs);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 
         // An unwritable place says so.
         MsgScript msgs;
-        TFdyPreview1::setPdfFileAsker([&](QWidget*, const QString&) { return dir.filePath("none/such/x.pdf"); });
-        withPreview(salesList(1), [](TFdyPreview1& w) { QTest::mouseClick(button(w, "btnPdf"), Qt::LeftButton); });
+        dialogs.answerFile(dir.filePath("none/such/x.pdf"));
+        withPreview(salesList(1), [](TFdyPreview1& w) { QTest::mouseClick(button(w, "btnPdf"), Qt::LeftButton); }, &dialogs);
         QCOMPARE(msgs.texts(), QStringList{"PDF文件保存失败！"});
     }
 
@@ -247,7 +245,7 @@ private slots:
             closedWhileModal = w->pageCount() == 1;
             w->reject();
         });
-        f.preview();
+        Print::preview(f);
         QVERIFY(closedWhileModal);
     }
 };

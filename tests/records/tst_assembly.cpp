@@ -1,12 +1,12 @@
 // Assembly and splitting: the bills and the stock moves as plain rules (both kinds from one
 // table of cases, refusals, one transaction), and the two windows driven through their
 // named boxes, opened from the stock list.
+#include "app/registry.h"
 #include "records/assembly.h"
 #include "records/assemblywindows.h"
 #include "ui/panelbar.h"
 #include "records/stockwindows.h"
 
-#include "admin/modal.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
@@ -109,8 +109,6 @@ void driveAssembly(TFzu1* w, MsgScript& msgs) {
 class TstAssembly : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { Admin::setModalRunner(nullptr); }
-
     void move_data() {
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QString>("quantity");
@@ -264,10 +262,10 @@ private slots:
         TFkcfx1 list;
         list.show();
         int ran = 0;
-        Admin::setModalRunner([&](QDialog& d) {
+        DialogScript dialogs;
+        dialogs.on<QDialog>([&](QDialog& d) {
             ++ran;
             if (auto* w = qobject_cast<TFzu1*>(&d)) driveAssembly(w, msgs);
-            return 1;
         });
         list.button("zu")->click();
         QCOMPARE(ran, 1);

@@ -1,6 +1,6 @@
 // Grid export: the written .xlsx is read back (unzipped, its XML parsed) and compared with
 // what the grid shows.
-#include "records/export.h"
+#include "ui/export.h"
 #include "support/testkit.h"
 
 #include <QDir>
@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -152,22 +153,17 @@ class TestExport : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir dir_;
-    QStringList opened_;
-    bool opens_ = true;
+    std::unique_ptr<DialogScript> dialogs_;
 
 private slots:
     void init() {
         GridExport::setFolder(dir_.path());
-        opened_.clear();
-        opens_ = true;
-        GridExport::setOpener([this](const QString& path) {
-            opened_ << path;
-            return opens_;
-        });
+        dialogs_.reset();   // the one before lets go of the service first
+        dialogs_ = std::make_unique<DialogScript>();
         Msg::clearLog();
     }
     void cleanupTestCase() {
-        GridExport::setOpener(nullptr);
+        dialogs_.reset();
         GridExport::setFolder({});
     }
 
@@ -176,7 +172,7 @@ private slots:
         Grid g(GoodsTitles, GoodsRows);
         const QString path = exportGrid(&g.view);
         QVERIFY(!path.isEmpty());
-        QCOMPARE(opened_, QStringList{path});
+        QCOMPARE(dialogs_->openedFiles(), QStringList{path});
         QVERIFY(msgs.texts().isEmpty());
         QCOMPARE(QFileInfo(path).dir().path(), QDir(dir_.path()).path());
         QVERIFY(QRegularExpression("^导出_\\d{8}_\\d{6}(_\\d+)?\\.xlsx$").match(QFileInfo(path).fileName()).hasMatch());
@@ -264,7 +260,7 @@ private slots:
     // The written workbook stays, and the message says where it is.
     void nothingOpensTheFile() {
         MsgScript msgs;
-        opens_ = false;
+        dialogs_->openSucceeds = false;
         Grid g(GoodsTitles, GoodsRows);
         const QString path = exportGrid(&g.view);
         QVERIFY(!path.isEmpty());
@@ -285,7 +281,7 @@ private slots:
         QCOMPARE(msgs.texts(), QStringList{"数据导出失败！"});
         QCOMPARE(msgs.lastKind(), Msg::Kind::Info);
         QCOMPARE(Msg::log().last().caption, QStringLiteral("提示"));
-        QVERIFY(opened_.isEmpty());
+        QVERIFY(dialogs_->openedFiles().isEmpty());
     }
 
     // Two exports in the same second get two files.

@@ -2,6 +2,7 @@
 // summaries per goods key and group, the rows behind a summary line, the commission, and
 // stopping a long statement.
 #include "records/ledgers.h"
+#include "records/ledgerwindows.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "support/testkit.h"
@@ -9,6 +10,7 @@
 #include <QtTest>
 
 using namespace Ledgers;
+using Db::Cancelled;
 
 namespace {
 
@@ -132,8 +134,8 @@ void TstLedgers::detailFilters() {
     purchaseLedger();
     const LedgerDesc& d = desc(Ledger::Purchase);
     const QList<Line> lines = filterLines(d, filter);
-    openDetail(d.detail(), d, lines);
-    QCOMPARE(ids(d.detail()), listed);
+    openDetail(detailDataset(d), d, lines);
+    QCOMPARE(ids(detailDataset(d)), listed);
     const Totals t = detailTotals(d, lines);
     QTEST(t.quantity.toString(), "quantity");
     QTEST(t.amount.toString(), "amount");
@@ -167,9 +169,9 @@ void TstLedgers::summaries() {
     TestDb db;
     salesLedger();
     const LedgerDesc& d = desc(Ledger::Sales);
-    openSummary(d.summary(), d, grouping, filter);
-    QTEST(summaryRows(d.summary()), "rows");
-    const Totals t = summaryTotals(d.summary());
+    openSummary(summaryDataset(d), d, grouping, filter);
+    QTEST(summaryRows(summaryDataset(d)), "rows");
+    const Totals t = summaryTotals(summaryDataset(d));
     QCOMPARE((QStringList{t.quantity.toString(), t.amount.toString(), t.cost.toString(), t.profit.toString()}), totals);
 }
 
@@ -193,7 +195,7 @@ void TstLedgers::drillAddsUpToTheLine() {
     TestDb db;
     salesLedger();
     const LedgerDesc& d = desc(Ledger::Sales);
-    Dataset* sum = d.summary();
+    Dataset* sum = summaryDataset(d);
     openSummary(sum, d, grouping, filter);
     QVERIFY(!sum->isEmpty());
     for (int r = 0; r < sum->recordCount(); ++r) {
@@ -203,9 +205,9 @@ void TstLedgers::drillAddsUpToTheLine() {
         QCOMPARE(t.quantity, sum->decAt(r, "zsl"));
         QCOMPARE(t.amount, sum->decAt(r, "zje"));
         QCOMPARE(t.cost, sum->decAt(r, "zcb"));
-        openDetail(d.detail(), d, lines);
+        openDetail(detailDataset(d), d, lines);
         Decimal q;
-        for (int i = 0; i < d.detail()->recordCount(); ++i) q += d.detail()->decAt(i, "sl");
+        for (int i = 0; i < detailDataset(d)->recordCount(); ++i) q += detailDataset(d)->decAt(i, "sl");
         QCOMPARE(q, t.quantity);
     }
 }
@@ -276,16 +278,16 @@ void TstLedgers::stoppingALongStatement() {
     salesLedger();
     const LedgerDesc& d = desc(Ledger::Sales);
     int ticks = 0;
-    openSummary(d.summary(), d, Grouping::Party, {}, {[&] { return ++ticks > 0; }, 1});
+    openSummary(summaryDataset(d), d, Grouping::Party, {}, {[&] { return ++ticks > 0; }, 1});
     QVERIFY(ticks > 0);
-    QCOMPARE(d.summary()->recordCount(), 3);
+    QCOMPARE(summaryDataset(d)->recordCount(), 3);
 
-    QVERIFY_THROWS_EXCEPTION(Cancelled, openSummary(d.summary(), d, Grouping::None, {}, {[] { return false; }, 1}));
-    QVERIFY(!d.summary()->isOpen());
+    QVERIFY_THROWS_EXCEPTION(Cancelled, openSummary(summaryDataset(d), d, Grouping::None, {}, {[] { return false; }, 1}));
+    QVERIFY(!summaryDataset(d)->isOpen());
     QVERIFY_THROWS_EXCEPTION(Cancelled, detailTotals(d, {}, {[] { return false; }, 1}));
     // Stopped statements leave the connection as it was.
-    openSummary(d.summary(), d, Grouping::None, {});
-    QCOMPARE(d.summary()->recordCount(), 2);
+    openSummary(summaryDataset(d), d, Grouping::None, {});
+    QCOMPARE(summaryDataset(d)->recordCount(), 2);
 }
 
 void TstLedgers::overflowIsAnErrorNotAShortResult() {

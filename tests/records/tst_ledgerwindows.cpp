@@ -1,12 +1,13 @@
 // The detail, summary and commission windows, driven through their named controls: what
 // they open on, the query and statistics dialogs, drill-down, who sees cost and profit,
 // guards, stopping a long statistics run, and printing.
+#include "app/registry.h"
 #include "records/ledgerwindows.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
 #include "print/preview.h"
-#include "records/export.h"
+#include "ui/export.h"
 #include "slips/slipdomain.h"
 #include "support/testkit.h"
 #include "ui/mdi.h"
@@ -97,11 +98,11 @@ QByteArray exportedSheet(const QString& folder) {
 
 QStringList previewTexts(const std::function<void()>& print) {
     QStringList texts;
-    TFdyPreview1::setShowHook([&](TFdyPreview1& p) {
+    DialogScript dialogs;
+    dialogs.on<TFdyPreview1>([&](TFdyPreview1& p) {
         for (const Print::Page& page : p.document().pages) texts << page.texts();
     });
     print();
-    TFdyPreview1::setShowHook(nullptr);
     return texts;
 }
 
@@ -111,13 +112,8 @@ class TstLedgerWindows : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        Slips::setToday(QDate(2024, 3, 15));
+        day_.emplace(QDate(2024, 3, 15));
         Session::set(Administrator, true, true);
-    }
-    void cleanup() {
-        Slips::setToday({});
-        LedgerWindows::setDialogRunner(nullptr);
-        LedgerWindows::setProgress(nullptr);
     }
 
     void detailOpensOnToday_data();
@@ -131,6 +127,9 @@ private slots:
     void summaryGuardsAndStopping();
     void salesSummaryHidesCostFromOthers();
     void commissionWindow();
+
+private:
+    std::optional<Clock::Fixed> day_;
 };
 
 void TstLedgerWindows::detailOpensOnToday_data() {
@@ -174,7 +173,7 @@ void TstLedgerWindows::detailOpensOnToday() {
     // Esc closes the window and its dataset.
     pressKey(w->grid(), Qt::Key_Escape);
     QTRY_COMPARE(a.area.subWindowList().size(), 0);
-    QVERIFY(!d.detail()->isOpen());
+    QVERIFY(!detailDataset(d)->isOpen());
 }
 
 void TstLedgerWindows::detailGuardsAndEmptyDay() {
@@ -218,7 +217,8 @@ void TstLedgerWindows::salesCostOnlyForTheAdministrator() {
         QCOMPARE(w.panels()->text(6), sees ? profit : QString());
     };
     check("6", "4");
-    LedgerWindows::setDialogRunner([](QDialog& q) { static_cast<DetailQuery&>(q).runButton()->click(); });
+    DialogScript dialogs;
+    dialogs.on<DetailQuery>([](DetailQuery& q) { static_cast<DetailQuery&>(q).runButton()->click(); });
     w.button("cx")->click();
     QCOMPARE(w.dataset()->recordCount(), 2);
     check("9", "6");
@@ -234,7 +234,8 @@ void TstLedgerWindows::detailQueryDialog() {
     TFcgfx1 w;
     w.show();
     bool ran = false;
-    LedgerWindows::setDialogRunner([&](QDialog& dialog) {
+    DialogScript dialogs;
+    dialogs.on<DetailQuery>([&](DetailQuery& dialog) {
         auto& q = static_cast<DetailQuery&>(dialog);
         q.show();
         QCOMPARE(q.objectName(), QString("TFcxcgfx1"));
@@ -311,7 +312,8 @@ void TstLedgerWindows::summaryStatisticsAndDrillDown() {
 
     int grouping = 1;
     int type = 0;
-    LedgerWindows::setDialogRunner([&](QDialog& dialog) {
+    DialogScript dialogs;
+    dialogs.on<SummaryQuery>([&](SummaryQuery& dialog) {
         auto& q = static_cast<SummaryQuery&>(dialog);
         QCOMPARE(q.objectName(), QString("TFcxcghz1"));
         QCOMPARE(q.windowTitle(), QString("按条件统计"));
@@ -383,19 +385,19 @@ void TstLedgerWindows::summaryGuardsAndStopping() {
     // A statistics run stopped from its progress window shows nothing and keeps the dialog.
     int result = -1;
     QString party = "无此原因";
-    LedgerWindows::setDialogRunner([&](QDialog& dialog) {
+    DialogScript dialogs;
+    dialogs.on<SummaryQuery>([&](SummaryQuery& dialog) {
         auto& q = static_cast<SummaryQuery&>(dialog);
         q.partyBox()->setText(party);
         q.runButton()->click();
         result = q.result();
     });
-    LedgerWindows::setProgress([](QWidget*) { return Progress{[] { return false; }, 1}; });
+    dialogs.cancelNextWork();
     msgs.clear();
     w.button("tj")->click();
     QVERIFY(msgs.texts().isEmpty());
     QCOMPARE(result, 0);
     QVERIFY(!w.dataset()->isOpen());
-    LedgerWindows::setProgress(nullptr);
     // An empty result: nothing to open.
     w.button("tj")->click();
     QCOMPARE(w.dataset()->recordCount(), 0);
@@ -406,7 +408,7 @@ void TstLedgerWindows::summaryGuardsAndStopping() {
     party.clear();
     w.button("tj")->click();
     QCOMPARE(w.dataset()->recordCount(), 1);
-    LedgerWindows::setDialogRunner([](QDialog& q) { q.findChild<QPushButton*>("gb")->click(); });
+    dialogs.on<SummaryQuery>([](SummaryQuery& q) { q.findChild<QPushButton*>("gb")->click(); });
     w.button("tj")->click();
     QVERIFY(!w.dataset()->isOpen());
     QCOMPARE(w.panels()->text(2), QString());
@@ -419,7 +421,8 @@ void TstLedgerWindows::salesSummaryHidesCostFromOthers() {
     entry(desc(Ledger::Sales), "2024-03-01", "K", "3", "30", "散客", "王", "20", "10");
     TFxshz1 w;
     w.show();
-    LedgerWindows::setDialogRunner([](QDialog& q) {
+    DialogScript dialogs;
+    dialogs.on<SummaryQuery>([](SummaryQuery& q) {
         static_cast<SummaryQuery&>(q).groupButton(2)->click();
         static_cast<SummaryQuery&>(q).runButton()->click();
     });
@@ -430,10 +433,8 @@ void TstLedgerWindows::salesSummaryHidesCostFromOthers() {
     // Nor does the export carry them.
     QTemporaryDir out;
     GridExport::setFolder(out.path());
-    GridExport::setOpener([](const QString&) { return true; });
     w.button("dc")->click();
     GridExport::setFolder({});
-    GridExport::setOpener(nullptr);
     const QByteArray strings = exportedSheet(out.path());
     QVERIFY(strings.contains("<t>30</t>"));
     QVERIFY(strings.contains("经办人"));

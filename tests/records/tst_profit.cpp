@@ -12,11 +12,12 @@
 #include "finance/incomeexpense.h"
 #include "finance/payments.h"
 #include "print/preview.h"
-#include "records/export.h"
 #include "records/ledgers.h"
+#include "records/ledgerwindows.h"
 #include "records/stock.h"
 #include "slips/slipdomain.h"
 #include "support/testkit.h"
+#include "ui/export.h"
 
 #include <QBarSeries>
 #include <QBarSet>
@@ -194,7 +195,7 @@ void TstProfit::overviewEqualsTables() {
     f.dated = true;
     f.from = QDate(2024, 3, 2);
     f.to = today;
-    Dataset* summary = sales().summary();
+    Dataset* summary = summaryDataset(sales());
     Ledgers::openSummary(summary, sales(), Ledgers::Grouping::None, f);
     auto ranked = [summary](const QString& field) {
         QList<std::pair<Decimal, QString>> rows;
@@ -245,7 +246,8 @@ void TstProfit::windows() {
     MsgScript msgs;
     fixture();
     QList<Print::Document> printed;
-    TFdyPreview1::setShowHook([&](TFdyPreview1& p) { printed << p.document(); });
+    DialogScript dialogs;
+    dialogs.on<TFdyPreview1>([&](TFdyPreview1& p) { printed << p.document(); });
 
     // The profit table: the administrator sees cost and profit, and the print carries the totals.
     {
@@ -291,7 +293,8 @@ void TstProfit::windows() {
     for (int i = 0; i < drawn.size(); ++i) QCOMPARE(drawn[i], w.data().topSales[i].sales.raw() / 10000.0);
 
     QStringList answers{out.filePath("概况.png"), out.filePath("概况.pdf"), out.filePath("没有此目录/概况.png"), ""};
-    TFjygk1::setFileChooser([&](const QString&) { return answers.takeFirst(); });
+    DialogScript files;
+    files.answerFiles([&](const Dialogs::FileRequest&) { return answers.takeFirst(); });
     w.save();
     QCOMPARE(msgs.last(), QString("保存成功！"));
     QImage png(out.filePath("概况.png"));
@@ -306,8 +309,6 @@ void TstProfit::windows() {
     msgs.clear();
     w.save();
     QVERIFY(msgs.texts().isEmpty());
-    TFjygk1::setFileChooser(nullptr);
-    TFdyPreview1::setShowHook(nullptr);
 }
 
 QTEST_MAIN(TstProfit)

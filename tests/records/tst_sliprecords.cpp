@@ -69,13 +69,8 @@ class TstSlipRecords : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        setToday(QDate(2024, 3, 15));
+        day_.emplace(QDate(2024, 3, 15));
         Session::set("系统管理员", true, true);
-    }
-    void cleanup() {
-        setToday({});
-        SlipRecords::setQueryRunner(nullptr);
-        TFdyPreview1::setShowHook(nullptr);
     }
 
     void opensWithHungSlips();
@@ -87,6 +82,9 @@ private slots:
     void queryConditions();
     void browseAndNavigate();
     void printsListAndSlip();
+
+private:
+    std::optional<Clock::Fixed> day_;
 };
 
 void TstSlipRecords::opensWithHungSlips() {
@@ -141,7 +139,8 @@ void TstSlipRecords::unauditFromTheList() {
     slip(Kind::Retail, "XSD20240310001", "散客", "3", "8", true);
     TestDb::exec("update sp set kcsl=?, kcjg=?", {R("10"), R("5")});
     auto w = openList<TFxsgl1>();
-    SlipRecords::setQueryRunner([](SlipQuery& q) {
+    DialogScript dialogs;
+    dialogs.on<SlipQuery>([](SlipQuery& q) {
         q.stateBox()->setCurrentIndex(2);   // 已审核
         q.queryButton()->click();
     });
@@ -173,7 +172,8 @@ void TstSlipRecords::unauditWaitsForLaterPayments() {
     QVERIFY(!Payments::savePayment(Payments::paymentSide(), dm()->AQfkfx1,
                                    {"2024-03-12", "CGD20240310001", "华联", "60", "25", "李会计", ""}));
     auto w = openList<TFcggl1>();
-    SlipRecords::setQueryRunner([](SlipQuery& q) { q.queryButton()->click(); });
+    DialogScript dialogs;
+    dialogs.on<SlipQuery>([](SlipQuery& q) { q.queryButton()->click(); });
     w->button("cx")->click();
     msgs.clear();
     w->button("fs")->click();
@@ -222,7 +222,8 @@ void TstSlipRecords::queryConditions() {
     slip(Kind::Purchase, "CGD20240310001", "乙厂", "1", "5", true);
     slip(Kind::Purchase, "CGD20240301001", "甲'店", "1", "5", false, nullptr, "2024-03-01", "李四");
     auto w = openList<TFcggl1>();
-    SlipRecords::setQueryRunner([&](SlipQuery& q) {
+    DialogScript dialogs;
+    dialogs.on<SlipQuery>([&](SlipQuery& q) {
         QCOMPARE(q.objectName(), QString("TFcxcg1"));
         QCOMPARE(q.windowTitle(), QString("按条件查询"));
         QCOMPARE(q.stateBox()->currentText(), QString("全部"));
@@ -285,7 +286,8 @@ void TstSlipRecords::printsListAndSlip() {
     slip(Kind::Retail, "XSD20240310001", "散客", "2", "3", false, "5");
     auto w = openList<TFxsgl1>();
     QStringList texts;
-    TFdyPreview1::setShowHook([&](TFdyPreview1& p) {
+    DialogScript dialogs;
+    dialogs.on<TFdyPreview1>([&](TFdyPreview1& p) {
         for (const Print::Page& page : p.document().pages) texts << page.texts();
     });
     w->button("dy")->click();

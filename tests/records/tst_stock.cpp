@@ -1,7 +1,7 @@
 // The stock list and the purchase–sales–stock statistics: conversion and zeroing as plain
 // rules (refusals, rounding, one transaction), the statistics over ledger fixtures, and the
 // two windows driven through their named controls with and without the stock rights.
-#include "records/busy.h"
+#include "app/registry.h"
 #include "ui/panelbar.h"
 #include "records/stock.h"
 #include "records/stockwindows.h"
@@ -14,7 +14,7 @@
 #include "master/pickers.h"
 #include "print/preview.h"
 #include "print/report.h"
-#include "records/export.h"
+#include "ui/export.h"
 #include "support/testkit.h"
 #include "ui/windows.h"
 
@@ -110,8 +110,6 @@ QColor rowColour(const DataGrid* g, int row) {
 class TstStock : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { Busy::setCancelForTesting(false); }
-
     // ---------------------------------------------------------- rules
 
     void convert_data() {
@@ -346,10 +344,10 @@ private slots:
         auto w = openStockList(prices, zeroing);
         if (list == "empty") w->tree()->click(w->tree()->node("日用品"));
         if (list == "closed") dm()->AQkcfx1->close();
-        TFdyPreview1::setShowHook([](TFdyPreview1&) { QFAIL("no preview expected"); });
+        DialogScript dialogs;
+        dialogs.on<TFdyPreview1>([](TFdyPreview1&) { QFAIL("no preview expected"); });
         if (auto* b = w->button(action)) b->click();
         else w->findChild<QAction*>(action)->trigger();
-        TFdyPreview1::setShowHook(nullptr);
         QCOMPARE(msgs.texts(), QStringList{message});
         QCOMPARE(msgs.lastKind(), Msg::Kind::Warning);
         QCOMPARE(stock(s.colaCase), QStringLiteral("5/48/240"));
@@ -502,14 +500,14 @@ private slots:
         w->tree()->click(w->tree()->node("饮料"));
         QString title;
         QStringList names, footer;
-        TFdyPreview1::setShowHook([&](TFdyPreview1&) {
+        DialogScript dialogs;
+        dialogs.on<TFdyPreview1>([&](TFdyPreview1&) {
             const Print::ReportForm& f = Print::form(form);
             title = f.title();
             for (int r = 0; r < f.rows()->count(); ++r) names << f.rows()->text(r, "ppgg");
             for (int i = 1; i <= totals.size(); ++i) footer << f.slot(QStringLiteral("e%1").arg(i));
         });
         (withPrices ? w->printWithPrices() : w->printWithoutPrices())->trigger();
-        TFdyPreview1::setShowHook(nullptr);
         QCOMPARE(msgs.texts(), QStringList());
         QCOMPARE(title, QStringLiteral("好邻居便利店商品库存表"));
         QCOMPARE(names, (QStringList{"可口可乐", "可口可乐", "农夫山泉"}));
@@ -568,7 +566,8 @@ private slots:
         QCOMPARE(w.panels()->text(2), QStringLiteral("-9"));
         QString title, e1, e2;
         int rows = 0;
-        TFdyPreview1::setShowHook([&](TFdyPreview1&) {
+        DialogScript dialogs;
+        dialogs.on<TFdyPreview1>([&](TFdyPreview1&) {
             const Print::ReportForm& f = Print::form("TFdykctj1");
             title = f.title();
             rows = f.rows()->count();
@@ -576,7 +575,6 @@ private slots:
             e2 = f.slot("e2");
         });
         w.button("dayin")->click();
-        TFdyPreview1::setShowHook(nullptr);
         QCOMPARE(title, dm()->shopText("mcdy") + QStringLiteral("商品进销存统计表"));
         QCOMPARE(rows, 2);
         QCOMPARE(e1, QStringLiteral("-9"));
@@ -592,7 +590,8 @@ private slots:
         ledger("cgfx", "2024-03-01", "KKKL", "可口可乐", "瓶", "24", "50.4");
         TFkctj1 w;
         w.show();
-        Busy::setCancelForTesting(true);
+        DialogScript dialogs;
+        dialogs.cancelNextWork();
         w.button("tongji")->click();
         QCOMPARE(msgs.texts(), QStringList());
         QVERIFY(!dm()->AQkctj1->isOpen());
@@ -607,14 +606,14 @@ private slots:
         QTemporaryDir out;
         GridExport::setFolder(out.path());
         QStringList opened;
-        GridExport::setOpener([&](const QString& path) { opened << path; return true; });
+        DialogScript dialogs;
         auto w = openStockList(true, false);
         w->button("daochu")->click();
         TFkctj1 t;
         t.show();
         t.button("tongji")->click();
         t.button("daochu")->click();
-        GridExport::setOpener(nullptr);
+        opened = dialogs.openedFiles();
         GridExport::setFolder({});
         QCOMPARE(msgs.texts(), QStringList());
         QCOMPARE(opened.size(), 2);

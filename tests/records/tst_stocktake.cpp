@@ -4,6 +4,7 @@
 #include "records/stocktakewindow.h"
 #include "slips/slipdomain.h"
 #include "data/db.h"
+#include "data/engine.h"
 #include "data/session.h"
 #include "print/preview.h"
 #include "support/testkit.h"
@@ -78,12 +79,8 @@ class TestStocktake : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        Slips::setToday(QDate(2024, 3, 15));
+        day_.emplace(QDate(2024, 3, 15));
         Session::set("系统管理员", true, true);
-    }
-    void cleanup() {
-        Slips::setToday({});
-        TFdyPreview1::setShowHook(nullptr);
     }
 
     void differences_data() {
@@ -287,7 +284,8 @@ private slots:
         QVERIFY(w.stateLabel()->text().contains("YDD20240315001"));
         // The difference report of what was posted.
         QStringList printed;
-        TFdyPreview1::setShowHook([&](TFdyPreview1& p) { printed = p.document().pages[0].texts(); });
+        DialogScript dialogs;
+        dialogs.on<TFdyPreview1>([&](TFdyPreview1& p) { printed = p.document().pages[0].texts(); });
         w.printDifferences();
         QVERIFY(printed.contains("柯星商店库存盘点差异表（全部类别，2024-03-15）"));
         QVERIFY(printed.contains("未盘"));
@@ -335,6 +333,9 @@ private slots:
         QDir().mkpath(folder);
         QVERIFY(w.grab().save(folder + "/stocktake.png"));
     }
+
+private:
+    std::optional<Clock::Fixed> day_;
 };
 
 QTEST_MAIN(TestStocktake)

@@ -5,6 +5,7 @@
 #include "records/stock.h"
 #include "slips/slipdomain.h"
 #include "data/db.h"
+#include "data/engine.h"
 #include "data/dm.h"
 #include "support/testkit.h"
 
@@ -42,9 +43,11 @@ Payments::Payment pay(const QString& dh, const QString& party, const QString& ow
 class TstBusinessDay : public QObject {
     Q_OBJECT
 private slots:
-    void init() { setToday(QDate(2024, 3, 15)); }
-    void cleanup() { setToday({}); }
+    void init() { day_.emplace(QDate(2024, 3, 15)); }
     void aDayAtTheShop();
+
+private:
+    std::optional<Clock::Fixed> day_;
 };
 
 void TstBusinessDay::aDayAtTheShop() {

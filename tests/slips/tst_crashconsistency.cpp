@@ -9,9 +9,10 @@
 //
 // The test suite runs a short series; KXR_CRASH_KILLS=1000 runs a long one (see README).
 #include "data/db.h"
+#include "data/engine.h"
 #include "data/dm.h"
 #include "data/session.h"
-#include "admin/dbfile.h"
+#include "data/dbfile.h"
 #include "finance/payments.h"
 #include "master/importer.h"
 #include "records/assembly.h"
@@ -656,7 +657,7 @@ void replayLedgers(Replay& r, const Ledgers& before, const Ledgers& after) {
 
 int runChild(const QString& folder) {
     usePortableFolder(folder);
-    setToday(Day);
+    const Clock::Fixed today(Day);
     Session::set(QStringLiteral("系统管理员"), true, true);
     QString why;
     if (!DM1::create(&why)) return 3;
@@ -681,12 +682,12 @@ int runChild(const QString& folder) {
 class TstCrashConsistency : public QObject {
     Q_OBJECT
 private slots:
-    void init() { setToday(Day); }
-    void cleanup() { setToday({}); }
+    void init() { day_.emplace(Day); }
     void openAfterACrash();
     void killedAtRandom();
 
 private:
+    std::optional<Clock::Fixed> day_;
     // The day run without a kill: after each step, the digest of the books as the next start
     // would find them, and the checks of the books themselves.
     QList<QByteArray> reference(const QString& templateDb);

@@ -70,8 +70,7 @@ Q_DECLARE_METATYPE(Slips::Kind)
 class TstSlipDomain : public QObject {
     Q_OBJECT
 private slots:
-    void init() { setToday(QDate(2024, 3, 15)); }
-    void cleanup() { setToday({}); }
+    void init() { day_.emplace(QDate(2024, 3, 15)); }
 
     void numbers_data();
     void numbers();
@@ -102,6 +101,9 @@ private slots:
     void savedTotalsAreTheStoredLines();
     void recoveryPutsWorkingLinesBack();
     void overflowWritesNothing();
+
+private:
+    std::optional<Clock::Fixed> day_;
 };
 
 // ---------------------------------------------------------------- numbers
@@ -149,7 +151,7 @@ void TstSlipDomain::dailyLimit() {
     TestDb::exec("insert into cgglz (dh, kdrq) values ('CGD20240315999', '2024-03-15')");
     QVERIFY(!nextNumber(purchase()));
     // The next day starts again.
-    setToday(QDate(2024, 3, 16));
+    const Clock::Fixed nextDay(QDate(2024, 3, 16));
     QCOMPARE(nextNumber(purchase()).value_or("limit"), QString("CGD20240316001"));
 }
 

@@ -1,5 +1,7 @@
 // The slip windows driven as the operator drives them: codes typed or scanned, keys, the
 // hung-slip chooser, the line edit dialog, printing and the movement reasons.
+#include "app/registry.h"
+#include "slips/slipdatasets.h"
 #include "slips/slipdialogs.h"
 #include "slips/slipdomain.h"
 #include "slips/slipwindow.h"
@@ -83,9 +85,9 @@ QStringList lineTexts(const SlipWindow& w) {
 }
 
 QStringList printedTexts;
-void capturePrint() {
+void capturePrint(DialogScript& dialogs) {
     printedTexts.clear();
-    TFdyPreview1::setShowHook([](TFdyPreview1& p) {
+    dialogs.on<TFdyPreview1>([](TFdyPreview1& p) {
         for (const Print::Page& page : p.document().pages) printedTexts << page.texts();
     });
 }
@@ -98,15 +100,10 @@ class TstSlipWindow : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        setToday(QDate(2024, 3, 15));
+        day_.emplace(QDate(2024, 3, 15));
         Session::set("系统管理员", true, true);
     }
-    void cleanup() {
-        setToday({});
-        setDialogRunner(nullptr);
-        TFdyPreview1::setShowHook(nullptr);
-        QTest::qWait(0);
-    }
+    void cleanup() { QTest::qWait(0); }
 
     void opensNew_data();
     void opensNew();
@@ -138,6 +135,9 @@ private slots:
     void oversizedStoredLinesDoNotStopTheWindow();
     void screenshot();
     void opensFromTheMenu();
+
+private:
+    std::optional<Clock::Fixed> day_;
 };
 
 void TstSlipWindow::opensNew_data() {
@@ -380,7 +380,8 @@ void TstSlipWindow::hangTakeEditCheckOut() {
 
     // Take it up again; a new slip's unsaved line is dropped, not carried over.
     scan(*w, "KKKL", "7");
-    setDialogRunner([](QDialog& d) {
+    DialogScript dialogs;
+    dialogs.on<SlipChooser>([](SlipChooser& d) {
         auto* c = qobject_cast<SlipChooser*>(&d);
         QVERIFY(c);
         QCOMPARE(c->objectName(), QString("TFxzcg1"));
@@ -410,7 +411,7 @@ void TstSlipWindow::hangTakeEditCheckOut() {
 
     // Again: delete the line, add one, check out.
     w = openSlip(Kind::Purchase);
-    setDialogRunner([](QDialog& d) { qobject_cast<SlipChooser*>(&d)->chooseButton()->click(); });
+    dialogs.on<SlipChooser>([](SlipChooser& d) { qobject_cast<SlipChooser*>(&d)->chooseButton()->click(); });
     w->button("BB2")->click();
     w->grid()->setCurrentIndex(w->grid()->model()->index(1, 0));
     w->button("SB2")->click();
@@ -427,7 +428,7 @@ void TstSlipWindow::hangTakeEditCheckOut() {
     QCOMPARE(w->modeLabel()->text(), QString("新增"));
     QCOMPARE(t(*w, "dh"), QString("CGD20240315002"));
     msgs.clear();
-    setDialogRunner([](QDialog& d) { qobject_cast<SlipChooser*>(&d)->chooseButton()->click(); });
+    dialogs.on<SlipChooser>([](SlipChooser& d) { qobject_cast<SlipChooser*>(&d)->chooseButton()->click(); });
     w->button("BB2")->click();
     QCOMPARE(msgs.texts(), QStringList{"没有单据可选择！"});
 }
@@ -442,10 +443,11 @@ void TstSlipWindow::choosersKeepKindsApart() {
     for (Kind k : {Kind::Retail, Kind::Wholesale}) {
         auto w = openSlip(k);
         QStringList listed;
-        setDialogRunner([&](QDialog& d) {
+        DialogScript dialogs;
+        dialogs.on<SlipChooser>([&](SlipChooser& d) {
             auto* c = qobject_cast<SlipChooser*>(&d);
             QCOMPARE(c->modeLabel()->text(), w->kind().pickerMode);
-            Dataset* ds = w->kind().header();
+            Dataset* ds = Slips::headerDataset(w->kind());
             for (int i = 0; i < ds->recordCount(); ++i) listed << ds->textAt(i, "dh");
             // The date range: a month back from today.
             QCOMPARE(c->fromBox()->date(), QDate(2024, 2, 15));
@@ -469,7 +471,8 @@ void TstSlipWindow::lineEditDialog() {
     scan(*w, "KKKL", "2");     // 2 × 2.5
     scan(*w, "6901234", "1");  // 1 × 2.2
     w->grid()->setCurrentIndex(w->grid()->model()->index(0, 0));
-    setDialogRunner([&](QDialog& d) {
+    DialogScript dialogs;
+    dialogs.on<LineEditDialog>([&](LineEditDialog& d) {
         auto* e = qobject_cast<LineEditDialog*>(&d);
         QCOMPARE(e->objectName(), QString("TFxgmx1"));
         QCOMPARE(e->windowTitle(), QString("修改批发明细"));
@@ -526,7 +529,8 @@ void TstSlipWindow::printsTheSlipOnScreen() {
     shelf();
     TestDb::exec("update danwei set mcdy='柯星便利店'");
     dm()->ATdanwei1->reopen();
-    capturePrint();
+    DialogScript dialogs;
+    capturePrint(dialogs);
     auto w = openSlip(kind);
     // Nothing to print yet.
     w->button("BB3")->click();
@@ -739,12 +743,13 @@ void TstSlipWindow::takenUpTotalsAreTheLines() {
     scan(*w, "KKKL", "2");
     w->button("BB5")->click();
     QCOMPARE(TestDb::scalar("select hjje from xsglz").toLongLong(), D("16").raw());
+    DialogScript dialogs;
     auto takeUp = [&] {
-        setDialogRunner([](QDialog& d) { qobject_cast<SlipChooser*>(&d)->chooseButton()->click(); });
+        dialogs.on<SlipChooser>([](SlipChooser& d) { qobject_cast<SlipChooser*>(&d)->chooseButton()->click(); });
         w->button("BB2")->click();
     };
     takeUp();
-    setDialogRunner([](QDialog& d) {
+    dialogs.on<LineEditDialog>([](LineEditDialog& d) {
         auto* e = qobject_cast<LineEditDialog*>(&d);
         e->box("sl")->setText("5");
         e->saveButton()->click();
@@ -787,7 +792,8 @@ void TstSlipWindow::crashLeftoversPutBack() {
              "CGD20240314001yz" + QString::number(D("2").raw()));
 
     // Taken up and checked out, it audits the lines it was hung with, and only those.
-    setDialogRunner([](QDialog& d) { qobject_cast<SlipChooser*>(&d)->chooseButton()->click(); });
+    DialogScript dialogs;
+    dialogs.on<SlipChooser>([](SlipChooser& d) { qobject_cast<SlipChooser*>(&d)->chooseButton()->click(); });
     w->button("BB2")->click();
     QCOMPARE(lineTexts(*w), QStringList{"KKKL 2×3=6"});
     w->box("sfe")->setText("0");
@@ -818,7 +824,8 @@ void TstSlipWindow::oversizedStoredLinesDoNotStopTheWindow() {
         QVERIFY(w->isVisible());
         QCOMPARE(w->lineDataset()->recordCount(), 0);
         msgs.clear();
-        setDialogRunner([](QDialog& d) { qobject_cast<SlipChooser*>(&d)->chooseButton()->click(); });
+        DialogScript dialogs;
+        dialogs.on<SlipChooser>([](SlipChooser& d) { qobject_cast<SlipChooser*>(&d)->chooseButton()->click(); });
         w->button("BB2")->click();
         QCOMPARE(msgs.texts(), QStringList{"数值超出范围！"});
         QCOMPARE(msgs.lastKind(), Msg::Kind::Error);

@@ -80,12 +80,10 @@ class TestTill : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        setToday(QDate(2024, 3, 15));
+        day_.emplace(QDate(2024, 3, 15));
         Session::set("系统管理员", true, true);
     }
     void cleanup() {
-        setToday({});
-        TFdyPreview1::setShowHook(nullptr);
         Print::setDirectOutput(nullptr);
         QTest::qWait(0);
     }
@@ -203,7 +201,8 @@ private slots:
         QCOMPARE(p.text("shop"), QString("柯星商店"));
 
         QList<Print::Document> previewed;
-        TFdyPreview1::setShowHook([&](TFdyPreview1& v) { previewed << v.document(); });
+        DialogScript dialogs;
+        dialogs.on<TFdyPreview1>([&](TFdyPreview1& v) { previewed << v.document(); });
         till(*w)->receiptButton()->click();
         QCOMPARE(previewed.size(), 1);
         QVERIFY(previewed[0].pages[0].contains("（补打）"));
@@ -350,7 +349,8 @@ private slots:
             QCOMPARE(t->item(1, 4)->text(), QString("3"));
             t->item(1, 4)->setText("0");
             dialog->sizeBox()->setCurrentIndex(2);
-            TFdyPreview1::setShowHook([&](TFdyPreview1& p) { pages = p.pageCount(); });
+            DialogScript dialogs;
+            dialogs.on<TFdyPreview1>([&](TFdyPreview1& p) { pages = p.pageCount(); });
             dialog->preview();
         });
         bq->click();   // the slip just saved
@@ -377,12 +377,16 @@ private slots:
             dialog->allChoice()->setChecked(true);
             QCOMPARE(dialog->table()->rowCount(), 2);
             dialog->table()->item(0, 4)->setText("5");
-            TFdyPreview1::setShowHook([&](TFdyPreview1& p) { labels = int(p.document().pages.size()); });
+            DialogScript dialogs;
+            dialogs.on<TFdyPreview1>([&](TFdyPreview1& p) { labels = int(p.document().pages.size()); });
             dialog->preview();
         });
         list.button("bq")->click();
         QCOMPARE(labels, 6);
     }
+
+private:
+    std::optional<Clock::Fixed> day_;
 };
 
 QTEST_MAIN(TestTill)

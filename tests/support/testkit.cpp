@@ -3,15 +3,20 @@
 #include "data/dm.h"
 #include "data/ziparchive.h"
 #include "slips/slipdomain.h"
+#include "ui/resources.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 #include <QDialog>
 #include <QFile>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -23,12 +28,15 @@ void usePortableFolder(const QString& folder) {
 }
 
 TestDb::TestDb(bool openDataModule) {
+    Ui::initResources();
     Db::close();
     usePortableFolder(dir_.path());
     QString why;
     if (!Db::createDatabase(dbPath(), QStringLiteral("888"), &why)) qFatal("test database: %s", qPrintable(why));
     if (openDataModule && !DM1::create(&why)) qFatal("data module: %s", qPrintable(why));
 }
+
+TestDb::TestDb(const QDate& day) : TestDb() { day_ = std::make_unique<Clock::Fixed>(day); }
 
 TestDb::~TestDb() { DM1::destroy(); }
 
@@ -66,6 +74,69 @@ MsgScript::MsgScript() {
 }
 
 MsgScript::~MsgScript() { Msg::setAnswerer(nullptr); }
+
+DialogScript::DialogScript() : before_(Dialogs::setAnswerer(this)) {}
+
+DialogScript::~DialogScript() { Dialogs::setAnswerer(before_); }
+
+int DialogScript::dialog(QDialog& d) {
+    shown_ << d.objectName() + (d.windowTitle().isEmpty() ? QString() : u'|' + d.windowTitle());
+    // What exec() does up to its event loop, and the window behind it active again after.
+    QPointer<QWidget> behind = QApplication::activeWindow();
+    d.setResult(0);
+    d.show();
+    QApplication::setActiveWindow(&d);
+    if (!next_.isEmpty()) {
+        next_.takeFirst()(d);
+    } else {
+        for (const Handler& h : handlers_) {
+            if (!h.matches(d)) continue;
+            h.run(d);
+            break;
+        }
+    }
+    if (d.isVisible()) d.reject();
+    if (behind && behind->isVisible()) QApplication::setActiveWindow(behind);
+    return d.result();
+}
+
+QString DialogScript::file(const Dialogs::FileRequest& r) {
+    asked_ << r;
+    if (!files_.isEmpty()) return files_.takeFirst()(r);
+    return everyFile_ ? everyFile_(r) : QString();
+}
+
+QStringList DialogScript::openedFiles() const {
+    QStringList files;
+    for (const QUrl& u : opened_)
+        if (u.isLocalFile()) files << u.toLocalFile();
+    return files;
+}
+
+bool DialogScript::open(const QUrl& u) {
+    opened_ << u;
+    return openSucceeds;
+}
+
+bool DialogScript::start(const QString& program, const QStringList&) {
+    started_ << program;
+    return openSucceeds;
+}
+
+QStringList clipped(QWidget* top) {
+    QStringList out;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        QString text;
+        if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+        else if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
+        else continue;
+        const QSize need = w->minimumSizeHint();
+        if (w->width() < need.width() || w->height() < need.height()) out << w->objectName() + u'|' + text;
+    }
+    return out;
+}
 
 QMap<QString, QString> snapshot(const QString& folder) {
     QMap<QString, QString> entries;

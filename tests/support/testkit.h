@@ -1,7 +1,9 @@
 #pragma once
 // Shared test fixture: a fresh database in a temporary program folder, scripted messages,
 // and typing of any text (Chinese included) one key event per character.
+#include "data/clock.h"
 #include "data/decimal.h"
+#include "ui/dialogs.h"
 #include "ui/msg.h"
 
 #include <QList>
@@ -9,8 +11,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QDialog;
 class QWidget;
@@ -22,6 +26,8 @@ class TestDb {
 public:
     // Creates a portable program folder with a new database and opens the data module.
     explicit TestDb(bool openDataModule = true);
+    // The same on a fixed day: the clock stands on it while the database lives.
+    explicit TestDb(const QDate& day);
     ~TestDb();
     QString folder() const { return dir_.path(); }
     QString dbPath() const;
@@ -31,6 +37,7 @@ public:
     static qint64 count(const QString& table, const QString& where = {}, const QVariantList& values = {});
 private:
     QTemporaryDir dir_;
+    std::unique_ptr<Clock::Fixed> day_;
 };
 
 // Scripts the message service: answers questions from a queue (OK when empty) and
@@ -49,6 +56,70 @@ private:
     QList<bool> answers_;
 };
 
+// Scripts the dialog service for its lifetime (nested scripts: the inner one answers): modal dialogs are shown, handed to the handler
+// (the next() queue first, then the handler of their class) and closed if still open, without
+// a nested event loop; a dialog with no handler is recorded and rejected. File choosers take
+// the queued answers ("" when none: cancelled); the desktop and programs are not started.
+class DialogScript : public Dialogs::Answerer {
+public:
+    DialogScript();
+    ~DialogScript() override;
+    DialogScript(const DialogScript&) = delete;
+    DialogScript& operator=(const DialogScript&) = delete;
+
+    // Every dialog of this class (the latest handler given for it).
+    template <class D> void on(std::function<void(D&)> f) {
+        handlers_.prepend({[](QDialog& d) { return qobject_cast<D*>(&d) != nullptr; },
+                           [f](QDialog& d) { f(static_cast<D&>(d)); }});
+    }
+    // The next dialog run, once.
+    void next(std::function<void(QDialog&)> f) { next_.append(std::move(f)); }
+    void answerFile(const QString& path) {
+        files_.append([path](const Dialogs::FileRequest&) { return path; });
+    }
+    void answerFile(std::function<QString(const Dialogs::FileRequest&)> f) { files_.append(std::move(f)); }
+    // Every file request after the queued ones.
+    void answerFiles(std::function<QString(const Dialogs::FileRequest&)> f) { everyFile_ = std::move(f); }
+    void cancelNextWork() { cancel_ = true; }
+
+    // "objectName|windowTitle" (the name alone without a title) of every dialog run.
+    QStringList shown() const { return shown_; }
+    QList<Dialogs::FileRequest> asked() const { return asked_; }
+    QList<QUrl> opened() const { return opened_; }
+    QStringList openedFiles() const;   // the local files among them
+    QStringList started() const { return started_; }
+    int ended() const { return ended_; }
+    bool openSucceeds = true;   // what opening with the desktop and starting programs answer
+
+    int dialog(QDialog& d) override;
+    QString file(const Dialogs::FileRequest& r) override;
+    bool open(const QUrl& u) override;
+    bool start(const QString& program, const QStringList& args) override;
+    void end() override { ++ended_; }
+    bool cancelWork() override { return std::exchange(cancel_, false); }
+
+private:
+    struct Handler {
+        std::function<bool(QDialog&)> matches;
+        std::function<void(QDialog&)> run;
+    };
+    Dialogs::Answerer* before_;
+    QList<Handler> handlers_;
+    QList<std::function<void(QDialog&)>> next_;
+    QList<std::function<QString(const Dialogs::FileRequest&)>> files_;
+    std::function<QString(const Dialogs::FileRequest&)> everyFile_;
+    bool cancel_ = false;
+    QStringList shown_;
+    QList<Dialogs::FileRequest> asked_;
+    QList<QUrl> opened_;
+    QStringList started_;
+    int ended_ = 0;
+};
+
+// Every visible label, button and line edit under `top` that is smaller than its text needs
+// ("objectName|text"): what a larger font would clip.
+QStringList clipped(QWidget* top);
+
 // Every entry under a folder with its size and time: what "nothing was written there" compares.
 QMap<QString, QString> snapshot(const QString& folder);
 
@@ -56,7 +127,8 @@ QMap<QString, QString> snapshot(const QString& folder);
 void typeText(QWidget* w, const QString& text);
 void pressKey(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 
-// Runs `f` on the modal dialog that the next exec() shows, and closes it if `f` did not.
+// Runs `f` on the modal dialog that the next exec() shows, and closes it if `f` did not (for
+// tests without a DialogScript).
 void onModal(std::function<void(QDialog*)> f);
 // The widget that owns the focus: a combo box or date box rather than its line edit.
 QWidget* focused();

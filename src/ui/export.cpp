@@ -1,13 +1,15 @@
-#include "records/export.h"
+#include "ui/export.h"
+#include "data/clock.h"
 
 #include "data/db.h"
+#include "ui/datagrid.h"
+#include "ui/dialogs.h"
 #include "ui/msg.h"
 
 #include <QAbstractItemModel>
 #include <algorithm>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -19,15 +21,9 @@
 
 namespace GridExport {
 namespace {
-Opener g_opener;
 QString g_folder;
-
-bool openFile(const QString& path) {
-    return g_opener ? g_opener(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
 } // namespace
 
-void setOpener(Opener opener) { g_opener = std::move(opener); }
 void setFolder(const QString& folder) { g_folder = folder; }
 
 QString folder() { return g_folder.isEmpty() ? Db::exportFolder() : g_folder; }
@@ -42,7 +38,7 @@ constexpr int RowsPerStep = 200;   // rows written between two turns of the even
 QString newExportPath() {
     QDir dir(GridExport::folder());
     if (!dir.mkpath(QStringLiteral("."))) return {};
-    const QString stem = QStringLiteral("导出_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"));
+    const QString stem = QStringLiteral("导出_") + Clock::now().toString(QStringLiteral("yyyyMMdd_hhmmss"));
     QString path = dir.filePath(stem + QStringLiteral(".xlsx"));
     for (int n = 2; QFile::exists(path); ++n) path = dir.filePath(QStringLiteral("%1_%2.xlsx").arg(stem).arg(n));
     return path;
@@ -70,9 +66,12 @@ bool writeWorkbook(const QString& path, QTableView* grid, const QList<ExportColu
             ok = worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(col), value.toUtf8().constData(), text) ==
                  LXW_NO_ERROR;
     };
+    // A grid widened for a larger font exports the widths it was designed with.
+    const auto* dataGrid = qobject_cast<const DataGrid*>(grid);
+    const double factor = dataGrid ? dataGrid->widthFactor() : 1.0;
     for (const ExportColumn& c : columns) {
         if (!ok) break;
-        const double chars = std::clamp(grid->columnWidth(c.logical) / 7.0, 4.0, 80.0);
+        const double chars = std::clamp(grid->columnWidth(c.logical) / factor / 7.0, 4.0, 80.0);
         ok = worksheet_set_column(sheet, lxw_col_t(c.position), lxw_col_t(c.position), chars, text) == LXW_NO_ERROR;
     }
     for (const ExportColumn& c : columns)
@@ -133,7 +132,7 @@ QString exportGrid(QTableView* grid, QWidget* parent) {
         Msg::info(failed, parent);
         return {};
     }
-    if (!GridExport::openFile(path)) {
+    if (!Dialogs::openWithDesktop(QUrl::fromLocalFile(path))) {
         // The export itself succeeded: the user keeps the file and is told where it is.
         Msg::info(QStringLiteral("电脑没有安装可以打开表格文件的软件，导出的文件已保存在：\n")
                       + QDir::toNativeSeparators(path), parent);

@@ -1,4 +1,4 @@
-#include "admin/backupcheck.h"
+#include "data/backupcheck.h"
 #include "data/db.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "admin/dbfile.h"
+#include "data/dbfile.h"
 #include "data/schema.h"
-#include "admin/backupcheck.h"
+#include "data/backupcheck.h"
 #include "data/db.h"
 #include "data/samefile.h"
 

@@ -1,0 +1,215 @@
+cmake_minimum_required(VERSION 3.25)
+# The layer check: cmake -DSRC=<src folder> -DMANIFEST=<layers.txt> -P checklayers.cmake
+#
+# MANIFEST has one line per layer, "data=<file>,<file>,…" (then domain, print, ui, app, exe),
+# as src/CMakeLists.txt writes it. Fails, naming file and line, when
+#   - a file under SRC is in no layer, or in two;
+#   - a file includes a file of a higher layer (data < domain < print < ui < app < exe);
+#   - a file breaks one of the rules below.
+# -DNO_ALLOWLIST=ON leaves the allowlists out (the check's own test).
+#
+# When it fails: move the code to the layer it belongs to (a rule into the domain, a window's
+# statement into a domain function, a dialog through ui/dialogs.h, "today" through
+# data/clock.h), or list a new file under the right layer in its folder's CMakeLists.txt.
+
+# Files that still break a rule until their owners move the code; one file a line, each line
+# deleted when its file is mended.
+set(ALLOW_DATASET_ABOVE_DATA
+  finance/incomeexpense.h
+  finance/payments.h
+  records/ledgers.h
+  records/stock.h
+)
+set(ALLOW_SQL_IN_WINDOWS
+  admin/maintenance.cpp
+  admin/operators.cpp
+  app/login.cpp
+  master/categories.cpp
+  master/categorytree.cpp
+  master/goodseditor.cpp
+  master/goodsquery.cpp
+  master/import.cpp
+  master/partywindows.cpp
+  master/pickers.cpp
+  records/assemblywindows.cpp
+  records/sliprecords.cpp
+  records/stocklist.cpp
+  slips/slipdialogs.cpp
+  slips/slipwindow.cpp
+)
+set(ALLOW_EXEC_IN_WINDOWS
+  admin/maintenance.cpp
+)
+set(ALLOW_APP_FILTER
+  records/stocktakewindow.cpp
+  slips/slipwindow.cpp
+)
+if(NO_ALLOWLIST)
+  foreach(list ALLOW_DATASET_ABOVE_DATA ALLOW_SQL_IN_WINDOWS ALLOW_EXEC_IN_WINDOWS ALLOW_APP_FILTER)
+    set(${list} "")
+  endforeach()
+endif()
+
+set(LAYERS data domain print ui app exe)
+
+# ---------------------------------------------------------------- which file is in which layer
+
+get_filename_component(SRC "${SRC}" ABSOLUTE)
+file(STRINGS "${MANIFEST}" manifest)
+set(failures "")
+set(rank 0)
+foreach(layer ${LAYERS})
+  foreach(entry IN LISTS manifest)
+    if(entry MATCHES "^${layer}=(.*)$")
+      string(REPLACE "," ";" files "${CMAKE_MATCH_1}")
+      foreach(f IN LISTS files)
+        if(NOT IS_ABSOLUTE "${f}")
+          set(f "${SRC}/${f}")
+        endif()
+        file(RELATIVE_PATH rel "${SRC}" "${f}")
+        if(rel MATCHES "^\\.\\." OR NOT rel MATCHES "\\.(h|cpp|inc)$")
+          continue()   # generated files, resources
+        endif()
+        if(DEFINED layer_of_${rel})
+          list(APPEND failures "src/${rel}: in two layers, ${layer_of_${rel}} and ${layer}")
+        endif()
+        set(layer_of_${rel} ${layer})
+        set(rank_of_${rel} ${rank})
+      endforeach()
+    endif()
+  endforeach()
+  math(EXPR rank "${rank} + 1")
+endforeach()
+
+file(GLOB_RECURSE sources RELATIVE "${SRC}" "${SRC}/*.h" "${SRC}/*.cpp" "${SRC}/*.inc")
+list(SORT sources)
+foreach(rel IN LISTS sources)
+  if(NOT DEFINED layer_of_${rel})
+    list(APPEND failures "src/${rel}: in no layer (list it under its layer in its folder's CMakeLists.txt)")
+  endif()
+endforeach()
+
+# ---------------------------------------------------------------- the rules
+
+# A file's text as a list of lines, with what CMake lists would misread masked, and `//`
+# comments dropped.
+function(read_lines rel out)
+  file(READ "${SRC}/${rel}" text)
+  string(REPLACE "\\" "<bs>" text "${text}")
+  string(REPLACE ";" "<sc>" text "${text}")
+  string(REPLACE "[" "<lb>" text "${text}")
+  string(REPLACE "]" "<rb>" text "${text}")
+  string(REGEX REPLACE "//[^\n]*" "" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+# Appends "src/<file>:<line>: <message>" for every line matching `regex` (on lower case
+# text when `lower`).
+function(report rel regex message lower)
+  read_lines("${rel}" lines)
+  set(n 0)
+  foreach(line IN LISTS lines)
+    math(EXPR n "${n} + 1")
+    if(lower)
+      string(TOLOWER "${line}" line)
+    endif()
+    if(line MATCHES "${regex}")
+      list(APPEND found "src/${rel}:${n}: ${message}")
+    endif()
+  endforeach()
+  set(failures ${failures} ${found} PARENT_SCOPE)
+endfunction()
+
+function(in_list item list_name out)
+  list(FIND ${list_name} "${item}" i)
+  if(i GREATER -1)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+foreach(rel IN LISTS sources)
+  if(NOT DEFINED layer_of_${rel})
+    continue()
+  endif()
+  set(layer ${layer_of_${rel}})
+  set(rank ${rank_of_${rel}})
+  file(READ "${SRC}/${rel}" text)
+  string(REGEX REPLACE "//[^\n]*" "" code "${text}")
+
+  # Includes that run up.
+  string(REGEX MATCHALL "#include \"[^\"]+\"" includes "${code}")
+  foreach(inc IN LISTS includes)
+    string(REGEX REPLACE "#include \"([^\"]+)\"" "\\1" target "${inc}")
+    if(DEFINED rank_of_${target} AND rank_of_${target} GREATER rank)
+      report("${rel}" "#include \"${target}\"" "${layer} includes ${target} (${layer_of_${target}})" FALSE)
+    endif()
+  endforeach()
+
+  # The shared cursors are the windows': rules take values.
+  if(layer STREQUAL "domain" OR layer STREQUAL "print")
+    if(code MATCHES "#include \"data/dm.h\"")
+      report("${rel}" "#include \"data/dm.h\"" "${layer} includes data/dm.h: the shared datasets are for windows" FALSE)
+    endif()
+    in_list("${rel}" ALLOW_DATASET_ABOVE_DATA allowed)
+    if(NOT allowed AND code MATCHES "#include \"data/dataset.h\"")
+      report("${rel}" "#include \"data/dataset.h\"" "${layer} includes data/dataset.h: rules take and return values" FALSE)
+    endif()
+  endif()
+
+  # Only the data layer knows the engine.
+  if(NOT layer STREQUAL "data"
+     AND code MATCHES "#include (\"data/engine.h\"|<sqlite3.h>|<QSql|<QtSql)")
+    report("${rel}" "#include (\"data/engine.h\"|<sqlite3.h>|<QSql|<QtSql)"
+           "${layer} reaches the engine: statements go through Db::query" FALSE)
+  endif()
+
+  # One clock.
+  if(NOT rel STREQUAL "data/clock.cpp"
+     AND code MATCHES "QDate::currentDate|QDateTime::currentDateTime|QTime::currentTime")
+    report("${rel}" "QDate::currentDate|QDateTime::currentDateTime|QTime::currentTime"
+           "reads the system clock: use Clock::today() or Clock::now()" FALSE)
+  endif()
+
+  # One dialog service.
+  set(outside "QFileDialog::|QDesktopServices::|QProcess::startDetached|QCoreApplication::(exit|quit)|qApp->(exit|quit)")
+  if(NOT rel STREQUAL "ui/dialogs.cpp" AND code MATCHES "${outside}")
+    report("${rel}" "${outside}" "asks the desktop directly: go through Dialogs" FALSE)
+  endif()
+  if(rank GREATER 2)
+    set(exempt FALSE)
+    if(rel STREQUAL "ui/dialogs.cpp" OR rel STREQUAL "ui/msg.cpp" OR rel STREQUAL "app/main.cpp")
+      set(exempt TRUE)
+    endif()
+    in_list("${rel}" ALLOW_EXEC_IN_WINDOWS allowed)
+    if(NOT exempt AND NOT allowed AND code MATCHES "(\\.|->)exec\\(\\)")
+      report("${rel}" "(\\.|->)exec\\(\\)" "runs a dialog modally: use Dialogs::exec" FALSE)
+    endif()
+  endif()
+
+  # One application-wide key filter.
+  set(appFilter "(qApp|QCoreApplication::instance\\(\\)|QApplication::instance\\(\\))->installEventFilter")
+  in_list("${rel}" ALLOW_APP_FILTER allowed)
+  if(NOT rel STREQUAL "ui/keys.cpp" AND NOT rel STREQUAL "ui/scan.cpp" AND NOT allowed AND code MATCHES "${appFilter}")
+    report("${rel}" "${appFilter}" "filters every key of the program: key handling is ui/keys" FALSE)
+  endif()
+
+  # Statements are built in the data and domain layers only.
+  if(rank GREATER 1)
+    in_list("${rel}" ALLOW_SQL_IN_WINDOWS allowed)
+    set(sql "\"(select[ *]|insert into|update |delete from|where |and |or |order by|group by)")
+    string(TOLOWER "${code}" lower)
+    if(NOT allowed AND lower MATCHES "${sql}")
+      report("${rel}" "${sql}" "SQL in the ${layer} layer: build the statement in the domain" TRUE)
+    endif()
+  endif()
+endforeach()
+
+if(failures)
+  list(LENGTH failures count)
+  string(REPLACE ";" "\n" text "${failures}")
+  message("${text}")
+  message(FATAL_ERROR "${count} layer rule(s) broken")
+endif()

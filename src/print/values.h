@@ -1,0 +1,39 @@
+#pragma once
+// What the rules hand to the printing: the content of a till receipt and the goods a price
+// label shows. Plain values, no layout: the domain fills them, print lays them out.
+#include "data/decimal.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace Print {
+
+struct ReceiptLine {
+    QString name;
+    Decimal quantity, price, amount;
+};
+
+struct Receipt {
+    QString shopName;        // danwei.mczc
+    QString printHeader;     // danwei.mcdy (printed when it differs from the name)
+    QString number;          // dh
+    QString time;            // "yyyy-mm-dd hh:mm:ss", or the slip date alone
+    QString operatorName;    // zhidan
+    QString customer;        // kh (not printed for the walk-in customer)
+    QList<ReceiptLine> lines;
+    Decimal quantity, total, discount, due, received;
+    std::optional<Decimal> cash;     // "收现": the cash handed over, when typed
+    std::optional<Decimal> change;   // "找零"
+    QStringList footer;      // the shop's footer lines
+    bool reprint = false;    // printed again later: marked "（补打）"
+};
+
+struct LabelGoods {
+    QString code, name, unit;
+    Decimal price;          // retail price
+    int count = 1;          // labels wanted
+};
+
+} // namespace Print

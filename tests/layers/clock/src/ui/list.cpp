@@ -1,0 +1,3 @@
+#include <QDate>
+
+QDate shown() { return QDate::currentDate(); }

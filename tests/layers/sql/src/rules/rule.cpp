@@ -1,0 +1,3 @@
+#include <QString>
+
+QString rows() { return QStringLiteral("select * from sp"); }

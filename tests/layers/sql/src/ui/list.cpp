@@ -1,0 +1,5 @@
+#include <QString>
+
+QString rows() {
+    return QStringLiteral("SELECT * FROM sp where lb=?");
+}

@@ -1,0 +1,2 @@
+#include "rules/rule.h"
+#include "ui/window.h"
