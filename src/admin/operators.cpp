@@ -1,5 +1,5 @@
 #include "admin/operators.h"
-#include "admin/journal.h"
+#include "admin/accounts.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/password.h"
@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString Administrator = QStringLiteral("系统管理员");
+using Accounts::Administrator;
 
 QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
@@ -32,19 +32,8 @@ QPushButton* makeButton(const QString& name, const QString& caption, QWidget* pa
     return b;
 }
 
-QString hashed(const QString& plain) {
-    const QString h = hashPassword(plain);
-    if (h.isEmpty()) throw Db::Error(QStringLiteral("密码加密失败"));
-    return h;
-}
-
 // AQyhsz1 on every operator, as the list and the add mode need it.
-void openAllOperators() {
-    Dataset* ds = dm()->AQyhsz1;
-    ds->clearSql();
-    ds->add(QStringLiteral("SELECT * FROM yhsz"));
-    ds->open();
-}
+void openAllOperators() { dm()->AQyhsz1->open(Accounts::all()); }
 
 } // namespace
 
@@ -117,11 +106,9 @@ void TFyhsz1::removeOperator() {
     }
     if (!Msg::ask(QStringLiteral("确实要删除此操作员吗？"), this)) return;
     try {
-        Db::Transaction tx;
-        Journal::record(Journal::What::OperatorDelete, name, Journal::join(Journal::grantsOf(name)));
-        Db::exec(QStringLiteral("delete from quanxian where yh=?"), {name});
-        ds->remove();
-        tx.commit();
+        const qint64 id = ds->integer(QStringLiteral("id"));
+        Accounts::remove(id, name);
+        ds->forgetRow(id);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         reload();
@@ -225,7 +212,7 @@ void TFtjyh1::saveNew() {
         box3_->setFocus();
         return;
     }
-    if (Db::exists(QStringLiteral("select yhmc from yhsz where yhmc=? collate nocase"), {name})) {
+    if (Accounts::nameTaken(name)) {
         Msg::warn(QStringLiteral("用户名称不可重复！"), this);
         name_->setFocus();
         return;
@@ -233,14 +220,7 @@ void TFtjyh1::saveNew() {
     Dataset* ds = dm()->AQyhsz1;
     if (!ds->isOpen() || ds->tableName().compare(QLatin1String("yhsz"), Qt::CaseInsensitive) != 0)
         openAllOperators();
-    const QString hash = hashed(password);
-    Db::Transaction tx;
-    ds->append();
-    ds->setText(QStringLiteral("yhmc"), name);
-    ds->setText(QStringLiteral("yhmm"), hash);
-    ds->post();
-    Journal::record(Journal::What::OperatorAdd, name);
-    tx.commit();
+    ds->adoptRow(Accounts::add(name, password));
     name_->clear();
     box2_->clear();
     box3_->clear();
@@ -250,10 +230,7 @@ void TFtjyh1::saveNew() {
 void TFtjyh1::saveChanged() {
     Dataset* ds = dm()->AQyhsz1;
     if (mode_ == ChangeMine) {
-        ds->clearSql();
-        ds->add(QStringLiteral("SELECT * FROM yhsz"));
-        ds->add(QStringLiteral("where yhmc=?"), {Session::operatorName()});
-        ds->open();
+        ds->open(Accounts::named(Session::operatorName()));
         if (ds->isEmpty()) return;
     } else if (id_ < 0 || !ds->isOpen() || !ds->locateId(id_)) {
         return;
@@ -264,13 +241,9 @@ void TFtjyh1::saveChanged() {
         box2_->setFocus();
         return;
     }
-    const QString hash = hashed(box3_->text());
-    Db::Transaction tx;
-    ds->edit();
-    ds->setText(QStringLiteral("yhmm"), hash);
-    ds->post();
-    Journal::record(Journal::What::Password, ds->text(QStringLiteral("yhmc")));
-    tx.commit();
+    const qint64 id = ds->integer(QStringLiteral("id"));
+    Accounts::setPassword(id, box3_->text());
+    ds->refreshRow(id);
     Msg::info(mode_ == ChangeMine ? QStringLiteral("密码更改成功！") : QStringLiteral("修改成功！"), this);
     accept();
 }
@@ -336,9 +309,7 @@ void TFquanxian1::showEvent(QShowEvent* e) {
 void TFquanxian1::fillOperators() {
     try {
         Dataset* ds = dm()->AQyhsz1;
-        ds->clearSql();
-        ds->add(QStringLiteral("select * from yhsz"));
-        ds->open();
+        ds->open(Accounts::all());
         const QSignalBlocker block(list_);
         list_->clear();
         for (ds->first(); !ds->eof(); ds->next()) list_->addItem(ds->text(QStringLiteral("yhmc")));
@@ -352,18 +323,8 @@ void TFquanxian1::fillOperators() {
 void TFquanxian1::loadGrants() {
     const QString name = list_->currentText();
     try {
-        Dataset* q = dm()->AQquanxian1;
-        for (QCheckBox* b : boxes_) {
-            bool held = false;
-            if (!name.isEmpty()) {
-                q->clearSql();
-                q->add(QStringLiteral("select yh from quanxian where (yh=(select yhmc from yhsz where yhmc=?))"), {name});
-                q->add(QStringLiteral("and(qx=?)"), {b->text()});
-                q->open();
-                held = !q->isEmpty() && !q->text(QStringLiteral("yh")).isEmpty();
-            }
-            b->setChecked(held);
-        }
+        const QStringList held = name.isEmpty() ? QStringList() : Accounts::grants(name);
+        for (QCheckBox* b : boxes_) b->setChecked(held.contains(b->text()));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -387,15 +348,11 @@ void TFquanxian1::grant() {
         list_->setFocus();
         return;
     }
+    QStringList permissions;
+    for (QCheckBox* b : boxes_)
+        if (b->isChecked()) permissions << b->text().trimmed();
     try {
-        Db::Transaction tx;
-        const QStringList before = Journal::grantsOf(name);
-        Db::exec(QStringLiteral("delete from quanxian where yh=?"), {name});
-        for (QCheckBox* b : boxes_)
-            if (b->isChecked())
-                Db::exec(QStringLiteral("insert into quanxian (yh,qx) values(?,?)"), {name, b->text().trimmed()});
-        Journal::record(Journal::What::Grants, name, Journal::join(before), Journal::join(Journal::grantsOf(name)));
-        tx.commit();
+        Accounts::saveGrants(name, permissions);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         return;
@@ -450,13 +407,10 @@ void TFlikai1::closeEvent(QCloseEvent* e) { e->ignore(); }
 void TFlikai1::unlock() {
     try {
         Dataset* ds = dm()->AQyhsz1;
-        ds->clearSql();
-        ds->add(QStringLiteral("SELECT * FROM yhsz"));
-        ds->add(QStringLiteral("where yhmc=?"), {Session::operatorName()});
-        ds->open();
+        ds->open(Accounts::named(Session::operatorName()));
         // The operator was deleted meanwhile: only "取消" is left.
         if (ds->isEmpty()) return;
-        if (!verifyPassword(password_->text(), ds->text(QStringLiteral("yhmm")))) {
+        if (Accounts::login(Session::operatorName(), password_->text()) != Accounts::Login::Ok) {
             Msg::info(QStringLiteral("密码错误，不可解锁！"), this);
             password_->setFocus();
             return;

@@ -174,10 +174,7 @@ int reloadImported(const QString& table) {
     Dataset* ds = dm()->dataset(t->dataset);
     if (!ds) return 0;
     try {
-        ds->clearSql();
-        ds->add(QStringLiteral("select * from ") + table);
-        ds->add(QStringLiteral("order by id"));
-        ds->open();
+        ds->open(Import::reloadQuery(table));
         return ds->recordCount();
     } catch (const Db::Error& e) {
         Msg::error(e.text());
