@@ -12,6 +12,7 @@
 #include "ui/mdi.h"
 #include "ui/msg.h"
 #include "ui/panelbar.h"
+#include "ui/widgets.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -36,6 +37,15 @@ using namespace Ledgers;
 Dataset* detailDataset(const LedgerDesc& d) { return dm()->dataset(d.detailDataset); }
 Dataset* summaryDataset(const LedgerDesc& d) { return dm()->dataset(d.summaryDataset); }
 
+Totals summaryTotals(const Dataset& ds) {
+    return {ds.sum(QStringLiteral("zsl")), ds.sum(QStringLiteral("zje")), ds.sum(QStringLiteral("zcb")),
+            ds.sum(QStringLiteral("zmaoli"))};
+}
+
+CommissionTotals commissionTotals(const Dataset& ds) {
+    return {ds.sum(QStringLiteral("sltc")), ds.sum(QStringLiteral("jetc")), ds.sum(QStringLiteral("ztc"))};
+}
+
 namespace {
 
 const QString QueryFirst = QStringLiteral("数据表未打开，请先查询！");
@@ -57,14 +67,6 @@ QLabel* legend(ListWindow* w, const QString& text) {
     l->setStyleSheet(QStringLiteral("color: red;"));
     w->addToolbarWidget(l);
     return l;
-}
-
-QDateEdit* datePicker(QWidget* parent, const char* name) {
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(name));
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setCalendarPopup(true);
-    return d;
 }
 
 // From a month back to today, never after to.
@@ -163,7 +165,7 @@ void DetailWindow::showRows(const QList<Line>& lines) {
     try {
         Dataset::ControlsOff off(ds);
         const Totals t = detailTotals(d_, lines, p);
-        openDetail(ds, d_, lines, p);
+        ds->open(detailQuery(d_, lines), p);
         panels_->setText(2, t.quantity.toString());
         panels_->setText(4, t.amount.toString());
         if (d_.cost()) {
@@ -213,8 +215,8 @@ LedgerFilterDialog::LedgerFilterDialog(const LedgerDesc& d, const QString& class
     grid_ = new QGridLayout(this);
     byDate_ = new QCheckBox(QStringLiteral("日期从"), this);
     byDate_->setObjectName(QStringLiteral("CheckBox1"));
-    from_ = datePicker(this, "rq1");
-    to_ = datePicker(this, "rq2");
+    from_ = ::dateBox(this, QStringLiteral("rq1"));
+    to_ = ::dateBox(this, QStringLiteral("rq2"));
     auto* till = new QLabel(QStringLiteral("　　至"), this);
     till->setBuddy(to_);
     grid_->addWidget(byDate_, 0, 0);
@@ -281,9 +283,7 @@ Filter LedgerFilterDialog::filter() const {
     f.name = name_->text();
     f.number = number_->text();
     f.type = type_->currentIndex();
-    f.dated = byDate_->isChecked();
-    f.from = from_->date();
-    f.to = to_->date();
+    if (byDate_->isChecked()) f.dates = Sql::DateRange{from_->date(), to_->date()};
     return f;
 }
 
@@ -359,8 +359,8 @@ bool SummaryWindow::summarize(Grouping g, const Filter& f) {
     const Db::Progress p = Dialogs::progress(this, QStringLiteral("正在统计，请稍候……"));
     try {
         Dataset::ControlsOff off(ds);
-        openSummary(ds, d_, g, f, p);
-        const Totals t = summaryTotals(ds);
+        ds->open(summaryQuery(d_, g, f), p);
+        const Totals t = summaryTotals(*ds);
         panels_->setText(2, t.quantity.toString());
         panels_->setText(3, t.amount.toString());
         if (d_.cost()) {
@@ -471,12 +471,11 @@ TFxstj3::TFxstj3(QWidget* parent) : ListWindow(QStringLiteral("TFxstj3"), QStrin
     auto* who = new QLabel(QStringLiteral("员　　工"), this);
     employee_ = new QLineEdit(this);
     employee_->setObjectName(QStringLiteral("Edit1"));
-    employee_->setMaximumWidth(140);
     who->setBuddy(employee_);
     byDate_ = new QCheckBox(QStringLiteral("日期范围"), this);
     byDate_->setObjectName(QStringLiteral("CheckBox1"));
-    from_ = datePicker(this, "rq1");
-    to_ = datePicker(this, "rq2");
+    from_ = ::dateBox(this, QStringLiteral("rq1"));
+    to_ = ::dateBox(this, QStringLiteral("rq2"));
     auto* till = new QLabel(QStringLiteral("至"), this);
     till->setBuddy(to_);
     for (QWidget* w : std::initializer_list<QWidget*>{who, employee_, byDate_, from_, till, to_}) addToolbarWidget(w);
@@ -518,12 +517,13 @@ Dataset* TFxstj3::closedWithWindow() const { return dataset(); }
 
 void TFxstj3::compute() {
     Dataset* ds = dataset();
-    const CommissionFilter f{employee_->text(), byDate_->isChecked(), from_->date(), to_->date()};
+    CommissionFilter f{employee_->text(), {}};
+    if (byDate_->isChecked()) f.dates = Sql::DateRange{from_->date(), to_->date()};
     const Db::Progress p = Dialogs::progress(this, QStringLiteral("正在统计，请稍候……"));
     try {
         Dataset::ControlsOff off(ds);
-        openCommission(ds, f, p);
-        const CommissionTotals t = commissionTotals(ds);
+        ds->open(commissionQuery(f), p);
+        const CommissionTotals t = commissionTotals(*ds);
         panels_->setText(2, t.quantity.toString());
         panels_->setText(3, t.amount.toString());
         panels_->setText(4, t.total.toString());

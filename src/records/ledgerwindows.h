@@ -21,6 +21,9 @@ class QRadioButton;
 // The shared datasets a ledger's windows show (AQcgfx1, AQcghz1, …).
 Dataset* detailDataset(const Ledgers::LedgerDesc& d);
 Dataset* summaryDataset(const Ledgers::LedgerDesc& d);
+// The totals of the rows a summary or commission dataset holds. Throw DecimalOverflow.
+Ledgers::Totals summaryTotals(const Dataset& ds);
+Ledgers::CommissionTotals commissionTotals(const Dataset& ds);
 
 // ---------------------------------------------------------------- detail
 
