@@ -17,8 +17,6 @@ cmake_minimum_required(VERSION 3.25)
 set(ALLOW_DATASET_ABOVE_DATA
   finance/incomeexpense.h
   finance/payments.h
-  records/ledgers.h
-  records/stock.h
 )
 set(ALLOW_SQL_IN_WINDOWS
   records/sliprecords.cpp

@@ -209,70 +209,18 @@ void DetailWindow::exportList() {
 
 LedgerFilterDialog::LedgerFilterDialog(const LedgerDesc& d, const QString& className, const QString& caption,
                                        const QString& action, QWidget* parent)
-    : QDialog(parent), d_(d) {
-    setObjectName(className);
-    setWindowTitle(caption);
-    grid_ = new QGridLayout(this);
-    byDate_ = new QCheckBox(QStringLiteral("日期从"), this);
-    byDate_->setObjectName(QStringLiteral("CheckBox1"));
-    from_ = ::dateBox(this, QStringLiteral("rq1"));
-    to_ = ::dateBox(this, QStringLiteral("rq2"));
-    auto* till = new QLabel(QStringLiteral("　　至"), this);
-    till->setBuddy(to_);
-    grid_->addWidget(byDate_, 0, 0);
-    grid_->addWidget(from_, 0, 1);
-    grid_->addWidget(till, 0, 2);
-    grid_->addWidget(to_, 0, 3);
-
-    type_ = new QComboBox(this);
-    type_->setObjectName(QStringLiteral("ComboBox1"));
-    type_->addItems(d.typeItems);
-    auto edit = [this](const char* name) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
-    party_ = edit("Edit1");
-    handler_ = edit("Edit2");
-    code_ = edit("Edit3");
-    name_ = edit("Edit4");
-    number_ = edit("Edit5");
-    int row = 1;
-    auto addRow = [&](const QString& caption, QWidget* w) {
-        auto* l = new QLabel(caption, this);
-        l->setBuddy(w);
-        grid_->addWidget(l, row, 0);
-        grid_->addWidget(w, row++, 1, 1, 3);
-    };
-    addRow(QStringLiteral("类　型"), type_);
-    addRow(d.partyLabel, party_);
-    addRow(QStringLiteral("员　　工"), handler_);
-    addRow(QStringLiteral("商品编码"), code_);
-    addRow(QStringLiteral("商品名称"), name_);
-    addRow(QStringLiteral("单　　号"), number_);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    run_ = new QPushButton(action, this);
-    run_->setObjectName(action == QStringLiteral("统计") ? QStringLiteral("tj") : QStringLiteral("cx"));
-    close_ = new QPushButton(QStringLiteral("关闭"), this);
-    close_->setObjectName(QStringLiteral("gb"));
-    for (QPushButton* b : {run_, close_}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    grid_->addLayout(buttons, row, 0, 1, 5);
-
-    keepOrdered(from_, to_);
-    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
-    Keys::install(this, close_);
+    : QueryDialog(className, caption, parent), d_(d) {
+    addDates(QStringLiteral("CheckBox1"), QStringLiteral("日期从"), QStringLiteral("rq1"), QStringLiteral("rq2"),
+             QStringLiteral("　　至"));
+    type_ = addList(QStringLiteral("ComboBox1"), QStringLiteral("类　型"), d.typeItems);
+    party_ = addText(QStringLiteral("Edit1"), d.partyLabel);
+    handler_ = addText(QStringLiteral("Edit2"), QStringLiteral("员　　工"));
+    code_ = addText(QStringLiteral("Edit3"), QStringLiteral("商品编码"));
+    name_ = addText(QStringLiteral("Edit4"), QStringLiteral("商品名称"));
+    number_ = addText(QStringLiteral("Edit5"), QStringLiteral("单　　号"));
+    addButtons(action == QStringLiteral("统计") ? QStringLiteral("tj") : QStringLiteral("cx"), action,
+               QStringLiteral("gb"), QStringLiteral("关闭"));
     Keys::enterMovesTo(type_, party_);
-    Keys::enterPresses(number_, run_);
-}
-
-void LedgerFilterDialog::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    party_->setFocus();
 }
 
 Filter LedgerFilterDialog::filter() const {
@@ -283,20 +231,18 @@ Filter LedgerFilterDialog::filter() const {
     f.name = name_->text();
     f.number = number_->text();
     f.type = type_->currentIndex();
-    if (byDate_->isChecked()) f.dates = Sql::DateRange{from_->date(), to_->date()};
+    if (dateCheck()->isChecked()) f.dates = Sql::DateRange{fromBox()->date(), toBox()->date()};
     return f;
 }
 
 DetailQuery::DetailQuery(DetailWindow* window, QWidget* parent)
     : LedgerFilterDialog(window->desc(), window->desc().detailQueryClass, QStringLiteral("按条件查询"),
                          QStringLiteral("查询"), parent),
-      window_(window) {
-    connect(runButton(), &QPushButton::clicked, this, &DetailQuery::run);
-}
+      window_(window) {}
 
-void DetailQuery::run() {
+bool DetailQuery::run() {
     window_->showRows(filterLines(d_, filter()));
-    accept();
+    return true;
 }
 
 // ---------------------------------------------------------------- summary
@@ -442,13 +388,12 @@ SummaryQuery::SummaryQuery(SummaryWindow* window, QWidget* parent)
         box->addWidget(r);
     }
     box->addStretch(1);
-    grid_->addLayout(box, 1, 4, 6, 1);
+    rows()->addLayout(box, 1, 4, 6, 1);
     groupButton(0)->setChecked(true);
     window->prepare(Grouping::None, false);
     connect(groups_, &QButtonGroup::idToggled, this, [this](int, bool on) {
         if (on) window_->prepare(grouping(), true);
     });
-    connect(runButton(), &QPushButton::clicked, this, &SummaryQuery::run);
 }
 
 QRadioButton* SummaryQuery::groupButton(int i) const { return qobject_cast<QRadioButton*>(groups_->button(i)); }
@@ -461,9 +406,7 @@ Grouping SummaryQuery::grouping() const {
     }
 }
 
-void SummaryQuery::run() {
-    if (window_->summarize(grouping(), filter())) accept();
-}
+bool SummaryQuery::run() { return window_->summarize(grouping(), filter()); }
 
 // ---------------------------------------------------------------- commission
 
