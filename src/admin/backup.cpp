@@ -3,6 +3,7 @@
 #include "data/db.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
+#include "ui/widgets.h"
 
 #include <QDate>
 #include <QDir>
@@ -13,13 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 const DbFileKind& backupKind() {
     static const DbFileKind k{"TFbeifen1", "数据备份（请先关闭其他窗口）", "保存数据备份文件", "BBbf", "备份",
@@ -51,15 +45,15 @@ DbFileDialog::DbFileDialog(const DbFileKind& kind, QWidget* parent) : QDialog(pa
     path_->setObjectName(QStringLiteral("lj"));
     path_->setMinimumWidth(360);
     label->setBuddy(path_);
-    browse_ = makeButton(QStringLiteral("BBll"), QStringLiteral("..."), this);
+    browse_ = dialogButton(this, QStringLiteral("BBll"), QStringLiteral("..."));
     browse_->setAccessibleName(QStringLiteral("浏览"));
     row->addWidget(path_);
     row->addWidget(browse_);
     v->addLayout(row);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    ok_ = makeButton(kind.actionName, kind.actionCaption, this);
-    cancel_ = makeButton(QStringLiteral("BBqx"), QStringLiteral("取消"), this);
+    ok_ = dialogButton(this, kind.actionName, kind.actionCaption);
+    cancel_ = dialogButton(this, QStringLiteral("BBqx"), QStringLiteral("取消"));
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
     v->addLayout(buttons);

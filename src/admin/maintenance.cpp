@@ -7,6 +7,7 @@
 #include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
+#include "ui/widgets.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -18,11 +19,10 @@
 
 namespace {
 
-QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
+const DbFileKind& restoreKind() {
+    static const DbFileKind k{"TFhuifu1", "数据恢复（请先关闭其他窗口）", "打开数据备份文件", "BBhf", "恢复",
+                              Dialogs::FileRequest::Open, true};
+    return k;
 }
 
 // The lists that show a cleared group's tables show them empty now.
@@ -39,16 +39,6 @@ void refreshCaption() {
 } // namespace
 
 // ---------------------------------------------------------------- restore
-
-namespace {
-
-const DbFileKind& restoreKind() {
-    static const DbFileKind k{"TFhuifu1", "数据恢复（请先关闭其他窗口）", "打开数据备份文件", "BBhf", "恢复",
-                              Dialogs::FileRequest::Open, true};
-    return k;
-}
-
-} // namespace
 
 TFhuifu1::TFhuifu1(QWidget* parent) : DbFileDialog(restoreKind(), parent) {}
 
@@ -80,8 +70,8 @@ TFyasuo1::TFyasuo1(QWidget* parent) : QDialog(parent) {
     v->addWidget(new QLabel(QStringLiteral("2、软件使用一段时间后，数据会越来越多，文件越来越大"), this));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    ok_ = makeButton(QStringLiteral("BBys"), QStringLiteral("压缩"), this);
-    cancel_ = makeButton(QStringLiteral("BBqx"), QStringLiteral("取消"), this);
+    ok_ = dialogButton(this, QStringLiteral("BBys"), QStringLiteral("压缩"));
+    cancel_ = dialogButton(this, QStringLiteral("BBqx"), QStringLiteral("取消"));
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
     v->addLayout(buttons);
@@ -114,8 +104,8 @@ TFqingkong1::TFqingkong1(QWidget* parent) : QDialog(parent) {
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    ok_ = makeButton(QStringLiteral("BBqc"), QStringLiteral("清除"), this);
-    cancel_ = makeButton(QStringLiteral("BBqx"), QStringLiteral("取消"), this);
+    ok_ = dialogButton(this, QStringLiteral("BBqc"), QStringLiteral("清除"));
+    cancel_ = dialogButton(this, QStringLiteral("BBqx"), QStringLiteral("取消"));
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
     v->addLayout(buttons);

@@ -7,6 +7,7 @@
 #include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
+#include "ui/widgets.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -24,13 +25,6 @@
 namespace {
 
 using Accounts::Administrator;
-
-QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 // AQyhsz1 on every operator, as the list and the add mode need it.
 void openAllOperators() { dm()->AQyhsz1->open(Accounts::all()); }
@@ -152,8 +146,8 @@ TFtjyh1::TFtjyh1(Mode mode, QWidget* parent) : QDialog(parent), mode_(mode) {
     box3_->setObjectName(QStringLiteral("mm2"));
     box3_->setEchoMode(QLineEdit::Password);
     label3_->setBuddy(box3_);
-    save_ = makeButton(QStringLiteral("BBbc"), QStringLiteral("保存"), this);
-    close_ = makeButton(QStringLiteral("BBgb"), QStringLiteral("关闭"), this);
+    save_ = dialogButton(this, QStringLiteral("BBbc"), QStringLiteral("保存"));
+    close_ = dialogButton(this, QStringLiteral("BBgb"), QStringLiteral("关闭"));
     lay->addWidget(label1, 0, 0);
     lay->addWidget(name_, 0, 1, 1, 2);
     lay->addWidget(label2_, 1, 0);
@@ -276,10 +270,10 @@ TFquanxian1::TFquanxian1(QWidget* parent) : QDialog(parent) {
     }
     v->addWidget(group);
     auto* buttons = new QHBoxLayout;
-    auto* grant = makeButton(QStringLiteral("BBsq"), QStringLiteral("授权"), this);
-    auto* all = makeButton(QStringLiteral("BBqb"), QStringLiteral("全选"), this);
-    auto* none = makeButton(QStringLiteral("BBqf"), QStringLiteral("全否"), this);
-    auto* close = makeButton(QStringLiteral("BBgb"), QStringLiteral("关闭"), this);
+    auto* grant = dialogButton(this, QStringLiteral("BBsq"), QStringLiteral("授权"));
+    auto* all = dialogButton(this, QStringLiteral("BBqb"), QStringLiteral("全选"));
+    auto* none = dialogButton(this, QStringLiteral("BBqf"), QStringLiteral("全否"));
+    auto* close = dialogButton(this, QStringLiteral("BBgb"), QStringLiteral("关闭"));
     buttons->addStretch();
     for (auto* b : {grant, all, none, close}) buttons->addWidget(b);
     v->addLayout(buttons);
@@ -380,8 +374,8 @@ TFlikai1::TFlikai1(QWidget* parent) : QDialog(parent) {
     password_->setEchoMode(QLineEdit::Password);
     password_->setMinimumWidth(180);
     l2->setBuddy(password_);
-    unlock_ = makeButton(QStringLiteral("BBjs"), QStringLiteral("解锁"), this);
-    cancel_ = makeButton(QStringLiteral("BBqx"), QStringLiteral("取消"), this);
+    unlock_ = dialogButton(this, QStringLiteral("BBjs"), QStringLiteral("解锁"));
+    cancel_ = dialogButton(this, QStringLiteral("BBqx"), QStringLiteral("取消"));
     lay->addWidget(l1, 0, 0);
     lay->addWidget(user_, 0, 1, 1, 2);
     lay->addWidget(l2, 1, 0);
