@@ -48,7 +48,8 @@ void setPassword(qint64 id, const QString& password) {
     const QString hash = hashed(password);
     Db::Transaction tx;
     Db::exec(QStringLiteral("update yhsz set yhmm=? where id=?"), {hash, id});
-    Journal::record(Journal::What::Password, Db::scalar(QStringLiteral("select yhmc from yhsz where id=?"), {id}).toString());
+    const QString name = Db::scalar(QStringLiteral("select yhmc from yhsz where id=?"), {id}).toString();
+    Journal::record(Journal::What::Password, name);
     tx.commit();
 }
 
@@ -62,9 +63,8 @@ void remove(qint64 id, const QString& name) {
 
 QStringList grants(const QString& name) {
     QStringList list;
-    Db::Rows q = Db::query(QStringLiteral("select qx from quanxian where yh=(select yhmc from yhsz where yhmc=?) "
-                                          "and yh<>'' order by id"),
-                           {name});
+    Db::Rows q =
+        Db::query(QStringLiteral("select qx from quanxian where yh=(select yhmc from yhsz where yhmc=?) order by id"), {name});
     while (q.next()) list << q.text(0);
     return list;
 }
