@@ -68,18 +68,17 @@ int main(int argc, char** argv) {
     const Ledgers::LedgerDesc& sales = Ledgers::desc(Ledgers::Ledger::Sales);
     Dataset* ds = sales.summary();
     t.restart();
-    Ledgers::openSummary(ds, sales, Ledgers::Grouping::None, {});
+    ds->open(Ledgers::summaryQuery(sales, Ledgers::Grouping::None, {}));
     const double summary = ms(t);
     const int summaryRows = ds->recordCount();
     t.restart();
-    Ledgers::openSummary(ds, sales, Ledgers::Grouping::Party, {});
+    ds->open(Ledgers::summaryQuery(sales, Ledgers::Grouping::Party, {}));
     const double byParty = ms(t);
     const int partyRows = ds->recordCount();
 
     Dataset* stats = dm()->AQkctj1;
     t.restart();
-    Stock::setStatistics(stats, {QString(), false, {}, {}});
-    stats->open();
+    stats->open(Stock::statisticsQuery({}));
     const double statistics = ms(t);
 
     std::printf("ledger rows: %d sales, %d purchase, %d movement over %d goods\n", Sales, Others, Others, Goods);

@@ -17,28 +17,13 @@ cmake_minimum_required(VERSION 3.25)
 set(ALLOW_DATASET_ABOVE_DATA
   finance/incomeexpense.h
   finance/payments.h
-  records/ledgers.h
-  records/stock.h
 )
 set(ALLOW_SQL_IN_WINDOWS
-  admin/maintenance.cpp
-  admin/operators.cpp
-  app/login.cpp
-  master/categories.cpp
-  master/categorytree.cpp
-  master/goodseditor.cpp
-  master/goodsquery.cpp
-  master/import.cpp
-  master/partywindows.cpp
-  master/pickers.cpp
-  records/assemblywindows.cpp
   records/sliprecords.cpp
-  records/stocklist.cpp
   slips/slipdialogs.cpp
   slips/slipwindow.cpp
 )
 set(ALLOW_EXEC_IN_WINDOWS
-  admin/maintenance.cpp
 )
 set(ALLOW_APP_FILTER
   records/stocktakewindow.cpp

@@ -1,9 +1,9 @@
 #include "admin/backup.h"
 #include "data/clock.h"
 #include "data/db.h"
-#include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
+#include "ui/widgets.h"
 
 #include <QDate>
 #include <QDir>
@@ -12,6 +12,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+const DbFileKind& backupKind() {
+    static const DbFileKind k{"TFbeifen1", "数据备份（请先关闭其他窗口）", "保存数据备份文件", "BBbf", "备份",
+                              Dialogs::FileRequest::Save, false};
+    return k;
+}
+
+} // namespace
 
 QString proposedBackupPath(const QDate& day) {
     return QDir(Db::backupFolder()).filePath(QStringLiteral("KXR") + day.toString(QStringLiteral("yyyyMMdd"))
@@ -22,65 +32,77 @@ QString withBakSuffix(const QString& chosen) {
     return chosen.contains(QLatin1String(".bak")) ? chosen : chosen + QStringLiteral(".bak");
 }
 
-TFbeifen1::TFbeifen1(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("TFbeifen1"));
-    setWindowTitle(QStringLiteral("数据备份（请先关闭其他窗口）"));
+// ---------------------------------------------------------------- the dialog
+
+DbFileDialog::DbFileDialog(const DbFileKind& kind, QWidget* parent) : QDialog(parent), kind_(kind) {
+    setObjectName(kind.className);
+    setWindowTitle(kind.caption);
     auto* v = new QVBoxLayout(this);
-    auto* label = new QLabel(QStringLiteral("保存数据备份文件"), this);
+    auto* label = new QLabel(kind.label, this);
     v->addWidget(label);
     auto* row = new QHBoxLayout;
     path_ = new QLineEdit(this);
     path_->setObjectName(QStringLiteral("lj"));
     path_->setMinimumWidth(360);
     label->setBuddy(path_);
-    browse_ = new QPushButton(QStringLiteral("..."), this);
-    browse_->setObjectName(QStringLiteral("BBll"));
+    browse_ = dialogButton(this, QStringLiteral("BBll"), QStringLiteral("..."));
     browse_->setAccessibleName(QStringLiteral("浏览"));
-    browse_->setAutoDefault(false);
     row->addWidget(path_);
     row->addWidget(browse_);
     v->addLayout(row);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    ok_ = new QPushButton(QStringLiteral("备份"), this);
-    ok_->setObjectName(QStringLiteral("BBbf"));
-    ok_->setAutoDefault(false);
-    cancel_ = new QPushButton(QStringLiteral("取消"), this);
-    cancel_->setObjectName(QStringLiteral("BBqx"));
-    cancel_->setAutoDefault(false);
+    ok_ = dialogButton(this, kind.actionName, kind.actionCaption);
+    cancel_ = dialogButton(this, QStringLiteral("BBqx"), QStringLiteral("取消"));
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
     v->addLayout(buttons);
-    path_->setText(QDir::toNativeSeparators(proposedBackupPath(Clock::today())));
-    connect(browse_, &QPushButton::clicked, this, &TFbeifen1::browse);
-    connect(ok_, &QPushButton::clicked, this, &TFbeifen1::backup);
+    connect(browse_, &QPushButton::clicked, this, &DbFileDialog::browse);
+    connect(ok_, &QPushButton::clicked, this, &DbFileDialog::run);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    // Enter: browse while the path is blank, else back up.
     Keys::install(this, cancel_, ok_, path_);
     Keys::setPicker(path_, [this] { browse(); });
 }
 
-void TFbeifen1::showEvent(QShowEvent* e) {
+void DbFileDialog::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
+    if (kind_.clearOnShow) path_->clear();
     path_->setFocus();
 }
 
-void TFbeifen1::browse() {
-    const QString folder = Db::backupFolder();
-    const QString proposed = QStringLiteral("KXR") + Clock::today().toString(QStringLiteral("yyyyMMdd"));
-    const QString chosen = Dialogs::chooseFile(this, {Dialogs::FileRequest::Save, QStringLiteral("保存数据备份文件"), folder,
-                                                      proposed, QStringLiteral("数据备份文件（*.bak）(*.bak)"), false});
-    if (chosen.isEmpty()) return;
-    path_->setText(QDir::toNativeSeparators(withBakSuffix(chosen)));
+Dialogs::FileRequest DbFileDialog::request() const {
+    return {kind_.fileKind, kind_.label, Db::backupFolder(), {}, QStringLiteral("数据备份文件（*.bak）(*.bak)")};
 }
 
-void TFbeifen1::backup() {
-    const QString target = path_->text();
-    if (target.trimmed().isEmpty()) {
+void DbFileDialog::browse() {
+    const QString chosen = Dialogs::chooseFile(this, request());
+    if (!chosen.isEmpty()) path_->setText(QDir::toNativeSeparators(pathOf(chosen)));
+}
+
+void DbFileDialog::run() {
+    const QString path = path_->text();
+    if (path.trimmed().isEmpty()) {
         Msg::info(QStringLiteral("数据库备份文件不可为空！"), this);
         browse();
         return;
     }
+    act(path);
+}
+
+// ---------------------------------------------------------------- backup
+
+TFbeifen1::TFbeifen1(QWidget* parent) : DbFileDialog(backupKind(), parent) {
+    pathBox()->setText(QDir::toNativeSeparators(proposedBackupPath(Clock::today())));
+}
+
+Dialogs::FileRequest TFbeifen1::request() const {
+    Dialogs::FileRequest r = DbFileDialog::request();
+    r.proposedName = QStringLiteral("KXR") + Clock::today().toString(QStringLiteral("yyyyMMdd"));
+    r.confirmOverwrite = false;
+    return r;
+}
+
+void TFbeifen1::act(const QString& target) {
     QString why;
     bool ok = false;
     try {

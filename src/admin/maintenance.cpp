@@ -1,4 +1,5 @@
 #include "admin/maintenance.h"
+#include "admin/clearing.h"
 #include "admin/journal.h"
 #include "data/db.h"
 #include "data/dbfile.h"
@@ -6,6 +7,7 @@
 #include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
+#include "ui/widgets.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -15,102 +17,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-// ---------------------------------------------------------------- clearing
-
-namespace Clearing {
 namespace {
 
-struct Statement {
-    const char* dataset;
-    QStringList lines;
-    QVariantList values;
-    QString reopen;
-};
-
-QString deleteFrom(const char* table) { return QStringLiteral("delete from ") + QLatin1String(table); }
-QString selectFrom(const char* table) { return QStringLiteral("select* from ") + QLatin1String(table); }
-
-Statement plain(const char* dataset, const char* table) {
-    return {dataset, {deleteFrom(table)}, {}, selectFrom(table)};
+const DbFileKind& restoreKind() {
+    static const DbFileKind k{"TFhuifu1", "数据恢复（请先关闭其他窗口）", "打开数据备份文件", "BBhf", "恢复",
+                              Dialogs::FileRequest::Open, true};
+    return k;
 }
 
-QList<Statement> statements(Group g) {
-    const QString admin = QStringLiteral("系统管理员");
-    switch (g) {
-    case Basic:
-        return {plain("AQghs1", "ghs"), plain("AQkh1", "kh"), plain("AQyg1", "yg"), plain("AQsp1", "sp"),
-                plain("AQlb1", "lb"), plain("AQdw1", "dw"),
-                {"AQyhsz1", {deleteFrom("yhsz"), QStringLiteral("where yhmc<>?")}, {admin}, selectFrom("yhsz")},
-                {"AQquanxian1", {deleteFrom("quanxian"), QStringLiteral("where yh<>?")}, {admin},
-                 selectFrom("quanxian")}};
-    case Purchase:
-        return {plain("AQcgz1", "cgglz"), plain("AQcgc1", "cgglc"), plain("AQcgfx1", "cgfx"),
-                plain("AQcghz1", "cghz")};
-    case Sales:
-        return {plain("AQxsz1", "xsglz"), plain("AQxsc1", "xsglc"), plain("AQxsfx1", "xsfx"),
-                plain("AQxshz1", "xshz"), plain("AQxstj3", "xstj3")};
-    case Stock:
-        // Goods stay, with their prices and unit cost; only quantity and value go to 0.
-        return {{"AQkcfx1", {QStringLiteral("update sp"), QStringLiteral("set kcsl=0,kcje=0")}, {},
-                 QStringLiteral("select* from  sp")},
-                plain("AQkctj1", "kctj"), plain("AQzu1", "zu"), plain("AQchai1", "chai"),
-                plain("AQrkz1", "rkglz"), plain("AQrkc1", "rkglc"), plain("AQrkfx1", "rkfx"),
-                plain("AQrkhz1", "rkhz"), plain("AQrklx1", "rklx")};
-    case Finance:
-        return {plain("AQfkfx1", "fkfx"), plain("AQskfx1", "skfx"), plain("AQszxm1", "szxm"),
-                plain("AQszfx1", "szfx")};
-    }
-    return {};
-}
-
-Dataset* datasetOf(const Statement& s) {
-    Dataset* ds = dm()->dataset(QString::fromLatin1(s.dataset));
-    if (!ds) throw Db::Error(QStringLiteral("数据集不存在：") + QString::fromLatin1(s.dataset));
-    return ds;
-}
-
-} // namespace
-
-const QStringList& captions() {
-    static const QStringList c = {
-        QStringLiteral("清除所有基本数据（厂商、客户、商品等）"),
-        QStringLiteral("清除所有采购数据（采购、退货、统计等）"),
-        QStringLiteral("清除所有销售数据（销售、退货、统计等）"),
-        QStringLiteral("清除所有库存数据（异动、库存、统计等）"),
-        QStringLiteral("清除所有财务数据（应付、付款、收支等）")};
-    return c;
-}
-
-void clearGroup(Group group) {
-    const QList<Statement> list = statements(group);
-    {
-        Db::Transaction tx;
-        for (const Statement& s : list) {
-            Dataset* ds = datasetOf(s);
-            ds->clearSql();
-            for (int i = 0; i < s.lines.size(); ++i) ds->add(s.lines[i], i == s.lines.size() - 1 ? s.values : QVariantList{});
-            ds->exec();
-        }
-        Journal::record(Journal::What::Clearing, captions().value(group));
-        tx.commit();
-    }
-    for (const Statement& s : list) {
-        Dataset* ds = datasetOf(s);
-        ds->clearSql();
-        ds->add(s.reopen);
-        ds->open();
-    }
-}
-
-} // namespace Clearing
-
-namespace {
-
-QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
+// The lists that show a cleared group's tables show them empty now.
+void reopenShown(Clearing::Group group) {
+    for (const Clearing::Shown& s : Clearing::shown(group))
+        if (Dataset* ds = dm()->dataset(s.dataset)) ds->open(s.select);
 }
 
 // The new file may carry another shop name.
@@ -122,57 +40,9 @@ void refreshCaption() {
 
 // ---------------------------------------------------------------- restore
 
-TFhuifu1::TFhuifu1(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("TFhuifu1"));
-    setWindowTitle(QStringLiteral("数据恢复（请先关闭其他窗口）"));
-    auto* v = new QVBoxLayout(this);
-    auto* label = new QLabel(QStringLiteral("打开数据备份文件"), this);
-    v->addWidget(label);
-    auto* row = new QHBoxLayout;
-    path_ = new QLineEdit(this);
-    path_->setObjectName(QStringLiteral("lj"));
-    path_->setMinimumWidth(360);
-    label->setBuddy(path_);
-    browse_ = makeButton(QStringLiteral("BBll"), QStringLiteral("..."), this);
-    browse_->setAccessibleName(QStringLiteral("浏览"));
-    row->addWidget(path_);
-    row->addWidget(browse_);
-    v->addLayout(row);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_ = makeButton(QStringLiteral("BBhf"), QStringLiteral("恢复"), this);
-    cancel_ = makeButton(QStringLiteral("BBqx"), QStringLiteral("取消"), this);
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    v->addLayout(buttons);
-    connect(browse_, &QPushButton::clicked, this, &TFhuifu1::browse);
-    connect(ok_, &QPushButton::clicked, this, &TFhuifu1::restore);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    // Enter: browse while the path is blank, else restore.
-    Keys::install(this, cancel_, ok_, path_);
-    Keys::setPicker(path_, [this] { browse(); });
-}
+TFhuifu1::TFhuifu1(QWidget* parent) : DbFileDialog(restoreKind(), parent) {}
 
-void TFhuifu1::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    path_->clear();
-    path_->setFocus();
-}
-
-void TFhuifu1::browse() {
-    const QString folder = Db::backupFolder();
-    const QString chosen = Dialogs::chooseFile(this, {Dialogs::FileRequest::Open, QStringLiteral("打开数据备份文件"), folder,
-                                                      {}, QStringLiteral("数据备份文件（*.bak）(*.bak)")});
-    if (!chosen.isEmpty()) path_->setText(QDir::toNativeSeparators(chosen));
-}
-
-void TFhuifu1::restore() {
-    const QString source = path_->text();
-    if (source.trimmed().isEmpty()) {
-        Msg::info(QStringLiteral("数据库备份文件不可为空！"), this);
-        browse();
-        return;
-    }
+void TFhuifu1::act(const QString& source) {
     if (!Msg::ask(QStringLiteral("真的要恢复数据库吗？"), this)) return;
     // Only a sound database of this program replaces the shop's data.
     if (!DbFile::restoreFrom(QDir::fromNativeSeparators(source))) {
@@ -200,8 +70,8 @@ TFyasuo1::TFyasuo1(QWidget* parent) : QDialog(parent) {
     v->addWidget(new QLabel(QStringLiteral("2、软件使用一段时间后，数据会越来越多，文件越来越大"), this));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    ok_ = makeButton(QStringLiteral("BBys"), QStringLiteral("压缩"), this);
-    cancel_ = makeButton(QStringLiteral("BBqx"), QStringLiteral("取消"), this);
+    ok_ = dialogButton(this, QStringLiteral("BBys"), QStringLiteral("压缩"));
+    cancel_ = dialogButton(this, QStringLiteral("BBqx"), QStringLiteral("取消"));
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
     v->addLayout(buttons);
@@ -234,8 +104,8 @@ TFqingkong1::TFqingkong1(QWidget* parent) : QDialog(parent) {
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    ok_ = makeButton(QStringLiteral("BBqc"), QStringLiteral("清除"), this);
-    cancel_ = makeButton(QStringLiteral("BBqx"), QStringLiteral("取消"), this);
+    ok_ = dialogButton(this, QStringLiteral("BBqc"), QStringLiteral("清除"));
+    cancel_ = dialogButton(this, QStringLiteral("BBqx"), QStringLiteral("取消"));
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
     v->addLayout(buttons);
@@ -249,6 +119,7 @@ void TFqingkong1::clear() {
         if (!boxes_[g]->isChecked()) continue;
         try {
             Clearing::clearGroup(Clearing::Group(g));
+            reopenShown(Clearing::Group(g));
         } catch (const Db::Error& e) {
             // The groups before stay cleared; this one was rolled back.
             Msg::error(e.text(), this);

@@ -1,5 +1,5 @@
 #include "admin/operators.h"
-#include "admin/journal.h"
+#include "admin/accounts.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/password.h"
@@ -7,6 +7,7 @@
 #include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
+#include "ui/widgets.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -23,28 +24,10 @@
 
 namespace {
 
-const QString Administrator = QStringLiteral("系统管理员");
-
-QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QString hashed(const QString& plain) {
-    const QString h = hashPassword(plain);
-    if (h.isEmpty()) throw Db::Error(QStringLiteral("密码加密失败"));
-    return h;
-}
+using Accounts::Administrator;
 
 // AQyhsz1 on every operator, as the list and the add mode need it.
-void openAllOperators() {
-    Dataset* ds = dm()->AQyhsz1;
-    ds->clearSql();
-    ds->add(QStringLiteral("SELECT * FROM yhsz"));
-    ds->open();
-}
+void openAllOperators() { dm()->AQyhsz1->open(Accounts::all()); }
 
 } // namespace
 
@@ -117,11 +100,9 @@ void TFyhsz1::removeOperator() {
     }
     if (!Msg::ask(QStringLiteral("确实要删除此操作员吗？"), this)) return;
     try {
-        Db::Transaction tx;
-        Journal::record(Journal::What::OperatorDelete, name, Journal::join(Journal::grantsOf(name)));
-        Db::exec(QStringLiteral("delete from quanxian where yh=?"), {name});
-        ds->remove();
-        tx.commit();
+        const qint64 id = ds->integer(QStringLiteral("id"));
+        Accounts::remove(id, name);
+        ds->forgetRow(id);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         reload();
@@ -165,8 +146,8 @@ TFtjyh1::TFtjyh1(Mode mode, QWidget* parent) : QDialog(parent), mode_(mode) {
     box3_->setObjectName(QStringLiteral("mm2"));
     box3_->setEchoMode(QLineEdit::Password);
     label3_->setBuddy(box3_);
-    save_ = makeButton(QStringLiteral("BBbc"), QStringLiteral("保存"), this);
-    close_ = makeButton(QStringLiteral("BBgb"), QStringLiteral("关闭"), this);
+    save_ = dialogButton(this, QStringLiteral("BBbc"), QStringLiteral("保存"));
+    close_ = dialogButton(this, QStringLiteral("BBgb"), QStringLiteral("关闭"));
     lay->addWidget(label1, 0, 0);
     lay->addWidget(name_, 0, 1, 1, 2);
     lay->addWidget(label2_, 1, 0);
@@ -225,7 +206,7 @@ void TFtjyh1::saveNew() {
         box3_->setFocus();
         return;
     }
-    if (Db::exists(QStringLiteral("select yhmc from yhsz where yhmc=? collate nocase"), {name})) {
+    if (Accounts::nameTaken(name)) {
         Msg::warn(QStringLiteral("用户名称不可重复！"), this);
         name_->setFocus();
         return;
@@ -233,14 +214,7 @@ void TFtjyh1::saveNew() {
     Dataset* ds = dm()->AQyhsz1;
     if (!ds->isOpen() || ds->tableName().compare(QLatin1String("yhsz"), Qt::CaseInsensitive) != 0)
         openAllOperators();
-    const QString hash = hashed(password);
-    Db::Transaction tx;
-    ds->append();
-    ds->setText(QStringLiteral("yhmc"), name);
-    ds->setText(QStringLiteral("yhmm"), hash);
-    ds->post();
-    Journal::record(Journal::What::OperatorAdd, name);
-    tx.commit();
+    ds->adoptRow(Accounts::add(name, password));
     name_->clear();
     box2_->clear();
     box3_->clear();
@@ -250,10 +224,7 @@ void TFtjyh1::saveNew() {
 void TFtjyh1::saveChanged() {
     Dataset* ds = dm()->AQyhsz1;
     if (mode_ == ChangeMine) {
-        ds->clearSql();
-        ds->add(QStringLiteral("SELECT * FROM yhsz"));
-        ds->add(QStringLiteral("where yhmc=?"), {Session::operatorName()});
-        ds->open();
+        ds->open(Accounts::named(Session::operatorName()));
         if (ds->isEmpty()) return;
     } else if (id_ < 0 || !ds->isOpen() || !ds->locateId(id_)) {
         return;
@@ -264,13 +235,9 @@ void TFtjyh1::saveChanged() {
         box2_->setFocus();
         return;
     }
-    const QString hash = hashed(box3_->text());
-    Db::Transaction tx;
-    ds->edit();
-    ds->setText(QStringLiteral("yhmm"), hash);
-    ds->post();
-    Journal::record(Journal::What::Password, ds->text(QStringLiteral("yhmc")));
-    tx.commit();
+    const qint64 id = ds->integer(QStringLiteral("id"));
+    Accounts::setPassword(id, box3_->text());
+    ds->refreshRow(id);
     Msg::info(mode_ == ChangeMine ? QStringLiteral("密码更改成功！") : QStringLiteral("修改成功！"), this);
     accept();
 }
@@ -303,10 +270,10 @@ TFquanxian1::TFquanxian1(QWidget* parent) : QDialog(parent) {
     }
     v->addWidget(group);
     auto* buttons = new QHBoxLayout;
-    auto* grant = makeButton(QStringLiteral("BBsq"), QStringLiteral("授权"), this);
-    auto* all = makeButton(QStringLiteral("BBqb"), QStringLiteral("全选"), this);
-    auto* none = makeButton(QStringLiteral("BBqf"), QStringLiteral("全否"), this);
-    auto* close = makeButton(QStringLiteral("BBgb"), QStringLiteral("关闭"), this);
+    auto* grant = dialogButton(this, QStringLiteral("BBsq"), QStringLiteral("授权"));
+    auto* all = dialogButton(this, QStringLiteral("BBqb"), QStringLiteral("全选"));
+    auto* none = dialogButton(this, QStringLiteral("BBqf"), QStringLiteral("全否"));
+    auto* close = dialogButton(this, QStringLiteral("BBgb"), QStringLiteral("关闭"));
     buttons->addStretch();
     for (auto* b : {grant, all, none, close}) buttons->addWidget(b);
     v->addLayout(buttons);
@@ -336,9 +303,7 @@ void TFquanxian1::showEvent(QShowEvent* e) {
 void TFquanxian1::fillOperators() {
     try {
         Dataset* ds = dm()->AQyhsz1;
-        ds->clearSql();
-        ds->add(QStringLiteral("select * from yhsz"));
-        ds->open();
+        ds->open(Accounts::all());
         const QSignalBlocker block(list_);
         list_->clear();
         for (ds->first(); !ds->eof(); ds->next()) list_->addItem(ds->text(QStringLiteral("yhmc")));
@@ -352,18 +317,8 @@ void TFquanxian1::fillOperators() {
 void TFquanxian1::loadGrants() {
     const QString name = list_->currentText();
     try {
-        Dataset* q = dm()->AQquanxian1;
-        for (QCheckBox* b : boxes_) {
-            bool held = false;
-            if (!name.isEmpty()) {
-                q->clearSql();
-                q->add(QStringLiteral("select yh from quanxian where (yh=(select yhmc from yhsz where yhmc=?))"), {name});
-                q->add(QStringLiteral("and(qx=?)"), {b->text()});
-                q->open();
-                held = !q->isEmpty() && !q->text(QStringLiteral("yh")).isEmpty();
-            }
-            b->setChecked(held);
-        }
+        const QStringList held = name.isEmpty() ? QStringList() : Accounts::grants(name);
+        for (QCheckBox* b : boxes_) b->setChecked(held.contains(b->text()));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -387,15 +342,11 @@ void TFquanxian1::grant() {
         list_->setFocus();
         return;
     }
+    QStringList permissions;
+    for (QCheckBox* b : boxes_)
+        if (b->isChecked()) permissions << b->text().trimmed();
     try {
-        Db::Transaction tx;
-        const QStringList before = Journal::grantsOf(name);
-        Db::exec(QStringLiteral("delete from quanxian where yh=?"), {name});
-        for (QCheckBox* b : boxes_)
-            if (b->isChecked())
-                Db::exec(QStringLiteral("insert into quanxian (yh,qx) values(?,?)"), {name, b->text().trimmed()});
-        Journal::record(Journal::What::Grants, name, Journal::join(before), Journal::join(Journal::grantsOf(name)));
-        tx.commit();
+        Accounts::saveGrants(name, permissions);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         return;
@@ -423,8 +374,8 @@ TFlikai1::TFlikai1(QWidget* parent) : QDialog(parent) {
     password_->setEchoMode(QLineEdit::Password);
     password_->setMinimumWidth(180);
     l2->setBuddy(password_);
-    unlock_ = makeButton(QStringLiteral("BBjs"), QStringLiteral("解锁"), this);
-    cancel_ = makeButton(QStringLiteral("BBqx"), QStringLiteral("取消"), this);
+    unlock_ = dialogButton(this, QStringLiteral("BBjs"), QStringLiteral("解锁"));
+    cancel_ = dialogButton(this, QStringLiteral("BBqx"), QStringLiteral("取消"));
     lay->addWidget(l1, 0, 0);
     lay->addWidget(user_, 0, 1, 1, 2);
     lay->addWidget(l2, 1, 0);
@@ -450,13 +401,10 @@ void TFlikai1::closeEvent(QCloseEvent* e) { e->ignore(); }
 void TFlikai1::unlock() {
     try {
         Dataset* ds = dm()->AQyhsz1;
-        ds->clearSql();
-        ds->add(QStringLiteral("SELECT * FROM yhsz"));
-        ds->add(QStringLiteral("where yhmc=?"), {Session::operatorName()});
-        ds->open();
+        ds->open(Accounts::named(Session::operatorName()));
         // The operator was deleted meanwhile: only "取消" is left.
         if (ds->isEmpty()) return;
-        if (!verifyPassword(password_->text(), ds->text(QStringLiteral("yhmm")))) {
+        if (Accounts::login(Session::operatorName(), password_->text()) != Accounts::Login::Ok) {
             Msg::info(QStringLiteral("密码错误，不可解锁！"), this);
             password_->setFocus();
             return;

@@ -6,6 +6,7 @@
 #include "ui/keys.h"
 #include "ui/mdi.h"
 #include "ui/msg.h"
+#include "ui/widgets.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -63,13 +64,6 @@ void ClickLabel::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 namespace {
-
-QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 // The figures box of the capitals window: digits and one "." by keys and paste alike, at
 // most thirteen whole digits (the units the capitals have); written with "0.00" when left.
@@ -150,8 +144,8 @@ TFntoc1::TFntoc1(QWidget* parent) : QWidget(parent) {
     capitals_->setObjectName(QStringLiteral("jedx"));
     capitals_->setReadOnly(true);
     l2->setBuddy(capitals_);
-    convert_ = makeButton(QStringLiteral("BBzh"), QStringLiteral("转换"), this);
-    cancel_ = makeButton(QStringLiteral("BBqx"), QStringLiteral("取消"), this);
+    convert_ = dialogButton(this, QStringLiteral("BBzh"), QStringLiteral("转换"));
+    cancel_ = dialogButton(this, QStringLiteral("BBqx"), QStringLiteral("取消"));
     lay->addWidget(l1, 0, 0);
     lay->addWidget(figures_, 0, 1, 1, 2);
     lay->addWidget(l2, 1, 0);
@@ -209,7 +203,7 @@ TFzhaoling1::TFzhaoling1(QWidget* parent) : QWidget(parent) {
     change_->setObjectName(QStringLiteral("zl"));
     change_->setReadOnly(true);
     l3->setBuddy(change_);
-    close_ = makeButton(QStringLiteral("BBgb"), QStringLiteral("关闭"), this);
+    close_ = dialogButton(this, QStringLiteral("BBgb"), QStringLiteral("关闭"));
     lay->addWidget(l1, 0, 0);
     lay->addWidget(due_, 0, 1);
     lay->addWidget(l2, 1, 0);
@@ -268,7 +262,7 @@ TFlianxi1::TFlianxi1(QWidget* parent) : QDialog(parent) {
         QStringLiteral("服务邮箱：service@kexing.example"),
     };
     for (const QString& l : lines) v->addWidget(new QLabel(l, this));
-    auto* ok = makeButton(QStringLiteral("BBzdl"), QStringLiteral("知道了"), this);
+    auto* ok = dialogButton(this, QStringLiteral("BBzdl"), QStringLiteral("知道了"));
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(ok);
@@ -304,7 +298,7 @@ TFgy1::TFgy1(QWidget* parent) : QDialog(parent) {
     v->addWidget(new QLabel(QStringLiteral("服务邮箱：service@kexing.example"), this));
     v->addWidget(new QLabel(QStringLiteral("柯星软件 版权所有"), this));
     v->addStretch();
-    auto* ok = makeButton(QStringLiteral("BBqd"), QStringLiteral("确定"), this);
+    auto* ok = dialogButton(this, QStringLiteral("BBqd"), QStringLiteral("确定"));
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(ok);

@@ -1,7 +1,7 @@
 #include "app/login.h"
 #include "data/db.h"
 #include "data/dm.h"
-#include "data/password.h"
+#include "admin/accounts.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 
@@ -53,12 +53,9 @@ TFdl1::TFdl1(QWidget* parent) : QDialog(parent) {
 
 bool TFdl1::loadNames() {
     try {
-        Dataset* q = dm()->AQyhsz1;
-        q->clearSql();
-        q->add(QStringLiteral("select yhmc from yhsz"));
-        q->open();
+        const QStringList names = Accounts::names();
         yhmc_->clear();
-        for (q->first(); !q->eof(); q->next()) yhmc_->addItem(q->text(0));
+        yhmc_->addItems(names);
         return true;
     } catch (const Db::Error&) {
         return false;
@@ -92,17 +89,12 @@ void TFdl1::tryLogin() {
         return;
     }
     try {
-        Dataset* q = dm()->AQyhsz1;
-        q->clearSql();
-        q->add(QStringLiteral("select *from yhsz where yhmc=?"), {name});
-        q->open();
-        if (q->isEmpty()) {
-            Msg::info(QStringLiteral("该用户不存在！"), this);
-            return;
-        }
-        if (!verifyPassword(yhmm_->text(), q->text(QStringLiteral("yhmm")))) {
-            Msg::info(QStringLiteral("用户密码不正确！"), this);
-            return;
+        // The login leaves AQyhsz1 on the operator's row.
+        dm()->AQyhsz1->open(Accounts::named(name));
+        switch (Accounts::login(name, yhmm_->text())) {
+        case Accounts::Login::Unknown: Msg::info(QStringLiteral("该用户不存在！"), this); return;
+        case Accounts::Login::WrongPassword: Msg::info(QStringLiteral("用户密码不正确！"), this); return;
+        case Accounts::Login::Ok: break;
         }
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);

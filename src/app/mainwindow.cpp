@@ -209,7 +209,7 @@ void TFmain1::buildToolbar() {
         btn->setToolTip(QString::fromUtf8(b.hint));
         btn->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(b.icon))));
         btn->setAutoRaise(true);
-        btn->setFixedSize(65, 45);
+        btn->setMinimumSize(65, 45);
         btn->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         // Through the item, so a disabled item makes the button do nothing.
         const QString target = QString::fromUtf8(b.item);
@@ -233,7 +233,7 @@ void TFmain1::buildStatusBar() {
     for (const P& p : panels) {
         auto* l = new QLabel(p.text, sb);
         l->setObjectName(QStringLiteral("panel%1").arg(++i));
-        l->setFixedWidth(p.width);
+        l->setMinimumWidth(p.width);
         l->setAlignment(p.align);
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         sb->addWidget(l);

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace {
 
 // Boxes of the flow: id, caption, rectangle (in chart coordinates, below the banner).
@@ -61,9 +63,10 @@ void ChartLabel::mouseReleaseEvent(QMouseEvent* e) {
 TFdaohang1::TFdaohang1(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TFdaohang1"));
     setWindowTitle(QStringLiteral("业务导航图"));
-    setMinimumSize(700, 470);
+    scale_ = std::max(1.0, font().pointSizeF() / 9.0);
+    setMinimumSize(scaled(QRect(0, 0, 700, 470)).size());
     setToolTip(QString());
-    const int top = banner().bottom() + 10;
+    const int top = qRound((60 + 9) * scale_);   // below the banner, as the paint's
     struct L { const char* text; const char* item; QPoint pos; };
     const L labels[] = {
         {"采购开单", "采购", {80, 140}},          {"零售开单", "零售", {560, 100}},
@@ -76,14 +79,14 @@ TFdaohang1::TFdaohang1(QWidget* parent) : QWidget(parent) {
     for (const L& l : labels) {
         auto* w = new ChartLabel(QString::fromUtf8(l.text), QString::fromUtf8(l.item), this);
         w->setObjectName(QStringLiteral("lbl_") + QString::fromUtf8(l.text));
-        QFont f = w->font(); f.setPointSize(10); f.setUnderline(true); w->setFont(f);
+        QFont f = w->font(); f.setPointSizeF(10 * scale_); f.setUnderline(true); w->setFont(f);
         w->adjustSize();
-        w->move(l.pos.x(), l.pos.y() + top);
+        w->move(scaled(QRect(l.pos, QSize())).topLeft() + QPoint(0, top));
     }
     for (const Box& b : kBoxes) {
         auto* area = new ChartLabel(QString(), QString::fromUtf8(b.item), this);
         area->setObjectName(QStringLiteral("area_") + QString::fromUtf8(b.item));
-        area->setGeometry(b.rect.translated(0, top));
+        area->setGeometry(scaled(b.rect).translated(0, top));
     }
     // The banner: its hint, and a double-click opens the maker's web page.
     auto* bannerArea = new QLabel(this);
@@ -95,7 +98,7 @@ TFdaohang1::TFdaohang1(QWidget* parent) : QWidget(parent) {
     auto* build = new QLabel(QStringLiteral("Build 2014.01.12"), this);
     build->setObjectName(QStringLiteral("build"));
     build->adjustSize();
-    build->move(580, top + 380);
+    build->move(scaled(QRect(580, 380, 0, 0)).topLeft() + QPoint(0, top));
     if (TFmain1* m = TFmain1::instance()) m->setChartTicked(true);
 }
 
@@ -110,7 +113,11 @@ void TFdaohang1::closeEvent(QCloseEvent* e) {
 
 QList<ChartLabel*> TFdaohang1::labels() const { return findChildren<ChartLabel*>(); }
 
-QRect TFdaohang1::banner() const { return QRect(0, 0, 700, 60); }
+QRect TFdaohang1::banner() const { return scaled(QRect(0, 0, 700, 60)); }
+
+QRect TFdaohang1::scaled(const QRect& r) const {
+    return QRect(qRound(r.x() * scale_), qRound(r.y() * scale_), qRound(r.width() * scale_), qRound(r.height() * scale_));
+}
 
 void TFdaohang1::mouseDoubleClickEvent(QMouseEvent* e) {
     if (banner().contains(e->position().toPoint())) Windows::open(QStringLiteral("website"));
@@ -126,13 +133,16 @@ void TFdaohang1::paintEvent(QPaintEvent*) {
     g.setColorAt(0, QColor(20, 90, 160));
     g.setColorAt(1, QColor(90, 160, 220));
     p.fillRect(QRect(0, 0, width(), banner().height()), g);
+    // The rest in design units: the font sizes and positions below are for a 9-point font.
+    p.scale(scale_, scale_);
+    const int chartWidth = qRound(width() / scale_);
+    const int bannerHeight = 60;
     p.setPen(Qt::white);
-    QFont bf = font(); bf.setPointSize(16); bf.setBold(true);
+    QFont bf = font(); bf.setPointSizeF(16); bf.setBold(true);
     p.setFont(bf);
-    p.drawText(QRect(20, 0, width() - 40, banner().height()), Qt::AlignVCenter | Qt::AlignLeft,
+    p.drawText(QRect(20, 0, chartWidth - 40, bannerHeight), Qt::AlignVCenter | Qt::AlignLeft,
                QStringLiteral("柯星软件通用行业版 — 业务导航图"));
-    const int top = banner().bottom() + 10;
-    p.translate(0, top);
+    p.translate(0, bannerHeight + 9);
     // Flow: purchase into stock, stock out to retail and wholesale, movements both ways.
     QPen line(QColor(60, 60, 60), 2);
     p.setPen(line);

@@ -30,4 +30,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 private:
     QRect banner() const;
+    // The chart is drawn for a 9-point font; a larger one scales positions, boxes and texts.
+    QRect scaled(const QRect& r) const;
+    double scale_ = 1;
 };

@@ -32,10 +32,10 @@ void initApplication(QApplication& app) {
     if (tr->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(tr);
+    // The desktop's font and size; the report and stamp faces map to the CJK fonts installed.
     QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("Noto Serif CJK SC"),
                                                        QStringLiteral("Noto Sans CJK SC")});
-    QFont f(QStringLiteral("Noto Sans CJK SC"), 10);
-    QApplication::setFont(f);
+    QFont::insertSubstitution(QStringLiteral("黑体"), QStringLiteral("Noto Sans CJK SC"));
     Windows::registerAll();
 }
 

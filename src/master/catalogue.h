@@ -23,4 +23,29 @@ std::optional<Goods> byCode(const QString& code);
 // Every goods row of a category ("": of all), by name in pinyin order.
 Sql::Select inCategory(const QString& category);
 
+// The goods whose name, code or category contains the typed text (the pickers' search).
+Sql::Select matching(const QString& typed);
+
+// The goods rows of one name, code and unit (Latin letters without case), as stored.
+Sql::Select byKey(const QString& code, const QString& name, const QString& unit);
+// Whether another goods row has that name, code and unit already.
+bool keyTaken(const QString& name, const QString& code, const QString& unit);
+
+// The goods query of the goods and stock lists. Texts are used as typed; `stock` is the
+// choice 0 全部, 1 库存＞0, 2 库存＝0, 3 库存＜0.
+struct Query {
+    QString category;
+    QString code;
+    QString name;
+    int stock = 0;
+    // The three text conditions are always there: an empty box matches every row in which
+    // the column holds a value, never a row where it is empty.
+    Sql::Where where() const;
+};
+Sql::Select search(const Query& q);   // by name in pinyin order
+struct StockTotals {
+    Decimal quantity, value;   // sums of kcsl and kcje; 0 when nothing matches
+};
+StockTotals stockTotals(const Query& q);
+
 } // namespace Catalogue

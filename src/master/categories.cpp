@@ -1,6 +1,7 @@
 #include "master/categories.h"
 #include "data/db.h"
 #include "data/dm.h"
+#include "master/words.h"
 #include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -99,8 +99,7 @@ void WordEditor::save() {
     try {
         if (mode() == ModeAdd) {
             // The table name comes from the descriptor, never from the user.
-            if (Db::exists(QStringLiteral("select %1 from %2 where %1=? collate nocase").arg(kind_.column(), kind_.table),
-                           {word})) {
+            if (Words::taken(kind_.table, kind_.column(), word)) {
                 Msg::warn(kind_.duplicateText, this);
                 box_->setFocus();
                 return;
@@ -126,50 +125,28 @@ void WordEditor::save() {
 
 WordList::WordList(const WordKind& kind, QLineEdit* target, QWidget* parent)
     : ListWindow(kind.listClass, kind.listCaption, parent), kind_(kind), target_(target) {
-    QStyle* st = style();
-    auto* xuan = addButton(QStringLiteral("xuan"), QStringLiteral("选择"));
-    xuan->setIcon(st->standardIcon(QStyle::SP_DialogApplyButton));
-    auto* xin = addButton(QStringLiteral("xin"), QStringLiteral("新增"));
-    xin->setIcon(st->standardIcon(QStyle::SP_FileIcon));
-    auto* chu = addButton(QStringLiteral("chu"), QStringLiteral("删除"));
-    chu->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
-    auto* guan = addButton(QStringLiteral("guan"), QStringLiteral("关闭"));
-    guan->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
     DataGrid* g = setGrid(kind.dataset(), {ColumnSpec::text(kind.column(), kind.columnTitle, kind.columnWidth)});
     g->setTitleSort(kind.titleSort);
     statusLabel()->hide();
     resize(300, 380);
-
-    modify_ = new QAction(QStringLiteral("修改"), this);
-    modify_->setObjectName(QStringLiteral("xg"));
-    delete_ = new QAction(QStringLiteral("删除"), this);
-    delete_->setObjectName(QStringLiteral("sc"));
-    g->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint& p) {
-        QMenu m(this);
-        if (kind_.modifiable) m.addAction(modify_);
-        m.addAction(delete_);
-        m.exec(g->viewport()->mapToGlobal(p));
-    });
-
-    connect(xuan, &QToolButton::clicked, this, &WordList::choose);
-    connect(xin, &QToolButton::clicked, this, &WordList::add);
-    connect(chu, &QToolButton::clicked, this, &WordList::removeCurrent);
-    connect(modify_, &QAction::triggered, this, &WordList::modify);
-    connect(delete_, &QAction::triggered, this, &WordList::removeCurrent);
-    connect(g, &DataGrid::rowActivated, this, &WordList::choose);
-    setCloseButton(guan);
+    QList<ListCommand> commands{
+        {"xuan", "选择", QStyle::SP_DialogApplyButton, [this] { choose(); }, {}, {}, 0, true},
+        {"xin", "新增", QStyle::SP_FileIcon, [this] { add(); }}};
+    // The pop-up menu: "修改" where words may be renamed, then "删除".
+    if (kind.modifiable) commands.append({{}, "修改", QStyle::SP_CustomBase, [this] { modify(); }, "xg"});
+    commands.append({"chu", "删除", QStyle::SP_TrashIcon, [this] { removeCurrent(); }, "sc"});
+    setCommands(commands);
     reload();
 }
+
+QAction* WordList::modifyAction() const { return menuAction(QStringLiteral("xg")); }
+QAction* WordList::deleteAction() const { return menuAction(QStringLiteral("sc")); }
 
 void WordList::reload() {
     Dataset* ds = kind_.dataset();
     Dataset::ControlsOff off(ds);
     try {
-        ds->clearSql();
-        ds->add(QStringLiteral("SELECT * FROM %1").arg(kind_.table));
-        ds->add(QStringLiteral("order by id"));
-        ds->open();
+        ds->open(Words::listQuery(kind_.table));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }

@@ -90,16 +90,14 @@ public:
     void add();
     void modify();
     void removeCurrent();
-    QAction* modifyAction() const { return modify_; }
-    QAction* deleteAction() const { return delete_; }
+    QAction* modifyAction() const;   // the pop-up menu's "修改" (none where words stay as entered)
+    QAction* deleteAction() const;
     // Builds the edit dialog the way "新增" and "修改" show it (tests drive it unshown).
     WordEditor* makeEditor(const QString& mode);
 
 private:
     const WordKind& kind_;
     QPointer<QLineEdit> target_;
-    QAction* modify_;
-    QAction* delete_;
 };
 
 class TFlb1 : public WordList {

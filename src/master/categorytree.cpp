@@ -1,6 +1,7 @@
 #include "master/categorytree.h"
 #include "data/db.h"
 #include "data/dm.h"
+#include "master/words.h"
 #include "ui/msg.h"
 
 #include <QHeaderView>
@@ -13,7 +14,6 @@ CategoryTree::CategoryTree(QWidget* parent) : QTreeWidget(parent) {
     setHeaderHidden(true);
     setColumnCount(1);
     setMinimumWidth(140);
-    setMaximumWidth(200);
     setAccessibleName(AllText);
     connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* it, int) {
         if (it) emit categoryClicked(it->text(0), it == root_);
@@ -36,10 +36,7 @@ void CategoryTree::build() {
     Dataset* ds = dm()->AQlb1;
     try {
         Dataset::ControlsOff off(ds);
-        ds->clearSql();
-        ds->add(QStringLiteral("select * from lb"));
-        ds->add(QStringLiteral("order by id"));
-        ds->open();
+        ds->open(Words::listQuery(QStringLiteral("lb")));
         for (int r = 0; r < ds->recordCount(); ++r) {
             auto* it = new QTreeWidgetItem(root_, {ds->textAt(r, QStringLiteral("lb"))});
             it->setIcon(0, child);

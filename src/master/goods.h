@@ -2,7 +2,9 @@
 // The goods catalogue (table sp): the list window TFsp1, the editor TFtjsp1 and the query
 // dialog TFcxsp1 that serves the goods list ("sp") and the stock list ("kc").
 #include "data/decimal.h"
+#include "master/catalogue.h"
 #include "ui/listwindow.h"
+#include "ui/querydialog.h"
 
 #include <QDialog>
 #include <QHash>
@@ -68,18 +70,10 @@ private:
 
 // ------------------------------------------------------------------ query dialog
 
-// The conditions of the goods query; `stock` is the drop-down's item (0 全部, 1 库存＞0,
-// 2 库存＝0, 3 库存＜0). Texts are used as typed.
-struct GoodsQuery {
-    QString category;
-    QString code;
-    QString name;
-    int stock = 0;
-    // Adds the condition lines to a dataset whose select line is already there.
-    void addConditions(Dataset* ds) const;
-};
+// The conditions of the goods query, as the dialog's boxes hold them.
+using GoodsQuery = Catalogue::Query;
 
-class TFcxsp1 : public QDialog {
+class TFcxsp1 : public QueryDialog {
     Q_OBJECT
 public:
     // mode "sp": works on AQsp1 for the goods list; "kc": on AQkcfx1 for the stock list.
@@ -90,9 +84,12 @@ public:
     QLineEdit* codeBox() const { return txm_; }
     QLineEdit* nameBox() const { return ppgg_; }
     QComboBox* stockList() const { return kcsl_; }
-    QPushButton* queryButton() const { return query_; }
+    QPushButton* queryButton() const { return runButton(); }
     GoodsQuery conditions() const;
-    void query();
+    void query() {
+        if (run()) accept();
+    }
+    bool run() override;
 
     // What the opener gets back. "sp": the record count for its count label.
     std::function<void(int count)> onCount;
@@ -100,17 +97,12 @@ public:
     // is empty when stock prices are hidden.
     std::function<void(const QString& quantity, const QString& value)> onStockTotals;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     QString mode_;
     QLineEdit* lb_;
     QLineEdit* txm_;
     QLineEdit* ppgg_;
     QComboBox* kcsl_;
-    QPushButton* query_;
-    QPushButton* close_;
 };
 
 // ------------------------------------------------------------------ list window

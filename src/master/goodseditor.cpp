@@ -2,6 +2,7 @@
 #include "master/categories.h"
 #include "master/goods.h"
 #include "master/pinyin.h"
+#include "records/stock.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "ui/dialogs.h"
@@ -190,8 +191,13 @@ void TFtjsp1::save() {
             return;
         }
     }
-    for (int i = 0; i < numberFields().size(); ++i)
-        if (!static_cast<NumberEdit*>(field(numberFields()[i]))->take(numberCaptions()[i])) return;
+    // Each number box read once, into the value stored.
+    QHash<QString, Decimal> numbers;
+    for (int i = 0; i < numberFields().size(); ++i) {
+        const auto v = static_cast<NumberEdit*>(field(numberFields()[i]))->take(numberCaptions()[i]);
+        if (!v) return;
+        numbers.insert(numberFields()[i], *v);
+    }
     const QString name = field(QStringLiteral("ppgg"))->text().trimmed();
     const QString code = field(QStringLiteral("txm"))->text().trimmed();
     const QString unit = field(QStringLiteral("dw"))->text().trimmed();
@@ -203,9 +209,7 @@ void TFtjsp1::save() {
         const std::optional<Journal::Prices> before =
             adding ? std::nullopt : Journal::Prices::of(ds_->integer(QStringLiteral("id")));
         if (adding) {
-            if (Db::exists(QStringLiteral("select ppgg,txm,dw from sp where ppgg=? collate nocase "
-                                          "and txm=? collate nocase and dw=? collate nocase"),
-                           {name, code, unit})) {
+            if (Catalogue::keyTaken(name, code, unit)) {
                 Msg::warn(QStringLiteral("商品不可重复！"), this);
                 field(QStringLiteral("txm"))->setFocus();
                 return;
@@ -218,9 +222,9 @@ void TFtjsp1::save() {
         ds_->setText(QStringLiteral("ppgg"), name);
         ds_->setText(QStringLiteral("txm"), code);
         ds_->setText(QStringLiteral("dw"), unit);
-        for (const QString& f : numberFields()) ds_->setText(f, field(f)->text().trimmed());
-        const Decimal kcje = ds_->dec(QStringLiteral("kcsl")) * ds_->dec(QStringLiteral("kcjg"));
-        ds_->setText(QStringLiteral("kcje"), kcje.format00());
+        for (const QString& f : numberFields()) ds_->setDec(f, numbers.value(f));
+        ds_->setDec(QStringLiteral("kcje"),
+                    Stock::valueOf(numbers.value(QStringLiteral("kcsl")), numbers.value(QStringLiteral("kcjg"))));
         ds_->setText(QStringLiteral("ms"), field(QStringLiteral("ms"))->text().trimmed());
         ds_->setText(QStringLiteral("bz"), field(QStringLiteral("bz"))->text().trimmed());
         ds_->post();

@@ -6,6 +6,7 @@
 #include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
+#include "ui/widgets.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,13 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -50,7 +44,7 @@ TFdr1::TFdr1(const QString& table, QWidget* parent) : QDialog(parent), target_(I
     template_->setMinimumWidth(380);
     if (target_) template_->setText(Import::templatePath(*target_));
     step1->setBuddy(template_);
-    openTemplate_ = makeButton(QStringLiteral("BBmb"), QStringLiteral("打开模版"), this);
+    openTemplate_ = dialogButton(this, QStringLiteral("BBmb"), QStringLiteral("打开模版"));
     auto* row1 = new QHBoxLayout;
     row1->addWidget(template_, 1);
     row1->addWidget(openTemplate_);
@@ -61,7 +55,7 @@ TFdr1::TFdr1(const QString& table, QWidget* parent) : QDialog(parent), target_(I
     source_ = new QLineEdit(this);
     source_->setObjectName(QStringLiteral("ywj"));
     step2->setBuddy(source_);
-    choose_ = makeButton(QStringLiteral("BBxz"), QStringLiteral("选择文件"), this);
+    choose_ = dialogButton(this, QStringLiteral("BBxz"), QStringLiteral("选择文件"));
     auto* row2 = new QHBoxLayout;
     row2->addWidget(source_, 1);
     row2->addWidget(choose_);
@@ -69,8 +63,8 @@ TFdr1::TFdr1(const QString& table, QWidget* parent) : QDialog(parent), target_(I
     lay->addWidget(step2);
     lay->addLayout(row2);
 
-    import_ = makeButton(QStringLiteral("BBdr"), QStringLiteral("导入"), this);
-    cancel_ = makeButton(QStringLiteral("BBqx"), QStringLiteral("取消"), this);
+    import_ = dialogButton(this, QStringLiteral("BBdr"), QStringLiteral("导入"));
+    cancel_ = dialogButton(this, QStringLiteral("BBqx"), QStringLiteral("取消"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(import_);
@@ -174,10 +168,7 @@ int reloadImported(const QString& table) {
     Dataset* ds = dm()->dataset(t->dataset);
     if (!ds) return 0;
     try {
-        ds->clearSql();
-        ds->add(QStringLiteral("select * from ") + table);
-        ds->add(QStringLiteral("order by id"));
-        ds->open();
+        ds->open(Import::reloadQuery(table));
         return ds->recordCount();
     } catch (const Db::Error& e) {
         Msg::error(e.text());

@@ -1,4 +1,5 @@
 #include "master/importer.h"
+#include "master/words.h"
 
 #include "admin/journal.h"
 #include "data/db.h"
@@ -263,5 +264,7 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
     }
     return r;
 }
+
+Sql::Select reloadQuery(const QString& table) { return Words::listQuery(table); }
 
 } // namespace Import

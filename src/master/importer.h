@@ -2,6 +2,7 @@
 // The spreadsheet import of goods, suppliers, customers and employees: the sheet "Sheet1",
 // headings in its first row matched by name, one table column per heading, all rows added
 // in one transaction or none, with the import's line in the operation journal.
+#include "data/sql.h"
 #include "master/importreader.h"
 
 #include <QString>
@@ -63,6 +64,10 @@ using Progress = std::function<bool(int done, int total)>;
 Result importFile(const Target& t, const QString& path, const Progress& progress = {});
 // The same for a sheet already read.
 Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress = {});
+
+// The table as its list shows it after an import: in the order entered, so the new rows
+// come last. `table` is a target's table.
+Sql::Select reloadQuery(const QString& table);
 
 // A number as a text column receives it: 12 -> "12", 12.5 -> "12.5", 13800138000 -> "13800138000".
 QString numberText(double d);

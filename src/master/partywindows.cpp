@@ -4,7 +4,7 @@
 
 #include "data/db.h"
 #include "data/dm.h"
-#include "data/sql.h"
+#include "master/parties.h"
 #include "print/preview.h"
 #include "print/report.h"
 #include "ui/export.h"
@@ -42,11 +42,6 @@ QComboBox* sexList(QWidget* parent, bool editable, const QStringList& items) {
     c->setCurrentIndex(0);
     if (editable) c->setInsertPolicy(QComboBox::NoInsert);
     return c;
-}
-
-// Statement text for the always-present "where <name> like" line and the optional ones.
-QString likeLine(const char* head, const QString& field) {
-    return QString::fromLatin1(head) + field + Sql::LikeEscape;
 }
 
 } // namespace
@@ -174,20 +169,13 @@ bool PartyEditor::save() {
     try {
         if (mode_ == Add) {
             // Latin letters compare without case, as the original engine did.
-            const QString check = QStringLiteral("select %1 from %2 where %1=? collate nocase")
-                                      .arg(desc_.nameField, desc_.table);
-            if (Db::exists(check, {name})) {
+            if (Parties::nameTaken(desc_.table, desc_.nameField, name)) {
                 Msg::warn(desc_.duplicate, this);
                 nameBox->setFocus();
                 return false;
             }
             // A picker or another window may have left the dataset closed.
-            if (!ds->isOpen() || ds->tableName() != desc_.table) {
-                ds->clearSql();
-                ds->add(QStringLiteral("SELECT * FROM ") + desc_.table);
-                ds->add(QStringLiteral("order by id"));
-                ds->open();
-            }
+            if (!ds->isOpen() || ds->tableName() != desc_.table) ds->open(Parties::listQuery(desc_.table));
             ds->append();
         } else {
             if (rowId_ < 0 || !ds->isOpen()
@@ -214,84 +202,36 @@ bool PartyEditor::save() {
 
 // ---------------------------------------------------------------- query dialog
 
-PartyQuery::PartyQuery(const PartyDesc& desc, QWidget* parent) : QDialog(parent), desc_(desc) {
-    setObjectName(desc.queryClass);
-    setWindowTitle(QStringLiteral("按条件查询"));
-
-    auto* v = new QVBoxLayout(this);
-    auto* form = new QGridLayout;
-    v->addLayout(form);
-    int row = 0;
-    QWidget* last = nullptr;
+PartyQuery::PartyQuery(const PartyDesc& desc, QWidget* parent)
+    : QueryDialog(desc.queryClass, QStringLiteral("按条件查询"), parent), desc_(desc) {
     for (const PartyQueryField& f : desc.query) {
-        auto* label = new QLabel(f.label, this);
         QWidget* w;
         if (f.kind == PartyQueryField::SexChoice) {
-            sex_ = sexList(this, false, {QStringLiteral("全部"), QStringLiteral("男"), QStringLiteral("女")});
-            w = sex_;
+            w = sex_ = addList(QStringLiteral("xb"), f.label,
+                               {QStringLiteral("全部"), QStringLiteral("男"), QStringLiteral("女")});
         } else {
-            auto* e = new QLineEdit(this);
-            e->setObjectName(f.field);
-            boxes_.insert(f.field, e);
-            w = e;
+            w = addText(f.field, f.label);
+            boxes_.insert(f.field, static_cast<QLineEdit*>(w));
         }
         w->setMinimumWidth(220);
-        label->setBuddy(w);
-        form->addWidget(label, row, 0);
-        form->addWidget(w, row, 1);
-        ++row;
-        last = w;
     }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    query_ = dialogButton(this, QStringLiteral("cha"), QStringLiteral("查询"));
-    close_ = dialogButton(this, QStringLiteral("guan"), QStringLiteral("关闭"));
-    buttons->addWidget(query_);
-    buttons->addWidget(close_);
-    v->addLayout(buttons);
-
-    connect(query_, &QPushButton::clicked, this, [this] { run(); });
-    connect(close_, &QPushButton::clicked, this, &QWidget::close);
-    Keys::install(this, close_, query_, last);
-}
-
-void PartyQuery::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    for (QLineEdit* b : std::as_const(boxes_)) b->clear();
-    if (sex_) sex_->setCurrentIndex(0);
-    if (QLineEdit* name = box(desc_.query.first().field)) name->setFocus();
+    addButtons(QStringLiteral("cha"), QStringLiteral("查询"), QStringLiteral("guan"), QStringLiteral("关闭"));
 }
 
 bool PartyQuery::run() {
     Dataset* ds = desc_.dataset();
     if (!ds) return false;
-    ds->clearSql();
-    ds->add(QStringLiteral("SELECT * FROM ") + desc_.table);
-    bool first = true;
+    QList<Parties::QueryBox> boxes;
     for (const PartyQueryField& f : desc_.query) {
-        if (f.kind == PartyQueryField::SexChoice) {
-            const QString s = sex_->currentText();
-            if (s == u"男" || s == u"女") ds->add(QStringLiteral("and xb=?"), {s});
-            continue;
-        }
-        const QString t = box(f.field)->text();
-        if (first) {
-            // The name is always tested: only entries with a name are listed.
-            ds->add(likeLine("where ", f.field), {Sql::contains(t)});
-            ds->add(QStringLiteral("and ") + f.field + QStringLiteral("<>''"));
-            first = false;
-        } else if (!t.trimmed().isEmpty()) {
-            ds->add(likeLine("and ", f.field), {Sql::contains(t)});
-        }
+        if (f.kind == PartyQueryField::SexChoice) boxes.append({f.field, sex_->currentText(), true});
+        else boxes.append({f.field, box(f.field)->text()});
     }
-    ds->add(QStringLiteral("order by id"));
     try {
-        ds->open();
+        ds->open(Parties::queryFor(desc_.table, boxes));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         return false;
     }
-    accept();
     return true;
 }
 
@@ -325,10 +265,7 @@ void PartyList::load() {
     if (!ds_) return;
     try {
         Dataset::ControlsOff off(ds_);
-        ds_->clearSql();
-        ds_->add(QStringLiteral("SELECT * FROM ") + desc_.table);
-        ds_->add(QStringLiteral("order by id"));
-        ds_->open();
+        ds_->open(Parties::listQuery(desc_.table));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }

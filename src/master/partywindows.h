@@ -3,6 +3,7 @@
 // query dialog, written once over a PartyDesc; the class names are thin subclasses.
 #include "master/partydesc.h"
 #include "ui/listwindow.h"
+#include "ui/querydialog.h"
 
 #include <QDialog>
 #include <QHash>
@@ -49,7 +50,7 @@ private:
 };
 
 // "按条件查询": fills the shared dataset with the rows that match and closes.
-class PartyQuery : public QDialog {
+class PartyQuery : public QueryDialog {
     Q_OBJECT
 public:
     explicit PartyQuery(const PartyDesc& desc, QWidget* parent = nullptr);
@@ -58,21 +59,15 @@ public:
     QString mode() const { return desc_.table; }   // "ghs", "kh" or "yg"
     QLineEdit* box(const QString& field) const { return boxes_.value(field); }
     QComboBox* sexBox() const { return sex_; }
-    QPushButton* queryButton() const { return query_; }
-    QPushButton* closeButton() const { return close_; }
+    QPushButton* queryButton() const { return runButton(); }
 
     // "查询"; true when the dataset was opened.
-    bool run();
-
-protected:
-    void showEvent(QShowEvent* e) override;
+    bool run() override;
 
 private:
     const PartyDesc& desc_;
     QHash<QString, QLineEdit*> boxes_;
     QComboBox* sex_ = nullptr;
-    QPushButton* query_;
-    QPushButton* close_;
 };
 
 class PartyList : public ListWindow {

@@ -2,7 +2,7 @@
 #include "master/catalogue.h"
 #include "master/categorytree.h"
 #include "master/goods.h"
-#include "data/sql.h"
+#include "master/parties.h"
 #include "master/partyeditors.h"
 #include "data/db.h"
 #include "data/dm.h"
@@ -176,34 +176,16 @@ void Picker::load() {
     }
     try {
         Dataset::ControlsOff off(ds_);
-        ds_->clearSql();
-        ds_->add(QStringLiteral("SELECT * FROM %1").arg(desc_.table));
-        ds_->add(desc_.goods() ? QStringLiteral("order by ppgg collate pinyin") : QStringLiteral("order by id"));
-        ds_->open();
+        ds_->open(desc_.goods() ? Catalogue::inCategory({}) : Parties::listQuery(desc_.table));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
 }
 
 void Picker::search(const QString& text) {
-    const QString pattern = Sql::contains(text);
     try {
         Dataset::ControlsOff off(ds_);
-        ds_->clearSql();
-        ds_->add(QStringLiteral("SELECT * FROM %1").arg(desc_.table));
-        if (desc_.goods()) {
-            ds_->add(QStringLiteral("where ppgg") + Sql::LikeEscape, {pattern});
-            ds_->add(QStringLiteral("or txm") + Sql::LikeEscape, {pattern});
-            ds_->add(QStringLiteral("or lb") + Sql::LikeEscape, {pattern});
-            ds_->add(QStringLiteral("order by ppgg collate pinyin"));
-        } else {
-            const QString& f = desc_.nameField;
-            ds_->add(QStringLiteral("where ") + f + Sql::LikeEscape + QStringLiteral(" and ") + f
-                         + QStringLiteral("<>''"),
-                     {pattern});
-            ds_->add(QStringLiteral("order by id"));
-        }
-        ds_->open();
+        ds_->open(desc_.goods() ? Catalogue::matching(text) : Parties::named(desc_.table, desc_.nameField, text));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }

@@ -24,12 +24,6 @@ const Texts& texts(Kind kind) {
     return kind == Kind::Assemble ? assemble : split;
 }
 
-std::optional<Decimal> typed(const QString& text) {
-    const auto d = Decimal::parse(text.trimmed());
-    if (!d || d->isNegative()) return std::nullopt;
-    return d->decimalsUsed() > 2 ? d->round2() : *d;
-}
-
 namespace {
 
 const QString TooLarge = QStringLiteral("数值超出范围！");
@@ -65,7 +59,7 @@ QString stockTexts(qint64 wholeId, const QList<std::pair<qint64, Decimal>>& bill
 // The whole and the quantity, checked in that order.
 Refusal checkWhole(const Texts& t, qint64 wholeId, const std::optional<Decimal>& quantity) {
     if (!goodsExists(wholeId)) return refuse(t.wholeMissing, Refusal::Whole);
-    if (!quantity) return refuse(t.quantityLabel + QStringLiteral("不是有效的数字！"), Refusal::Quantity);
+    if (!quantity || quantity->isNegative()) return refuse(t.quantityLabel + QStringLiteral("不是有效的数字！"), Refusal::Quantity);
     if (quantity->isZero()) return refuse(t.quantityZero, Refusal::Quantity);
     return {};
 }
@@ -79,14 +73,12 @@ void rescale(Kind kind, qint64 wholeId, Decimal quantity) {
     tx.commit();
 }
 
-Refusal addPart(Kind kind, qint64 wholeId, const QString& quantity, qint64 partId, const QString& coefficient) {
+Refusal addPart(Kind kind, qint64 wholeId, std::optional<Decimal> q, qint64 partId, std::optional<Decimal> xs) {
     const Texts& t = texts(kind);
-    const auto q = typed(quantity);
     if (Refusal r = checkWhole(t, wholeId, q); !r.ok()) return r;
     if (!goodsExists(partId)) return refuse(t.partMissing, Refusal::Part);
     if (partId == wholeId) return refuse(PartIsWhole, Refusal::Part);
-    const auto xs = typed(coefficient);
-    if (!xs) return refuse(t.coefficientLabel + QStringLiteral("不是有效的数字！"), Refusal::Coefficient);
+    if (!xs || xs->isNegative()) return refuse(t.coefficientLabel + QStringLiteral("不是有效的数字！"), Refusal::Coefficient);
     if (xs->isZero()) return refuse(t.coefficientZero, Refusal::Coefficient);
     Decimal sl;
     try {
@@ -111,9 +103,8 @@ int billSize(Kind kind, qint64 wholeId) {
     return Db::scalar(QStringLiteral("select count(*) from %1 where spid1=?").arg(texts(kind).table), {wholeId}).toInt();
 }
 
-Refusal confirm(Kind kind, qint64 wholeId, const QString& quantity) {
+Refusal confirm(Kind kind, qint64 wholeId, std::optional<Decimal> q) {
     const Texts& t = texts(kind);
-    const auto q = typed(quantity);
     if (Refusal r = checkWhole(t, wholeId, q); !r.ok()) return r;
     if (billSize(kind, wholeId) == 0) return refuse(NoParts, Refusal::Part);
 
@@ -141,6 +132,15 @@ Refusal confirm(Kind kind, qint64 wholeId, const QString& quantity) {
         return refuse(TooLarge, Refusal::Quantity);
     }
     return {};
+}
+
+Sql::Select billQuery(Kind kind, qint64 wholeId) {
+    const QString table = texts(kind).table;
+    return Sql::Select(QStringLiteral("select sp.txm,sp.ppgg,sp.dw,sp.kcsl as kc,%1.xs,%1.sl,%1.spid2 from %1 "
+                                      "left join sp on sp.id=%1.spid2")
+                           .arg(table))
+        .add(QStringLiteral("where %1.spid1=?").arg(table), {wholeId})
+        .add(QStringLiteral("order by %1.id").arg(table));
 }
 
 } // namespace Assembly

@@ -4,6 +4,7 @@
 // assembling raises the whole and lowers the parts, splitting the reverse; unit costs stay,
 // and each row's value follows its own unit cost. No widgets here.
 #include "data/decimal.h"
+#include "data/sql.h"
 
 #include <QString>
 #include <optional>
@@ -48,16 +49,16 @@ struct Refusal {
     bool ok() const { return text.isEmpty(); }
 };
 
-// The quantity (or coefficient) as typed: more than two decimals rounded to two; nullopt
-// for text that is no number or is negative.
-std::optional<Decimal> typed(const QString& text);
+// Quantities and coefficients come as read from their boxes: nullopt for text that is no
+// number; a negative one is refused like it.
 
 // Every bill row of the whole gets sl := quantity × xs, in one transaction.
 void rescale(Kind kind, qint64 wholeId, Decimal quantity);
 
 // Adds a part to the whole's bill after the checks (whole, quantity, part, part ≠ whole,
 // coefficient), with sl := quantity × coefficient. Throws Db::Error.
-Refusal addPart(Kind kind, qint64 wholeId, const QString& quantity, qint64 partId, const QString& coefficient);
+Refusal addPart(Kind kind, qint64 wholeId, std::optional<Decimal> quantity, qint64 partId,
+                std::optional<Decimal> coefficient);
 
 // Deletes the first bill row of the whole for this part; false when there was none.
 bool removePart(Kind kind, qint64 wholeId, qint64 partId);
@@ -69,6 +70,10 @@ int billSize(Kind kind, qint64 wholeId);
 // the whole by ± quantity, each part of the bill by ∓ quantity × its coefficient; parts
 // that are no longer in sp are skipped. Each changed row's value := quantity × unit cost
 // to cents. The journal gets its line. Throws Db::Error (rolled back).
-Refusal confirm(Kind kind, qint64 wholeId, const QString& quantity);
+Refusal confirm(Kind kind, qint64 wholeId, std::optional<Decimal> quantity);
+
+// The whole's bill as its window lists it: each part's code, name, unit and stock (kc),
+// coefficient (xs), quantity (sl) and id (spid2), in the order added.
+Sql::Select billQuery(Kind kind, qint64 wholeId);
 
 } // namespace Assembly

@@ -1,5 +1,6 @@
 #include "records/assemblywindows.h"
 #include "records/stock.h"
+#include "records/stockwindows.h"
 
 #include "data/db.h"
 #include "data/dm.h"
@@ -238,9 +239,9 @@ void AssemblyWindow::pickPart() {
 
 void AssemblyWindow::wholeChanged() {
     // The bill's quantities follow the whole and the quantity on screen.
-    const auto q = Assembly::typed(quantity_->text());
+    const auto q = Decimal::fromTyped(quantity_->text());
     try {
-        if (wholeId() > 0 && q) Assembly::rescale(kind_, wholeId(), *q);
+        if (wholeId() > 0 && q && !q->isNegative()) Assembly::rescale(kind_, wholeId(), *q);
     } catch (const DecimalOverflow&) {
         // Shown when the quantity is used.
     } catch (const Db::Error& e) {
@@ -250,17 +251,10 @@ void AssemblyWindow::wholeChanged() {
 }
 
 void AssemblyWindow::reloadBill() {
-    const QString table = Assembly::texts(kind_).table;
     Dataset* ds = dm()->AQ1;
     try {
         Dataset::ControlsOff off(ds);
-        ds->clearSql();
-        ds->add(QStringLiteral("select sp.txm,sp.ppgg,sp.dw,sp.kcsl as kc,%1.xs,%1.sl,%1.spid2 from %1 "
-                               "left join sp on sp.id=%1.spid2")
-                    .arg(table));
-        ds->add(QStringLiteral("where %1.spid1=?").arg(table), {wholeId()});
-        ds->add(QStringLiteral("order by %1.id").arg(table));
-        ds->open();
+        ds->open(Assembly::billQuery(kind_, wholeId()));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -297,7 +291,8 @@ void AssemblyWindow::resetWhole() {
 void AssemblyWindow::addPart() {
     Assembly::Refusal r;
     try {
-        r = Assembly::addPart(kind_, wholeId(), quantity_->text(), partId(), coefficient_->text());
+        r = Assembly::addPart(kind_, wholeId(), Decimal::fromTyped(quantity_->text()), partId(),
+                              Decimal::fromTyped(coefficient_->text()));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         return;
@@ -330,7 +325,7 @@ void AssemblyWindow::confirm() {
     Assembly::Refusal r;
     try {
         Dataset::ControlsOff off(dm()->AQ1);
-        r = Assembly::confirm(kind_, wholeId(), quantity_->text());
+        r = Assembly::confirm(kind_, wholeId(), Decimal::fromTyped(quantity_->text()));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         return;
@@ -342,7 +337,7 @@ void AssemblyWindow::confirm() {
     }
     // The stock list shows the stock as it now is.
     Dataset* list = dm()->AQkcfx1;
-    if (Stock::listsGoods(list)) {
+    if (listsGoods(list)) {
         try {
             list->reopen();
         } catch (const Db::Error& e) {

@@ -6,18 +6,11 @@
 namespace Ledgers {
 namespace {
 
-void openLines(Dataset* ds, const QString& head, const QList<Line>& lines, const QStringList& tail,
-               const Db::Progress& p) {
+Sql::Select selectLines(const QString& head, const QList<Line>& lines, const QStringList& tail) {
     Sql::Select select(head);
     for (const Line& l : lines) select.add(l.text, l.values);
     for (const QString& t : tail) select.add(t);
-    Dataset::ControlsOff off(ds);
-    try {
-        ds->open(select, p);
-    } catch (...) {
-        ds->close();
-        throw;
-    }
+    return select;
 }
 
 QString sums(const LedgerDesc& d, bool named) {
@@ -80,8 +73,9 @@ QList<Line> filterLines(const LedgerDesc& d, const Filter& f) {
     like(QStringLiteral("dh"), f.number);
     if (f.type == 1) lines << Line{QStringLiteral("sl>0"), {}};
     if (f.type == 2) lines << Line{QStringLiteral("sl<0"), {}};
-    if (f.dated)
-        lines << Line{QStringLiteral("rq>=? and rq<=?"), {f.from.toString(Qt::ISODate), f.to.toString(Qt::ISODate)}};
+    if (f.dates)
+        lines << Line{QStringLiteral("rq>=? and rq<=?"),
+                      {f.dates->from.toString(Qt::ISODate), f.dates->to.toString(Qt::ISODate)}};
     for (int i = 0; i < lines.size(); ++i) lines[i].text.prepend(i == 0 ? QStringLiteral("where ") : QStringLiteral("and "));
     return lines;
 }
@@ -103,11 +97,11 @@ Totals detailTotals(const LedgerDesc& d, const QList<Line>& lines, const Db::Pro
     return t;
 }
 
-void openDetail(Dataset* ds, const LedgerDesc& d, const QList<Line>& lines, const Db::Progress& p) {
-    openLines(ds, QStringLiteral("SELECT * FROM ") + d.table, lines, {QStringLiteral("order by id")}, p);
+Sql::Select detailQuery(const LedgerDesc& d, const QList<Line>& lines) {
+    return selectLines(QStringLiteral("SELECT * FROM ") + d.table, lines, {QStringLiteral("order by id")});
 }
 
-void openSummary(Dataset* ds, const LedgerDesc& d, Grouping g, const Filter& f, const Db::Progress& p) {
+Sql::Select summaryQuery(const LedgerDesc& d, Grouping g, const Filter& f) {
     const QString group = groupField(d, g);
     const QString head = QStringLiteral("select %1txm,ppgg,dw,%2 from %3")
                              .arg(group.isEmpty() ? QString() : group + QStringLiteral(" as fenzu,"), sums(d, true), d.table);
@@ -115,22 +109,7 @@ void openSummary(Dataset* ds, const LedgerDesc& d, Grouping g, const Filter& f, 
         group.isEmpty() ? QStringList{QStringLiteral("group by txm,ppgg,dw"), QStringLiteral("order by txm")}
                         : QStringList{QStringLiteral("group by %1,txm,ppgg,dw").arg(group),
                                       QStringLiteral("order by %1 collate pinyin,txm").arg(group)};
-    openLines(ds, head, filterLines(d, f), tail, p);
-}
-
-Totals summaryTotals(const Dataset* ds) {
-    Totals t;
-    if (!ds->isOpen()) return t;
-    const bool cost = ds->hasField(QStringLiteral("zcb"));
-    for (int r = 0; r < ds->recordCount(); ++r) {
-        t.quantity += ds->decAt(r, QStringLiteral("zsl"));
-        t.amount += ds->decAt(r, QStringLiteral("zje"));
-        if (cost) {
-            t.cost += ds->decAt(r, QStringLiteral("zcb"));
-            t.profit += ds->decAt(r, QStringLiteral("zmaoli"));
-        }
-    }
-    return t;
+    return selectLines(head, filterLines(d, f), tail);
 }
 
 QList<Line> drillLines(const LedgerDesc& d, Grouping g, const Filter& f, const SummaryKey& key) {
@@ -146,33 +125,22 @@ QList<Line> drillLines(const LedgerDesc& d, Grouping g, const Filter& f, const S
     return lines;
 }
 
-void openCommission(Dataset* ds, const CommissionFilter& f, const Db::Progress& p) {
+Sql::Select commissionQuery(const CommissionFilter& f) {
     // The goods key matches as goods lookups do (Latin letters without case), and the
     // products are exact ten-thousandths (dmul), so the sums are exact.
     QList<Line> lines{
         {QStringLiteral("and sp.ppgg=xsfx.ppgg collate nocase and sp.dw=xsfx.dw collate nocase"), {}},
         {QStringLiteral("where xsfx.jsr") + Sql::LikeEscape, {Sql::contains(f.employee)}},
         {QStringLiteral("and xsfx.jsr<>''"), {}}};
-    if (f.dated)
+    if (f.dates)
         lines << Line{QStringLiteral("and xsfx.rq>=? and xsfx.rq<=?"),
-                      {f.from.toString(Qt::ISODate), f.to.toString(Qt::ISODate)}};
-    openLines(ds,
+                      {f.dates->from.toString(Qt::ISODate), f.dates->to.toString(Qt::ISODate)}};
+    return selectLines(
               QStringLiteral("select xsfx.jsr as yuangong,\n"
                              "sum(dmul(xsfx.sl,sp.slt)) as sltc,sum(dmul(xsfx.je,sp.jet)) as jetc,"
                              "sum(dmul(xsfx.sl,sp.slt)+dmul(xsfx.je,sp.jet))as ztc "
                              "from sp left join xsfx on sp.txm=xsfx.txm collate nocase"),
-              lines, {QStringLiteral("group by xsfx.jsr order by xsfx.jsr collate pinyin")}, p);
-}
-
-CommissionTotals commissionTotals(const Dataset* ds) {
-    CommissionTotals t;
-    if (!ds->isOpen()) return t;
-    for (int r = 0; r < ds->recordCount(); ++r) {
-        t.quantity += ds->decAt(r, QStringLiteral("sltc"));
-        t.amount += ds->decAt(r, QStringLiteral("jetc"));
-        t.total += ds->decAt(r, QStringLiteral("ztc"));
-    }
-    return t;
+              lines, {QStringLiteral("group by xsfx.jsr order by xsfx.jsr collate pinyin")});
 }
 
 } // namespace Ledgers

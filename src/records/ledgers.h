@@ -3,15 +3,16 @@
 // their totals, the summaries per goods key (optionally per party or handler), the rows
 // behind one summary line, and the employee commission. The three ledgers differ only in
 // the data of LedgerDesc.
-#include "data/dataset.h"
 #include "data/db.h"
 #include "data/decimal.h"
+#include "data/sql.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <optional>
 
 namespace Ledgers {
 
@@ -46,18 +47,14 @@ inline const QString Administrator = QStringLiteral("系统管理员");
 bool seesCost();
 
 // One condition line with its bound values.
-struct Line {
-    QString text;
-    QVariantList values;
-};
+using Line = Sql::Line;
 
 // What the query and statistics dialogs select. Texts match anywhere ("%" and "_" typed
 // are literal); type 1 positive quantities, 2 negative ones, 0 all; dates inclusive.
 struct Filter {
     QString party, handler, code, name, number;
     int type = 0;
-    bool dated = false;
-    QDate from, to;
+    std::optional<Sql::DateRange> dates;
 };
 
 // The condition lines ("where …", "and …") of a filter; an empty text box adds none.
@@ -65,8 +62,8 @@ QList<Line> filterLines(const LedgerDesc& d, const Filter& f);
 // The rows of one day (a detail window as it opens).
 QList<Line> dayLines(const QDate& day);
 
-// Long statements report to a Db::Progress; stopped, they throw Db::Cancelled and leave the
-// dataset closed.
+// Long statements report to a Db::Progress; stopped, they throw Db::Cancelled (a dataset
+// opened on them is left closed).
 
 struct Totals {
     Decimal quantity, amount, cost, profit;
@@ -75,16 +72,14 @@ struct Totals {
 // Sums of sl, je (sales also cbje, maoli) over the rows the lines select; NULL sums are 0.
 // Throws Db::Error, Db::Cancelled.
 Totals detailTotals(const LedgerDesc& d, const QList<Line>& lines, const Db::Progress& p = {});
-// Opens the detail dataset on those rows in entry order. Throws Db::Error, Cancelled.
-void openDetail(Dataset* ds, const LedgerDesc& d, const QList<Line>& lines, const Db::Progress& p = {});
+// Those rows in entry order.
+Sql::Select detailQuery(const LedgerDesc& d, const QList<Line>& lines);
 
 enum class Grouping { None, Party, Handler };
 
-// Opens a summary: txm, ppgg, dw, zsl, zje (sales zcb, zmaoli), and fenzu when grouped,
-// one row per goods key and group; groups in pinyin order, then by code.
-void openSummary(Dataset* ds, const LedgerDesc& d, Grouping g, const Filter& f, const Db::Progress& p = {});
-// The totals of a summary's rows. Throws DecimalOverflow.
-Totals summaryTotals(const Dataset* ds);
+// A summary: txm, ppgg, dw, zsl, zje (sales zcb, zmaoli), and fenzu when grouped, one row
+// per goods key and group; groups in pinyin order, then by code.
+Sql::Select summaryQuery(const LedgerDesc& d, Grouping g, const Filter& f);
 
 // One summary line: its goods key and group value.
 struct SummaryKey {
@@ -100,13 +95,11 @@ QList<Line> drillLines(const LedgerDesc& d, Grouping g, const Filter& f, const S
 // handler, earn nothing.
 struct CommissionFilter {
     QString employee;
-    bool dated = false;
-    QDate from, to;
+    std::optional<Sql::DateRange> dates;
 };
-void openCommission(Dataset* ds, const CommissionFilter& f, const Db::Progress& p = {});
+Sql::Select commissionQuery(const CommissionFilter& f);
 struct CommissionTotals {
     Decimal quantity, amount, total;
 };
-CommissionTotals commissionTotals(const Dataset* ds);
 
 } // namespace Ledgers

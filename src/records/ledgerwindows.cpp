@@ -12,6 +12,7 @@
 #include "ui/mdi.h"
 #include "ui/msg.h"
 #include "ui/panelbar.h"
+#include "ui/widgets.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -36,6 +37,15 @@ using namespace Ledgers;
 Dataset* detailDataset(const LedgerDesc& d) { return dm()->dataset(d.detailDataset); }
 Dataset* summaryDataset(const LedgerDesc& d) { return dm()->dataset(d.summaryDataset); }
 
+Totals summaryTotals(const Dataset& ds) {
+    return {ds.sum(QStringLiteral("zsl")), ds.sum(QStringLiteral("zje")), ds.sum(QStringLiteral("zcb")),
+            ds.sum(QStringLiteral("zmaoli"))};
+}
+
+CommissionTotals commissionTotals(const Dataset& ds) {
+    return {ds.sum(QStringLiteral("sltc")), ds.sum(QStringLiteral("jetc")), ds.sum(QStringLiteral("ztc"))};
+}
+
 namespace {
 
 const QString QueryFirst = QStringLiteral("数据表未打开，请先查询！");
@@ -57,14 +67,6 @@ QLabel* legend(ListWindow* w, const QString& text) {
     l->setStyleSheet(QStringLiteral("color: red;"));
     w->addToolbarWidget(l);
     return l;
-}
-
-QDateEdit* datePicker(QWidget* parent, const char* name) {
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(name));
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setCalendarPopup(true);
-    return d;
 }
 
 // From a month back to today, never after to.
@@ -163,7 +165,7 @@ void DetailWindow::showRows(const QList<Line>& lines) {
     try {
         Dataset::ControlsOff off(ds);
         const Totals t = detailTotals(d_, lines, p);
-        openDetail(ds, d_, lines, p);
+        ds->open(detailQuery(d_, lines), p);
         panels_->setText(2, t.quantity.toString());
         panels_->setText(4, t.amount.toString());
         if (d_.cost()) {
@@ -207,70 +209,18 @@ void DetailWindow::exportList() {
 
 LedgerFilterDialog::LedgerFilterDialog(const LedgerDesc& d, const QString& className, const QString& caption,
                                        const QString& action, QWidget* parent)
-    : QDialog(parent), d_(d) {
-    setObjectName(className);
-    setWindowTitle(caption);
-    grid_ = new QGridLayout(this);
-    byDate_ = new QCheckBox(QStringLiteral("日期从"), this);
-    byDate_->setObjectName(QStringLiteral("CheckBox1"));
-    from_ = datePicker(this, "rq1");
-    to_ = datePicker(this, "rq2");
-    auto* till = new QLabel(QStringLiteral("　　至"), this);
-    till->setBuddy(to_);
-    grid_->addWidget(byDate_, 0, 0);
-    grid_->addWidget(from_, 0, 1);
-    grid_->addWidget(till, 0, 2);
-    grid_->addWidget(to_, 0, 3);
-
-    type_ = new QComboBox(this);
-    type_->setObjectName(QStringLiteral("ComboBox1"));
-    type_->addItems(d.typeItems);
-    auto edit = [this](const char* name) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
-    party_ = edit("Edit1");
-    handler_ = edit("Edit2");
-    code_ = edit("Edit3");
-    name_ = edit("Edit4");
-    number_ = edit("Edit5");
-    int row = 1;
-    auto addRow = [&](const QString& caption, QWidget* w) {
-        auto* l = new QLabel(caption, this);
-        l->setBuddy(w);
-        grid_->addWidget(l, row, 0);
-        grid_->addWidget(w, row++, 1, 1, 3);
-    };
-    addRow(QStringLiteral("类　型"), type_);
-    addRow(d.partyLabel, party_);
-    addRow(QStringLiteral("员　　工"), handler_);
-    addRow(QStringLiteral("商品编码"), code_);
-    addRow(QStringLiteral("商品名称"), name_);
-    addRow(QStringLiteral("单　　号"), number_);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    run_ = new QPushButton(action, this);
-    run_->setObjectName(action == QStringLiteral("统计") ? QStringLiteral("tj") : QStringLiteral("cx"));
-    close_ = new QPushButton(QStringLiteral("关闭"), this);
-    close_->setObjectName(QStringLiteral("gb"));
-    for (QPushButton* b : {run_, close_}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    grid_->addLayout(buttons, row, 0, 1, 5);
-
-    keepOrdered(from_, to_);
-    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
-    Keys::install(this, close_);
+    : QueryDialog(className, caption, parent), d_(d) {
+    addDates(QStringLiteral("CheckBox1"), QStringLiteral("日期从"), QStringLiteral("rq1"), QStringLiteral("rq2"),
+             QStringLiteral("　　至"));
+    type_ = addList(QStringLiteral("ComboBox1"), QStringLiteral("类　型"), d.typeItems);
+    party_ = addText(QStringLiteral("Edit1"), d.partyLabel);
+    handler_ = addText(QStringLiteral("Edit2"), QStringLiteral("员　　工"));
+    code_ = addText(QStringLiteral("Edit3"), QStringLiteral("商品编码"));
+    name_ = addText(QStringLiteral("Edit4"), QStringLiteral("商品名称"));
+    number_ = addText(QStringLiteral("Edit5"), QStringLiteral("单　　号"));
+    addButtons(action == QStringLiteral("统计") ? QStringLiteral("tj") : QStringLiteral("cx"), action,
+               QStringLiteral("gb"), QStringLiteral("关闭"));
     Keys::enterMovesTo(type_, party_);
-    Keys::enterPresses(number_, run_);
-}
-
-void LedgerFilterDialog::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    party_->setFocus();
 }
 
 Filter LedgerFilterDialog::filter() const {
@@ -281,22 +231,18 @@ Filter LedgerFilterDialog::filter() const {
     f.name = name_->text();
     f.number = number_->text();
     f.type = type_->currentIndex();
-    f.dated = byDate_->isChecked();
-    f.from = from_->date();
-    f.to = to_->date();
+    if (dateCheck()->isChecked()) f.dates = Sql::DateRange{fromBox()->date(), toBox()->date()};
     return f;
 }
 
 DetailQuery::DetailQuery(DetailWindow* window, QWidget* parent)
     : LedgerFilterDialog(window->desc(), window->desc().detailQueryClass, QStringLiteral("按条件查询"),
                          QStringLiteral("查询"), parent),
-      window_(window) {
-    connect(runButton(), &QPushButton::clicked, this, &DetailQuery::run);
-}
+      window_(window) {}
 
-void DetailQuery::run() {
+bool DetailQuery::run() {
     window_->showRows(filterLines(d_, filter()));
-    accept();
+    return true;
 }
 
 // ---------------------------------------------------------------- summary
@@ -359,8 +305,8 @@ bool SummaryWindow::summarize(Grouping g, const Filter& f) {
     const Db::Progress p = Dialogs::progress(this, QStringLiteral("正在统计，请稍候……"));
     try {
         Dataset::ControlsOff off(ds);
-        openSummary(ds, d_, g, f, p);
-        const Totals t = summaryTotals(ds);
+        ds->open(summaryQuery(d_, g, f), p);
+        const Totals t = summaryTotals(*ds);
         panels_->setText(2, t.quantity.toString());
         panels_->setText(3, t.amount.toString());
         if (d_.cost()) {
@@ -442,13 +388,12 @@ SummaryQuery::SummaryQuery(SummaryWindow* window, QWidget* parent)
         box->addWidget(r);
     }
     box->addStretch(1);
-    grid_->addLayout(box, 1, 4, 6, 1);
+    rows()->addLayout(box, 1, 4, 6, 1);
     groupButton(0)->setChecked(true);
     window->prepare(Grouping::None, false);
     connect(groups_, &QButtonGroup::idToggled, this, [this](int, bool on) {
         if (on) window_->prepare(grouping(), true);
     });
-    connect(runButton(), &QPushButton::clicked, this, &SummaryQuery::run);
 }
 
 QRadioButton* SummaryQuery::groupButton(int i) const { return qobject_cast<QRadioButton*>(groups_->button(i)); }
@@ -461,9 +406,7 @@ Grouping SummaryQuery::grouping() const {
     }
 }
 
-void SummaryQuery::run() {
-    if (window_->summarize(grouping(), filter())) accept();
-}
+bool SummaryQuery::run() { return window_->summarize(grouping(), filter()); }
 
 // ---------------------------------------------------------------- commission
 
@@ -471,12 +414,11 @@ TFxstj3::TFxstj3(QWidget* parent) : ListWindow(QStringLiteral("TFxstj3"), QStrin
     auto* who = new QLabel(QStringLiteral("员　　工"), this);
     employee_ = new QLineEdit(this);
     employee_->setObjectName(QStringLiteral("Edit1"));
-    employee_->setMaximumWidth(140);
     who->setBuddy(employee_);
     byDate_ = new QCheckBox(QStringLiteral("日期范围"), this);
     byDate_->setObjectName(QStringLiteral("CheckBox1"));
-    from_ = datePicker(this, "rq1");
-    to_ = datePicker(this, "rq2");
+    from_ = ::dateBox(this, QStringLiteral("rq1"));
+    to_ = ::dateBox(this, QStringLiteral("rq2"));
     auto* till = new QLabel(QStringLiteral("至"), this);
     till->setBuddy(to_);
     for (QWidget* w : std::initializer_list<QWidget*>{who, employee_, byDate_, from_, till, to_}) addToolbarWidget(w);
@@ -518,12 +460,13 @@ Dataset* TFxstj3::closedWithWindow() const { return dataset(); }
 
 void TFxstj3::compute() {
     Dataset* ds = dataset();
-    const CommissionFilter f{employee_->text(), byDate_->isChecked(), from_->date(), to_->date()};
+    CommissionFilter f{employee_->text(), {}};
+    if (byDate_->isChecked()) f.dates = Sql::DateRange{from_->date(), to_->date()};
     const Db::Progress p = Dialogs::progress(this, QStringLiteral("正在统计，请稍候……"));
     try {
         Dataset::ControlsOff off(ds);
-        openCommission(ds, f, p);
-        const CommissionTotals t = commissionTotals(ds);
+        ds->open(commissionQuery(f), p);
+        const CommissionTotals t = commissionTotals(*ds);
         panels_->setText(2, t.quantity.toString());
         panels_->setText(3, t.amount.toString());
         panels_->setText(4, t.total.toString());

@@ -5,6 +5,7 @@
 // class over Ledgers::LedgerDesc; the rules live in ledgers.h.
 #include "records/ledgers.h"
 #include "ui/listwindow.h"
+#include "ui/querydialog.h"
 
 #include <QDialog>
 #include <functional>
@@ -21,6 +22,9 @@ class QRadioButton;
 // The shared datasets a ledger's windows show (AQcgfx1, AQcghz1, …).
 Dataset* detailDataset(const Ledgers::LedgerDesc& d);
 Dataset* summaryDataset(const Ledgers::LedgerDesc& d);
+// The totals of the rows a summary or commission dataset holds. Throw DecimalOverflow.
+Ledgers::Totals summaryTotals(const Dataset& ds);
+Ledgers::CommissionTotals commissionTotals(const Dataset& ds);
 
 // ---------------------------------------------------------------- detail
 
@@ -67,42 +71,30 @@ public:
 };
 
 // The boxes the detail query and the statistics dialog share.
-class LedgerFilterDialog : public QDialog {
+class LedgerFilterDialog : public QueryDialog {
     Q_OBJECT
 public:
     LedgerFilterDialog(const Ledgers::LedgerDesc& d, const QString& className, const QString& caption,
                        const QString& action, QWidget* parent);
-    QCheckBox* dateBox() const { return byDate_; }
-    QDateEdit* fromBox() const { return from_; }
-    QDateEdit* toBox() const { return to_; }
+    QCheckBox* dateBox() const { return dateCheck(); }
     QComboBox* typeBox() const { return type_; }
     QLineEdit* partyBox() const { return party_; }
     QLineEdit* handlerBox() const { return handler_; }
     QLineEdit* codeBox() const { return code_; }
     QLineEdit* nameBox() const { return name_; }
     QLineEdit* numberBox() const { return number_; }
-    QPushButton* runButton() const { return run_; }
-    QPushButton* closeButton() const { return close_; }
     Ledgers::Filter filter() const;
 
 protected:
-    void showEvent(QShowEvent* e) override;
-
     const Ledgers::LedgerDesc& d_;
-    class QGridLayout* grid_;
 
 private:
-    QCheckBox* byDate_;
-    QDateEdit* from_;
-    QDateEdit* to_;
     QComboBox* type_;
     QLineEdit* party_;
     QLineEdit* handler_;
     QLineEdit* code_;
     QLineEdit* name_;
     QLineEdit* number_;
-    QPushButton* run_;
-    QPushButton* close_;
 };
 
 // "按条件查询" of a detail window.
@@ -110,7 +102,7 @@ class DetailQuery : public LedgerFilterDialog {
     Q_OBJECT
 public:
     DetailQuery(DetailWindow* window, QWidget* parent = nullptr);
-    void run();
+    bool run() override;
 
 private:
     DetailWindow* window_;
@@ -188,7 +180,7 @@ public:
     SummaryQuery(SummaryWindow* window, QWidget* parent = nullptr);
     QRadioButton* groupButton(int i) const;   // 0 none, 1 party, 2 handler
     Ledgers::Grouping grouping() const;
-    void run();
+    bool run() override;
 
 private:
     SummaryWindow* window_;

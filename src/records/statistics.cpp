@@ -117,21 +117,20 @@ Dataset* TFkctj1::closedWithWindow() const { return dm()->AQkctj1; }
 
 void TFkctj1::compute() {
     Dataset* ds = dm()->AQkctj1;
-    const Stock::StatisticsQuery q{text_->text(), dated_->isChecked(), from_->date(), to_->date()};
+    Stock::StatisticsQuery q{text_->text(), {}};
+    if (dated_->isChecked()) q.dates = Sql::DateRange{from_->date(), to_->date()};
     try {
         Dataset::ControlsOff off(ds);
         ds->close();
-        Stock::setStatistics(ds, q);
-        ds->open(Dialogs::progress(this, QStringLiteral("正在统计，请稍候……")));
+        ds->open(Stock::statisticsQuery(q), Dialogs::progress(this, QStringLiteral("正在统计，请稍候……")));
     } catch (const Db::Cancelled&) {
         // Stopped by the operator: nothing to show.
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
     try {
-        const Stock::Totals t = Stock::sumRows(ds, QStringLiteral("ysl"), QStringLiteral("yje"));
-        panels_->setText(2, t.quantity.toString());
-        panels_->setText(3, t.value.toString());
+        panels_->setText(2, ds->sum(QStringLiteral("ysl")).toString());
+        panels_->setText(3, ds->sum(QStringLiteral("yje")).toString());
     } catch (const DecimalOverflow& e) {
         panels_->setText(2, QString());
         panels_->setText(3, QString());

@@ -9,69 +9,24 @@ namespace Stock {
 
 Decimal valueOf(Decimal quantity, Decimal unitCost) { return (quantity * unitCost).round2(); }
 
-Totals sumRows(const Dataset* ds, const QString& quantityField, const QString& valueField) {
-    Totals t;
-    if (!ds || !ds->isOpen()) return t;
-    const int q = ds->fieldIndex(quantityField);
-    const int v = ds->fieldIndex(valueField);
-    for (int r = 0; r < ds->recordCount(); ++r) {
-        if (q >= 0) t.quantity += Decimal::fromRaw(ds->valueAt(r, q).toLongLong());
-        if (v >= 0) t.value += Decimal::fromRaw(ds->valueAt(r, v).toLongLong());
-    }
-    return t;
-}
-
-bool listsGoods(const Dataset* ds) {
-    return ds && ds->isOpen() && ds->tableName().compare(QLatin1String("sp"), Qt::CaseInsensitive) == 0
-           && ds->hasField(QStringLiteral("id")) && ds->hasField(QStringLiteral("kcsl"))
-           && ds->hasField(QStringLiteral("kcje"));
-}
-
-void zeroListed(Dataset* ds) {
-    if (!listsGoods(ds) || ds->isEmpty()) return;
-    const int keep = ds->recNo();
-    try {
-        Db::Transaction tx;
-        QStringList was;
-        const int id = ds->fieldIndex(QStringLiteral("id"));
-        for (int r = 0; r < ds->recordCount(); ++r) was << Journal::stockOf(ds->valueAt(r, id).toLongLong());
-        Journal::record(Journal::What::StockZero, QStringLiteral("%1种商品").arg(ds->recordCount()), Journal::join(was),
-                        QStringLiteral("库存数量、库存金额归零"));
-        for (int r = 0; r < ds->recordCount(); ++r) {
-            ds->setRecNo(r);
-            ds->edit();
-            ds->setDec(QStringLiteral("kcsl"), Decimal());
-            ds->setDec(QStringLiteral("kcje"), Decimal());
-            ds->post();
-        }
-        tx.commit();
-        ds->setRecNo(keep);
-    } catch (const Db::Error&) {
-        ds->cancel();
-        // The rows in memory ran ahead of the rolled-back table.
-        try { ds->reopen(); } catch (const Db::Error&) {}
-        throw;
-    }
+void zeroStock(const QList<qint64>& ids) {
+    if (ids.isEmpty()) return;
+    Db::Transaction tx;
+    QStringList was;
+    for (qint64 id : ids) was << Journal::stockOf(id);
+    Journal::record(Journal::What::StockZero, QStringLiteral("%1种商品").arg(ids.size()), Journal::join(was),
+                    QStringLiteral("库存数量、库存金额归零"));
+    for (qint64 id : ids) Db::exec(QStringLiteral("update sp set kcsl=0,kcje=0 where id=?"), {id});
+    tx.commit();
 }
 
 // ------------------------------------------------------------------ unit conversion
 
-QString roundTyped(const QString& text) {
-    const QString t = text.trimmed();
-    const int dot = t.indexOf(u'.');
-    if (dot < 0 || t.size() - dot - 1 <= 2) return text;
-    const auto d = Decimal::parse(t);
-    return d ? d->format00() : text;
-}
-
-QString totalText(const QString& base, const QString& quantity) {
-    const auto b = Decimal::parse(base.trimmed());
-    const auto q = Decimal::parse(quantity.trimmed());
-    if (!b || !q) return QStringLiteral("0.00");
+std::optional<Decimal> conversionTotal(Decimal base, Decimal quantity) {
     try {
-        return (*b * *q).format00();
+        return (base * quantity).round2();
     } catch (const DecimalOverflow&) {
-        return QStringLiteral("0.00");
+        return std::nullopt;
     }
 }
 
@@ -100,8 +55,8 @@ ConversionResult refuse(const QString& text, ConversionResult::Field field) {
 } // namespace
 
 ConversionResult convert(const Conversion& c) {
-    const auto base = Decimal::parse(roundTyped(c.base).trimmed());
-    const auto quantity = Decimal::parse(roundTyped(c.quantity).trimmed());
+    const std::optional<Decimal>& base = c.base;
+    const std::optional<Decimal>& quantity = c.quantity;
 
     Db::Transaction tx;
     // The current goods as stored now, not as the list showed them.
@@ -152,28 +107,30 @@ ConversionResult convert(const Conversion& c) {
 
 // ------------------------------------------------------------------ statistics
 
-void setStatistics(Dataset* ds, const StatisticsQuery& q) {
+Sql::Select statisticsQuery(const StatisticsQuery& q) {
+    Sql::Select s;
+    Sql::Select* ds = &s;
+    const bool dated = q.dates.has_value();
     const QString pattern = Sql::contains(q.text);
-    const QString from = q.from.toString(QStringLiteral("yyyy-MM-dd"));
-    const QString to = q.to.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString from = dated ? q.dates->from.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    const QString to = dated ? q.dates->to.toString(QStringLiteral("yyyy-MM-dd")) : QString();
     // Each branch: rows whose name or code holds the text, each within the dates. A row
     // without name and code is never counted.
     auto conditions = [&] {
         ds->add(QStringLiteral("where ppgg") + Sql::LikeEscape + QStringLiteral(" and ppgg<>''"), {pattern});
-        if (q.dated) ds->add(QStringLiteral("and rq>=? and rq<=?"), {from, to});
+        if (dated) ds->add(QStringLiteral("and rq>=? and rq<=?"), {from, to});
         ds->add(QStringLiteral("or txm") + Sql::LikeEscape + QStringLiteral(" and txm<>''"), {pattern});
-        if (q.dated) ds->add(QStringLiteral("and rq>=? and rq<=?"), {from, to});
+        if (dated) ds->add(QStringLiteral("and rq>=? and rq<=?"), {from, to});
     };
     // Each ledger is summed per goods key first: undated, the covering index on (txm, ppgg,
     // dw, sl, je) serves the grouping; dated, a plain scan beats fetching every row for its
     // date through that index.
-    const QString source = q.dated ? QStringLiteral(" NOT INDEXED") : QString();
+    const QString source = dated ? QStringLiteral(" NOT INDEXED") : QString();
     auto branch = [&](const QString& head, const QString& table) {
         ds->add(head + table + source);
         conditions();
         ds->add(QStringLiteral("group by txm,ppgg,dw"));
     };
-    ds->clearSql();
     ds->add(QStringLiteral("select txm,ppgg,dw,"));
     ds->add(QStringLiteral("ifnull(sum(num1),0) as cgsl,ifnull(sum(je1),0) as cgje,"));
     ds->add(QStringLiteral("ifnull(sum(num2),0) as xssl,ifnull(sum(je2),0) as xsje,"));
@@ -192,6 +149,7 @@ void setStatistics(Dataset* ds, const StatisticsQuery& q) {
     ds->add(QStringLiteral(") as 总计"));
     ds->add(QStringLiteral("group by txm,ppgg,dw"));
     ds->add(QStringLiteral("order by txm"));
+    return s;
 }
 
 } // namespace Stock

@@ -2,11 +2,13 @@
 // Stock rules of the stock list and the purchase–sales–stock statistics: zeroing, unit
 // conversion between two goods rows, and the statistics statement over the three ledgers.
 // No widgets here; the windows call these and show what they return.
-#include "data/dataset.h"
 #include "data/decimal.h"
+#include "data/sql.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
+#include <optional>
 
 namespace Stock {
 
@@ -19,17 +21,9 @@ struct Totals {
     Decimal value;
 };
 
-// Sums of two decimal columns over every row of an open dataset (zero when closed).
-Totals sumRows(const Dataset* ds, const QString& quantityField, const QString& valueField);
-
-// The goods rows a dataset lists, as the stock list shows them: open, from sp, with the
-// stock columns (another window may have left something else in the shared dataset).
-bool listsGoods(const Dataset* ds);
-
-// Sets kcsl and kcje to 0 on every row the dataset lists, kcjg untouched, all in one
-// transaction; the rows in memory show the new values. On an engine error nothing is
-// changed, the dataset is read again and the error is thrown (Db::Error).
-void zeroListed(Dataset* ds);
+// Sets kcsl and kcje to 0 on the goods rows given, kcjg untouched, with the journal's line,
+// all in one transaction. Throws Db::Error (nothing changed).
+void zeroStock(const QList<qint64>& ids);
 
 // ------------------------------------------------------------------ unit conversion
 
@@ -38,8 +32,8 @@ struct Conversion {
     QString code;            // target goods key
     QString name;
     QString unit;
-    QString base;            // target units per current unit, as typed
-    QString quantity;        // current units to convert, as typed
+    std::optional<Decimal> base;       // target units per current unit; nullopt: not a number
+    std::optional<Decimal> quantity;   // current units to convert; nullopt: not a number
 };
 
 struct ConversionResult {
@@ -52,11 +46,8 @@ struct ConversionResult {
     bool ok() const { return refusal.isEmpty(); }
 };
 
-// Typed text as the dialog keeps it: more than two decimals are rounded to two.
-QString roundTyped(const QString& text);
-
-// base × quantity to cents, "0.00"; "0.00" when either is not a number or out of range.
-QString totalText(const QString& base, const QString& quantity);
+// base × quantity to cents; nullopt when it is out of range.
+std::optional<Decimal> conversionTotal(Decimal base, Decimal quantity);
 
 // Checks and converts in one transaction: the current goods (read afresh) lose `quantity`
 // and keep their unit cost; the target goods (by code, name and unit; appended with cost 0
@@ -82,14 +73,12 @@ inline const QString TooLarge = QStringLiteral("换算数值超出范围！");
 
 struct StatisticsQuery {
     QString text;            // part of the code or the name; empty selects every row
-    bool dated = false;
-    QDate from;
-    QDate to;
+    std::optional<Sql::DateRange> dates;
 };
 
-// Sets the dataset's statement: per goods key the purchased, sold and moved quantities and
+// Per goods key the purchased, sold and moved quantities and
 // amounts and the balance (purchase − sales + movement), over the ledger rows whose name
 // or code contains the text, each within the dates when given; ordered by code.
-void setStatistics(Dataset* ds, const StatisticsQuery& q);
+Sql::Select statisticsQuery(const StatisticsQuery& q);
 
 } // namespace Stock

@@ -168,6 +168,24 @@ void TFkcfx1::showCategory(const QString& category, bool all) {
     totalsFromRows();
 }
 
+bool listsGoods(const Dataset* ds) {
+    return ds && ds->isOpen() && ds->tableName().compare(QLatin1String("sp"), Qt::CaseInsensitive) == 0
+           && ds->hasField(QStringLiteral("id")) && ds->hasField(QStringLiteral("kcsl"))
+           && ds->hasField(QStringLiteral("kcje"));
+}
+
+void zeroListed(Dataset* ds) {
+    if (!listsGoods(ds) || ds->isEmpty()) return;
+    const QList<qint64> ids = ds->ids();
+    try {
+        Stock::zeroStock(ids);
+    } catch (const Db::Error&) {
+        try { ds->reopen(); } catch (const Db::Error&) {}
+        throw;
+    }
+    ds->refreshRows(ids);
+}
+
 void TFkcfx1::setTotals(const QString& quantity, const QString& value) {
     panels_->setText(2, quantity);
     // The stock value is for operators who may see stock prices.
@@ -181,10 +199,9 @@ void TFkcfx1::totalsFromRows() {
         setTotals(QStringLiteral("0"), QStringLiteral("0"));
         return;
     }
-    if (!Stock::listsGoods(ds)) return;
+    if (!listsGoods(ds)) return;
     try {
-        const Stock::Totals t = Stock::sumRows(ds, QStringLiteral("kcsl"), QStringLiteral("kcje"));
-        setTotals(t.quantity.toString(), t.value.toString());
+        setTotals(ds->sum(QStringLiteral("kcsl")).toString(), ds->sum(QStringLiteral("kcje")).toString());
     } catch (const DecimalOverflow& e) {
         setTotals(QString(), QString());
         Msg::error(e.text(), this);
@@ -193,7 +210,7 @@ void TFkcfx1::totalsFromRows() {
 
 bool TFkcfx1::guardList(const QString& emptyText) {
     Dataset* ds = dm()->AQkcfx1;
-    if (!Stock::listsGoods(ds)) {
+    if (!listsGoods(ds)) {
         Msg::warn(NotOpen, this);
         return false;
     }
@@ -228,7 +245,7 @@ void TFkcfx1::zero() {
     Dataset* ds = dm()->AQkcfx1;
     try {
         Dataset::ControlsOff off(ds);
-        Stock::zeroListed(ds);
+        zeroListed(ds);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         totalsFromRows();
@@ -296,7 +313,7 @@ void TFkcfx1::print(bool withPrices) {
 }
 
 void TFkcfx1::exportList() {
-    if (!Stock::listsGoods(dm()->AQkcfx1)) {
+    if (!listsGoods(dm()->AQkcfx1)) {
         Msg::warn(NotOpen, this);
         return;
     }
@@ -379,7 +396,7 @@ TFxgkcfx2::TFxgkcfx2(QWidget* parent) : QDialog(parent) {
 
     // The current goods: the stock list's current row.
     Dataset* ds = dm()->AQkcfx1;
-    if (Stock::listsGoods(ds) && !ds->isEmpty()) {
+    if (listsGoods(ds) && !ds->isEmpty()) {
         sourceId_ = ds->integer(QStringLiteral("id"));
         edit_[1]->setText(ds->text(QStringLiteral("txm")));
         edit_[2]->setText(ds->text(QStringLiteral("ppgg")));
@@ -445,17 +462,23 @@ void TFxgkcfx2::lookUpTyped(const QString& code) {
 
 void TFxgkcfx2::choose() { TFsp3::pick(this, {}, this); }
 
-void TFxgkcfx2::recomputeTotal() { edit_[10]->setText(Stock::totalText(edit_[8]->text(), edit_[9]->text())); }
+void TFxgkcfx2::recomputeTotal() {
+    // While typing: the product of the boxes as they stand (rounded once confirmed).
+    const auto base = Decimal::parse(edit_[8]->text().trimmed());
+    const auto quantity = Decimal::parse(edit_[9]->text().trimmed());
+    const auto total = base && quantity ? Stock::conversionTotal(*base, *quantity) : std::nullopt;
+    edit_[10]->setText(total.value_or(Decimal()).format00());
+}
 
 void TFxgkcfx2::confirm() {
     for (int n : {8, 9, 10}) {
-        const QString r = Stock::roundTyped(edit_[n]->text());
+        const QString r = normaliseTypedNumber(edit_[n]->text());
         if (r != edit_[n]->text()) edit_[n]->setText(r);
     }
     Stock::ConversionResult r;
     try {
-        r = Stock::convert({sourceId_, edit_[5]->text(), edit_[6]->text(), edit_[7]->text(), edit_[8]->text(),
-                            edit_[9]->text()});
+        r = Stock::convert({sourceId_, edit_[5]->text(), edit_[6]->text(), edit_[7]->text(),
+                            Decimal::fromTyped(edit_[8]->text()), Decimal::fromTyped(edit_[9]->text())});
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         return;
@@ -475,12 +498,7 @@ void TFxgkcfx2::confirm() {
     Dataset* ds = dm()->AQkcfx1;
     try {
         Dataset::ControlsOff off(ds);
-        ds->clearSql();
-        ds->add(QStringLiteral("SELECT * FROM sp"));
-        ds->add(QStringLiteral("where txm=? collate nocase"), {edit_[5]->text()});
-        ds->add(QStringLiteral("and ppgg=? collate nocase"), {edit_[6]->text()});
-        ds->add(QStringLiteral("and dw=? collate nocase"), {edit_[7]->text()});
-        ds->open();
+        ds->open(Catalogue::byKey(edit_[5]->text(), edit_[6]->text(), edit_[7]->text()));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }

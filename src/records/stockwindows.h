@@ -20,6 +20,14 @@ class TFcxsp1;
 
 // ------------------------------------------------------------------ stock list
 
+// The goods rows a dataset lists, as the stock list shows them: open, from sp, with the
+// stock columns (another window may have left something else in the shared dataset).
+bool listsGoods(const Dataset* ds);
+// Zeroes the stock of every row listed (Stock::zeroStock); the rows stay listed, now at 0,
+// even when the list's query would no longer select them. On an engine error nothing is
+// changed, the list is read again and the error thrown (Db::Error).
+void zeroListed(Dataset* ds);
+
 class TFkcfx1 : public ListWindow {
     Q_OBJECT
 public:

@@ -35,6 +35,8 @@ protected:
     void addButtons(const QString& runName, const QString& runCaption, const QString& closeName,
                     const QString& closeCaption);
     void showEvent(QShowEvent* e) override;
+    // The rows' grid (four columns), for a dialog that adds beside them.
+    QGridLayout* rows() const { return grid_; }
 
 private:
     QGridLayout* grid_;

@@ -15,6 +15,7 @@
 #include "master/importer.h"
 #include "records/assembly.h"
 #include "records/stock.h"
+#include "records/stockwindows.h"
 #include "records/stocktake.h"
 #include "slips/slipdomain.h"
 #include "support/testkit.h"
@@ -133,14 +134,14 @@ QList<Case> journalled() {
              Dataset* ds = dm()->AQkcfx1;
              ds->setSql("select * from sp where lb='饮料'");
              ds->open();
-             Stock::zeroListed(ds);
+             zeroListed(ds);
          }},
         {"unit conversion", W::Conversion,
          [] {
-             if (!Stock::convert({goodsId("KKKL", "箱"), "KKKL", "可口可乐", "瓶", "24", "1"}).ok()) qFatal("refused");
+             if (!Stock::convert({goodsId("KKKL", "箱"), "KKKL", "可口可乐", "瓶", D("24"), D("1")}).ok()) qFatal("refused");
          }},
-        {"assembly", W::Assembly, [] { Assembly::confirm(Assembly::Kind::Assemble, goodsId("LH", "个"), "1"); }},
-        {"splitting", W::Split, [] { Assembly::confirm(Assembly::Kind::Split, goodsId("KKKL", "箱"), "1"); }},
+        {"assembly", W::Assembly, [] { Assembly::confirm(Assembly::Kind::Assemble, goodsId("LH", "个"), D("1")); }},
+        {"splitting", W::Split, [] { Assembly::confirm(Assembly::Kind::Split, goodsId("KKKL", "箱"), D("1")); }},
         {"stocktake posting", W::Stocktake, [] { Stocktake::post(*Stocktake::openCount(), false, "王小明", "系统管理员"); }},
         {"goods price", W::Prices, [] { editRetailPrice("KKKL", "箱", "66"); }},
         {"import", W::Import, [] { Import::importSheet(*Import::target("sp"), goodsSheet(true)); }},
@@ -280,12 +281,13 @@ void TstJournal::noLineWhenRefused() {
         [] { Slips::unauditSlip(kind(Slips::Kind::Purchase), "CGD20240301009"); },
         [] { Slips::unauditSlip(kind(Slips::Kind::Purchase), "CGD20240301002"); },
         [] { Payments::deletePayment(Payments::paymentSide(), moneyRowOf(Payments::paymentSide(), "CGD20240301002")); },
-        [] { QVERIFY(!Stock::convert({goodsId("KKKL", "箱"), "KKKL", "可口可乐", "瓶", "0", "1"}).ok()); },
+        [] { QVERIFY(!Stock::convert({goodsId("KKKL", "箱"), "KKKL", "可口可乐", "瓶", D("0"), D("1")}).ok()); },
         [] {
-            QCOMPARE(Stock::convert({goodsId("KKKL", "箱"), "KKKL", "可口可乐", "瓶", "99999999", "99999999"}).refusal,
-                     Stock::Text::TooLarge);
+            QCOMPARE(
+                Stock::convert({goodsId("KKKL", "箱"), "KKKL", "可口可乐", "瓶", D("99999999"), D("99999999")}).refusal,
+                Stock::Text::TooLarge);
         },
-        [] { QVERIFY(!Assembly::confirm(Assembly::Kind::Assemble, goodsId("KKKL", "瓶"), "1").ok()); },
+        [] { QVERIFY(!Assembly::confirm(Assembly::Kind::Assemble, goodsId("KKKL", "瓶"), D("1")).ok()); },
         [] { Stocktake::post(*Stocktake::openCount(), false, " ", "系统管理员"); },
         [] { grant("系统管理员", {}); },
         [] { QVERIFY(!Import::importSheet(*Import::target("sp"), goodsSheet(false)).ok); },
@@ -328,7 +330,7 @@ void TstJournal::valuesBeforeAndAfter() {
     Dataset* ds = dm()->AQkcfx1;
     ds->setSql("select * from sp where lb='饮料'");
     ds->open();
-    Stock::zeroListed(ds);
+    zeroListed(ds);
     e = Journal::entries().first();
     QCOMPARE(e.object, QString("1种商品"));
     QCOMPARE(e.before, QString("KKKL 可口可乐（箱） 数量 2 金额 96.00"));

@@ -1,4 +1,5 @@
 // Operators, permissions, the lock and password changes.
+#include "admin/accounts.h"
 #include "admin/operators.h"
 #include "data/db.h"
 #include "data/dm.h"
@@ -75,6 +76,9 @@ private slots:
     void grantRefused_data();
     void grantRefused();
     void closingWithoutGrantChangesNothing();
+    void login_data();
+    void login();
+    void savingGrantsIsAllOrNothing();
 };
 
 // ---------------------------------------------------------------- add
@@ -444,6 +448,48 @@ void TstOperators::closingWithoutGrantChangesNothing() {
     pressKey(d.operatorList(), Qt::Key_Escape);
     QVERIFY(!d.isVisible());
     QCOMPARE(grantsOf("张三"), QStringList{"采购开单"});
+}
+
+
+// ---------------------------------------------------------------- accounts
+
+void TstOperators::login_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("verdict");
+    using L = Accounts::Login;
+    QTest::newRow("right password") << "张三" << "ab c" << int(L::Ok);
+    QTest::newRow("case counts") << "张三" << "AB C" << int(L::WrongPassword);
+    QTest::newRow("blanks count") << "张三" << "ab c " << int(L::WrongPassword);
+    QTest::newRow("empty password is a password") << "李四" << "" << int(L::Ok);
+    QTest::newRow("not empty for an empty one") << "李四" << " " << int(L::WrongPassword);
+    QTest::newRow("unknown operator") << "王五" << "" << int(L::Unknown);
+}
+
+void TstOperators::login() {
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(int, verdict);
+    TestDb db;
+    ::addOperator("张三", "ab c");
+    ::addOperator("李四", "");
+    QCOMPARE(int(Accounts::login(name, password)), verdict);
+}
+
+// A grant that fails to be written leaves the operator's grants and the journal as they were.
+void TstOperators::savingGrantsIsAllOrNothing() {
+    TestDb db;
+    ::addOperator("张三", "1", {"采购开单", "采购查询"});
+    const qint64 lines = TestDb::count("czrz");
+    TestDb::exec("create trigger refuse before insert on quanxian when new.qx='财务管理' "
+                 "begin select raise(abort, '拒绝授权'); end");
+    QVERIFY_THROWS_EXCEPTION(Db::Error, Accounts::saveGrants("张三", {"零售开单", "财务管理"}));
+    QCOMPARE(grantsOf("张三"), (QStringList{"采购开单", "采购查询"}));
+    QCOMPARE(TestDb::count("czrz"), lines);
+
+    Accounts::saveGrants("张三", {"零售开单"});
+    QCOMPARE(Accounts::grants("张三"), QStringList{"零售开单"});
+    QCOMPARE(TestDb::count("czrz"), lines + 1);
 }
 
 QTEST_MAIN(TstOperators)

@@ -1,4 +1,5 @@
 #include "admin/backup.h"
+#include "admin/operators.h"
 #include "app/registry.h"
 #include "app/login.h"
 #include "app/mainwindow.h"
@@ -183,6 +184,33 @@ private slots:
         QVERIFY(!login.close());
         QVERIFY(login.isVisible());
         QVERIFY(!login.cancelled());
+    }
+
+    // Under a desktop font half as large again, nothing of the shell is cut off.
+    void shellUnderALargerFont_data() {
+        QTest::addColumn<QString>("window");
+        for (const char* w : {"TFmain1", "TFdl1", "TFlikai1", "TFtjyh1", "TFdaohang1"}) QTest::newRow(w) << w;
+    }
+    void shellUnderALargerFont() {
+        QFETCH(QString, window);
+        TestDb db(false);
+        MsgScript msgs;
+        const QFont normal = QApplication::font();
+        auto restore = qScopeGuard([normal] { QApplication::setFont(normal); });
+        QFont large = normal;
+        large.setPointSizeF(normal.pointSizeF() * 1.5);
+        QApplication::setFont(large);
+        std::unique_ptr<QWidget> w;
+        if (window == "TFmain1") w.reset(Startup::createMain());
+        else if (window == "TFdl1") w = std::make_unique<TFdl1>();
+        else if (window == "TFlikai1") w = std::make_unique<TFlikai1>();
+        else if (window == "TFtjyh1") w = std::make_unique<TFtjyh1>(TFtjyh1::Add);
+        else w = std::make_unique<TFdaohang1>();
+        QVERIFY(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QCOMPARE(clipped(w.get()), QStringList());
+        if (auto* chart = Mdi::find("TFdaohang1")) QCOMPARE(clipped(chart), QStringList());
     }
 
     void permissions_data() {

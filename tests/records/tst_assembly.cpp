@@ -29,6 +29,9 @@ Q_DECLARE_METATYPE(Assembly::Kind)
 
 namespace {
 
+// A quantity or coefficient as its box reads it.
+std::optional<Decimal> typed(const QString& text) { return Decimal::fromTyped(text); }
+
 qint64 goods(const QString& txm, const QString& ppgg, const QString& dw, const QString& kcsl, const QString& kcjg) {
     const Decimal q = D(kcsl.toUtf8().constData()), c = D(kcjg.toUtf8().constData());
     TestDb::exec("insert into sp (lb,txm,ppgg,dw,kcsl,kcjg,kcje) values ('礼品',?,?,?,?,?,?)",
@@ -129,7 +132,7 @@ private slots:
         Pantry p;
         bill(kind, p.pack, p.jam, "2");
         bill(kind, p.pack, p.tea, "1");
-        const Assembly::Refusal r = Assembly::confirm(kind, p.pack, quantity);
+        const Assembly::Refusal r = Assembly::confirm(kind, p.pack, typed(quantity));
         QCOMPARE(r.text, QString());
         QCOMPARE((QStringList{stock(p.pack), stock(p.jam), stock(p.tea)}), after);
         // The bill keeps its coefficients; its quantities follow the quantity used.
@@ -143,8 +146,8 @@ private slots:
             bill(k, p.pack, p.jam, "2");
             bill(k, p.pack, p.tea, "1");
         }
-        QVERIFY(Assembly::confirm(Kind::Assemble, p.pack, "10").ok());
-        QVERIFY(Assembly::confirm(Kind::Split, p.pack, "10").ok());
+        QVERIFY(Assembly::confirm(Kind::Assemble, p.pack, typed("10")).ok());
+        QVERIFY(Assembly::confirm(Kind::Split, p.pack, typed("10")).ok());
         QCOMPARE((QStringList{stock(p.pack), stock(p.jam), stock(p.tea)}), (QStringList{"4/120", "50/125", "20/240"}));
     }
 
@@ -200,8 +203,8 @@ private slots:
         const qint64 wholeId = whole == "pack" ? p.pack : whole == "gone" ? 99 : 0;
         const qint64 partId = part == "jam" ? p.jam : part == "pack" ? p.pack : 0;
         const Assembly::Refusal r = step == "add"
-                                        ? Assembly::addPart(kind, wholeId, quantity, partId, coefficient)
-                                        : Assembly::confirm(kind, wholeId, quantity);
+                                        ? Assembly::addPart(kind, wholeId, typed(quantity), partId, typed(coefficient))
+                                        : Assembly::confirm(kind, wholeId, typed(quantity));
         QCOMPARE(r.text, message);
         QCOMPARE(int(r.field), field);
         QCOMPARE(TestDb::count(Assembly::texts(kind).table), 0);
@@ -212,9 +215,9 @@ private slots:
         TestDb db;
         Pantry p;
         const qint64 basket = goods("LHL", "礼篮", "个", "0", "50");
-        QVERIFY(Assembly::addPart(Kind::Assemble, p.pack, "3", p.jam, "0.5").ok());
-        QVERIFY(Assembly::addPart(Kind::Assemble, p.pack, "3", p.jam, "2").ok());   // twice is allowed
-        QVERIFY(Assembly::addPart(Kind::Assemble, basket, "1", p.jam, "4").ok());
+        QVERIFY(Assembly::addPart(Kind::Assemble, p.pack, typed("3"), p.jam, typed("0.5")).ok());
+        QVERIFY(Assembly::addPart(Kind::Assemble, p.pack, typed("3"), p.jam, typed("2")).ok());   // twice is allowed
+        QVERIFY(Assembly::addPart(Kind::Assemble, basket, typed("1"), p.jam, typed("4")).ok());
         QCOMPARE(billColumn(Kind::Assemble, p.pack, "sl"), (QStringList{"1.5", "6"}));
         Assembly::rescale(Kind::Assemble, p.pack, D("10"));
         QCOMPARE(billColumn(Kind::Assemble, p.pack, "sl"), (QStringList{"5", "20"}));
@@ -231,7 +234,7 @@ private slots:
         bill(Kind::Assemble, p.pack, p.jam, "2");
         bill(Kind::Assemble, p.pack, p.tea, "1");
         TestDb::exec("delete from sp where id=?", {p.jam});
-        QVERIFY(Assembly::confirm(Kind::Assemble, p.pack, "2").ok());
+        QVERIFY(Assembly::confirm(Kind::Assemble, p.pack, typed("2")).ok());
         QCOMPARE(stock(p.pack), QStringLiteral("6/180"));
         QCOMPARE(stock(p.tea), QStringLiteral("18/216"));
         QCOMPARE(TestDb::count("sp"), 2);
@@ -244,7 +247,7 @@ private slots:
         bill(Kind::Assemble, p.pack, p.tea, "1");
         TestDb::exec(QStringLiteral("create trigger jam before update on sp when old.id=%1 "
                                     "begin select raise(abort, '罐子碎了'); end").arg(p.tea));
-        QVERIFY_THROWS_EXCEPTION(Db::Error, Assembly::confirm(Kind::Assemble, p.pack, "1"));
+        QVERIFY_THROWS_EXCEPTION(Db::Error, Assembly::confirm(Kind::Assemble, p.pack, typed("1")));
         QCOMPARE((QStringList{stock(p.pack), stock(p.jam), stock(p.tea)}), (QStringList{"4/120", "50/125", "20/240"}));
     }
 

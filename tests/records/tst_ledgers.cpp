@@ -80,9 +80,7 @@ QStringList summaryRows(Dataset* ds) {
 
 Filter dated(const char* from, const char* to) {
     Filter f;
-    f.dated = true;
-    f.from = QDate::fromString(from, Qt::ISODate);
-    f.to = QDate::fromString(to, Qt::ISODate);
+    f.dates = Sql::DateRange{QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate)};
     return f;
 }
 
@@ -134,7 +132,7 @@ void TstLedgers::detailFilters() {
     purchaseLedger();
     const LedgerDesc& d = desc(Ledger::Purchase);
     const QList<Line> lines = filterLines(d, filter);
-    openDetail(detailDataset(d), d, lines);
+    detailDataset(d)->open(detailQuery(d, lines));
     QCOMPARE(ids(detailDataset(d)), listed);
     const Totals t = detailTotals(d, lines);
     QTEST(t.quantity.toString(), "quantity");
@@ -169,9 +167,9 @@ void TstLedgers::summaries() {
     TestDb db;
     salesLedger();
     const LedgerDesc& d = desc(Ledger::Sales);
-    openSummary(summaryDataset(d), d, grouping, filter);
+    summaryDataset(d)->open(summaryQuery(d, grouping, filter));
     QTEST(summaryRows(summaryDataset(d)), "rows");
-    const Totals t = summaryTotals(summaryDataset(d));
+    const Totals t = summaryTotals(*summaryDataset(d));
     QCOMPARE((QStringList{t.quantity.toString(), t.amount.toString(), t.cost.toString(), t.profit.toString()}), totals);
 }
 
@@ -196,7 +194,7 @@ void TstLedgers::drillAddsUpToTheLine() {
     salesLedger();
     const LedgerDesc& d = desc(Ledger::Sales);
     Dataset* sum = summaryDataset(d);
-    openSummary(sum, d, grouping, filter);
+    sum->open(summaryQuery(d, grouping, filter));
     QVERIFY(!sum->isEmpty());
     for (int r = 0; r < sum->recordCount(); ++r) {
         const SummaryKey key{sum->textAt(r, "txm"), sum->textAt(r, "ppgg"), sum->textAt(r, "dw"), sum->textAt(r, "fenzu")};
@@ -205,7 +203,7 @@ void TstLedgers::drillAddsUpToTheLine() {
         QCOMPARE(t.quantity, sum->decAt(r, "zsl"));
         QCOMPARE(t.amount, sum->decAt(r, "zje"));
         QCOMPARE(t.cost, sum->decAt(r, "zcb"));
-        openDetail(detailDataset(d), d, lines);
+        detailDataset(d)->open(detailQuery(d, lines));
         Decimal q;
         for (int i = 0; i < detailDataset(d)->recordCount(); ++i) q += detailDataset(d)->decAt(i, "sl");
         QCOMPARE(q, t.quantity);
@@ -245,18 +243,17 @@ void TstLedgers::commission() {
     CommissionFilter f;
     f.employee = employee;
     if (!range.isEmpty()) {
-        f.dated = true;
-        f.from = QDate::fromString(range.section(',', 0, 0), Qt::ISODate);
-        f.to = QDate::fromString(range.section(',', 1), Qt::ISODate);
+        f.dates = Sql::DateRange{QDate::fromString(range.section(',', 0, 0), Qt::ISODate),
+                                 QDate::fromString(range.section(',', 1), Qt::ISODate)};
     }
     Dataset* ds = dm()->AQxstj3;
-    openCommission(ds, f);
+    ds->open(commissionQuery(f));
     QStringList rows;
     for (int r = 0; r < ds->recordCount(); ++r)
         rows << QStringList{ds->textAt(r, "yuangong"), ds->textAt(r, "sltc"), ds->textAt(r, "jetc"), ds->textAt(r, "ztc")}
                     .join(u'|');
     QTEST(rows, "rows");
-    const CommissionTotals t = commissionTotals(ds);
+    const CommissionTotals t = commissionTotals(*ds);
     QCOMPARE((QStringList{t.quantity.toString(), t.amount.toString(), t.total.toString()}), totals);
 }
 
@@ -265,10 +262,10 @@ void TstLedgers::commissionFollowsTheRates() {
     TestDb::exec("insert into sp (txm, ppgg, dw, slt, jet) values ('kkkl', '可口可乐', '瓶', ?, 0)", {raw("1")});
     insert(desc(Ledger::Sales), {{"2024-03-01", "XSD1", "KKKL", "可口可乐", "瓶", "4", "10", "", "王"}});
     Dataset* ds = dm()->AQxstj3;
-    openCommission(ds, {});
+    ds->open(commissionQuery({}));
     QCOMPARE(ds->text("ztc"), QString("4"));   // the code matches without case, as lookups do
     TestDb::exec("update sp set slt=0, jet=?", {raw("0.1")});
-    openCommission(ds, {});
+    ds->open(commissionQuery({}));
     QCOMPARE(ds->text("sltc"), QString("0"));
     QCOMPARE(ds->text("ztc"), QString("1"));
 }
@@ -278,15 +275,15 @@ void TstLedgers::stoppingALongStatement() {
     salesLedger();
     const LedgerDesc& d = desc(Ledger::Sales);
     int ticks = 0;
-    openSummary(summaryDataset(d), d, Grouping::Party, {}, {[&] { return ++ticks > 0; }, 1});
+    summaryDataset(d)->open(summaryQuery(d, Grouping::Party, {}), {[&] { return ++ticks > 0; }, 1});
     QVERIFY(ticks > 0);
     QCOMPARE(summaryDataset(d)->recordCount(), 3);
 
-    QVERIFY_THROWS_EXCEPTION(Cancelled, openSummary(summaryDataset(d), d, Grouping::None, {}, {[] { return false; }, 1}));
+    QVERIFY_THROWS_EXCEPTION(Cancelled, summaryDataset(d)->open(summaryQuery(d, Grouping::None, {}), {[] { return false; }, 1}));
     QVERIFY(!summaryDataset(d)->isOpen());
     QVERIFY_THROWS_EXCEPTION(Cancelled, detailTotals(d, {}, {[] { return false; }, 1}));
     // Stopped statements leave the connection as it was.
-    openSummary(summaryDataset(d), d, Grouping::None, {});
+    summaryDataset(d)->open(summaryQuery(d, Grouping::None, {}));
     QCOMPARE(summaryDataset(d)->recordCount(), 2);
 }
 
@@ -294,7 +291,7 @@ void TstLedgers::overflowIsAnErrorNotAShortResult() {
     TestDb db;
     TestDb::exec("insert into sp (txm, ppgg, dw, slt, jet) values ('A', 'a', '个', 1000000, 0)");
     TestDb::exec("insert into xsfx (txm, ppgg, dw, sl, je, jsr) values ('A', 'a', '个', 900000000000000000, 0, '王')");
-    QVERIFY_THROWS_EXCEPTION(Db::Error, openCommission(dm()->AQxstj3, {}));
+    QVERIFY_THROWS_EXCEPTION(Db::Error, dm()->AQxstj3->open(commissionQuery({})));
     QVERIFY(!dm()->AQxstj3->isOpen());
     // A statement failing on a later row is not read as a shorter result.
     TestDb::exec("insert into xsfx (txm, sl) values ('B', 1)");

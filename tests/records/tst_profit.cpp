@@ -78,9 +78,7 @@ void fixture() {
 
 Ledgers::Totals ledgerTotals(const QDate& from, const QDate& to) {
     Ledgers::Filter f;
-    f.dated = true;
-    f.from = from;
-    f.to = to;
+    f.dates = Sql::DateRange{from, to};
     return Ledgers::detailTotals(sales(), Ledgers::filterLines(sales(), f));
 }
 
@@ -192,11 +190,9 @@ void TstProfit::overviewEqualsTables() {
 
     // The sales summary over the 30 days, in the order of each chart.
     Ledgers::Filter f;
-    f.dated = true;
-    f.from = QDate(2024, 3, 2);
-    f.to = today;
+    f.dates = Sql::DateRange{QDate(2024, 3, 2), today};
     Dataset* summary = summaryDataset(sales());
-    Ledgers::openSummary(summary, sales(), Ledgers::Grouping::None, f);
+    summary->open(Ledgers::summaryQuery(sales(), Ledgers::Grouping::None, f));
     auto ranked = [summary](const QString& field) {
         QList<std::pair<Decimal, QString>> rows;
         for (int r = 0; r < summary->recordCount(); ++r)
@@ -224,11 +220,11 @@ void TstProfit::overviewEqualsTables() {
     for (const Overview::Share& s : d.stock) {
         stock->setSql("select * from sp where lb=?", {s.name});
         stock->open();
-        QCOMPARE(s.value, Stock::sumRows(stock, "kcsl", "kcje").value);
+        QCOMPARE(s.value, stock->sum("kcje"));
     }
     stock->setSql("select * from sp");
     stock->open();
-    QCOMPARE(d.stockValue, Stock::sumRows(stock, "kcsl", "kcje").value);
+    QCOMPARE(d.stockValue, stock->sum("kcje"));
     QCOMPARE(d.stock.first().name, QString("饮料"));
 
     // The payables and receivables lists as they open.

@@ -9,6 +9,7 @@
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
+#include "master/catalogue.h"
 #include "master/categorytree.h"
 #include "master/goods.h"
 #include "master/pickers.h"
@@ -85,7 +86,7 @@ struct Shelf {
 
 Stock::Conversion conversion(qint64 source, const QString& code, const QString& name, const QString& unit,
                              const QString& base, const QString& quantity) {
-    return {source, code, name, unit, base, quantity};
+    return {source, code, name, unit, Decimal::fromTyped(base), Decimal::fromTyped(quantity)};
 }
 
 void ledger(const QString& table, const QString& rq, const QString& txm, const QString& ppgg, const QString& dw,
@@ -206,11 +207,25 @@ private slots:
         Dataset* ds = dm()->AQkcfx1;
         ds->setSql("select * from sp where lb=? order by id", {QStringLiteral("饮料")});
         ds->open();
-        Stock::zeroListed(ds);
+        zeroListed(ds);
         QCOMPARE(listed(ds, "kcsl"), (QStringList{"0", "0", "0"}));
         QCOMPARE(stock(s.colaCase), QStringLiteral("0/48/0"));
         QCOMPARE(stock(s.colaBottle), QStringLiteral("0/2.1/0"));
         QCOMPARE(stock(s.crisps), QStringLiteral("-2/3.5/-7"));   // not listed
+    }
+
+    // Zeroed rows stay listed, now at 0, though a "库存＞0" list would no longer select them.
+    void zeroedRowsStayListed() {
+        TestDb db;
+        Shelf s;
+        Dataset* ds = dm()->AQkcfx1;
+        ds->open(Catalogue::search({{}, {}, {}, 1}));
+        const QList<qint64> shown = ds->ids();
+        QCOMPARE(shown.size(), 2);
+        zeroListed(ds);
+        QCOMPARE(ds->ids(), shown);
+        QCOMPARE(listed(ds, "kcsl"), (QStringList{"0", "0"}));
+        QCOMPARE(listed(ds, "kcje"), (QStringList{"0", "0"}));
     }
 
     void zeroListedIsOneTransaction() {
@@ -221,7 +236,7 @@ private slots:
         ds->open();
         TestDb::exec(QStringLiteral("create trigger jam before update on sp when old.id=%1 "
                                     "begin select raise(abort, '货架卡住了'); end").arg(s.crisps));
-        QVERIFY_THROWS_EXCEPTION(Db::Error, Stock::zeroListed(ds));
+        QVERIFY_THROWS_EXCEPTION(Db::Error, zeroListed(ds));
         QCOMPARE(stock(s.colaCase), QStringLiteral("5/48/240"));
         // The list is read again: it shows what is stored.
         QCOMPARE(listed(ds, "kcsl"), (QStringList{"5", "10", "-2", "0"}));
@@ -259,8 +274,9 @@ private slots:
         ledger("rkfx", "2024-04-02", "NFSQ", "农夫山泉", "瓶", "5", "6");
         ledger("cgfx", "2024-03-05", "", "", "瓶", "1", "1");   // no name, no code: never counted
         Dataset* ds = dm()->AQkctj1;
-        Stock::setStatistics(ds, {text, dated, QDate(2024, 3, 1), QDate(2024, 3, 31)});
-        ds->open();
+        Stock::StatisticsQuery q{text, {}};
+        if (dated) q.dates = Sql::DateRange{QDate(2024, 3, 1), QDate(2024, 3, 31)};
+        ds->open(Stock::statisticsQuery(q));
         QStringList got;
         const QStringList fields{"txm", "ppgg", "dw", "cgsl", "cgje", "xssl", "xsje", "rksl", "rkje", "ysl", "yje"};
         for (int r = 0; r < ds->recordCount(); ++r) {

@@ -77,8 +77,7 @@ void TstBusinessDay::aDayAtTheShop() {
 
     // The statistics balance what came in, went out and was written off.
     Dataset* stats = dm()->AQkctj1;
-    Stock::setStatistics(stats, {"", false, {}, {}});
-    stats->open();
+    stats->open(Stock::statisticsQuery({}));
     QCOMPARE(stats->recordCount(), 1);
     QCOMPARE(QStringList({stats->text("cgsl"), stats->text("xssl"), stats->text("rksl"), stats->text("ysl")}),
              QStringList({"36", "15", "-1", "20"}));

@@ -425,7 +425,7 @@ private:
             ds->open();
             if (ds->isEmpty()) return false;
             *id = ds->integer(QStringLiteral("id"));
-            Stock::zeroListed(ds);
+            Stock::zeroStock(ds->ids());
             return true;
         }, [id](Replay& r) {
             Goods& g = r.goods.at(*id);
@@ -439,7 +439,7 @@ private:
         add(QStringLiteral("convert"), [source](QRandomGenerator&) {
             *source = Db::scalar(QStringLiteral("select id from sp where txm='G3' and dw='箱'")).toLongLong();
             return Stock::convert({*source, QStringLiteral("G3"), QStringLiteral("青岛啤酒"), QStringLiteral("瓶"),
-                                   QStringLiteral("24"), QStringLiteral("1")})
+                                   Decimal::fromInt(24), Decimal::fromInt(1)})
                 .ok();
         }, [source](Replay& r) {
             Goods& box = r.goods.at(*source);
@@ -455,7 +455,7 @@ private:
         add(QStringLiteral("add part"), [code, coefficient](QRandomGenerator&) {
             const qint64 box = Db::scalar(QStringLiteral("select id from sp where txm='G5'")).toLongLong();
             const qint64 part = Db::scalar(QStringLiteral("select id from sp where txm=?"), {code}).toLongLong();
-            Assembly::addPart(Assembly::Kind::Assemble, box, QStringLiteral("1"), part, coefficient);
+            Assembly::addPart(Assembly::Kind::Assemble, box, Decimal::fromInt(1), part, Decimal::fromTyped(coefficient));
             return false;
         });
     }
@@ -473,7 +473,7 @@ private:
             parts->clear();
             for (const QVariantList& r : rows(QStringLiteral("select spid2, xs from zu where spid1=? order by id"), {*whole}))
                 parts->append({r[0].toLongLong(), decOf(r[1])});
-            return Assembly::confirm(Assembly::Kind::Assemble, *whole, QString::number(boxes)).ok();
+            return Assembly::confirm(Assembly::Kind::Assemble, *whole, Decimal::fromInt(boxes)).ok();
         }, [whole, parts, boxes](Replay& r) {
             const Decimal n = Decimal::fromInt(boxes);
             r.moveTo(*whole, r.goods.at(*whole).stock.quantity + n);
