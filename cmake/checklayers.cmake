@@ -15,8 +15,6 @@ cmake_minimum_required(VERSION 3.25)
 # Files that still break a rule until their owners move the code; one file a line, each line
 # deleted when its file is mended.
 set(ALLOW_DATASET_ABOVE_DATA
-  finance/incomeexpense.h
-  finance/payments.h
   records/ledgers.h
   records/stock.h
 )

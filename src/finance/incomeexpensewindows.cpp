@@ -122,7 +122,7 @@ void TFszfx1::load() {
     if (!ds_) return;
     try {
         Dataset::ControlsOff off(ds_);
-        openDay(ds_, Clock::today());
+        ds_->open(entriesOfDay(Clock::today()));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -131,7 +131,7 @@ void TFszfx1::load() {
 
 void TFszfx1::updateTotals() {
     try {
-        const Totals t = totalsOf(ds_);
+        const Totals t = ds_ ? Totals{ds_->sum(QStringLiteral("se")), ds_->sum(QStringLiteral("ze"))} : Totals{};
         income_->setText(t.income.toString());
         expense_->setText(t.expense.toString());
         balance_->setText(t.balance().toString());
@@ -156,8 +156,9 @@ void TFszfx1::deleteEntry() {
     if (!ready(QStringLiteral("没有收支可删除！"))) return;
     if (!Msg::ask(QStringLiteral("确定要删除此收支么？"), this)) return;
     try {
-        Dataset::ControlsOff off(ds_);
-        ds_->remove();
+        const qint64 id = ds_->integer(QStringLiteral("id"));
+        IncomeExpense::deleteEntry(id);
+        ds_->forgetRow(id);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -289,13 +290,13 @@ void TFtjszfx1::fillFromRow() {
     if (d.isValid()) rq_->setDate(d);
     lb_->setCurrentText(ds->text(QStringLiteral("lb")));
     xm_->setText(ds->text(QStringLiteral("xm")));
-    je_->setText(amountOfRow(*ds).toString());
+    je_->setText(amountOf(ds->text(QStringLiteral("lb")), ds->dec(QStringLiteral("se")), ds->dec(QStringLiteral("ze"))).toString());
     jsr_->setText(ds->text(QStringLiteral("jsr")));
     bz_->setText(ds->text(QStringLiteral("bz")));
 }
 
 Entry TFtjszfx1::entry() const {
-    return Entry{rq_->date().toString(DateFormat), lb_->currentText(), xm_->text(), je_->text(), jsr_->text(),
+    return Entry{rq_->date().toString(DateFormat), lb_->currentText(), xm_->text(), je_->typed(), jsr_->text(),
                  bz_->text()};
 }
 
@@ -309,7 +310,7 @@ void TFtjszfx1::focusField(Field f) {
 }
 
 bool TFtjszfx1::save() {
-    je_->setText(roundAmountText(je_->text()));
+    je_->roundTyped();
     const Entry e = entry();
     if (const auto refusal = checkEntry(e)) {
         if (refusal->warning) Msg::warn(refusal->text, this);
@@ -319,12 +320,14 @@ bool TFtjszfx1::save() {
     }
     Dataset* ds = dm()->AQszfx1;
     try {
-        if (mode_ == Add) {
-            // The list may have been closed meanwhile: the new entry joins today's.
-            if (!ds->isOpen() || ds->tableName() != QLatin1String("szfx")) openDay(ds, Clock::today());
-            writeEntry(ds, e);
+        const qint64 id = writeEntry(e, mode_ == Add ? -1 : rowId_);
+        if (mode_ == Modify) {
+            ds->refreshRow(id);
+            ds->locateId(id);
         } else {
-            writeEntry(ds, e, rowId_);
+            // The list may have been closed meanwhile: the new entry joins today's.
+            if (!ds->isOpen() || ds->tableName() != QLatin1String("szfx")) ds->open(entriesOfDay(Clock::today()));
+            if (!ds->locateId(id)) ds->adoptRow(id);
         }
     } catch (const Db::Error& err) {
         Msg::error(err.text(), this);
@@ -362,7 +365,7 @@ void TFtjszfx1::print() {
         f.setSlot(QStringLiteral("QRLbz"), bz_->text());
         f.setSlot(QStringLiteral("QRLjsr"), jsr_->text());
         f.setSlot(QStringLiteral("QRLczy"), Session::operatorName());
-        Print::setVoucherAmount(f, roundAmountText(je_->text()).trimmed());
+        Print::setVoucherAmount(f, normaliseTypedNumber(je_->text()).trimmed());
         Print::preview(f, this);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
@@ -399,7 +402,7 @@ void TFszxm1::load() {
     if (!ds_) return;
     try {
         Dataset::ControlsOff off(ds_);
-        openItems(ds_);
+        ds_->open(itemsQuery());
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -426,8 +429,9 @@ void TFszxm1::deleteItem() {
     }
     if (!Msg::ask(QStringLiteral("确定要删除此项目么？"), this)) return;
     try {
-        Dataset::ControlsOff off(ds_);
-        ds_->remove();
+        const qint64 id = ds_->integer(QStringLiteral("id"));
+        IncomeExpense::deleteItem(id);
+        ds_->forgetRow(id);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -483,7 +487,14 @@ bool TFtjszxm1::save() {
             else xm_->setFocus();
             return false;
         }
-        IncomeExpense::addItem(dm()->AQszxm1, kind, name);
+        const qint64 id = IncomeExpense::addItem(kind, name);
+        Dataset* ds = dm()->AQszxm1;
+        if (!ds->isOpen() || ds->tableName() != QLatin1String("szxm")) {
+            ds->open(itemsQuery());
+            ds->locateId(id);
+        } else {
+            ds->adoptRow(id);
+        }
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         return false;
@@ -556,9 +567,7 @@ Filter TFcxszfx1::filter() const {
     f.item = xm_->text();
     f.handler = jsr_->text();
     f.kind = lb_->currentText();
-    f.dated = dated_->isChecked();
-    f.from = from_->date();
-    f.to = to_->date();
+    f.dates = datesOf(dated_, from_, to_);
     return f;
 }
 
@@ -566,7 +575,7 @@ bool TFcxszfx1::run() {
     Dataset* ds = dm()->AQszfx1;
     try {
         Dataset::ControlsOff off(ds);
-        openEntries(ds, filter());
+        ds->open(entriesQuery(filter()));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         return false;

@@ -169,8 +169,8 @@ void TstSlipRecords::unauditWaitsForLaterPayments() {
     TestDb db;
     MsgScript msgs;
     slip(Kind::Purchase, "CGD20240310001", "华联", "10", "10", true, "40");
-    QVERIFY(!Payments::savePayment(Payments::paymentSide(), dm()->AQfkfx1,
-                                   {"2024-03-12", "CGD20240310001", "华联", "60", "25", "李会计", ""}));
+    QVERIFY(std::holds_alternative<qint64>(
+        Payments::savePayment(Payments::paymentSide(), {"2024-03-12", "CGD20240310001", "华联", D("60"), D("25"), "李会计", ""})));
     auto w = openList<TFcggl1>();
     DialogScript dialogs;
     dialogs.on<SlipQuery>([](SlipQuery& q) { q.queryButton()->click(); });

@@ -466,12 +466,15 @@ void TstSlipDomain::unauditLeavesLaterPaymentsAlone() {
     TestDb db;
     const KindDesc& k = kindDesc(kind);
     const Payments::Side& side = k.sales() ? Payments::receiptSide() : Payments::paymentSide();
-    Dataset* money = dm()->dataset(side.moneyDataset);
     const QString dh = k.prefix + "20240315001";
     goods("KKKL", "可口可乐", "瓶", "50", "250", "5");
     line(k, dh, "KKKL", "可口可乐", "瓶", "10", "10", "dz", "5");
     const qint64 id = saveSlip(k, header(dh, "华联", "100", "0", "40"), true);
-    QVERIFY(!Payments::savePayment(side, money, {"2024-03-16", dh, "华联", "60", "25", "李会计", "补款"}));
+    const Payments::Payment later25{"2024-03-16", dh, "华联", D("60"), D("25"), "李会计", "补款"};
+    QVERIFY(std::holds_alternative<qint64>(Payments::savePayment(side, later25)));
+    auto laterId = [&] {
+        return TestDb::scalar(QString("select id from %1 where ly=''").arg(side.moneyTable)).toLongLong();
+    };
     const QString later = "2024-03-16|25|李会计|补款";
     auto laterRow = [&] {
         return TestDb::scalar(QString("select rq||'|'||(je/10000)||'|'||jsr||'|'||bz from %1 where ly=''").arg(side.moneyTable))
@@ -494,8 +497,7 @@ void TstSlipDomain::unauditLeavesLaterPaymentsAlone() {
     QCOMPARE(TestDb::count(side.moneyTable, "shbj='已审核'"), 2);
 
     // Un-audited there first, the slip goes back; the payment stays on record as it was entered.
-    Payments::openPayments(side, money, {{"where ly=''", {}}});
-    Payments::unauditPayment(side, money);
+    Payments::unauditPayment(side, laterId());
     unauditSlip(k, dh);
     QCOMPARE(laterRow(), later);
     QCOMPARE(TestDb::count(side.moneyTable), 1);
@@ -507,9 +509,7 @@ void TstSlipDomain::unauditLeavesLaterPaymentsAlone() {
     QCOMPARE(laterRow(), later);
     QCOMPARE(TestDb::count(side.moneyTable, "ly='结单' and shbj='已审核'"), 1);
     QCOMPARE(paidAndDebt(), QString("40/60"));
-    Payments::openPayments(side, money, {{"where ly=''", {}}});
-    QVERIFY(!Payments::savePayment(side, money, {"2024-03-16", dh, "华联", "60", "25", "李会计", "补款"},
-                                   money->integer("id")));
+    QVERIFY(std::holds_alternative<qint64>(Payments::savePayment(side, later25, laterId())));
     QCOMPARE(paidAndDebt(), QString("65/35"));
     QCOMPARE(TestDb::scalar(QString("select sum(je)/10000 from %1 where shbj='已审核'").arg(side.moneyTable)).toInt(), 65);
     QCOMPARE(TestDb::count(side.moneyTable), 2);
