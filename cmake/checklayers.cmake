@@ -30,17 +30,13 @@ set(ALLOW_SQL_IN_WINDOWS
   master/partywindows.cpp
   master/pickers.cpp
   records/assemblywindows.cpp
-  records/sliprecords.cpp
   records/stocklist.cpp
-  slips/slipdialogs.cpp
-  slips/slipwindow.cpp
 )
 set(ALLOW_EXEC_IN_WINDOWS
   admin/maintenance.cpp
 )
 set(ALLOW_APP_FILTER
   records/stocktakewindow.cpp
-  slips/slipwindow.cpp
 )
 if(NO_ALLOWLIST)
   foreach(list ALLOW_DATASET_ABOVE_DATA ALLOW_SQL_IN_WINDOWS ALLOW_EXEC_IN_WINDOWS ALLOW_APP_FILTER)

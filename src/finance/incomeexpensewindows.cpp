@@ -506,60 +506,13 @@ bool TFtjszxm1::save() {
 
 // ---------------------------------------------------------------- query dialog
 
-TFcxszfx1::TFcxszfx1(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("TFcxszfx1"));
-    setWindowTitle(QStringLiteral("按条件查询"));
-    auto* v = new QVBoxLayout(this);
-    auto* form = new QGridLayout;
-    v->addLayout(form);
-    xm_ = new QLineEdit(this);
-    xm_->setObjectName(QStringLiteral("xm"));
-    jsr_ = new QLineEdit(this);
-    jsr_->setObjectName(QStringLiteral("jsr"));
-    lb_ = new QComboBox(this);
-    lb_->setObjectName(QStringLiteral("lb"));
-    lb_->addItems({AllKinds, Income, Expense});
-    dated_ = new QCheckBox(QStringLiteral("日期从"), this);
-    dated_->setObjectName(QStringLiteral("rqbj"));
-    from_ = ::dateBox(this, QStringLiteral("rq1"));
-    to_ = ::dateBox(this, QStringLiteral("rq2"));
-    // The check box is the start date's caption.
-    from_->setAccessibleName(dated_->text());
-    form->addWidget(buddyLabel(QStringLiteral("收支项目"), xm_, this), 0, 0);
-    form->addWidget(xm_, 0, 1, 1, 3);
-    form->addWidget(buddyLabel(QStringLiteral("员　　工"), jsr_, this), 1, 0);
-    form->addWidget(jsr_, 1, 1, 1, 3);
-    form->addWidget(buddyLabel(QStringLiteral("类　别"), lb_, this), 2, 0);
-    form->addWidget(lb_, 2, 1, 1, 3);
-    form->addWidget(dated_, 3, 0);
-    form->addWidget(from_, 3, 1);
-    form->addWidget(buddyLabel(QStringLiteral("　　至"), to_, this), 3, 2);
-    form->addWidget(to_, 3, 3);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    query_ = dialogButton(this, QStringLiteral("cha"), QStringLiteral("查询"));
-    close_ = dialogButton(this, QStringLiteral("guan"), QStringLiteral("关闭"));
-    buttons->addWidget(query_);
-    buttons->addWidget(close_);
-    v->addLayout(buttons);
-
-    connect(query_, &QPushButton::clicked, this, [this] { run(); });
-    connect(close_, &QPushButton::clicked, this, &QWidget::close);
-    Keys::install(this, close_, query_);
-    Keys::enterPresses(jsr_, query_);
-    keepDatesOrdered(from_, to_);
-}
-
-void TFcxszfx1::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    xm_->clear();
-    jsr_->clear();
-    lb_->setCurrentIndex(0);
-    dated_->setChecked(false);
-    const QDate today = Clock::today();
-    from_->setDate(today.addMonths(-1));
-    to_->setDate(today);
-    xm_->setFocus();
+TFcxszfx1::TFcxszfx1(QWidget* parent) : QueryDialog(QStringLiteral("TFcxszfx1"), QStringLiteral("按条件查询"), parent) {
+    xm_ = addText(QStringLiteral("xm"), QStringLiteral("收支项目"));
+    jsr_ = addText(QStringLiteral("jsr"), QStringLiteral("员　　工"));
+    lb_ = addList(QStringLiteral("lb"), QStringLiteral("类　别"), {AllKinds, Income, Expense});
+    addDates(QStringLiteral("rqbj"), QStringLiteral("日期从"), QStringLiteral("rq1"), QStringLiteral("rq2"),
+             QStringLiteral("　　至"));
+    addButtons(QStringLiteral("cha"), QStringLiteral("查询"), QStringLiteral("guan"), QStringLiteral("关闭"));
 }
 
 Filter TFcxszfx1::filter() const {
@@ -567,7 +520,7 @@ Filter TFcxszfx1::filter() const {
     f.item = xm_->text();
     f.handler = jsr_->text();
     f.kind = lb_->currentText();
-    f.dates = datesOf(dated_, from_, to_);
+    f.dates = datesOf(dateCheck(), fromBox(), toBox());
     return f;
 }
 
@@ -580,6 +533,5 @@ bool TFcxszfx1::run() {
         Msg::error(e.text(), this);
         return false;
     }
-    accept();
     return true;
 }

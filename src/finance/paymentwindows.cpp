@@ -609,11 +609,6 @@ bool DebtQuery::run() {
 
 DebtList::DebtList(const Side& side, QWidget* parent) : ListWindow(side.debtClass, side.debtCaption, parent), side_(side) {
     addToolbarWidget(legend(side.debtLegend, this));
-    QToolButton* cd = addButton(QStringLiteral("cd"), QStringLiteral("查单"), QStyle::SP_FileDialogContentsView);
-    QToolButton* cx = addButton(QStringLiteral("cx"), QStringLiteral("查询"), QStyle::SP_FileDialogDetailedView);
-    QToolButton* dy = addButton(QStringLiteral("dy"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
-    QToolButton* dc = addButton(QStringLiteral("dc"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
-    QToolButton* gb = addButton(QStringLiteral("gb"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
 
     DataGrid* g = setGrid(dataset(), {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("dh", "单号", 120),
                                       ColumnSpec::text(side.partyField, side.partyCaption, 170),
@@ -625,28 +620,18 @@ DebtList::DebtList(const Side& side, QWidget* parent) : ListWindow(side.debtClas
     g->gridModel()->rowForeground = [](const Dataset& ds, int row) {
         return ds.decAt(row, QStringLiteral("qk")) < Decimal() ? QColor(Qt::red) : QColor();
     };
+    setCommands({
+        {"cd", "查单", QStyle::SP_FileDialogContentsView, [this] { view(); }, {}, {}, 0, true},
+        {"cx", "查询", QStyle::SP_FileDialogDetailedView, [this] { query(); }},
+        {"dy", "打印", QStyle::SP_ComputerIcon, [this] { printList(); }},
+        {"dc", "导出", QStyle::SP_DialogSaveButton, [this] { exportList(); }},
+    }, QStringLiteral("gb"));
 
     statusLabel()->hide();
     panels_ = new PanelBar({110, 450, 80, 280, 150}, this);
     panels_->setText(0, QStringLiteral("总计"));
     panels_->setText(4, QStringLiteral("默认显示全部数据"));
     bodyLayout()->addWidget(panels_);
-
-    connect(cd, &QToolButton::clicked, this, &DebtList::view);
-    connect(g, &DataGrid::rowActivated, this, &DebtList::view);
-    connect(cx, &QToolButton::clicked, this, &DebtList::query);
-    connect(dy, &QToolButton::clicked, this, &DebtList::printList);
-    connect(dc, &QToolButton::clicked, this, [this] { exportList(); });
-    setCloseButton(gb);
-
-    // The header dataset is shared with the slip records: the total follows what it holds.
-    Dataset* ds = dataset();
-    connect(ds, &Dataset::reset, this, [this] {
-        updateTotal();
-    });
-    connect(ds, &Dataset::rowInserted, this, &DebtList::updateTotal);
-    connect(ds, &Dataset::rowChanged, this, &DebtList::updateTotal);
-    connect(ds, &Dataset::rowRemoved, this, &DebtList::updateTotal);
     updateTotal();
     resize(980, 520);
 }
@@ -672,18 +657,8 @@ void DebtList::load() {
     updateTotal();
 }
 
-bool DebtList::guardOpen() {
-    if (dataset()->isOpen()) return true;
-    Msg::warn(NotOpen, this);
-    return false;
-}
-
 void DebtList::view() {
-    if (!guardOpen()) return;
-    if (dataset()->isEmpty()) {
-        Msg::warn(side_.nothingToView, this);
-        return;
-    }
+    if (!ready(side_.nothingToView)) return;
     SlipBrowse::open(familyOf(side_));
 }
 
@@ -698,7 +673,7 @@ void DebtList::query() {
 }
 
 void DebtList::printList() {
-    if (!guardOpen()) return;
+    if (!ready()) return;
     try {
         Print::ReportForm& f = Print::form(QStringLiteral("TFdyyffx1"));
         f.reset();
@@ -713,6 +688,6 @@ void DebtList::printList() {
 }
 
 QString DebtList::exportList() {
-    if (!guardOpen()) return {};
+    if (!ready()) return {};
     return exportGrid(grid(), this);
 }

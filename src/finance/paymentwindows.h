@@ -253,9 +253,10 @@ public:
 protected:
     void firstShown() override;
     Dataset* closedWithWindow() const override;
+    // The header dataset is shared with the slip records: the total follows what it holds.
+    void rowsChanged() override { updateTotal(); }
 
 private:
-    bool guardOpen();
     void updateTotal();
     const Payments::Side& side_;
     PanelBar* panels_;
