@@ -16,6 +16,7 @@
 #include "ui/keys.h"
 #include "ui/mdi.h"
 #include "ui/msg.h"
+#include "ui/panelbar.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -46,14 +47,6 @@ const QString DateFormat = QStringLiteral("yyyy-MM-dd");
 
 
 
-QLabel* panel(QWidget* parent, const QString& name, Qt::Alignment align) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    l->setMinimumHeight(22);
-    l->setAlignment(align | Qt::AlignVCenter);
-    return l;
-}
 
 } // namespace
 
@@ -84,34 +77,20 @@ TFszfx1::TFszfx1(QWidget* parent)
 
     // The status bar: "总计", the three totals under their columns.
     statusLabel()->hide();
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    auto* h = new QHBoxLayout(bar);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-    auto* caption = panel(bar, QStringLiteral("zj"), Qt::AlignLeft);
-    caption->setText(QStringLiteral("总计"));
-    income_ = panel(bar, QStringLiteral("srhj"), Qt::AlignRight);
-    expense_ = panel(bar, QStringLiteral("zchj"), Qt::AlignRight);
-    balance_ = panel(bar, QStringLiteral("yehj"), Qt::AlignRight);
-    panels_ = {caption, panel(bar, QStringLiteral("kong1"), Qt::AlignLeft), income_, expense_, balance_,
-               panel(bar, QStringLiteral("kong2"), Qt::AlignLeft)};
-    for (QLabel* p : panels_) h->addWidget(p);
-    h->setStretchFactor(panels_.last(), 1);
+    auto* bar = new PanelBar({110, 190, 90, 90, 80, 200}, this);
+    const QStringList names{"zj", "kong1", "srhj", "zchj", "yehj", "kong2"};
+    for (int i = 0; i < names.size(); ++i) bar->panel(i)->setObjectName(names[i]);
+    bar->setText(0, QStringLiteral("总计"));
+    income_ = bar->panel(2);
+    expense_ = bar->panel(3);
+    balance_ = bar->panel(4);
+    for (QLabel* l : {income_, expense_, balance_}) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bodyLayout()->addWidget(bar);
-    connect(g->horizontalHeader(), &QHeaderView::sectionResized, this, &TFszfx1::alignPanels);
-    alignPanels();
+    // Date; kind and item; income; expense; the balance under the handler.
+    bar->followColumns(g, {1, 2, 1, 1, 1});
 
     updateTotals();
     resize(900, 520);
-}
-
-void TFszfx1::alignPanels() {
-    const QHeaderView* hh = grid()->horizontalHeader();
-    const int lead = grid()->verticalHeader()->width() + grid()->frameWidth();
-    const int widths[5] = {lead + hh->sectionSize(0), hh->sectionSize(1) + hh->sectionSize(2), hh->sectionSize(3),
-                           hh->sectionSize(4), hh->sectionSize(5)};
-    for (int i = 0; i < 5; ++i) panels_[i]->setFixedWidth(widths[i]);
 }
 
 void TFszfx1::firstShown() { load(); }
@@ -365,7 +344,7 @@ void TFtjszfx1::print() {
         f.setSlot(QStringLiteral("QRLbz"), bz_->text());
         f.setSlot(QStringLiteral("QRLjsr"), jsr_->text());
         f.setSlot(QStringLiteral("QRLczy"), Session::operatorName());
-        Print::setVoucherAmount(f, normaliseTypedNumber(je_->text()).trimmed());
+        Print::setVoucherAmount(f, {normaliseTypedNumber(je_->text()).trimmed(), je_->typed().value_or(Decimal())});
         Print::preview(f, this);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);

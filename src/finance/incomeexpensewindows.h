@@ -45,10 +45,8 @@ protected:
 
 private:
     void updateTotals();
-    void alignPanels();
 
     QPointer<Dataset> ds_;
-    QList<QLabel*> panels_;
     QLabel* income_;
     QLabel* expense_;
     QLabel* balance_;

@@ -443,7 +443,7 @@ void MoneyEntry::print() {
         f.setSlot(QStringLiteral("QRLbz"), bz_->text());
         f.setSlot(QStringLiteral("QRLjsr"), jsr_->text());
         f.setSlot(QStringLiteral("QRLczy"), Session::operatorName());
-        Print::setVoucherAmount(f, normaliseTypedNumber(amount_->text()).trimmed());
+        Print::setVoucherAmount(f, {normaliseTypedNumber(amount_->text()).trimmed(), amount_->typed().value_or(Decimal())});
         Print::preview(f, this);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);

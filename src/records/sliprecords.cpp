@@ -418,11 +418,13 @@ void SlipBrowse::printSlip() {
         close();
         return;
     }
+    // The figures as the window shows them: the stored values, in their shortest form.
+    auto figure = [](const QString& shown) { return Print::Figure{shown, Decimal::parseOrZero(shown)}; };
     SlipTexts texts{box("rq")->text(), box("dh")->text(), box(kind.partnerField)->text(), box("jsr")->text(),
-                    box("bz")->text(), panels_->text(2), panels_->text(4), {}, {}};
+                    box("bz")->text(), panels_->text(2), figure(panels_->text(4)), {}, {}};
     if (kind.money()) {
-        texts.due = box(kind.dueField)->text();
-        texts.paid = box(kind.paidField)->text();
+        texts.due = figure(box(kind.dueField)->text());
+        texts.paid = figure(box(kind.paidField)->text());
     }
     DatasetRows rows(lines);
     previewSlip(kind, texts, rows, this);

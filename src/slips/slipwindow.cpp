@@ -748,12 +748,14 @@ void SlipWindow::printSlip() {
         Msg::info(QStringLiteral("明细不可为空！"), this);
         return;
     }
-    if (!moneyRulesKept(false)) return;
+    const std::optional<Money> money = moneyRulesKept(false);
+    if (!money) return;
     SlipTexts texts{date_->date().toString(Qt::ISODate), slipNumber(), box(kind_.partnerField)->text(),
-                    box("jsr")->text(), box("bz")->text(), box("hjsl")->text(), box("hjje")->text(), {}, {}};
+                    box("jsr")->text(), box("bz")->text(), box("hjsl")->text(), {box("hjje")->text(), shown(box("hjje"))},
+                    {}, {}};
     if (kind_.money()) {
-        texts.due = box(kind_.dueField)->text();
-        texts.paid = box(kind_.paidField)->text();
+        texts.due = {box(kind_.dueField)->text(), money->due};
+        texts.paid = {box(kind_.paidField)->text(), money->paid};
     }
     DatasetRows rows(lines_);
     previewSlip(kind_, texts, rows, this);
