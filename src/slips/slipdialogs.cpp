@@ -43,14 +43,8 @@ SlipChooser::SlipChooser(SlipWindow* window, QWidget* parent)
     label->setBuddy(filter_);
     byDate_ = new QCheckBox(QStringLiteral("日期"), this);
     byDate_->setObjectName(QStringLiteral("CheckBox1"));
-    from_ = new QDateEdit(this);
-    from_->setObjectName(QStringLiteral("rq1"));
-    to_ = new QDateEdit(this);
-    to_->setObjectName(QStringLiteral("rq2"));
-    for (QDateEdit* d : {from_, to_}) {
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-    }
+    from_ = ::dateBox(this, QStringLiteral("rq1"));
+    to_ = ::dateBox(this, QStringLiteral("rq2"));
     query_ = dialogButton(this, "cha", "查询");
     choose_ = dialogButton(this, "xuan", "选择");
     close_ = dialogButton(this, "guan", "关闭");

@@ -118,10 +118,7 @@ void SlipWindow::buildHeader() {
     };
 
     QLineEdit* dh = readOnly(addBox("dh", false));
-    date_ = new QDateEdit(this);
-    date_->setObjectName(QStringLiteral("rq"));
-    date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    date_->setCalendarPopup(true);
+    date_ = ::dateBox(this, QStringLiteral("rq"));
     QLineEdit* jsr = readOnly(addBox("jsr", false));
     QToolButton* jsrButton = pickerButton(QStringLiteral("xzjsr"), QStringLiteral("选择经办人"));
     QLineEdit* partner = addBox(kind_.partnerField, false);
