@@ -228,14 +228,10 @@ void LineEditDialog::save() {
     Dataset* lines = window_->lineDataset();
     if (!lines->isOpen() || lines->isEmpty()) return;
     for (const char* f : {"jg", "sl", "je"}) box(QLatin1String(f))->setText(normaliseTypedNumber(box(QLatin1String(f))->text()));
-    auto typed = [this](const QString& name, const QString& caption) {
-        const NumberRead r = number(name)->read(caption);
-        return Typed{r.value, r.refusal};
-    };
     const qint64 id = lines->integer(QStringLiteral("id"));
     try {
-        const auto edited = editedLine(kind_, id, typed(QStringLiteral("sl"), QStringLiteral("数量")),
-                                       typed(QStringLiteral("jg"), QStringLiteral("单价")));
+        const auto edited = editedLine(kind_, id, typedNumber(number(QStringLiteral("sl")), QStringLiteral("数量")),
+                                       typedNumber(number(QStringLiteral("jg")), QStringLiteral("单价")));
         if (const auto* refusal = std::get_if<LineRefusal>(&edited)) {
             Msg::info(refusal->text, this);
             box(refusal->box == LineBox::Price ? QStringLiteral("jg") : QStringLiteral("sl"))->setFocus();

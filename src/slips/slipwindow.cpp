@@ -427,9 +427,13 @@ std::optional<Decimal> SlipWindow::readBox(const QString& name, const QString& c
     return static_cast<NumberEdit*>(box(name))->take(caption);
 }
 
-Typed SlipWindow::typed(const QString& name, const QString& caption) const {
-    const NumberRead r = static_cast<NumberEdit*>(box(name))->read(caption);
+Typed typedNumber(const NumberEdit* box, const QString& caption) {
+    const NumberRead r = box->read(caption);
     return Typed{r.value, r.refusal};
+}
+
+Typed SlipWindow::typed(const QString& name, const QString& caption) const {
+    return typedNumber(static_cast<NumberEdit*>(box(name)), caption);
 }
 
 bool SlipWindow::totalStaysInRange(Decimal oldAmount, Decimal newAmount) {

@@ -11,11 +11,15 @@
 
 class DataGrid;
 class Dataset;
+class NumberEdit;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class SlipExtras;
+
+// A number box as a line rule takes it: its value, or its own refusal naming it by `caption`.
+Slips::Typed typedNumber(const NumberEdit* box, const QString& caption);
 
 class SlipWindow : public QWidget, public PickerCaller {
     Q_OBJECT
