@@ -15,19 +15,13 @@ cmake_minimum_required(VERSION 3.25)
 # Files that still break a rule until their owners move the code; one file a line, each line
 # deleted when its file is mended.
 set(ALLOW_DATASET_ABOVE_DATA
-  finance/incomeexpense.h
-  finance/payments.h
 )
 set(ALLOW_SQL_IN_WINDOWS
-  records/sliprecords.cpp
-  slips/slipdialogs.cpp
-  slips/slipwindow.cpp
 )
 set(ALLOW_EXEC_IN_WINDOWS
 )
 set(ALLOW_APP_FILTER
   records/stocktakewindow.cpp
-  slips/slipwindow.cpp
 )
 if(NO_ALLOWLIST)
   foreach(list ALLOW_DATASET_ABOVE_DATA ALLOW_SQL_IN_WINDOWS ALLOW_EXEC_IN_WINDOWS ALLOW_APP_FILTER)

@@ -24,24 +24,13 @@ QString stored(const QString& text) { return text.isNull() ? QStringLiteral("") 
 
 } // namespace
 
-QString roundAmountText(const QString& typed) {
-    const QString t = typed.trimmed();
-    const int dot = t.indexOf(u'.');
-    if (dot < 0 || t.size() - dot - 1 <= 2) return typed;
-    const auto d = Decimal::parse(t);
-    return d ? d->format00() : typed;
-}
-
 std::optional<Refusal> checkEntry(const Entry& e) {
     const QString kind = e.kind.trimmed();
     if (kind.isEmpty()) return Refusal{KindEmpty, Field::Kind};
     // Any other word would be stored with its amount in neither column.
     if (kind != Income && kind != Expense) return Refusal{KindUnknown, Field::Kind};
     if (e.item.trimmed().isEmpty()) return Refusal{ItemEmpty, Field::Item};
-    const QString text = roundAmountText(e.amount).trimmed();
-    // An emptied box or a lone point reads as 0, as the box shows it.
-    const bool nothing = text.isEmpty() || text == QLatin1String(".");
-    const auto amount = nothing ? std::optional<Decimal>(Decimal()) : Decimal::parse(text);
+    const auto& amount = e.amount;
     if (!amount) return Refusal{AmountBad, Field::Amount};
     if (amount->isZero()) return Refusal{AmountZero, Field::Amount};
     if (amount->isNegative()) return Refusal{AmountNegative, Field::Amount};
@@ -57,74 +46,40 @@ Amounts amountsOf(const QString& kind, Decimal amount) {
     return {};
 }
 
-Decimal amountOfRow(const Dataset& ds) {
-    return ds.text(QStringLiteral("lb")).trimmed() == Income ? ds.dec(QStringLiteral("se"))
-                                                             : ds.dec(QStringLiteral("ze"));
+Decimal amountOf(const QString& kind, Decimal se, Decimal ze) { return kind.trimmed() == Income ? se : ze; }
+
+qint64 writeEntry(const Entry& e, qint64 id) {
+    const Amounts a = amountsOf(e.kind, e.amount.value_or(Decimal()).round2());
+    const QVariantList values{stored(e.date),          stored(e.kind.trimmed()),        stored(e.item),
+                              qlonglong(a.se.raw()),   qlonglong(a.ze.raw()),           stored(e.handler.trimmed()),
+                              stored(e.remark.trimmed()), stored(Session::operatorName())};
+    if (id < 0)
+        return Db::insert(QStringLiteral("insert into szfx (rq, lb, xm, se, ze, jsr, bz, zhidan) values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                          values);
+    if (Db::exec(QStringLiteral("update szfx set rq=?, lb=?, xm=?, se=?, ze=?, jsr=?, bz=?, zhidan=? where id=?"),
+                 QVariantList(values) << id)
+        == 0)
+        throw Db::Error(QStringLiteral("没有可修改的记录"));
+    return id;
 }
 
-void writeEntry(Dataset* ds, const Entry& e, qint64 id) {
-    const Decimal amount = Decimal::parseOrZero(roundAmountText(e.amount).trimmed());
-    const Amounts a = amountsOf(e.kind, amount);
-    if (id < 0) {
-        ds->append();
-    } else {
-        if (!ds->isOpen() || ((ds->recNo() < 0 || ds->integer(QStringLiteral("id")) != id) && !ds->locateId(id)))
-            throw Db::Error(QStringLiteral("没有可修改的记录"));
-        ds->edit();
-    }
-    try {
-        ds->setText(QStringLiteral("rq"), stored(e.date));
-        ds->setText(QStringLiteral("lb"), stored(e.kind.trimmed()));
-        ds->setText(QStringLiteral("xm"), stored(e.item));
-        ds->setDec(QStringLiteral("se"), a.se);
-        ds->setDec(QStringLiteral("ze"), a.ze);
-        ds->setText(QStringLiteral("jsr"), stored(e.handler.trimmed()));
-        ds->setText(QStringLiteral("bz"), stored(e.remark.trimmed()));
-        ds->setText(QStringLiteral("zhidan"), stored(Session::operatorName()));
-        ds->post();
-    } catch (...) {
-        if (ds->editing()) ds->cancel();
-        throw;
-    }
+void deleteEntry(qint64 id) { Db::exec(QStringLiteral("delete from szfx where id=?"), {id}); }
+
+Sql::Select entriesQuery(const Filter& f) {
+    Sql::Where w;
+    w.like(QStringLiteral("xm"), f.item).like(QStringLiteral("jsr"), f.handler);
+    if (f.kind == Income || f.kind == Expense) w.add(QStringLiteral("lb=?"), {f.kind});
+    w.within(QStringLiteral("rq"), f.dates);
+    return Sql::Select(QStringLiteral("SELECT * FROM szfx")).add(w).add(QStringLiteral("order by id"));
 }
 
-Totals totalsOf(const Dataset* ds) {
-    Totals t;
-    if (!ds || !ds->isOpen()) return t;
-    for (int r = 0; r < ds->recordCount(); ++r) {
-        t.income += ds->decAt(r, QStringLiteral("se"));
-        t.expense += ds->decAt(r, QStringLiteral("ze"));
-    }
-    return t;
+Sql::Select entriesOfDay(const QDate& day) {
+    return Sql::Select(QStringLiteral("SELECT * FROM szfx"))
+        .add(QStringLiteral("where rq=?"), {day.toString(DateFormat)})
+        .add(QStringLiteral("order by id"));
 }
 
-void openEntries(Dataset* ds, const Filter& f) {
-    ds->clearSql();
-    ds->add(QStringLiteral("SELECT * FROM szfx"));
-    ds->add(QStringLiteral("where xm") + Sql::LikeEscape, {Sql::contains(f.item)});
-    ds->add(QStringLiteral("and jsr") + Sql::LikeEscape, {Sql::contains(f.handler)});
-    if (f.kind == Income || f.kind == Expense) ds->add(QStringLiteral("and lb=?"), {f.kind});
-    if (f.dated)
-        ds->add(QStringLiteral("and rq>=? and rq<=?"), {f.from.toString(DateFormat), f.to.toString(DateFormat)});
-    ds->add(QStringLiteral("order by id"));
-    ds->open();
-}
-
-void openDay(Dataset* ds, const QDate& day) {
-    ds->clearSql();
-    ds->add(QStringLiteral("SELECT * FROM szfx"));
-    ds->add(QStringLiteral("where rq=?"), {day.toString(DateFormat)});
-    ds->add(QStringLiteral("order by id"));
-    ds->open();
-}
-
-
-void openItems(Dataset* ds) {
-    ds->clearSql();
-    ds->add(QStringLiteral("SELECT * FROM szxm"));
-    ds->add(QStringLiteral("order by id"));
-    ds->open();
-}
+Sql::Select itemsQuery() { return Sql::Select(QStringLiteral("SELECT * FROM szxm")).add(QStringLiteral("order by id")); }
 
 std::optional<Refusal> checkItem(const QString& kind, const QString& name) {
     const QString k = kind.trimmed();
@@ -137,17 +92,10 @@ std::optional<Refusal> checkItem(const QString& kind, const QString& name) {
     return std::nullopt;
 }
 
-void addItem(Dataset* ds, const QString& kind, const QString& name) {
-    if (!ds->isOpen() || ds->tableName() != QLatin1String("szxm")) openItems(ds);
-    ds->append();
-    try {
-        ds->setText(QStringLiteral("lb"), stored(kind.trimmed()));
-        ds->setText(QStringLiteral("xm"), stored(name.trimmed()));
-        ds->post();
-    } catch (...) {
-        if (ds->editing()) ds->cancel();
-        throw;
-    }
+qint64 addItem(const QString& kind, const QString& name) {
+    return Db::insert(QStringLiteral("insert into szxm (lb, xm) values (?, ?)"), {stored(kind.trimmed()), stored(name.trimmed())});
 }
+
+void deleteItem(qint64 id) { Db::exec(QStringLiteral("delete from szxm where id=?"), {id}); }
 
 } // namespace IncomeExpense

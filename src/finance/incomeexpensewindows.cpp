@@ -16,6 +16,7 @@
 #include "ui/keys.h"
 #include "ui/mdi.h"
 #include "ui/msg.h"
+#include "ui/panelbar.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -46,14 +47,6 @@ const QString DateFormat = QStringLiteral("yyyy-MM-dd");
 
 
 
-QLabel* panel(QWidget* parent, const QString& name, Qt::Alignment align) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    l->setMinimumHeight(22);
-    l->setAlignment(align | Qt::AlignVCenter);
-    return l;
-}
 
 } // namespace
 
@@ -84,34 +77,20 @@ TFszfx1::TFszfx1(QWidget* parent)
 
     // The status bar: "总计", the three totals under their columns.
     statusLabel()->hide();
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    auto* h = new QHBoxLayout(bar);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-    auto* caption = panel(bar, QStringLiteral("zj"), Qt::AlignLeft);
-    caption->setText(QStringLiteral("总计"));
-    income_ = panel(bar, QStringLiteral("srhj"), Qt::AlignRight);
-    expense_ = panel(bar, QStringLiteral("zchj"), Qt::AlignRight);
-    balance_ = panel(bar, QStringLiteral("yehj"), Qt::AlignRight);
-    panels_ = {caption, panel(bar, QStringLiteral("kong1"), Qt::AlignLeft), income_, expense_, balance_,
-               panel(bar, QStringLiteral("kong2"), Qt::AlignLeft)};
-    for (QLabel* p : panels_) h->addWidget(p);
-    h->setStretchFactor(panels_.last(), 1);
+    auto* bar = new PanelBar({110, 190, 90, 90, 80, 200}, this);
+    const QStringList names{"zj", "kong1", "srhj", "zchj", "yehj", "kong2"};
+    for (int i = 0; i < names.size(); ++i) bar->panel(i)->setObjectName(names[i]);
+    bar->setText(0, QStringLiteral("总计"));
+    income_ = bar->panel(2);
+    expense_ = bar->panel(3);
+    balance_ = bar->panel(4);
+    for (QLabel* l : {income_, expense_, balance_}) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bodyLayout()->addWidget(bar);
-    connect(g->horizontalHeader(), &QHeaderView::sectionResized, this, &TFszfx1::alignPanels);
-    alignPanels();
+    // Date; kind and item; income; expense; the balance under the handler.
+    bar->followColumns(g, {1, 2, 1, 1, 1});
 
     updateTotals();
     resize(900, 520);
-}
-
-void TFszfx1::alignPanels() {
-    const QHeaderView* hh = grid()->horizontalHeader();
-    const int lead = grid()->verticalHeader()->width() + grid()->frameWidth();
-    const int widths[5] = {lead + hh->sectionSize(0), hh->sectionSize(1) + hh->sectionSize(2), hh->sectionSize(3),
-                           hh->sectionSize(4), hh->sectionSize(5)};
-    for (int i = 0; i < 5; ++i) panels_[i]->setFixedWidth(widths[i]);
 }
 
 void TFszfx1::firstShown() { load(); }
@@ -122,7 +101,7 @@ void TFszfx1::load() {
     if (!ds_) return;
     try {
         Dataset::ControlsOff off(ds_);
-        openDay(ds_, Clock::today());
+        ds_->open(entriesOfDay(Clock::today()));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -131,7 +110,7 @@ void TFszfx1::load() {
 
 void TFszfx1::updateTotals() {
     try {
-        const Totals t = totalsOf(ds_);
+        const Totals t = ds_ ? Totals{ds_->sum(QStringLiteral("se")), ds_->sum(QStringLiteral("ze"))} : Totals{};
         income_->setText(t.income.toString());
         expense_->setText(t.expense.toString());
         balance_->setText(t.balance().toString());
@@ -156,8 +135,9 @@ void TFszfx1::deleteEntry() {
     if (!ready(QStringLiteral("没有收支可删除！"))) return;
     if (!Msg::ask(QStringLiteral("确定要删除此收支么？"), this)) return;
     try {
-        Dataset::ControlsOff off(ds_);
-        ds_->remove();
+        const qint64 id = ds_->integer(QStringLiteral("id"));
+        IncomeExpense::deleteEntry(id);
+        ds_->forgetRow(id);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -289,13 +269,13 @@ void TFtjszfx1::fillFromRow() {
     if (d.isValid()) rq_->setDate(d);
     lb_->setCurrentText(ds->text(QStringLiteral("lb")));
     xm_->setText(ds->text(QStringLiteral("xm")));
-    je_->setText(amountOfRow(*ds).toString());
+    je_->setText(amountOf(ds->text(QStringLiteral("lb")), ds->dec(QStringLiteral("se")), ds->dec(QStringLiteral("ze"))).toString());
     jsr_->setText(ds->text(QStringLiteral("jsr")));
     bz_->setText(ds->text(QStringLiteral("bz")));
 }
 
 Entry TFtjszfx1::entry() const {
-    return Entry{rq_->date().toString(DateFormat), lb_->currentText(), xm_->text(), je_->text(), jsr_->text(),
+    return Entry{rq_->date().toString(DateFormat), lb_->currentText(), xm_->text(), je_->typed(), jsr_->text(),
                  bz_->text()};
 }
 
@@ -309,7 +289,7 @@ void TFtjszfx1::focusField(Field f) {
 }
 
 bool TFtjszfx1::save() {
-    je_->setText(roundAmountText(je_->text()));
+    je_->roundTyped();
     const Entry e = entry();
     if (const auto refusal = checkEntry(e)) {
         if (refusal->warning) Msg::warn(refusal->text, this);
@@ -319,12 +299,14 @@ bool TFtjszfx1::save() {
     }
     Dataset* ds = dm()->AQszfx1;
     try {
-        if (mode_ == Add) {
-            // The list may have been closed meanwhile: the new entry joins today's.
-            if (!ds->isOpen() || ds->tableName() != QLatin1String("szfx")) openDay(ds, Clock::today());
-            writeEntry(ds, e);
+        const qint64 id = writeEntry(e, mode_ == Add ? -1 : rowId_);
+        if (mode_ == Modify) {
+            ds->refreshRow(id);
+            ds->locateId(id);
         } else {
-            writeEntry(ds, e, rowId_);
+            // The list may have been closed meanwhile: the new entry joins today's.
+            if (!ds->isOpen() || ds->tableName() != QLatin1String("szfx")) ds->open(entriesOfDay(Clock::today()));
+            if (!ds->locateId(id)) ds->adoptRow(id);
         }
     } catch (const Db::Error& err) {
         Msg::error(err.text(), this);
@@ -362,7 +344,7 @@ void TFtjszfx1::print() {
         f.setSlot(QStringLiteral("QRLbz"), bz_->text());
         f.setSlot(QStringLiteral("QRLjsr"), jsr_->text());
         f.setSlot(QStringLiteral("QRLczy"), Session::operatorName());
-        Print::setVoucherAmount(f, roundAmountText(je_->text()).trimmed());
+        Print::setVoucherAmount(f, {normaliseTypedNumber(je_->text()).trimmed(), je_->typed().value_or(Decimal())});
         Print::preview(f, this);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
@@ -399,7 +381,7 @@ void TFszxm1::load() {
     if (!ds_) return;
     try {
         Dataset::ControlsOff off(ds_);
-        openItems(ds_);
+        ds_->open(itemsQuery());
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -426,8 +408,9 @@ void TFszxm1::deleteItem() {
     }
     if (!Msg::ask(QStringLiteral("确定要删除此项目么？"), this)) return;
     try {
-        Dataset::ControlsOff off(ds_);
-        ds_->remove();
+        const qint64 id = ds_->integer(QStringLiteral("id"));
+        IncomeExpense::deleteItem(id);
+        ds_->forgetRow(id);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -483,7 +466,14 @@ bool TFtjszxm1::save() {
             else xm_->setFocus();
             return false;
         }
-        IncomeExpense::addItem(dm()->AQszxm1, kind, name);
+        const qint64 id = IncomeExpense::addItem(kind, name);
+        Dataset* ds = dm()->AQszxm1;
+        if (!ds->isOpen() || ds->tableName() != QLatin1String("szxm")) {
+            ds->open(itemsQuery());
+            ds->locateId(id);
+        } else {
+            ds->adoptRow(id);
+        }
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         return false;
@@ -495,60 +485,13 @@ bool TFtjszxm1::save() {
 
 // ---------------------------------------------------------------- query dialog
 
-TFcxszfx1::TFcxszfx1(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("TFcxszfx1"));
-    setWindowTitle(QStringLiteral("按条件查询"));
-    auto* v = new QVBoxLayout(this);
-    auto* form = new QGridLayout;
-    v->addLayout(form);
-    xm_ = new QLineEdit(this);
-    xm_->setObjectName(QStringLiteral("xm"));
-    jsr_ = new QLineEdit(this);
-    jsr_->setObjectName(QStringLiteral("jsr"));
-    lb_ = new QComboBox(this);
-    lb_->setObjectName(QStringLiteral("lb"));
-    lb_->addItems({AllKinds, Income, Expense});
-    dated_ = new QCheckBox(QStringLiteral("日期从"), this);
-    dated_->setObjectName(QStringLiteral("rqbj"));
-    from_ = ::dateBox(this, QStringLiteral("rq1"));
-    to_ = ::dateBox(this, QStringLiteral("rq2"));
-    // The check box is the start date's caption.
-    from_->setAccessibleName(dated_->text());
-    form->addWidget(buddyLabel(QStringLiteral("收支项目"), xm_, this), 0, 0);
-    form->addWidget(xm_, 0, 1, 1, 3);
-    form->addWidget(buddyLabel(QStringLiteral("员　　工"), jsr_, this), 1, 0);
-    form->addWidget(jsr_, 1, 1, 1, 3);
-    form->addWidget(buddyLabel(QStringLiteral("类　别"), lb_, this), 2, 0);
-    form->addWidget(lb_, 2, 1, 1, 3);
-    form->addWidget(dated_, 3, 0);
-    form->addWidget(from_, 3, 1);
-    form->addWidget(buddyLabel(QStringLiteral("　　至"), to_, this), 3, 2);
-    form->addWidget(to_, 3, 3);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    query_ = dialogButton(this, QStringLiteral("cha"), QStringLiteral("查询"));
-    close_ = dialogButton(this, QStringLiteral("guan"), QStringLiteral("关闭"));
-    buttons->addWidget(query_);
-    buttons->addWidget(close_);
-    v->addLayout(buttons);
-
-    connect(query_, &QPushButton::clicked, this, [this] { run(); });
-    connect(close_, &QPushButton::clicked, this, &QWidget::close);
-    Keys::install(this, close_, query_);
-    Keys::enterPresses(jsr_, query_);
-    keepDatesOrdered(from_, to_);
-}
-
-void TFcxszfx1::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    xm_->clear();
-    jsr_->clear();
-    lb_->setCurrentIndex(0);
-    dated_->setChecked(false);
-    const QDate today = Clock::today();
-    from_->setDate(today.addMonths(-1));
-    to_->setDate(today);
-    xm_->setFocus();
+TFcxszfx1::TFcxszfx1(QWidget* parent) : QueryDialog(QStringLiteral("TFcxszfx1"), QStringLiteral("按条件查询"), parent) {
+    xm_ = addText(QStringLiteral("xm"), QStringLiteral("收支项目"));
+    jsr_ = addText(QStringLiteral("jsr"), QStringLiteral("员　　工"));
+    lb_ = addList(QStringLiteral("lb"), QStringLiteral("类　别"), {AllKinds, Income, Expense});
+    addDates(QStringLiteral("rqbj"), QStringLiteral("日期从"), QStringLiteral("rq1"), QStringLiteral("rq2"),
+             QStringLiteral("　　至"));
+    addButtons(QStringLiteral("cha"), QStringLiteral("查询"), QStringLiteral("guan"), QStringLiteral("关闭"));
 }
 
 Filter TFcxszfx1::filter() const {
@@ -556,9 +499,7 @@ Filter TFcxszfx1::filter() const {
     f.item = xm_->text();
     f.handler = jsr_->text();
     f.kind = lb_->currentText();
-    f.dated = dated_->isChecked();
-    f.from = from_->date();
-    f.to = to_->date();
+    f.dates = datesOf(dateCheck(), fromBox(), toBox());
     return f;
 }
 
@@ -566,11 +507,10 @@ bool TFcxszfx1::run() {
     Dataset* ds = dm()->AQszfx1;
     try {
         Dataset::ControlsOff off(ds);
-        openEntries(ds, filter());
+        ds->open(entriesQuery(filter()));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         return false;
     }
-    accept();
     return true;
 }

@@ -5,6 +5,7 @@
 #include "finance/incomeexpense.h"
 #include "master/pickercaller.h"
 #include "ui/listwindow.h"
+#include "ui/querydialog.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -44,10 +45,8 @@ protected:
 
 private:
     void updateTotals();
-    void alignPanels();
 
     QPointer<Dataset> ds_;
-    QList<QLabel*> panels_;
     QLabel* income_;
     QLabel* expense_;
     QLabel* balance_;
@@ -156,7 +155,7 @@ private:
 };
 
 // "按条件查询" of the entries list: opens the entries dataset on what matches and closes.
-class TFcxszfx1 : public QDialog {
+class TFcxszfx1 : public QueryDialog {
     Q_OBJECT
 public:
     explicit TFcxszfx1(QWidget* parent = nullptr);
@@ -164,26 +163,13 @@ public:
     QLineEdit* itemBox() const { return xm_; }
     QLineEdit* employeeBox() const { return jsr_; }
     QComboBox* kindBox() const { return lb_; }
-    QCheckBox* dateCheck() const { return dated_; }
-    QDateEdit* fromBox() const { return from_; }
-    QDateEdit* toBox() const { return to_; }
-    QPushButton* queryButton() const { return query_; }
-    QPushButton* closeButton() const { return close_; }
+    QPushButton* queryButton() const { return runButton(); }
 
     IncomeExpense::Filter filter() const;
-    bool run();   // "查询"; true when the dataset was opened
-
-protected:
-    void showEvent(QShowEvent* e) override;
+    bool run() override;   // "查询"; true when the dataset was opened
 
 private:
-
     QLineEdit* xm_;
     QLineEdit* jsr_;
     QComboBox* lb_;
-    QCheckBox* dated_;
-    QDateEdit* from_;
-    QDateEdit* to_;
-    QPushButton* query_;
-    QPushButton* close_;
 };

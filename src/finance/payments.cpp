@@ -1,6 +1,5 @@
 #include "finance/payments.h"
 #include "admin/journal.h"
-#include "data/clock.h"
 #include "data/db.h"
 #include "data/session.h"
 #include "data/sql.h"
@@ -115,13 +114,6 @@ QString journalText(const Side& side, qint64 id) {
                           Journal::pair(QStringLiteral("备注"), q.value(5).toString())});
 }
 
-// The amount as checkPayment read it; empty text and a lone point read as 0.
-std::optional<Decimal> amountOf(const QString& typed) {
-    const QString t = roundAmountText(typed).trimmed();
-    if (t.isEmpty() || t == QLatin1String(".") || t == QLatin1String("-")) return Decimal();
-    return Decimal::parse(t);
-}
-
 // A slip's money as stored.
 struct SlipMoneyRow {
     qint64 id;
@@ -145,28 +137,6 @@ void paySlip(const Side& side, qint64 slipId, Decimal due, Decimal paid, Decimal
              {qlonglong(m.paid.raw()), qlonglong(m.debt.raw()), slipId});
 }
 
-// After a failed write the dataset may hold what was rolled back: read it again.
-void restore(Dataset* ds, bool written) {
-    if (ds->editing()) ds->cancel();
-    if (!written) return;
-    try {
-        ds->reopen();
-    } catch (const Db::Error&) {
-    }
-}
-
-void appendConditions(Dataset* ds, const QList<Condition>& conditions) {
-    for (const Condition& c : conditions) ds->add(c.text, c.values);
-}
-
-Condition like(const QString& prefix, const QString& field, const QString& typed) {
-    return {prefix + field + Sql::LikeEscape, {Sql::contains(typed)}};
-}
-
-Condition dateRange(const QDate& from, const QDate& to) {
-    return {QStringLiteral("and rq>=? and rq<=?"), {from.toString(DateFormat), to.toString(DateFormat)}};
-}
-
 } // namespace
 
 const Side& paymentSide() {
@@ -188,28 +158,19 @@ std::optional<DebtSlip> findDebtSlip(const Side& side, const QString& number) {
     return DebtSlip{q.text(0), q.text(1), q.dec(2)};
 }
 
-QString roundAmountText(const QString& typed) {
-    const QString t = typed.trimmed();
-    const int dot = t.indexOf(u'.');
-    if (dot < 0 || t.size() - dot - 1 <= 2) return typed;
-    const auto d = Decimal::parse(t);
-    return d ? d->format00() : typed;
-}
-
 std::optional<Refusal> checkPayment(const Side& side, const Payment& p) {
     if (p.party.trimmed().isEmpty()) return Refusal{BillEmpty, Field::Number};
-    if (Decimal::parseOrZero(p.debt.trimmed()).isZero()) return Refusal{DebtZero, Field::Debt};
-    const auto amount = amountOf(p.amount);
-    if (!amount) return Refusal{AmountBad, Field::Amount};
-    if (amount->isZero()) return Refusal{side.amountZero, Field::Amount};
-    if (amount->abs() > MaxAmount) return Refusal{AmountTooLarge, Field::Amount};
+    if (p.debt.isZero()) return Refusal{DebtZero, Field::Debt};
+    if (!p.amount) return Refusal{AmountBad, Field::Amount};
+    if (p.amount->isZero()) return Refusal{side.amountZero, Field::Amount};
+    if (p.amount->abs() > MaxAmount) return Refusal{AmountTooLarge, Field::Amount};
     if (p.handler.trimmed().isEmpty()) return Refusal{HandlerEmpty, Field::Handler};
     return std::nullopt;
 }
 
-std::optional<Refusal> savePayment(const Side& side, Dataset* ds, const Payment& p, qint64 id) {
-    if (auto refusal = checkPayment(side, p)) return refusal;
-    const Decimal amount = *amountOf(p.amount);
+std::variant<Refusal, qint64> savePayment(const Side& side, const Payment& p, qint64 id) {
+    if (auto refusal = checkPayment(side, p)) return *refusal;
+    const Decimal amount = p.amount->round2();
 
     // The slip must still be an audited slip: a payment never lands on nothing.
     qint64 slipId = 0;
@@ -232,40 +193,32 @@ std::optional<Refusal> savePayment(const Side& side, Dataset* ds, const Payment&
             Db::scalar(QStringLiteral("select shbj from %1 where id=?").arg(side.moneyTable), {id});
         if (state.isNull()) throw Db::Error(NoRow);
         if (state.toString() != Unaudited) return Refusal{AuditedNoModify, Field::Amount, true};
-        if (!ds->isOpen() || ((ds->recNo() < 0 || ds->integer(QStringLiteral("id")) != id) && !ds->locateId(id)))
-            throw Db::Error(NoRow);
-    } else if (!ds->isOpen() || ds->tableName() != side.moneyTable) {
-        // The list may have been closed meanwhile: the new payment joins today's.
-        openPaymentsOf(side, ds, Clock::today());
     }
 
-    bool written = false;
-    try {
-        Db::Transaction tx;
-        if (id < 0) ds->append();
-        else ds->edit();
-        ds->setText(QStringLiteral("shbj"), Audited);
-        ds->setText(QStringLiteral("rq"), stored(p.date));
-        ds->setText(QStringLiteral("dh"), number);
-        ds->setText(side.partyField, stored(p.party.trimmed()));
-        ds->setDec(QStringLiteral("je"), amount);
-        ds->setText(QStringLiteral("jsr"), stored(p.handler.trimmed()));
-        ds->setText(QStringLiteral("bz"), stored(p.remark));
-        ds->setText(QStringLiteral("zhidan"), stored(Session::operatorName()));
-        ds->post();
-        written = true;
-        paySlip(side, slipId, due, paid, amount);
-        tx.commit();
-    } catch (...) {
-        restore(ds, written);
-        throw;
+    const QVariantList values{Audited,
+                              stored(p.date),
+                              number,
+                              stored(p.party.trimmed()),
+                              qlonglong(amount.raw()),
+                              stored(p.handler.trimmed()),
+                              stored(p.remark),
+                              stored(Session::operatorName())};
+    Db::Transaction tx;
+    if (id < 0) {
+        id = Db::insert(QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz, zhidan) values (?, ?, ?, ?, ?, ?, ?, ?)")
+                            .arg(side.moneyTable, side.partyField),
+                        values);
+    } else {
+        Db::exec(QStringLiteral("update %1 set shbj=?, rq=?, dh=?, %2=?, je=?, jsr=?, bz=?, zhidan=? where id=?")
+                     .arg(side.moneyTable, side.partyField),
+                 QVariantList(values) << id);
     }
-    return std::nullopt;
+    paySlip(side, slipId, due, paid, amount);
+    tx.commit();
+    return id;
 }
 
-void unauditPayment(const Side& side, Dataset* ds) {
-    if (!ds || !ds->isOpen() || ds->recNo() < 0) throw Db::Error(NoRow);
-    const qint64 id = ds->integer(QStringLiteral("id"));
+void unauditPayment(const Side& side, qint64 id) {
     QString number, state;
     Decimal amount;
     {
@@ -277,35 +230,25 @@ void unauditPayment(const Side& side, Dataset* ds) {
     }
     if (state != Audited) throw Db::Error(AlreadyUnaudited);
 
-    bool written = false;
-    try {
-        Db::Transaction tx;
-        std::optional<SlipMoneyRow> slip;
-        {
-            Db::Rows s = Db::query(QStringLiteral("select id, %1, %2 from %3 where dh=?")
-                                       .arg(side.dueField, side.paidField, side.headerTable),
-                                   {number});
-            if (s.next()) slip = SlipMoneyRow{s.integer(0), s.dec(1), s.dec(2)};
-        }
-        // A slip that is gone has nothing to give back; the payment still leaves the books.
-        if (slip) paySlip(side, slip->id, slip->due, slip->paid, -amount);
-        Journal::record(side.purchase ? Journal::What::PaymentUnaudit : Journal::What::ReceiptUnaudit, number,
-                        journalText(side, id), Journal::pair(QStringLiteral("审核"), Unaudited));
-        ds->edit();
-        ds->setText(QStringLiteral("shbj"), Unaudited);
-        ds->post();
-        written = true;
-        tx.commit();
-    } catch (...) {
-        restore(ds, written);
-        throw;
+    Db::Transaction tx;
+    std::optional<SlipMoneyRow> slip;
+    {
+        Db::Rows s = Db::query(QStringLiteral("select id, %1, %2 from %3 where dh=?")
+                                   .arg(side.dueField, side.paidField, side.headerTable),
+                               {number});
+        if (s.next()) slip = SlipMoneyRow{s.integer(0), s.dec(1), s.dec(2)};
     }
+    // A slip that is gone has nothing to give back; the payment still leaves the books.
+    if (slip) paySlip(side, slip->id, slip->due, slip->paid, -amount);
+    Journal::record(side.purchase ? Journal::What::PaymentUnaudit : Journal::What::ReceiptUnaudit, number,
+                    journalText(side, id), Journal::pair(QStringLiteral("审核"), Unaudited));
+    Db::exec(QStringLiteral("update %1 set shbj=? where id=?").arg(side.moneyTable), {Unaudited, id});
+    tx.commit();
 }
 
-void deletePayment(const Side& side, Dataset* ds) {
-    if (!ds || !ds->isOpen() || ds->recNo() < 0) throw Db::Error(NoRow);
-    const qint64 id = ds->integer(QStringLiteral("id"));
+void deletePayment(const Side& side, qint64 id) {
     const QVariant state = Db::scalar(QStringLiteral("select shbj from %1 where id=?").arg(side.moneyTable), {id});
+    if (state.isNull()) throw Db::Error(NoRow);
     // An audited payment is part of its slip's paid amount: deleting it would leave the slip
     // paid by a payment that no longer exists.
     if (state.toString() == Audited) throw Db::Error(AuditedNoDelete);
@@ -313,68 +256,56 @@ void deletePayment(const Side& side, Dataset* ds) {
     Journal::record(side.purchase ? Journal::What::PaymentDelete : Journal::What::ReceiptDelete,
                     Db::scalar(QStringLiteral("select dh from %1 where id=?").arg(side.moneyTable), {id}).toString(),
                     journalText(side, id));
-    ds->remove();
+    Db::exec(QStringLiteral("delete from %1 where id=?").arg(side.moneyTable), {id});
     tx.commit();
 }
 
-QList<Condition> paymentConditions(const Side& side, const PaymentFilter& f) {
-    QList<Condition> out{like(QStringLiteral("where "), side.partyField, f.party),
-                         like(QStringLiteral("and "), QStringLiteral("jsr"), f.handler),
-                         like(QStringLiteral("and "), QStringLiteral("dh"), f.number)};
-    if (f.audit == 1) out << Condition{QStringLiteral("and shbj='未审核'"), {}};
-    if (f.audit == 2) out << Condition{QStringLiteral("and shbj='已审核'"), {}};
-    if (f.type == 1) out << Condition{QStringLiteral("and je>0"), {}};
-    if (f.type == 2) out << Condition{QStringLiteral("and je<0"), {}};
-    if (f.dated) out << dateRange(f.from, f.to);
-    return out;
+namespace {
+
+// Party, handler and number always match (an empty box matches every row).
+Sql::Where typedBoxes(const Side& side, const QString& party, const QString& handler, const QString& number) {
+    Sql::Where w;
+    w.like(side.partyField, party).like(QStringLiteral("jsr"), handler).like(QStringLiteral("dh"), number);
+    return w;
 }
 
-void openPayments(const Side& side, Dataset* ds, const QList<Condition>& conditions) {
-    ds->clearSql();
-    ds->add(QStringLiteral("SELECT * FROM ") + side.moneyTable);
-    appendConditions(ds, conditions);
-    ds->add(QStringLiteral("order by id"));
-    ds->open();
+Sql::Select ordered(const QString& table, const Sql::Where& w) {
+    Sql::Select s(QStringLiteral("SELECT * FROM ") + table);
+    s.add(w).add(QStringLiteral("order by id"));
+    return s;
 }
 
-void openPaymentsOf(const Side& side, Dataset* ds, const QDate& day) {
-    openPayments(side, ds, {Condition{QStringLiteral("where rq=?"), {day.toString(DateFormat)}}});
+} // namespace
+
+Sql::Select paymentsQuery(const Side& side, const PaymentFilter& f) {
+    Sql::Where w = typedBoxes(side, f.party, f.handler, f.number);
+    if (f.audit == 1) w.add(QStringLiteral("shbj='未审核'"));
+    if (f.audit == 2) w.add(QStringLiteral("shbj='已审核'"));
+    if (f.type == 1) w.add(QStringLiteral("je>0"));
+    if (f.type == 2) w.add(QStringLiteral("je<0"));
+    w.within(QStringLiteral("rq"), f.dates);
+    return ordered(side.moneyTable, w);
 }
 
-QList<Condition> debtConditions(const Side& side, const DebtFilter& f) {
-    QList<Condition> out{like(QStringLiteral("where "), side.partyField, f.party),
-                         like(QStringLiteral("and "), QStringLiteral("jsr"), f.handler),
-                         like(QStringLiteral("and "), QStringLiteral("dh"), f.number)};
-    if (f.dated) out << dateRange(f.from, f.to);
-    out << Condition{QStringLiteral("and shbj='已审核'"), {}};
-    if (f.type == 1) out << Condition{QStringLiteral("and qk>0"), {}};
-    else if (f.type == 2) out << Condition{QStringLiteral("and qk<0"), {}};
-    else out << Condition{QStringLiteral("and qk<>0"), {}};
-    return out;
+Sql::Select paymentsOfDay(const Side& side, const QDate& day) {
+    return ordered(side.moneyTable, Sql::Where().add(QStringLiteral("rq=?"), {day.toString(DateFormat)}));
 }
 
-void openDebts(const Side& side, Dataset* ds, const QList<Condition>& conditions) {
-    ds->clearSql();
-    ds->add(QStringLiteral("SELECT * FROM ") + side.headerTable);
-    appendConditions(ds, conditions);
-    ds->add(QStringLiteral("order by id"));
-    ds->open();
+Sql::Select debtsQuery(const Side& side, const DebtFilter& f) {
+    Sql::Where w = typedBoxes(side, f.party, f.handler, f.number);
+    w.within(QStringLiteral("rq"), f.dates);
+    w.add(QStringLiteral("shbj='已审核'"));
+    if (f.type == 1) w.add(QStringLiteral("qk>0"));
+    else if (f.type == 2) w.add(QStringLiteral("qk<0"));
+    else w.add(QStringLiteral("qk<>0"));
+    return ordered(side.headerTable, w);
 }
 
-void openDebtSlips(const Side& side, Dataset* ds, const QString& party, bool dated, const QDate& from,
-                   const QDate& to) {
-    QList<Condition> c{like(QStringLiteral("where "), side.partyField, party)};
-    if (dated) c << dateRange(from, to);
-    c << Condition{QStringLiteral("and shbj='已审核'"), {}} << Condition{QStringLiteral("and qk<>0"), {}};
-    openDebts(side, ds, c);
+Sql::Select debtSlipsQuery(const Side& side, const QString& party, const std::optional<Sql::DateRange>& dates) {
+    Sql::Where w;
+    w.like(side.partyField, party).within(QStringLiteral("rq"), dates);
+    w.add(QStringLiteral("shbj='已审核'")).add(QStringLiteral("qk<>0"));
+    return ordered(side.headerTable, w);
 }
-
-Decimal totalOf(const Dataset* ds, const QString& field) {
-    Decimal sum;
-    if (!ds || !ds->isOpen() || !ds->hasField(field)) return sum;
-    for (int r = 0; r < ds->recordCount(); ++r) sum += ds->decAt(r, field);
-    return sum;
-}
-
 
 } // namespace Payments

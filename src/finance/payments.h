@@ -4,14 +4,15 @@
 // (tables, columns, captions, messages). The rules — what a payment may hold, how it lands
 // on its slip, un-audit and delete, which rows a query selects — are plain functions here,
 // so they can be called without a window.
-#include "data/dataset.h"
 #include "data/decimal.h"
+#include "data/sql.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <optional>
+#include <variant>
 
 namespace Payments {
 
@@ -94,48 +95,39 @@ struct Refusal {
     bool warning = false;   // "警告" rather than "提示"
 };
 
-// A payment as the entry dialog holds it: texts as typed or shown.
+// A payment as the entry dialog holds it: the slip's texts, the debt the look-up found and
+// the typed amount (nullopt: no number).
 struct Payment {
     QString date;      // "yyyy-mm-dd"
     QString number;    // dh
     QString party;     // ghs / kh, as the slip look-up filled it
-    QString debt;      // the debt shown
-    QString amount;    // as typed
+    Decimal debt;      // the debt shown
+    std::optional<Decimal> amount;
     QString handler;
     QString remark;
 };
-
-// A typed amount with more than two decimals, rounded to two ("0.00"); other text as it is.
-QString roundAmountText(const QString& typed);
 
 // Checks what the boxes hold, in the dialog's order: bill, debt, amount, handler. The amount
 // may have either sign and is not compared with the debt. nullopt when it may be saved.
 std::optional<Refusal> checkPayment(const Side& side, const Payment& p);
 
-// Saves a checked payment in one transaction: the row (appended when `id` < 0, otherwise the
-// un-audited row `id` rewritten) is stored audited through the money dataset, and its amount
-// is added to its slip (paid += amount, debt := due − paid). The dataset stands on the
-// written row. Refuses, writing nothing, when the slip is no longer an audited slip or the row
-// is no longer un-audited. Throws Db::Error, and then nothing is written.
-std::optional<Refusal> savePayment(const Side& side, Dataset* ds, const Payment& p, qint64 id = -1);
+// Saves a checked payment in one transaction: the row (inserted when `id` < 0, otherwise the
+// un-audited row `id` rewritten) is stored audited, and its amount is added to its slip
+// (paid += amount, debt := due − paid). Returns the row's id. Refuses, writing nothing, when
+// the slip is no longer an audited slip or the row is no longer un-audited. Throws Db::Error,
+// and then nothing is written.
+std::variant<Refusal, qint64> savePayment(const Side& side, const Payment& p, qint64 id = -1);
 
-// Un-audits the money dataset's current row in one transaction: its amount comes off its slip
-// (when the slip is still there), the row is stored "未审核" and the journal gets its line.
-// Throws Db::Error — with AlreadyUnaudited when it is not audited — and then nothing changes.
-void unauditPayment(const Side& side, Dataset* ds);
+// Un-audits the row `id` in one transaction: its amount comes off its slip (when the slip is
+// still there), the row is stored "未审核" and the journal gets its line. Throws Db::Error —
+// with AlreadyUnaudited when it is not audited — and then nothing changes.
+void unauditPayment(const Side& side, qint64 id);
 
-// Deletes the money dataset's current row with its journal line, in one transaction. An
-// audited row is refused with AuditedNoDelete (un-audit first, so that its slip is restored).
-// Throws Db::Error.
-void deletePayment(const Side& side, Dataset* ds);
+// Deletes the row `id` with its journal line, in one transaction. An audited row is refused
+// with AuditedNoDelete (un-audit first, so that its slip is restored). Throws Db::Error.
+void deletePayment(const Side& side, qint64 id);
 
 // ---------------------------------------------------------------- queries
-
-// One line of a statement with its bound values.
-struct Condition {
-    QString text;
-    QVariantList values;
-};
 
 // The payments query. Text boxes match anywhere ("%" and "_" typed are literal).
 struct PaymentFilter {
@@ -144,15 +136,12 @@ struct PaymentFilter {
     QString number;
     int audit = 0;   // 0 all, 1 "未审核", 2 "已审核"
     int type = 0;    // 0 all, 1 amount > 0, 2 amount < 0
-    bool dated = false;
-    QDate from;
-    QDate to;
+    std::optional<Sql::DateRange> dates;
 };
-QList<Condition> paymentConditions(const Side& side, const PaymentFilter& f);
-// Opens the money dataset on the rows the conditions select, in entry order. Throws Db::Error.
-void openPayments(const Side& side, Dataset* ds, const QList<Condition>& conditions);
+// The money rows the filter selects, in entry order.
+Sql::Select paymentsQuery(const Side& side, const PaymentFilter& f);
 // The list as it opens: the payments of one day.
-void openPaymentsOf(const Side& side, Dataset* ds, const QDate& day);
+Sql::Select paymentsOfDay(const Side& side, const QDate& day);
 
 // The debts query over audited slips with a debt.
 struct DebtFilter {
@@ -160,19 +149,12 @@ struct DebtFilter {
     QString handler;
     QString number;
     int type = 0;    // 0 debt ≠ 0, 1 debt > 0, 2 debt < 0
-    bool dated = false;
-    QDate from;
-    QDate to;
+    std::optional<Sql::DateRange> dates;
 };
-QList<Condition> debtConditions(const Side& side, const DebtFilter& f);
-// Opens the header dataset on the slips the conditions select, in entry order. Throws Db::Error.
-void openDebts(const Side& side, Dataset* ds, const QList<Condition>& conditions);
+// The slip headers the filter selects, in entry order.
+Sql::Select debtsQuery(const Side& side, const DebtFilter& f);
 
 // The chooser's slips: audited, with a debt, of a party matching `party`, optionally dated.
-void openDebtSlips(const Side& side, Dataset* ds, const QString& party, bool dated, const QDate& from,
-                   const QDate& to);
-
-// The sum of a decimal column over the rows a dataset holds (0 when closed).
-Decimal totalOf(const Dataset* ds, const QString& field);
+Sql::Select debtSlipsQuery(const Side& side, const QString& party, const std::optional<Sql::DateRange>& dates);
 
 } // namespace Payments

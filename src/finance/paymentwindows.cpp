@@ -70,7 +70,7 @@ const SlipFamily& familyOf(const Side& side) { return side.purchase ? purchaseFa
 // The sum of a column into the total panel; rows stored beyond range are shown as an error.
 void showTotal(PanelBar* panels, const Dataset* ds, const QString& field, QWidget* window) {
     try {
-        panels->setText(2, totalOf(ds, field).toString());
+        panels->setText(2, ds ? ds->sum(field).toString() : QString("0"));
     } catch (const DecimalOverflow& e) {
         panels->setText(2, QString());
         Msg::error(e.text(), window);
@@ -129,7 +129,7 @@ void MoneyList::load() {
     if (!ds_) return;
     try {
         Dataset::ControlsOff off(ds_);
-        openPaymentsOf(side_, ds_, Clock::today());
+        ds_->open(paymentsOfDay(side_, Clock::today()));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -165,8 +165,9 @@ void MoneyList::unaudit() {
     }
     if (!Msg::ask(QStringLiteral("确定要反审么？"), this)) return;
     try {
-        Dataset::ControlsOff off(ds_);
-        unauditPayment(side_, ds_);
+        const qint64 id = ds_->integer(QStringLiteral("id"));
+        unauditPayment(side_, id);
+        ds_->refreshRow(id);
     } catch (const Db::Error& e) {
         if (e.text() == AlreadyUnaudited) Msg::warn(e.text(), this);
         else Msg::error(e.text(), this);
@@ -183,8 +184,9 @@ void MoneyList::remove() {
     }
     if (!Msg::ask(QStringLiteral("确定要删除此记录么？"), this)) return;
     try {
-        Dataset::ControlsOff off(ds_);
-        deletePayment(side_, ds_);
+        const qint64 id = ds_->integer(QStringLiteral("id"));
+        deletePayment(side_, id);
+        ds_->forgetRow(id);
     } catch (const Db::Error& e) {
         if (e.text() == AuditedNoDelete) Msg::warn(e.text(), this);
         else Msg::error(e.text(), this);
@@ -348,8 +350,8 @@ void MoneyEntry::fillFromRow() {
 }
 
 Payment MoneyEntry::payment() const {
-    return Payment{rq_->date().toString(DateFormat), dh_->text(), party_->text(), qk_->text(),
-                   amount_->text(),                  jsr_->text(), bz_->text()};
+    return Payment{rq_->date().toString(DateFormat), dh_->text(), party_->text(), Decimal::parseOrZero(qk_->text().trimmed()),
+                   amount_->typed(), jsr_->text(), bz_->text()};
 }
 
 void MoneyEntry::focusField(Field f) {
@@ -363,22 +365,21 @@ void MoneyEntry::focusField(Field f) {
 
 bool MoneyEntry::save() {
     if (mode_ == Browse) return false;
-    amount_->setText(roundAmountText(amount_->text()));
-    Dataset* ds = dm()->dataset(side_.moneyDataset);
-    std::optional<Refusal> refusal;
+    amount_->roundTyped();
+    std::variant<Refusal, qint64> saved;
     try {
-        Dataset::ControlsOff off(ds);
-        refusal = savePayment(side_, ds, payment(), mode_ == Modify ? rowId_ : -1);
+        saved = savePayment(side_, payment(), mode_ == Modify ? rowId_ : -1);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         return false;
     }
-    if (refusal) {
+    if (const auto* refusal = std::get_if<Refusal>(&saved)) {
         if (refusal->warning) Msg::warn(refusal->text, this);
         else Msg::info(refusal->text, this);
         focusField(refusal->field);
         return false;
     }
+    showSaved(std::get<qint64>(saved));
     refreshHeaders(side_);
     if (mode_ == Modify) {
         accept();
@@ -401,10 +402,32 @@ void MoneyEntry::chooseSlip() {
     }
 }
 
-void MoneyEntry::takeSlip(const QString& number, const QString& party, const QString& debt) {
+void MoneyEntry::takeSlip(const QString& number, const QString& party, Decimal debt) {
     dh_->setText(number);
     party_->setText(party);
-    qk_->setText(debt);
+    qk_->setText(debt.toString());
+}
+
+// The list shows the written row: where it stands when modified, appended when added; a
+// closed list (or one on another table) opens on today's payments first.
+void MoneyEntry::showSaved(qint64 id) {
+    Dataset* ds = dm()->dataset(side_.moneyDataset);
+    if (!ds) return;
+    try {
+        Dataset::ControlsOff off(ds);
+        if (mode_ == Modify && ds->isOpen()) {
+            ds->refreshRow(id);
+            ds->locateId(id);
+            return;
+        }
+        if (!ds->isOpen() || ds->tableName() != side_.moneyTable) {
+            ds->open(paymentsOfDay(side_, Clock::today()));
+            if (ds->locateId(id)) return;
+        }
+        ds->adoptRow(id);
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+    }
 }
 
 void MoneyEntry::chooseHandler() { TFyg2::pick(this, this); }
@@ -420,7 +443,7 @@ void MoneyEntry::print() {
         f.setSlot(QStringLiteral("QRLbz"), bz_->text());
         f.setSlot(QStringLiteral("QRLjsr"), jsr_->text());
         f.setSlot(QStringLiteral("QRLczy"), Session::operatorName());
-        Print::setVoucherAmount(f, roundAmountText(amount_->text()).trimmed());
+        Print::setVoucherAmount(f, {normaliseTypedNumber(amount_->text()).trimmed(), amount_->typed().value_or(Decimal())});
         Print::preview(f, this);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
@@ -488,7 +511,7 @@ void DebtChooser::showEvent(QShowEvent* e) {
 void DebtChooser::run() {
     try {
         Dataset::ControlsOff off(ds_);
-        openDebtSlips(side_, ds_, party_->text(), dated_->isChecked(), from_->date(), to_->date());
+        ds_->open(debtSlipsQuery(side_, party_->text(), datesOf(dated_, from_, to_)));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -501,7 +524,7 @@ void DebtChooser::choose() {
         return;
     }
     if (entry_)
-        entry_->takeSlip(ds_->text(QStringLiteral("dh")), ds_->text(side_.partyField), ds_->text(QStringLiteral("qk")));
+        entry_->takeSlip(ds_->text(QStringLiteral("dh")), ds_->text(side_.partyField), ds_->dec(QStringLiteral("qk")));
     accept();
 }
 
@@ -534,9 +557,7 @@ PaymentFilter MoneyQuery::filter() const {
     f.number = number_->text();
     f.audit = audit_->currentIndex();
     f.type = type_->currentIndex();
-    f.dated = dateCheck()->isChecked();
-    f.from = fromBox()->date();
-    f.to = toBox()->date();
+    f.dates = datesOf(dateCheck(), fromBox(), toBox());
     return f;
 }
 
@@ -546,7 +567,7 @@ bool MoneyQuery::run() {
     Dataset* ds = list_->dataset();
     try {
         Dataset::ControlsOff off(ds);
-        openPayments(side, ds, paymentConditions(side, filter()));
+        ds->open(paymentsQuery(side, filter()));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         return false;
@@ -566,9 +587,7 @@ DebtFilter DebtQuery::filter() const {
     f.handler = handler_->text();
     f.number = number_->text();
     f.type = type_->currentIndex();
-    f.dated = dateCheck()->isChecked();
-    f.from = fromBox()->date();
-    f.to = toBox()->date();
+    f.dates = datesOf(dateCheck(), fromBox(), toBox());
     return f;
 }
 
@@ -578,7 +597,7 @@ bool DebtQuery::run() {
     Dataset* ds = list_->dataset();
     try {
         Dataset::ControlsOff off(ds);
-        openDebts(side, ds, debtConditions(side, filter()));
+        ds->open(debtsQuery(side, filter()));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         return false;
@@ -590,11 +609,6 @@ bool DebtQuery::run() {
 
 DebtList::DebtList(const Side& side, QWidget* parent) : ListWindow(side.debtClass, side.debtCaption, parent), side_(side) {
     addToolbarWidget(legend(side.debtLegend, this));
-    QToolButton* cd = addButton(QStringLiteral("cd"), QStringLiteral("查单"), QStyle::SP_FileDialogContentsView);
-    QToolButton* cx = addButton(QStringLiteral("cx"), QStringLiteral("查询"), QStyle::SP_FileDialogDetailedView);
-    QToolButton* dy = addButton(QStringLiteral("dy"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
-    QToolButton* dc = addButton(QStringLiteral("dc"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
-    QToolButton* gb = addButton(QStringLiteral("gb"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
 
     DataGrid* g = setGrid(dataset(), {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("dh", "单号", 120),
                                       ColumnSpec::text(side.partyField, side.partyCaption, 170),
@@ -606,28 +620,18 @@ DebtList::DebtList(const Side& side, QWidget* parent) : ListWindow(side.debtClas
     g->gridModel()->rowForeground = [](const Dataset& ds, int row) {
         return ds.decAt(row, QStringLiteral("qk")) < Decimal() ? QColor(Qt::red) : QColor();
     };
+    setCommands({
+        {"cd", "查单", QStyle::SP_FileDialogContentsView, [this] { view(); }, {}, {}, 0, true},
+        {"cx", "查询", QStyle::SP_FileDialogDetailedView, [this] { query(); }},
+        {"dy", "打印", QStyle::SP_ComputerIcon, [this] { printList(); }},
+        {"dc", "导出", QStyle::SP_DialogSaveButton, [this] { exportList(); }},
+    }, QStringLiteral("gb"));
 
     statusLabel()->hide();
     panels_ = new PanelBar({110, 450, 80, 280, 150}, this);
     panels_->setText(0, QStringLiteral("总计"));
     panels_->setText(4, QStringLiteral("默认显示全部数据"));
     bodyLayout()->addWidget(panels_);
-
-    connect(cd, &QToolButton::clicked, this, &DebtList::view);
-    connect(g, &DataGrid::rowActivated, this, &DebtList::view);
-    connect(cx, &QToolButton::clicked, this, &DebtList::query);
-    connect(dy, &QToolButton::clicked, this, &DebtList::printList);
-    connect(dc, &QToolButton::clicked, this, [this] { exportList(); });
-    setCloseButton(gb);
-
-    // The header dataset is shared with the slip records: the total follows what it holds.
-    Dataset* ds = dataset();
-    connect(ds, &Dataset::reset, this, [this] {
-        updateTotal();
-    });
-    connect(ds, &Dataset::rowInserted, this, &DebtList::updateTotal);
-    connect(ds, &Dataset::rowChanged, this, &DebtList::updateTotal);
-    connect(ds, &Dataset::rowRemoved, this, &DebtList::updateTotal);
     updateTotal();
     resize(980, 520);
 }
@@ -646,25 +650,15 @@ void DebtList::load() {
     Dataset* ds = dataset();
     try {
         Dataset::ControlsOff off(ds);
-        openDebts(side_, ds, debtConditions(side_, DebtFilter{}));
+        ds->open(debtsQuery(side_, DebtFilter{}));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
     updateTotal();
 }
 
-bool DebtList::guardOpen() {
-    if (dataset()->isOpen()) return true;
-    Msg::warn(NotOpen, this);
-    return false;
-}
-
 void DebtList::view() {
-    if (!guardOpen()) return;
-    if (dataset()->isEmpty()) {
-        Msg::warn(side_.nothingToView, this);
-        return;
-    }
+    if (!ready(side_.nothingToView)) return;
     SlipBrowse::open(familyOf(side_));
 }
 
@@ -679,7 +673,7 @@ void DebtList::query() {
 }
 
 void DebtList::printList() {
-    if (!guardOpen()) return;
+    if (!ready()) return;
     try {
         Print::ReportForm& f = Print::form(QStringLiteral("TFdyyffx1"));
         f.reset();
@@ -694,6 +688,6 @@ void DebtList::printList() {
 }
 
 QString DebtList::exportList() {
-    if (!guardOpen()) return {};
+    if (!ready()) return {};
     return exportGrid(grid(), this);
 }

@@ -97,7 +97,7 @@ public:
     void chooseHandler();                 // the employee picker
     void print();                         // "打印": the voucher of what the boxes hold
     // Puts a chosen slip into the boxes (the chooser's "选择").
-    void takeSlip(const QString& number, const QString& party, const QString& debt);
+    void takeSlip(const QString& number, const QString& party, Decimal debt);
 
     // PickerCaller
     QWidget* callerWindow() const override { return const_cast<MoneyEntry*>(this); }
@@ -111,6 +111,7 @@ private:
     void lookUp();
     void fillFromRow();
     void focusField(Payments::Field f);
+    void showSaved(qint64 id);
 
     const Payments::Side& side_;
     Mode mode_;
@@ -252,9 +253,10 @@ public:
 protected:
     void firstShown() override;
     Dataset* closedWithWindow() const override;
+    // The header dataset is shared with the slip records: the total follows what it holds.
+    void rowsChanged() override { updateTotal(); }
 
 private:
-    bool guardOpen();
     void updateTotal();
     const Payments::Side& side_;
     PanelBar* panels_;

@@ -41,13 +41,8 @@ Dataset* PickerCaller::lineDataset() const { return lineDatasetFor(pickerMode())
 
 void PickerCaller::recomputeTotals() {
     Dataset* ds = lineDataset();
-    Decimal sl, je;
-    if (ds && ds->isOpen()) {
-        for (int r = 0; r < ds->recordCount(); ++r) {
-            sl += ds->decAt(r, QStringLiteral("sl"));
-            je += ds->decAt(r, QStringLiteral("je"));
-        }
-    }
+    const Decimal sl = ds ? ds->sum(QStringLiteral("sl")) : Decimal();
+    const Decimal je = ds ? ds->sum(QStringLiteral("je")) : Decimal();
     setBoxText(QStringLiteral("hjsl"), sl.toString());
     setBoxText(QStringLiteral("hjje"), je.toString());
 }

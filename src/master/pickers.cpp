@@ -4,6 +4,7 @@
 #include "master/goods.h"
 #include "master/parties.h"
 #include "master/partyeditors.h"
+#include "slips/slipdomain.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "ui/dialogs.h"
@@ -30,8 +31,6 @@ QList<ColumnSpec> partnerColumns() {
 
 const QString GoodsSearchLabel = QStringLiteral("录入编码、品名、类别查询");
 const QString NoGoods = QStringLiteral("没有商品可选择！");
-
-bool isSalesMode(const QString& mode) { return mode == QLatin1String("tjxs") || mode == QLatin1String("tjpf"); }
 
 QPointer<TFsp2> g_sp2;
 
@@ -289,32 +288,18 @@ void TFsp2::setMode(const QString& mode) {
 
 bool TFsp2::handOver(PickerCaller* caller, const QString& mode) {
     const QString priceName = priceField(mode);
-    Dataset* lines = priceName.isEmpty() ? nullptr : caller->lineDataset();
+    const Slips::KindDesc* kind = Slips::kindByPickerMode(mode);
+    Dataset* lines = priceName.isEmpty() || !kind ? nullptr : caller->lineDataset();
     if (!lines) return false;
     Dataset* goods = dataset();
-    // One of the goods at its price: the amount is the price at two decimals, as a line
-    // added by hand would have it.
-    const Decimal price = goods->dec(priceName);
-    const Decimal amount = price.round2();
+    // One of the goods at its price, made as a line added by hand would be.
+    const auto made = Slips::makeLine(
+        *kind, {goods->text(QStringLiteral("txm")), goods->text(QStringLiteral("ppgg")), goods->text(QStringLiteral("dw")),
+                {Decimal::fromRaw(Decimal::Scale), {}}, {goods->dec(priceName), {}}, goods->dec(QStringLiteral("kcjg"))});
     try {
-        lines->append();
-        lines->setText(QStringLiteral("dh"), caller->slipNumber());
-        lines->setText(QStringLiteral("bj"), QStringLiteral("dz"));
-        lines->setText(QStringLiteral("txm"), goods->text(QStringLiteral("txm")));
-        lines->setText(QStringLiteral("ppgg"), goods->text(QStringLiteral("ppgg")));
-        lines->setText(QStringLiteral("dw"), goods->text(QStringLiteral("dw")));
-        lines->setDec(QStringLiteral("jg"), price);
-        lines->setText(QStringLiteral("sl"), QStringLiteral("1"));
-        lines->setDec(QStringLiteral("je"), amount);
-        if (isSalesMode(mode)) {
-            const Decimal cost = goods->dec(QStringLiteral("kcjg"));
-            lines->setDec(QStringLiteral("cbjg"), cost);
-            lines->setDec(QStringLiteral("cbje"), cost.round2());
-            lines->setDec(QStringLiteral("maoli"), amount - cost.round2());
-        }
-        lines->post();
+        if (const auto* refusal = std::get_if<Slips::LineRefusal>(&made)) throw Db::Error(refusal->text);
+        lines->adoptRow(Slips::addWorkingLine(*kind, caller->slipNumber(), std::get<Slips::Line>(made)));
     } catch (const Db::Error& e) {
-        lines->cancel();
         Msg::error(e.text(), this);
         return false;
     }

@@ -38,23 +38,23 @@ DebtLine salesDebtLine(Decimal receivable, Decimal received) {
     }
 }
 
-void setSlipTotals(ReportForm& form, const QString& quantityText, const QString& amountText) {
+void setSlipTotals(ReportForm& form, const QString& quantityText, const Figure& amount) {
     form.setSlot(QStringLiteral("e1"), quantityText);
-    form.setSlot(QStringLiteral("e2"), slipFigures(amountText));
-    form.setSlot(CapitalsSlot, slipCapitals(Decimal::parseOrZero(amountText), form.layout().negativeMark));
+    form.setSlot(QStringLiteral("e2"), slipFigures(amount.shown));
+    form.setSlot(CapitalsSlot, slipCapitals(amount.value, form.layout().negativeMark));
 }
 
-void setSalesMoney(ReportForm& form, const QString& receivableText, const QString& receivedText) {
-    form.setSlot(QStringLiteral("e3"), slipFigures(receivableText));
-    form.setSlot(QStringLiteral("e4"), slipFigures(receivedText));
-    const DebtLine debt = salesDebtLine(Decimal::parseOrZero(receivableText), Decimal::parseOrZero(receivedText));
+void setSalesMoney(ReportForm& form, const Figure& receivable, const Figure& received) {
+    form.setSlot(QStringLiteral("e3"), slipFigures(receivable.shown));
+    form.setSlot(QStringLiteral("e4"), slipFigures(received.shown));
+    const DebtLine debt = salesDebtLine(receivable.value, received.value);
     form.setSlot(QStringLiteral("QRLqk"), debt.caption);
     form.setSlot(QStringLiteral("QRLqkdx"), debt.capitals);
 }
 
-void setVoucherAmount(ReportForm& form, const QString& amountText) {
-    form.setSlot(QStringLiteral("QRLje"), voucherFigures(amountText));
-    form.setSlot(CapitalsSlot, voucherCapitals(Decimal::parseOrZero(amountText)));
+void setVoucherAmount(ReportForm& form, const Figure& amount) {
+    form.setSlot(QStringLiteral("QRLje"), voucherFigures(amount.shown));
+    form.setSlot(CapitalsSlot, voucherCapitals(amount.value));
 }
 
 } // namespace Print

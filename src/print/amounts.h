@@ -27,12 +27,19 @@ struct DebtLine {
 };
 DebtLine salesDebtLine(Decimal receivable, Decimal received);
 
+// An amount as the window shows it ("50.00" stays "50.00"), with its value for the capitals
+// and the debt line.
+struct Figure {
+    QString shown;
+    Decimal value;
+};
+
 // Fill a slip form's totals: "e1" quantity, "e2" "￥" + amount, "QRLdx" the capitals (with
-// the layout's "(退)" or "(出)"). Texts are as the window shows them; empty reads as 0.
-void setSlipTotals(ReportForm& form, const QString& quantityText, const QString& amountText);
+// the layout's "(退)" or "(出)").
+void setSlipTotals(ReportForm& form, const QString& quantityText, const Figure& amount);
 // Sales slip only: "e3" "￥" + receivable, "e4" "￥" + received, "QRLqk"/"QRLqkdx" the debt line.
-void setSalesMoney(ReportForm& form, const QString& receivableText, const QString& receivedText);
+void setSalesMoney(ReportForm& form, const Figure& receivable, const Figure& received);
 // Vouchers: "QRLje" "￥:" + amount, "QRLdx" "大写:" + capitals.
-void setVoucherAmount(ReportForm& form, const QString& amountText);
+void setVoucherAmount(ReportForm& form, const Figure& amount);
 
 } // namespace Print

@@ -37,19 +37,13 @@ using namespace Slips;
 
 namespace {
 
-const QString NotOpen = QStringLiteral("数据表未打开，请先查询！");
 const QString BrowseNotOpen = QStringLiteral("数据未打开，关闭窗口后重新打开！");
 const QColor Hung(225, 255, 225);
 
-ColumnSpec centred(const char* f, const char* t, int w) { return ColumnSpec::centred(f, QString::fromUtf8(t), w); }
-ColumnSpec number(const char* f, const char* t, int w) { return ColumnSpec::number(f, QString::fromUtf8(t), w); }
-ColumnSpec text(const char* f, const char* t, int w) { return ColumnSpec::text(f, QString::fromUtf8(t), w); }
+using C = ColumnSpec;
 
 // A dataset left open and empty: a window bound to it shows nothing until it is queried again.
-void emptyUntilQueried(Dataset* ds, const QString& table) {
-    ds->setSql(QStringLiteral("SELECT * FROM %1 where dh='刷新数据'").arg(table));
-    ds->open();
-}
+void emptyUntilQueried(Dataset* ds, const QString& table) { ds->open(noRows(table)); }
 
 } // namespace
 
@@ -64,11 +58,11 @@ QList<int> SlipFamily::totalPanels() const { return money() ? QList<int>{2, 3, 5
 const SlipFamily& purchaseFamily() {
     static const SlipFamily f{
         Kind::Purchase, "TFcggl1", "采购单据", "TFllcgd1", "浏览采购入库单", "采购入库单", "TFcxcg1", "厂　　商",
-        {centred("rq", "采购日期", 90), centred("dh", "单号", 110), text("ghs", "厂商", 170), number("hjsl", "合计数量", 80),
-         number("hjje", "合计金额", 80), number("yhe", "抹零额", 60), number("yfe", "应付额", 80),
-         number("sfe", "实付额", 80), number("qk", "欠款", 80), centred("jsr", "经办人", 80),
-         centred("zhidan", "制单", 80), text("bz", "备注", 200), centred("kdrq", "开单日期", 80),
-         centred("shbj", "审核", 50)},
+        {C::centred("rq", "采购日期", 90), C::centred("dh", "单号", 110), C::text("ghs", "厂商", 170), C::number("hjsl", "合计数量", 80),
+         C::number("hjje", "合计金额", 80), C::number("yhe", "抹零额", 60), C::number("yfe", "应付额", 80),
+         C::number("sfe", "实付额", 80), C::number("qk", "欠款", 80), C::centred("jsr", "经办人", 80),
+         C::centred("zhidan", "制单", 80), C::text("bz", "备注", 200), C::centred("kdrq", "开单日期", 80),
+         C::centred("shbj", "审核", 50)},
         "同时删除与本单对应的明细和欠款！", "TFdycggl1", 0};
     return f;
 }
@@ -76,10 +70,10 @@ const SlipFamily& purchaseFamily() {
 const SlipFamily& salesFamily() {
     static const SlipFamily f{
         Kind::Retail, "TFxsgl1", "销售单据", "TFllxsd1", "浏览销售出库单", "销售出库单", "TFcxxs1", "客　　户",
-        {centred("rq", "销售日期", 90), centred("dh", "单号", 110), text("kh", "客户", 170), number("hjsl", "合计数量", 80),
-         number("hjje", "合计金额", 80), number("yhe", "抹零额", 60), number("yse", "应收额", 80),
-         number("sse", "实收额", 80), number("qk", "欠款", 80), centred("jsr", "经办人", 80), text("bz", "备注", 200),
-         centred("zhidan", "制单", 80), centred("kdrq", "开单日期", 80), centred("shbj", "审核", 60)},
+        {C::centred("rq", "销售日期", 90), C::centred("dh", "单号", 110), C::text("kh", "客户", 170), C::number("hjsl", "合计数量", 80),
+         C::number("hjje", "合计金额", 80), C::number("yhe", "抹零额", 60), C::number("yse", "应收额", 80),
+         C::number("sse", "实收额", 80), C::number("qk", "欠款", 80), C::centred("jsr", "经办人", 80), C::text("bz", "备注", 200),
+         C::centred("zhidan", "制单", 80), C::centred("kdrq", "开单日期", 80), C::centred("shbj", "审核", 60)},
         "同时删除与本单对应的明细和欠款！", "TFdycggl1", 1};
     return f;
 }
@@ -87,10 +81,10 @@ const SlipFamily& salesFamily() {
 const SlipFamily& movementFamily() {
     static const SlipFamily f{
         Kind::Movement, "TFrkgl1", "库存异动单据", "TFllrkd1", "浏览库存异动单", "库存异动单", "TFcxrk1", "类　　型",
-        {centred("rq", "异动日期", 90), centred("dh", "单号", 110), text("lx", "异动原因", 170),
-         number("hjsl", "合计数量", 80), number("hjje", "合计金额", 80), centred("jsr", "经办人", 80),
-         centred("zhidan", "制单", 80), text("bz", "备注", 192), centred("kdrq", "开单日期", 80),
-         centred("shbj", "审核", 60)},
+        {C::centred("rq", "异动日期", 90), C::centred("dh", "单号", 110), C::text("lx", "异动原因", 170),
+         C::number("hjsl", "合计数量", 80), C::number("hjje", "合计金额", 80), C::centred("jsr", "经办人", 80),
+         C::centred("zhidan", "制单", 80), C::text("bz", "备注", 192), C::centred("kdrq", "开单日期", 80),
+         C::centred("shbj", "审核", 60)},
         "同时删除与本单对应的明细！", "TFdyrkgl1", 0};
     return f;
 }
@@ -99,19 +93,20 @@ const SlipFamily& movementFamily() {
 
 SlipList::SlipList(const SlipFamily& family, QWidget* parent)
     : ListWindow(family.listClass, family.listCaption, parent), family_(family) {
-    QToolButton* fs = addButton(QStringLiteral("fs"), QStringLiteral("反审"), QStyle::SP_BrowserReload);
-    QToolButton* cd = addButton(QStringLiteral("cd"), QStringLiteral("查单"), QStyle::SP_FileDialogContentsView);
-    QToolButton* sc = addButton(QStringLiteral("sc"), QStringLiteral("删除"), QStyle::SP_TrashIcon);
-    QToolButton* cx = addButton(QStringLiteral("cx"), QStringLiteral("查询"), QStyle::SP_FileDialogDetailedView);
-    QToolButton* dy = addButton(QStringLiteral("dy"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
-    QToolButton* dc = addButton(QStringLiteral("dc"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
-    QToolButton* gb = addButton(QStringLiteral("gb"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
+    DataGrid* g = setGrid(dataset(), family.columns);
+    setCommands({
+        {"fs", "反审", QStyle::SP_BrowserReload, [this] { unaudit(); }, "N2", "反审核", 2},
+        {"cd", "查单", QStyle::SP_FileDialogContentsView, [this] { view(); }, {}, {}, 0, true},
+        {"sc", "删除", QStyle::SP_TrashIcon, [this] { removeSlip(); }, "N1", {}, 1},
+        {"cx", "查询", QStyle::SP_FileDialogDetailedView, [this] { query(); }},
+        {"dy", "打印", QStyle::SP_ComputerIcon, [this] { printList(); }},
+        {"dc", "导出", QStyle::SP_DialogSaveButton, [this] { if (ready()) exportGrid(grid(), this); }},
+    }, QStringLiteral("gb"));
     auto* legend = new QLabel(QStringLiteral("  未审核单据  "), this);
     legend->setObjectName(QStringLiteral("legend"));
     legend->setStyleSheet(QStringLiteral("background: rgb(225,255,225); border: 1px solid gray;"));
     addToolbarWidget(legend);
 
-    DataGrid* g = setGrid(dataset(), family.columns);
     // The quantity and money columns stand out.
     const QStringList tinted = QStringList{"hjsl", "hjje"} + (family.money() ? family.totalFields().mid(2) : QStringList{});
     for (int c = 0; c < family.columns.size(); ++c)
@@ -124,13 +119,6 @@ SlipList::SlipList(const SlipFamily& family, QWidget* parent)
     m->rowBackground = [](const Dataset& ds, int row) {
         return ds.textAt(row, QStringLiteral("shbj")) == QStringLiteral("未审核") ? Hung : QColor();
     };
-    auto* del = new QAction(QStringLiteral("删除"), g);
-    del->setObjectName(QStringLiteral("N1"));
-    auto* back = new QAction(QStringLiteral("反审核"), g);
-    back->setObjectName(QStringLiteral("N2"));
-    g->addAction(del);
-    g->addAction(back);
-    g->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     statusLabel()->hide();
     panels_ = family.money() ? new PanelBar({63, 322, 81, 81, 61, 81, 81, 81, 50}, this)
@@ -138,16 +126,6 @@ SlipList::SlipList(const SlipFamily& family, QWidget* parent)
     panels_->setText(0, QStringLiteral("总计"));
     bodyLayout()->addWidget(panels_);
 
-    connect(fs, &QToolButton::clicked, this, &SlipList::unaudit);
-    connect(back, &QAction::triggered, this, &SlipList::unaudit);
-    connect(cd, &QToolButton::clicked, this, &SlipList::view);
-    connect(g, &DataGrid::rowActivated, this, &SlipList::view);
-    connect(sc, &QToolButton::clicked, this, &SlipList::removeSlip);
-    connect(del, &QAction::triggered, this, &SlipList::removeSlip);
-    connect(cx, &QToolButton::clicked, this, &SlipList::query);
-    connect(dy, &QToolButton::clicked, this, &SlipList::printList);
-    connect(dc, &QToolButton::clicked, this, [this] { if (guardOpen()) exportGrid(grid(), this); });
-    setCloseButton(gb);
     resize(1000, 520);
 }
 
@@ -157,71 +135,36 @@ void SlipList::firstShown() { load(); }
 
 Dataset* SlipList::closedWithWindow() const { return dataset(); }
 
-bool SlipList::guardOpen() {
-    if (dataset()->isOpen()) return true;
-    Msg::warn(NotOpen, this);
-    return false;
-}
-
-void SlipList::showTotals(const QList<SqlLine>& conditions) {
-    QStringList sums;
-    for (const QString& f : family_.totalFields()) sums << QStringLiteral("sum(%1)").arg(f);
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(sums.join(u','), family_.desc().headerTable);
-    QVariantList values;
-    for (const SqlLine& l : conditions) {
-        sql += u'\n' + l.text;
-        values += l.values;
-    }
-    Db::Rows q = Db::query(sql, values);
-    q.next();
+void SlipList::showTotals(const Sql::Where& conditions) {
+    const QList<Decimal> sums = recordTotals(family_.desc(), family_.totalFields(), conditions);
     const QList<int> panels = family_.totalPanels();
-    for (int i = 0; i < panels.size(); ++i) panels_->setText(panels[i], q.dec(i).toString());
+    for (int i = 0; i < panels.size(); ++i) panels_->setText(panels[i], sums[i].toString());
 }
 
 void SlipList::sumShownRows() {
     Dataset* ds = dataset();
     const QStringList fields = family_.totalFields();
     const QList<int> panels = family_.totalPanels();
-    for (int i = 0; i < fields.size(); ++i) {
-        Decimal sum;
-        for (int r = 0; r < ds->recordCount(); ++r) sum += ds->decAt(r, fields[i]);
-        panels_->setText(panels[i], sum.toString());
-    }
+    for (int i = 0; i < fields.size(); ++i) panels_->setText(panels[i], ds->sum(fields[i]).toString());
 }
 
-void SlipList::load() {
-    const QList<SqlLine> hung{{QStringLiteral("where shbj='未审核'"), {}}};
-    Dataset* ds = dataset();
-    try {
-        Dataset::ControlsOff off(ds);
-        showTotals(hung);
-        ds->clearSql();
-        ds->add(QStringLiteral("SELECT * FROM ") + family_.desc().headerTable);
-        ds->add(hung[0].text);
-        ds->add(QStringLiteral("order by dh"));
-        ds->open();
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
-}
+void SlipList::load() { showRecords(hungRecords(), true); }
 
-void SlipList::listWhere(const QList<SqlLine>& conditions) {
+void SlipList::listWhere(const Sql::Where& conditions) { showRecords(conditions, false); }
+
+void SlipList::showRecords(const Sql::Where& conditions, bool byNumber) {
     Dataset* ds = dataset();
     try {
         Dataset::ControlsOff off(ds);
         showTotals(conditions);
-        ds->clearSql();
-        ds->add(QStringLiteral("SELECT * FROM ") + family_.desc().headerTable);
-        for (const SqlLine& l : conditions) ds->add(l.text, l.values);
-        ds->add(QStringLiteral("order by id"));
-        ds->open();
+        ds->open(recordsQuery(family_.desc(), conditions, byNumber));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
 }
 
 void SlipList::unaudit() {
-    if (!guardOpen()) return;
+    if (!ready()) return;
     Dataset* ds = dataset();
     if (ds->isEmpty()) {
         Msg::warn(QStringLiteral("没有单据可反审，请先查询！"), this);
@@ -237,15 +180,11 @@ void SlipList::unaudit() {
         unauditSlip(kind, ds->text(QStringLiteral("dh")));
         // The row stays in the list, now hung; its totals are not summed again.
         Dataset::ControlsOff off(ds);
-        ds->edit();
-        ds->setText(QStringLiteral("shbj"), QStringLiteral("未审核"));
-        ds->post();
+        ds->refreshRow(ds->integer(QStringLiteral("id")));
     } catch (const Refused& e) {
-        ds->cancel();
         Msg::warn(e.text(), this);
         return;
     } catch (const Db::Error& e) {
-        ds->cancel();
         Msg::error(e.text(), this);
         return;
     }
@@ -258,7 +197,7 @@ void SlipList::unaudit() {
 }
 
 void SlipList::view() {
-    if (!guardOpen()) return;
+    if (!ready()) return;
     if (dataset()->isEmpty()) {
         Msg::warn(QStringLiteral("没有单据可查阅！"), this);
         return;
@@ -267,7 +206,7 @@ void SlipList::view() {
 }
 
 void SlipList::removeSlip() {
-    if (!guardOpen()) return;
+    if (!ready()) return;
     Dataset* ds = dataset();
     if (ds->isEmpty()) {
         Msg::warn(QStringLiteral("没有单据可删除！"), this);
@@ -278,7 +217,7 @@ void SlipList::removeSlip() {
     try {
         Dataset::ControlsOff off(ds);
         deleteSlip(kind, ds->text(QStringLiteral("dh")));
-        ds->remove();
+        ds->forgetRow(ds->integer(QStringLiteral("id")));
         sumShownRows();
         emptyUntilQueried(Slips::ledgerDataset(kind), kind.ledgerTable);
     } catch (const Db::Error& e) {
@@ -297,7 +236,7 @@ void SlipList::query() {
 }
 
 void SlipList::printList() {
-    if (!guardOpen()) return;
+    if (!ready()) return;
     Print::ReportForm& f = Print::form(family_.listReport);
     f.reset();
     f.useVariant(family_.listVariant, dm()->shopText(QStringLiteral("mcdy")));
@@ -350,8 +289,11 @@ SlipBrowse::SlipBrowse(const SlipFamily& family, QWidget* parent) : QWidget(pare
     title->setFont(tf);
     state_ = new QLabel(this);
     state_->setObjectName(QStringLiteral("shbj"));
-    QFont sf(QStringLiteral("黑体"));
-    sf.setPixelSize(20);
+    // The state stamp: the window's font, half as large again.
+    QFont sf = state_->font();
+    sf.setFamily(QStringLiteral("黑体"));
+    sf.setPointSizeF(sf.pointSizeF() * 1.5);
+    sf.setBold(true);
     state_->setFont(sf);
     box->addWidget(title);
     box->addWidget(state_);
@@ -426,11 +368,7 @@ void SlipBrowse::fill() {
     Dataset* lines = dm()->dataset(kind.lineDataset);
     try {
         Dataset::ControlsOff off(lines);
-        lines->clearSql();
-        lines->add(QStringLiteral("SELECT * FROM ") + kind.lineTable);
-        lines->add(QStringLiteral("where dh=?"), {header->text(QStringLiteral("dh"))});
-        lines->add(QStringLiteral("order by id"));
-        lines->open();
+        lines->open(slipLinesQuery(kind, header->text(QStringLiteral("dh"))));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -480,11 +418,13 @@ void SlipBrowse::printSlip() {
         close();
         return;
     }
+    // The figures as the window shows them: the stored values, in their shortest form.
+    auto figure = [](const QString& shown) { return Print::Figure{shown, Decimal::parseOrZero(shown)}; };
     SlipTexts texts{box("rq")->text(), box("dh")->text(), box(kind.partnerField)->text(), box("jsr")->text(),
-                    box("bz")->text(), panels_->text(2), panels_->text(4), {}, {}};
+                    box("bz")->text(), panels_->text(2), figure(panels_->text(4)), {}, {}};
     if (kind.money()) {
-        texts.due = box(kind.dueField)->text();
-        texts.paid = box(kind.paidField)->text();
+        texts.due = figure(box(kind.dueField)->text());
+        texts.paid = figure(box(kind.paidField)->text());
     }
     DatasetRows rows(lines);
     previewSlip(kind, texts, rows, this);
@@ -492,94 +432,26 @@ void SlipBrowse::printSlip() {
 
 // ---------------------------------------------------------------- query
 
-SlipQuery::SlipQuery(SlipList* list, QWidget* parent) : QDialog(parent), list_(list) {
+SlipQuery::SlipQuery(SlipList* list, QWidget* parent)
+    : QueryDialog(list->family().queryClass, QStringLiteral("按条件查询"), parent), list_(list) {
     const SlipFamily& family = list->family();
-    setObjectName(family.queryClass);
-    setWindowTitle(QStringLiteral("按条件查询"));
-    auto* g = new QGridLayout(this);
-    byDate_ = new QCheckBox(QStringLiteral("日期从"), this);
-    byDate_->setObjectName(QStringLiteral("CheckBox1"));
-    from_ = new QDateEdit(this);
-    from_->setObjectName(QStringLiteral("rq1"));
-    to_ = new QDateEdit(this);
-    to_->setObjectName(QStringLiteral("rq2"));
-    for (QDateEdit* d : {from_, to_}) {
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-    }
-    state_ = new QComboBox(this);
-    state_->setObjectName(QStringLiteral("shbj"));
-    state_->addItems({QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")});
-    party_ = new QLineEdit(this);
-    party_->setObjectName(QStringLiteral("Edit1"));
-    handler_ = new QLineEdit(this);
-    handler_->setObjectName(QStringLiteral("Edit2"));
-    number_ = new QLineEdit(this);
-    number_->setObjectName(QStringLiteral("Edit3"));
-    int row = 0;
-    g->addWidget(byDate_, row, 0);
-    g->addWidget(from_, row, 1);
-    g->addWidget(new QLabel(QStringLiteral("至"), this), row, 2);
-    g->addWidget(to_, row++, 3);
-    auto addRow = [&](const QString& caption, QWidget* w) {
-        auto* l = new QLabel(caption, this);
-        l->setBuddy(w);
-        g->addWidget(l, row, 0);
-        g->addWidget(w, row++, 1, 1, 3);
-    };
-    addRow(QStringLiteral("审　核"), state_);
-    addRow(family.queryPartyLabel, party_);
-    addRow(QStringLiteral("员　　工"), handler_);
-    addRow(QStringLiteral("单　　号"), number_);
-    if (family.money()) {
-        debt_ = new QCheckBox(QStringLiteral("只显示欠款单据"), this);
-        debt_->setObjectName(QStringLiteral("CheckBox2"));
-        g->addWidget(debt_, row++, 1, 1, 3);
-    }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    query_ = new QPushButton(QStringLiteral("查询"), this);
-    query_->setObjectName(QStringLiteral("cx"));
-    close_ = new QPushButton(QStringLiteral("关闭"), this);
-    close_->setObjectName(QStringLiteral("gb"));
-    for (QPushButton* b : {query_, close_}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    g->addLayout(buttons, row, 0, 1, 4);
-
-    keepDatesOrdered(from_, to_);
-    connect(query_, &QPushButton::clicked, this, &SlipQuery::run);
-    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
-    Keys::install(this, close_);
-    Keys::enterMovesTo(state_, party_);
-    Keys::enterPresses(number_, query_);
-
-    to_->setDate(Clock::today());
-    from_->setDate(Clock::today().addMonths(-1));
+    addDates(QStringLiteral("CheckBox1"), QStringLiteral("日期从"), QStringLiteral("rq1"), QStringLiteral("rq2"),
+             QStringLiteral("至"));
+    state_ = addList(QStringLiteral("shbj"), QStringLiteral("审　核"),
+                     {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")});
+    party_ = addText(QStringLiteral("Edit1"), family.queryPartyLabel);
+    handler_ = addText(QStringLiteral("Edit2"), QStringLiteral("员　　工"));
+    number_ = addText(QStringLiteral("Edit3"), QStringLiteral("单　　号"));
+    if (family.money()) debt_ = addCheck(QStringLiteral("CheckBox2"), QStringLiteral("只显示欠款单据"));
+    addButtons(QStringLiteral("cx"), QStringLiteral("查询"), QStringLiteral("gb"), QStringLiteral("关闭"));
 }
 
-void SlipQuery::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    party_->setFocus();
+RecordFilter SlipQuery::filter() const {
+    return RecordFilter{party_->text(), handler_->text(), number_->text(), state_->currentIndex(),
+                        datesOf(dateCheck(), fromBox(), toBox()), debt_ && debt_->isChecked()};
 }
 
-QList<SqlLine> SlipQuery::conditions() const {
-    const KindDesc& kind = list_->family().desc();
-    QList<SqlLine> lines{
-        {QStringLiteral("where ") + kind.partnerField + Sql::LikeEscape, {Sql::contains(party_->text())}},
-        {QStringLiteral("and jsr") + Sql::LikeEscape, {Sql::contains(handler_->text())}},
-        {QStringLiteral("and dh") + Sql::LikeEscape, {Sql::contains(number_->text())}}};
-    if (state_->currentIndex() == 1) lines << SqlLine{QStringLiteral("and shbj='未审核'"), {}};
-    if (state_->currentIndex() == 2) lines << SqlLine{QStringLiteral("and shbj='已审核'"), {}};
-    if (byDate_->isChecked())
-        lines << SqlLine{QStringLiteral("and rq>=? and rq<=?"),
-                         {from_->date().toString(Qt::ISODate), to_->date().toString(Qt::ISODate)}};
-    if (debt_ && debt_->isChecked()) lines << SqlLine{QStringLiteral("and qk<>0"), {}};
-    return lines;
-}
-
-void SlipQuery::run() {
-    list_->listWhere(conditions());
-    accept();
+bool SlipQuery::run() {
+    list_->listWhere(recordConditions(list_->family().desc(), filter()));
+    return true;
 }

@@ -2,8 +2,10 @@
 // The slip records: for purchase, sales (retail and wholesale together) and stock movement
 // slips, a list with un-audit and delete, a window that browses one slip with its lines, and
 // the query dialog. One family of windows over the table of differences below.
-#include "slips/slipkinds.h"
+#include "data/sql.h"
+#include "slips/slipdomain.h"
 #include "ui/listwindow.h"
+#include "ui/querydialog.h"
 
 #include <QDialog>
 #include <QVariantList>
@@ -42,11 +44,6 @@ const SlipFamily& purchaseFamily();
 const SlipFamily& salesFamily();
 const SlipFamily& movementFamily();
 
-// One line of a statement with its bound values ("where ghs like ? escape '\'", {"%甲%"}).
-struct SqlLine {
-    QString text;
-    QVariantList values;
-};
 
 class SlipList : public ListWindow {
     Q_OBJECT
@@ -58,7 +55,7 @@ public:
 
     void load();                                  // the hung slips, by number
     // Lists the slips the conditions select, in entry order, with their totals.
-    void listWhere(const QList<SqlLine>& conditions);
+    void listWhere(const Sql::Where& conditions);
     void unaudit();     // "反审"
     void view();        // "查单"
     void removeSlip();  // "删除"
@@ -70,8 +67,8 @@ protected:
     Dataset* closedWithWindow() const override;
 
 private:
-    bool guardOpen();
-    void showTotals(const QList<SqlLine>& conditions);
+    void showRecords(const Sql::Where& conditions, bool byNumber);
+    void showTotals(const Sql::Where& conditions);
     void sumShownRows();
     const SlipFamily& family_;
     PanelBar* panels_;
@@ -140,37 +137,27 @@ public:
 };
 
 // "按条件查询": turns what is typed into the list's conditions.
-class SlipQuery : public QDialog {
+class SlipQuery : public QueryDialog {
     Q_OBJECT
 public:
     SlipQuery(SlipList* list, QWidget* parent = nullptr);
-    QCheckBox* dateBox() const { return byDate_; }
-    QDateEdit* fromBox() const { return from_; }
-    QDateEdit* toBox() const { return to_; }
+    QCheckBox* dateBox() const { return dateCheck(); }
     QComboBox* stateBox() const { return state_; }
     QLineEdit* partyBox() const { return party_; }
     QLineEdit* handlerBox() const { return handler_; }
     QLineEdit* numberBox() const { return number_; }
     QCheckBox* debtBox() const { return debt_; }   // nullptr for movement slips
-    QPushButton* queryButton() const { return query_; }
-    QList<SqlLine> conditions() const;
-    void run();
-
-protected:
-    void showEvent(QShowEvent* e) override;
+    QPushButton* queryButton() const { return runButton(); }
+    Slips::RecordFilter filter() const;
+    bool run() override;
 
 private:
     SlipList* list_;
-    QCheckBox* byDate_;
-    QDateEdit* from_;
-    QDateEdit* to_;
     QComboBox* state_;
     QLineEdit* party_;
     QLineEdit* handler_;
     QLineEdit* number_;
     QCheckBox* debt_ = nullptr;
-    QPushButton* query_;
-    QPushButton* close_;
 };
 
 class TFcxcg1 : public SlipQuery {

@@ -43,14 +43,8 @@ SlipChooser::SlipChooser(SlipWindow* window, QWidget* parent)
     label->setBuddy(filter_);
     byDate_ = new QCheckBox(QStringLiteral("日期"), this);
     byDate_->setObjectName(QStringLiteral("CheckBox1"));
-    from_ = new QDateEdit(this);
-    from_->setObjectName(QStringLiteral("rq1"));
-    to_ = new QDateEdit(this);
-    to_->setObjectName(QStringLiteral("rq2"));
-    for (QDateEdit* d : {from_, to_}) {
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-    }
+    from_ = ::dateBox(this, QStringLiteral("rq1"));
+    to_ = ::dateBox(this, QStringLiteral("rq2"));
     query_ = dialogButton(this, "cha", "查询");
     choose_ = dialogButton(this, "xuan", "选择");
     close_ = dialogButton(this, "guan", "关闭");
@@ -106,17 +100,7 @@ void SlipChooser::query() {
     Dataset* ds = Slips::headerDataset(kind_);
     try {
         Dataset::ControlsOff off(ds);
-        ds->clearSql();
-        ds->add(QStringLiteral("SELECT * FROM %1").arg(kind_.headerTable));
-        ds->add(QStringLiteral("where ") + kind_.partnerField + Sql::LikeEscape,
-                {Sql::contains(filter_->text())});
-        if (byDate_->isChecked())
-            ds->add(QStringLiteral("and rq>=? and rq<=?"),
-                    {from_->date().toString(Qt::ISODate), to_->date().toString(Qt::ISODate)});
-        ds->add(QStringLiteral("and shbj='未审核'"));
-        if (!kind_.numberLike().isEmpty()) ds->add(QStringLiteral("and dh like ?"), {kind_.numberLike()});
-        ds->add(QStringLiteral("order by id"));
-        ds->open();
+        ds->open(hungSlipsQuery(kind_, filter_->text(), datesOf(byDate_, from_, to_)));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -244,37 +228,24 @@ void LineEditDialog::save() {
     Dataset* lines = window_->lineDataset();
     if (!lines->isOpen() || lines->isEmpty()) return;
     for (const char* f : {"jg", "sl", "je"}) box(QLatin1String(f))->setText(normaliseTypedNumber(box(QLatin1String(f))->text()));
-    const std::optional<Decimal> quantity = number(QStringLiteral("sl"))->take(QStringLiteral("数量"));
-    if (!quantity) return;
-    const Decimal sl = *quantity;
-    if (sl.isZero()) {
-        Msg::info(QStringLiteral("数量不可为零！"), this);
-        box("sl")->setFocus();
-        return;
-    }
-    const std::optional<Decimal> price = number(QStringLiteral("jg"))->take(QStringLiteral("单价"));
-    if (!price) return;
-    const Decimal jg = *price;
-    // The amount follows quantity and price, whatever the box shows.
-    const Decimal je = lineAmount(sl, jg);
-    if (!window_->totalStaysInRange(lines->dec(QStringLiteral("je")), je)) {
-        box("sl")->setFocus();
-        return;
-    }
+    const qint64 id = lines->integer(QStringLiteral("id"));
     try {
-        lines->edit();
-        lines->setDec(QStringLiteral("sl"), sl);
-        lines->setDec(QStringLiteral("jg"), jg);
-        lines->setDec(QStringLiteral("je"), je);
-        if (kind_.sales()) {
-            // The unit cost stays what it was when the line was made.
-            const SalesCost c = salesCost(lines->dec(QStringLiteral("cbjg")), sl, je);
-            lines->setDec(QStringLiteral("cbje"), c.cost);
-            lines->setDec(QStringLiteral("maoli"), c.profit);
+        const auto edited = editedLine(kind_, id, typedNumber(number(QStringLiteral("sl")), QStringLiteral("数量")),
+                                       typedNumber(number(QStringLiteral("jg")), QStringLiteral("单价")));
+        if (const auto* refusal = std::get_if<LineRefusal>(&edited)) {
+            Msg::info(refusal->text, this);
+            box(refusal->box == LineBox::Price ? QStringLiteral("jg") : QStringLiteral("sl"))->setFocus();
+            return;
         }
-        lines->post();
+        const Line& line = std::get<Line>(edited);
+        // The amount follows quantity and price, whatever the box shows.
+        if (!window_->totalStaysInRange(lines->dec(QStringLiteral("je")), line.amount)) {
+            box("sl")->setFocus();
+            return;
+        }
+        editWorkingLine(kind_, id, line);
+        lines->refreshRow(id);
     } catch (const Db::Error& e) {
-        lines->cancel();
         Msg::error(e.text(), this);
         return;
     }

@@ -18,11 +18,6 @@ std::optional<QString> numberWithSerial(const KindDesc& kind, int last) {
     return makeNumber(kind.prefix, Clock::today(), last + 1);
 }
 
-struct Line {
-    QString code, name, unit;
-    Decimal quantity, price, amount, unitCost, cost, profit;
-};
-
 QList<Line> slipLines(const KindDesc& kind, const QString& number) {
     const bool sales = kind.sales();
     Db::Rows q = Db::query(QStringLiteral("select txm, ppgg, dw, sl, jg, je%1 from %2 where dh=? and bj<>'ds' order by id")
@@ -197,6 +192,45 @@ SalesCost salesCost(Decimal unitCost, Decimal quantity, Decimal amount) {
     return {cost, amount - cost};
 }
 
+namespace {
+
+const QString GoodsEmpty = QStringLiteral("商品不可为空！");
+const QString QuantityZero = QStringLiteral("数量不可为零！");
+
+// Quantity and price checked, amount (and cost) worked out, onto `line`.
+std::variant<LineRefusal, Line> priced(const KindDesc& kind, Line line, const Typed& quantity, const Typed& price) {
+    if (!quantity.value) return LineRefusal{quantity.refusal, LineBox::Quantity};
+    if (quantity.value->isZero()) return LineRefusal{QuantityZero, LineBox::Quantity};
+    if (!price.value) return LineRefusal{price.refusal, LineBox::Price};
+    line.quantity = *quantity.value;
+    line.price = *price.value;
+    try {
+        line.amount = lineAmount(line.quantity, line.price);
+        if (kind.sales()) {
+            const SalesCost c = salesCost(line.unitCost, line.quantity, line.amount);
+            line.cost = c.cost;
+            line.profit = c.profit;
+        }
+    } catch (const DecimalOverflow& e) {
+        return LineRefusal{e.text(), LineBox::Quantity};
+    }
+    return line;
+}
+
+} // namespace
+
+std::variant<LineRefusal, Line> makeLine(const KindDesc& kind, const LineInput& in) {
+    if (in.name.trimmed().isEmpty()) return LineRefusal{GoodsEmpty, LineBox::Goods};
+    Line line;
+    line.code = in.code;
+    line.name = in.name;
+    line.unit = in.unit;
+    if (kind.sales()) line.unitCost = in.unitCost;
+    return priced(kind, line, in.quantity, in.price);
+}
+
+Decimal dueOf(Decimal total, std::optional<Decimal> discount) { return discount ? total - *discount : total; }
+
 QString moneyRuleBroken(const KindDesc& kind, const Money& m, bool blankAfterComma) {
     const QString paid = kind.paidCaption;
     const QString due = kind.dueCaption;
@@ -286,6 +320,74 @@ void restoreDeletedLines(const KindDesc& kind, const QString& number) {
     Db::exec(QStringLiteral("update %1 set bj='yz' where dh=? and bj='ds'").arg(kind.lineTable), {number});
 }
 
+qint64 addWorkingLine(const KindDesc& kind, const QString& number, const Line& l) {
+    if (kind.sales())
+        return Db::insert(QStringLiteral("insert into %1 (dh, bj, txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli) "
+                                         "values (?, 'dz', ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                              .arg(kind.lineTable),
+                          {text(number), text(l.code), text(l.name), text(l.unit), raw(l.quantity), raw(l.price),
+                           raw(l.amount), raw(l.unitCost), raw(l.cost), raw(l.profit)});
+    return Db::insert(QStringLiteral("insert into %1 (dh, bj, txm, ppgg, dw, sl, jg, je) values (?, 'dz', ?, ?, ?, ?, ?, ?)")
+                          .arg(kind.lineTable),
+                      {text(number), text(l.code), text(l.name), text(l.unit), raw(l.quantity), raw(l.price),
+                       raw(l.amount)});
+}
+
+LineGone deleteWorkingLine(const KindDesc& kind, qint64 lineId, bool slipTakenUp) {
+    const QString state =
+        Db::scalar(QStringLiteral("select bj from %1 where id=?").arg(kind.lineTable), {lineId}).toString();
+    if (slipTakenUp && state == QLatin1String("yz")) {
+        Db::exec(QStringLiteral("update %1 set bj='ds' where id=?").arg(kind.lineTable), {lineId});
+        return LineGone::Marked;
+    }
+    Db::exec(QStringLiteral("delete from %1 where id=?").arg(kind.lineTable), {lineId});
+    return LineGone::Deleted;
+}
+
+std::variant<LineRefusal, Line> editedLine(const KindDesc& kind, qint64 lineId, const Typed& quantity,
+                                           const Typed& price) {
+    Db::Rows q = Db::query(QStringLiteral("select txm, ppgg, dw%1 from %2 where id=?")
+                               .arg(kind.sales() ? QStringLiteral(", cbjg") : QString(), kind.lineTable),
+                           {lineId});
+    if (!q.next()) throw Db::Error(QStringLiteral("没有可修改的记录"));
+    Line line;
+    line.code = q.text(0);
+    line.name = q.text(1);
+    line.unit = q.text(2);
+    // The unit cost stays what it was when the line was made.
+    if (kind.sales()) line.unitCost = q.dec(3);
+    return priced(kind, line, quantity, price);
+}
+
+void editWorkingLine(const KindDesc& kind, qint64 lineId, const Line& l) {
+    if (kind.sales())
+        Db::exec(QStringLiteral("update %1 set sl=?, jg=?, je=?, cbje=?, maoli=? where id=?").arg(kind.lineTable),
+                 {raw(l.quantity), raw(l.price), raw(l.amount), raw(l.cost), raw(l.profit), lineId});
+    else
+        Db::exec(QStringLiteral("update %1 set sl=?, jg=?, je=? where id=?").arg(kind.lineTable),
+                 {raw(l.quantity), raw(l.price), raw(l.amount), lineId});
+}
+
+Sql::Select linesQuery(const KindDesc& kind, const QString& number, bool workingOnly) {
+    return Sql::Select(QStringLiteral("SELECT * FROM %1").arg(kind.lineTable))
+        .add(QStringLiteral("where dh=?"), {number})
+        .add(workingOnly ? QStringLiteral("and bj='dz'") : QStringLiteral("and bj<>'ds'"))
+        .add(QStringLiteral("order by id"));
+}
+
+Sql::Select slipLinesQuery(const KindDesc& kind, const QString& number) {
+    return Sql::Select(QStringLiteral("SELECT * FROM ") + kind.lineTable)
+        .add(QStringLiteral("where dh=?"), {number})
+        .add(QStringLiteral("order by id"));
+}
+
+Sql::Select hungSlipsQuery(const KindDesc& kind, const QString& partner, const std::optional<Sql::DateRange>& dates) {
+    Sql::Where w;
+    w.like(kind.partnerField, partner).within(QStringLiteral("rq"), dates).add(QStringLiteral("shbj='未审核'"));
+    if (!kind.numberLike().isEmpty()) w.add(QStringLiteral("dh like ?"), {kind.numberLike()});
+    return Sql::Select(QStringLiteral("SELECT * FROM %1").arg(kind.headerTable)).add(w).add(QStringLiteral("order by id"));
+}
+
 QString paymentsFirst(const KindDesc& kind) {
     return kind.sales() ? QStringLiteral("本单据已有收款，请先在销售收款明细表中反审本单据的收款！")
                         : QStringLiteral("本单据已有付款，请先在采购付款明细表中反审本单据的付款！");
@@ -316,6 +418,38 @@ void deleteSlip(const KindDesc& kind, const QString& number) {
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.ledgerTable), {number});
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.headerTable), {number});
     tx.commit();
+}
+
+Sql::Where recordConditions(const KindDesc& kind, const RecordFilter& f) {
+    Sql::Where w;
+    w.like(kind.partnerField, f.party).like(QStringLiteral("jsr"), f.handler).like(QStringLiteral("dh"), f.number);
+    if (f.state == 1) w.add(QStringLiteral("shbj='未审核'"));
+    if (f.state == 2) w.add(QStringLiteral("shbj='已审核'"));
+    w.within(QStringLiteral("rq"), f.dates);
+    if (f.debtsOnly) w.add(QStringLiteral("qk<>0"));
+    return w;
+}
+
+Sql::Where hungRecords() { return Sql::Where().add(QStringLiteral("shbj='未审核'")); }
+
+Sql::Select recordsQuery(const KindDesc& kind, const Sql::Where& conditions, bool byNumber) {
+    return Sql::Select(QStringLiteral("SELECT * FROM ") + kind.headerTable)
+        .add(conditions)
+        .add(byNumber ? QStringLiteral("order by dh") : QStringLiteral("order by id"));
+}
+
+QList<Decimal> recordTotals(const KindDesc& kind, const QStringList& fields, const Sql::Where& conditions) {
+    QStringList sums;
+    for (const QString& f : fields) sums << QStringLiteral("sum(%1)").arg(f);
+    Db::Rows q = Db::query(Sql::Select(QStringLiteral("SELECT %1 FROM %2").arg(sums.join(u','), kind.headerTable)).add(conditions));
+    q.next();
+    QList<Decimal> out;
+    for (int i = 0; i < fields.size(); ++i) out << q.dec(i);
+    return out;
+}
+
+Sql::Select noRows(const QString& table) {
+    return Sql::Select(QStringLiteral("SELECT * FROM %1 where dh='刷新数据'").arg(table));
 }
 
 qint64 saveSlip(const KindDesc& kind, const Header& slip, bool checkOut, qint64 headerId) {

@@ -3,12 +3,14 @@
 // the money checks, the working-line states, saving and the audit that moves stock.
 #include "data/db.h"
 #include "data/decimal.h"
+#include "data/sql.h"
 #include "master/catalogue.h"
 #include "slips/slipkinds.h"
 
 #include <QDate>
 #include <QString>
 #include <optional>
+#include <variant>
 
 namespace Slips {
 
@@ -38,6 +40,40 @@ struct SalesCost {
     Decimal profit;   // maoli
 };
 SalesCost salesCost(Decimal unitCost, Decimal quantity, Decimal amount);
+
+// A slip line (a sales line also carries its cost).
+struct Line {
+    QString code, name, unit;
+    Decimal quantity, price, amount;
+    Decimal unitCost, cost, profit;   // cbjg, cbje, maoli
+};
+
+// A number as its box read it: the value, or the box's own refusal ("数量必须是数字！").
+struct Typed {
+    std::optional<Decimal> value;
+    QString refusal;
+};
+
+// What the entry row holds when a line is added.
+struct LineInput {
+    QString code;       // the catalogue's code when the typed one found goods, else as typed
+    QString name, unit;
+    Typed quantity, price;
+    Decimal unitCost;   // sales: the goods' stock unit cost
+};
+enum class LineBox { Goods, Quantity, Price };
+struct LineRefusal {
+    QString text;
+    LineBox box;
+};
+// The line the entry row makes, or the first thing it lacks, in the window's order: goods
+// ("商品不可为空！"), quantity (its box's refusal, then "数量不可为零！"), price. The amount is
+// quantity × price to cents; a sales line's cost and profit come from its unit cost.
+std::variant<LineRefusal, Line> makeLine(const KindDesc& kind, const LineInput& in);
+
+// The due amount the boxes show: total − discount; a discount being typed that is no number
+// yet (a lone "-") leaves the total. Throws DecimalOverflow.
+Decimal dueOf(Decimal total, std::optional<Decimal> discount);
 
 struct Money {
     Decimal total;      // hjje
@@ -81,6 +117,29 @@ void discardLines(const KindDesc& kind, const QString& number);
 void dropAddedLines(const KindDesc& kind, const QString& number);
 // 开单 in edit mode: the lines deleted while editing come back.
 void restoreDeletedLines(const KindDesc& kind, const QString& number);
+
+// Adds a line to the slip as an added line ("dz"); returns its id. Throws Db::Error.
+qint64 addWorkingLine(const KindDesc& kind, const QString& number, const Line& line);
+// Deletes a line while the slip is entered: a saved line of a slip taken up again is only
+// marked ("ds") until the slip is saved, so that closing brings it back; any other line goes
+// at once, so that closing cannot make it a saved one. Throws Db::Error.
+enum class LineGone { Marked, Deleted };
+LineGone deleteWorkingLine(const KindDesc& kind, qint64 lineId, bool slipTakenUp);
+// A stored line with a new quantity and price, checked as makeLine checks them: the amount
+// follows, a sales line keeps its own unit cost. Throws Db::Error (also when the line is gone).
+std::variant<LineRefusal, Line> editedLine(const KindDesc& kind, qint64 lineId, const Typed& quantity,
+                                           const Typed& price);
+// Stores an edited line's quantity, price and amount (and a sales line's cost and profit).
+// Throws Db::Error.
+void editWorkingLine(const KindDesc& kind, qint64 lineId, const Line& line);
+
+// The lines of a slip on screen: its added lines only (a new slip), or every line but those
+// deleted while editing (a slip taken up again); in entry order.
+Sql::Select linesQuery(const KindDesc& kind, const QString& number, bool workingOnly);
+// Every stored line of a slip, as the records browse it.
+Sql::Select slipLinesQuery(const KindDesc& kind, const QString& number);
+// The hung slips of the kind whose partner matches `partner` anywhere, optionally dated.
+Sql::Select hungSlipsQuery(const KindDesc& kind, const QString& partner, const std::optional<Sql::DateRange>& dates);
 
 // ---------------------------------------------------------------- saving
 
@@ -139,5 +198,23 @@ void unauditSlip(const KindDesc& kind, const QString& number);
 // Deletes a slip with its lines and ledger rows, and writes its journal line, in one
 // transaction. Stock and money rows stay as they are, audited or not.
 void deleteSlip(const KindDesc& kind, const QString& number);
+
+// What the records' query selects. Party, handler and number match anywhere (always tested,
+// so an empty box matches every slip).
+struct RecordFilter {
+    QString party, handler, number;
+    int state = 0;   // 0 all, 1 "未审核", 2 "已审核"
+    std::optional<Sql::DateRange> dates;
+    bool debtsOnly = false;
+};
+Sql::Where recordConditions(const KindDesc& kind, const RecordFilter& f);
+// The hung slips: the records list as it opens.
+Sql::Where hungRecords();
+// The slip headers the conditions select, by number or in entry order.
+Sql::Select recordsQuery(const KindDesc& kind, const Sql::Where& conditions, bool byNumber);
+// The sums of `fields` over the slips the conditions select. Throws Db::Error.
+QList<Decimal> recordTotals(const KindDesc& kind, const QStringList& fields, const Sql::Where& conditions);
+// A statement that selects no row of `table`: a list bound to it shows nothing until queried.
+Sql::Select noRows(const QString& table);
 
 } // namespace Slips

@@ -1,5 +1,6 @@
 #pragma once
 // Prints one slip — from its entry window or from the slip records — through the preview.
+#include "print/amounts.h"
 #include "slips/slipkinds.h"
 
 #include <QString>
@@ -12,8 +13,9 @@ namespace Slips {
 // What a slip shows, as its window shows it.
 struct SlipTexts {
     QString date, number, partner, handler, remark;
-    QString quantity, total;   // hjsl, hjje
-    QString due, paid;         // sales: receivable and received
+    QString quantity;          // hjsl
+    Print::Figure total;       // hjje
+    Print::Figure due, paid;   // sales: receivable and received
 };
 
 // Fills the kind's slip report (title: the shop's print header + the report's name) with the

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Slips;
@@ -71,8 +72,8 @@ SlipWindow::SlipWindow(Kind kind, QWidget* parent)
     wireMoney();
     wireKeys();
     extras_ = SlipExtras::attach(this);
-    setFixedSize(812, 523);
-    qApp->installEventFilter(this);
+    // The design size, or more when the desktop's font needs it.
+    resize(sizeHint().expandedTo(QSize(812, 523)));
 
     connect(box("txm"), &QLineEdit::textChanged, this, &SlipWindow::lookUpCode);
     // Shown for the first time: a new slip. No window of the kind was open, so lines that
@@ -88,7 +89,7 @@ SlipWindow::SlipWindow(Kind kind, QWidget* parent)
     });
 }
 
-SlipWindow::~SlipWindow() { qApp->removeEventFilter(this); }
+SlipWindow::~SlipWindow() = default;
 
 QLineEdit* SlipWindow::addBox(const QString& name, bool number, bool negative, Decimal max) {
     QLineEdit* e = number ? new NumberEdit(this, negative) : new QLineEdit(this);
@@ -106,26 +107,24 @@ void SlipWindow::buildHeader() {
     auto* g = new QGridLayout;
     g->setHorizontalSpacing(6);
     auto pickerButton = [this](const QString& name, const QString& hint) {
-        auto* b = new QPushButton(QStringLiteral("…"), this);
+        // A tool button: as wide as its "…" needs in the window's font.
+        auto* b = new QToolButton(this);
+        b->setText(QStringLiteral("…"));
         b->setObjectName(name);
         b->setToolTip(hint);
         b->setAccessibleName(hint);
-        b->setFixedWidth(26);
         b->setFocusPolicy(Qt::NoFocus);
         return b;
     };
 
     QLineEdit* dh = readOnly(addBox("dh", false));
-    date_ = new QDateEdit(this);
-    date_->setObjectName(QStringLiteral("rq"));
-    date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    date_->setCalendarPopup(true);
+    date_ = ::dateBox(this, QStringLiteral("rq"));
     QLineEdit* jsr = readOnly(addBox("jsr", false));
-    QPushButton* jsrButton = pickerButton(QStringLiteral("xzjsr"), QStringLiteral("选择经办人"));
+    QToolButton* jsrButton = pickerButton(QStringLiteral("xzjsr"), QStringLiteral("选择经办人"));
     QLineEdit* partner = addBox(kind_.partnerField, false);
     partner->setReadOnly(!kind_.partnerTyped);
     if (!kind_.partnerHint.isEmpty()) partner->setToolTip(kind_.partnerHint);
-    QPushButton* partnerButton = pickerButton(QStringLiteral("xzhb"), kind_.partnerButtonHint);
+    QToolButton* partnerButton = pickerButton(QStringLiteral("xzhb"), kind_.partnerButtonHint);
 
     int c = 0;
     g->addWidget(buddyLabel(QStringLiteral("单号"), dh, this), 0, c++);
@@ -138,8 +137,8 @@ void SlipWindow::buildHeader() {
     g->addWidget(buddyLabel(kind_.partnerCaption, partner, this), 0, c++);
     g->addWidget(partner, 0, c++);
     g->addWidget(partnerButton, 0, c++);
-    connect(jsrButton, &QPushButton::clicked, this, &SlipWindow::pickHandler);
-    connect(partnerButton, &QPushButton::clicked, this, &SlipWindow::pickPartner);
+    connect(jsrButton, &QToolButton::clicked, this, &SlipWindow::pickHandler);
+    connect(partnerButton, &QToolButton::clicked, this, &SlipWindow::pickPartner);
 
     QLineEdit* bz = addBox("bz", false);
     if (kind_.money()) {
@@ -230,13 +229,13 @@ void SlipWindow::buildLines() {
     QLineEdit* sl = addBox("sl", true, true, Limits::Quantity);
     sl->setToolTip(kind_.quantityHint);
     if (kind_.sales()) addBox("cbjg", true, true)->hide();
-    auto* goods = new QPushButton(QStringLiteral("…"), this);
+    auto* goods = new QToolButton(this);
+    goods->setText(QStringLiteral("…"));
     goods->setObjectName(QStringLiteral("xzsp"));
     goods->setToolTip(QStringLiteral("选择商品"));
     goods->setAccessibleName(QStringLiteral("选择商品"));
-    goods->setFixedWidth(26);
     goods->setFocusPolicy(Qt::NoFocus);
-    connect(goods, &QPushButton::clicked, this, &SlipWindow::pickGoods);
+    connect(goods, &QToolButton::clicked, this, &SlipWindow::pickGoods);
     row->addWidget(buddyLabel(QStringLiteral("编码"), txm, this));
     row->addWidget(txm, 2);
     row->addWidget(goods);
@@ -264,18 +263,18 @@ void SlipWindow::buildLines() {
 
 void SlipWindow::buildCommands() {
     auto* row = new QHBoxLayout;
-    struct B { const char* name; const char* caption; const char* hint; void (SlipWindow::*act)(); };
+    struct B { const char* name; const char* caption; const char* hint; void (SlipWindow::*act)(); int key; };
     const B buttons[] = {
-        {"BB1", "开单-F5", "新增单据", &SlipWindow::startOver},
-        {"BB2", "取单-F6", "打开挂单", &SlipWindow::takeSlip},
-        {"BB3", "打印-F7", "打印单据", &SlipWindow::printSlip},
-        {"BB4", "结单-F8", "正式保存并审核，收款，过帐", &SlipWindow::checkOut},
-        {"BB5", "挂单-F9", "临时保存不审核，不收款，不过帐", &SlipWindow::hang},
-        {"BB6", "关闭-ESC", "", nullptr},
-        {"SB1", "F10", "新增明细", &SlipWindow::addLine},
-        {"SB2", "F11", "删除明细", &SlipWindow::deleteLine},
-        {"SB3", "F12", "修改明细", &SlipWindow::editLine},
-        {"new", "新开单", "", &SlipWindow::newSlip}};
+        {"BB1", "开单-F5", "新增单据", &SlipWindow::startOver, Qt::Key_F5},
+        {"BB2", "取单-F6", "打开挂单", &SlipWindow::takeSlip, Qt::Key_F6},
+        {"BB3", "打印-F7", "打印单据", &SlipWindow::printSlip, Qt::Key_F7},
+        {"BB4", "结单-F8", "正式保存并审核，收款，过帐", &SlipWindow::checkOut, Qt::Key_F8},
+        {"BB5", "挂单-F9", "临时保存不审核，不收款，不过帐", &SlipWindow::hang, Qt::Key_F9},
+        {"BB6", "关闭-ESC", "", nullptr, 0},
+        {"SB1", "F10", "新增明细", &SlipWindow::addLine, Qt::Key_F10},
+        {"SB2", "F11", "删除明细", &SlipWindow::deleteLine, Qt::Key_F11},
+        {"SB3", "F12", "修改明细", &SlipWindow::editLine, Qt::Key_F12},
+        {"new", "新开单", "", &SlipWindow::newSlip, 0}};
     for (const B& b : buttons) {
         auto* btn = new QPushButton(QString::fromUtf8(b.caption), this);
         btn->setObjectName(QLatin1String(b.name));
@@ -286,6 +285,16 @@ void SlipWindow::buildCommands() {
         else connect(btn, &QPushButton::clicked, this, &QWidget::close);
         if (QLatin1String(b.name) == QLatin1String("new")) btn->hide();
         else row->addWidget(btn);
+        if (b.key) {
+            // The function keys act anywhere in this window, and only there; a disabled
+            // button does nothing.
+            auto* key = new QAction(btn->text(), this);
+            key->setObjectName(QLatin1String(b.name) + QStringLiteral("Key"));
+            key->setShortcut(QKeySequence(b.key));
+            key->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            connect(key, &QAction::triggered, btn, &QPushButton::click);
+            addAction(key);
+        }
     }
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
 }
@@ -303,12 +312,9 @@ void SlipWindow::wireMoney() {
     QLineEdit* due = box(kind_.dueField);
     QLineEdit* paid = box(kind_.paidField);
     auto recomputeDue = [=, this] {
-        if (yhe->text().trimmed() == QLatin1String("-")) {
-            due->setText(hjje->text());
-            return;
-        }
         try {
-            due->setText((shown(hjje) - shown(yhe)).toString());
+            // A discount being typed reads as it stands; a lone "-" (or no number) leaves the total.
+            due->setText(dueOf(shown(hjje), Decimal::parse(yhe->text().trimmed())).toString());
         } catch (const DecimalOverflow&) {
             // A discount beyond range: refused when the slip is saved.
         }
@@ -358,6 +364,9 @@ void SlipWindow::wireKeys() {
     if (kind_.money()) order << box("yhe") << box(kind_.paidField);
     order << box("bz") << txm << box("ppgg") << box("jg") << sl;
     for (int i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
+    // A double-click opens the handler's and the partner's pickers.
+    jsr->installEventFilter(this);
+    partner->installEventFilter(this);
 }
 
 bool SlipWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -365,42 +374,20 @@ bool SlipWindow::eventFilter(QObject* watched, QEvent* event) {
         if (watched == box("jsr")) { pickHandler(); return true; }
         if (watched == box(kind_.partnerField)) { pickPartner(); return true; }
     }
-    // The function keys act anywhere in the window.
-    if (event->type() == QEvent::KeyPress && isActiveWindow()) {
-        QWidget* focus = QApplication::focusWidget();
-        if (!focus || !(focus == this || isAncestorOf(focus)) || QApplication::activeModalWidget()) return false;
-        const auto* ke = static_cast<QKeyEvent*>(event);
-        if (ke->modifiers() != Qt::NoModifier) return false;
-        static const QHash<int, QString> keys = {
-            {Qt::Key_F5, "BB1"}, {Qt::Key_F6, "BB2"}, {Qt::Key_F7, "BB3"}, {Qt::Key_F8, "BB4"},
-            {Qt::Key_F9, "BB5"}, {Qt::Key_F10, "SB1"}, {Qt::Key_F11, "SB2"}, {Qt::Key_F12, "SB3"}};
-        if (auto it = keys.constFind(ke->key()); it != keys.constEnd()) {
-            if (watched != focus) return false;   // once per key, on its way to the focus
-            button(*it)->click();
-            return true;
-        }
-    }
     return QWidget::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- lines
 
-void SlipWindow::openLines(bool working) {
-    lines_->clearSql();
-    lines_->add(QStringLiteral("SELECT * FROM %1").arg(kind_.lineTable));
-    lines_->add(QStringLiteral("where dh=?"), {slipNumber()});
-    lines_->add(working ? QStringLiteral("and bj='dz'") : QStringLiteral("and bj<>'ds'"));
-    lines_->add(QStringLiteral("order by id"));
-    lines_->open();
-}
+void SlipWindow::openLines(bool working) { lines_->open(linesQuery(kind_, slipNumber(), working)); }
 
 void SlipWindow::lookUpCode(const QString& code) {
     QString name, unit, stock = QStringLiteral("0"), price = QStringLiteral("0"), cost = QStringLiteral("0");
-    matchedCode_.clear();
+    matched_.reset();
     if (!code.isEmpty()) {
         try {
             if (const auto g = Catalogue::byCode(code)) {
-                matchedCode_ = g->code;
+                matched_ = g;
                 name = g->name;
                 unit = g->unit;
                 stock = g->kcsl.toString();
@@ -440,6 +427,15 @@ std::optional<Decimal> SlipWindow::readBox(const QString& name, const QString& c
     return static_cast<NumberEdit*>(box(name))->take(caption);
 }
 
+Typed typedNumber(const NumberEdit* box, const QString& caption) {
+    const NumberRead r = box->read(caption);
+    return Typed{r.value, r.refusal};
+}
+
+Typed SlipWindow::typed(const QString& name, const QString& caption) const {
+    return typedNumber(static_cast<NumberEdit*>(box(name)), caption);
+}
+
 bool SlipWindow::totalStaysInRange(Decimal oldAmount, Decimal newAmount) {
     try {
         Decimal total = newAmount - oldAmount;
@@ -462,51 +458,31 @@ void SlipWindow::recomputeTotals() {
 
 void SlipWindow::addLine() {
     if (!linesOpen(kind_.notOpen)) return;
-    QLineEdit* sl = box("sl");
-    QLineEdit* jg = box("jg");
-    normalise(sl);
-    normalise(jg);
-    if (box("ppgg")->text().trimmed().isEmpty()) {
-        Msg::info(QStringLiteral("商品不可为空！"), this);
-        (kind_.kind == Kind::Purchase ? box("txm") : box("ppgg"))->setFocus();
+    normalise(box("sl"));
+    normalise(box("jg"));
+    const auto made = makeLine(kind_, {matched_ ? matched_->code : box("txm")->text(), box("ppgg")->text(),
+                                       box("dw")->text(), typed(QStringLiteral("sl"), QStringLiteral("数量")),
+                                       typed(QStringLiteral("jg"), QStringLiteral("单价")),
+                                       matched_ ? matched_->kcjg : Decimal()});
+    if (const auto* refusal = std::get_if<LineRefusal>(&made)) {
+        Msg::info(refusal->text, this);
+        switch (refusal->box) {
+        case LineBox::Goods: (kind_.kind == Kind::Purchase ? box("txm") : box("ppgg"))->setFocus(); break;
+        case LineBox::Quantity: box("sl")->setFocus(); break;
+        case LineBox::Price: box("jg")->setFocus(); break;
+        }
         return;
     }
-    const std::optional<Decimal> quantity = readBox(QStringLiteral("sl"), QStringLiteral("数量"));
-    if (!quantity) return;
-    if (quantity->isZero()) {
-        Msg::info(QStringLiteral("数量不可为零！"), this);
-        sl->setFocus();
+    const Line& line = std::get<Line>(made);
+    if (!totalStaysInRange(Decimal(), line.amount)) {
+        box("sl")->setFocus();
         return;
     }
-    const std::optional<Decimal> price = readBox(QStringLiteral("jg"), QStringLiteral("单价"));
-    if (!price) return;
-    const Decimal amount = lineAmount(*quantity, *price);
-    if (!totalStaysInRange(Decimal(), amount)) {
-        sl->setFocus();
-        return;
-    }
-    if (extras_ && extras_->addedToLast(*quantity)) {
+    if (extras_ && extras_->addedToLast(line.quantity)) {
         // A repeated scan went into the last line.
     } else try {
-        lines_->append();
-        lines_->setText(QStringLiteral("dh"), slipNumber());
-        lines_->setText(QStringLiteral("bj"), QStringLiteral("dz"));
-        lines_->setText(QStringLiteral("txm"), matchedCode_.isEmpty() ? box("txm")->text() : matchedCode_);
-        lines_->setText(QStringLiteral("ppgg"), box("ppgg")->text());
-        lines_->setText(QStringLiteral("dw"), box("dw")->text());
-        lines_->setDec(QStringLiteral("sl"), *quantity);
-        lines_->setDec(QStringLiteral("jg"), *price);
-        lines_->setDec(QStringLiteral("je"), amount);
-        if (kind_.sales()) {
-            const Decimal unitCost = shown(box("cbjg"));
-            const SalesCost c = salesCost(unitCost, *quantity, amount);
-            lines_->setDec(QStringLiteral("cbjg"), unitCost);
-            lines_->setDec(QStringLiteral("cbje"), c.cost);
-            lines_->setDec(QStringLiteral("maoli"), c.profit);
-        }
-        lines_->post();
+        lines_->adoptRow(addWorkingLine(kind_, slipNumber(), line));
     } catch (const Db::Error& e) {
-        lines_->cancel();
         Msg::error(e.text(), this);
         return;
     }
@@ -523,18 +499,10 @@ void SlipWindow::deleteLine() {
     }
     if (!Msg::ask(QStringLiteral("确定要删除此明细么？"), this)) return;
     try {
-        // A saved line of a slip taken up again is only marked until the slip is saved;
-        // a line added since goes at once, so that closing cannot make it a saved one.
-        if (editMode() && lines_->text(QStringLiteral("bj")) == QLatin1String("yz")) {
-            lines_->edit();
-            lines_->setText(QStringLiteral("bj"), QStringLiteral("ds"));
-            lines_->post();
-            openLines(false);
-        } else {
-            lines_->remove();
-        }
+        const qint64 id = lines_->integer(QStringLiteral("id"));
+        if (deleteWorkingLine(kind_, id, editMode()) == LineGone::Marked) openLines(false);
+        else lines_->forgetRow(id);
     } catch (const Db::Error& e) {
-        lines_->cancel();
         Msg::error(e.text(), this);
     }
     recomputeTotals();
@@ -690,33 +658,33 @@ std::optional<Money> SlipWindow::readMoney() {
     return Money{shown(box("hjje")), *discount, shown(box(kind_.dueField)), *paid};
 }
 
-bool SlipWindow::moneyRulesKept(bool checkOut) {
-    if (!kind_.money()) return true;
+std::optional<Money> SlipWindow::moneyRulesKept(bool checkOut) {
+    if (!kind_.money()) return Money{};
     const std::optional<Money> m = readMoney();
-    if (!m) return false;
+    if (!m) return std::nullopt;
     const QString broken = moneyRuleBroken(kind_, *m, checkOut && kind_.kind == Kind::Retail);
-    if (broken.isEmpty()) return true;
+    if (broken.isEmpty()) return m;
     Msg::info(broken, this);
-    return false;
+    return std::nullopt;
 }
 
-bool SlipWindow::checkBeforeSave(bool checkOut) {
-    if (!linesOpen(kind_.notOpen)) return false;
+std::optional<Money> SlipWindow::checkBeforeSave(bool checkOut) {
+    if (!linesOpen(kind_.notOpen)) return std::nullopt;
     if (kind_.money())
         for (const QString& f : {QStringLiteral("yhe"), kind_.dueField, kind_.paidField}) normalise(box(f));
     if (box("jsr")->text().trimmed().isEmpty()) {
         Msg::info(QStringLiteral("经办人不可为空！"), this);
         box("jsr")->setFocus();
-        return false;
+        return std::nullopt;
     }
     if (box(kind_.partnerField)->text().trimmed().isEmpty()) {
         Msg::info(kind_.partnerMissing, this);
         box(kind_.partnerField)->setFocus();
-        return false;
+        return std::nullopt;
     }
     if (lines_->isEmpty()) {
         Msg::info(QStringLiteral("明细不可为空！"), this);
-        return false;
+        return std::nullopt;
     }
     return moneyRulesKept(checkOut);
 }
@@ -725,7 +693,8 @@ void SlipWindow::checkOut() { save(true); }
 void SlipWindow::hang() { save(false); }
 
 void SlipWindow::save(bool checkOut) {
-    if (!checkBeforeSave(checkOut)) return;
+    const std::optional<Money> money = checkBeforeSave(checkOut);
+    if (!money) return;
     if (checkOut && extras_ && !extras_->beforeCheckOut()) return;
     Header h;
     h.number = slipNumber();
@@ -734,12 +703,8 @@ void SlipWindow::save(bool checkOut) {
     h.handler = box("jsr")->text();
     h.remark = box("bz")->text();
     h.maker = Session::operatorName();
-    if (kind_.money()) {
-        const std::optional<Money> m = readMoney();
-        if (!m) return;
-        h.discount = m->discount;
-        h.paid = m->paid;
-    }
+    h.discount = money->discount;
+    h.paid = money->paid;
     const bool wasEdit = editMode();
     try {
         saveSlip(kind_, h, checkOut, wasEdit ? headerId_ : 0);
@@ -784,12 +749,14 @@ void SlipWindow::printSlip() {
         Msg::info(QStringLiteral("明细不可为空！"), this);
         return;
     }
-    if (!moneyRulesKept(false)) return;
+    const std::optional<Money> money = moneyRulesKept(false);
+    if (!money) return;
     SlipTexts texts{date_->date().toString(Qt::ISODate), slipNumber(), box(kind_.partnerField)->text(),
-                    box("jsr")->text(), box("bz")->text(), box("hjsl")->text(), box("hjje")->text(), {}, {}};
+                    box("jsr")->text(), box("bz")->text(), box("hjsl")->text(), {box("hjje")->text(), shown(box("hjje"))},
+                    {}, {}};
     if (kind_.money()) {
-        texts.due = box(kind_.dueField)->text();
-        texts.paid = box(kind_.paidField)->text();
+        texts.due = {box(kind_.dueField)->text(), money->due};
+        texts.paid = {box(kind_.paidField)->text(), money->paid};
     }
     DatasetRows rows(lines_);
     previewSlip(kind_, texts, rows, this);

@@ -11,11 +11,15 @@
 
 class DataGrid;
 class Dataset;
+class NumberEdit;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class SlipExtras;
+
+// A number box as a line rule takes it: its value, or its own refusal naming it by `caption`.
+Slips::Typed typedNumber(const NumberEdit* box, const QString& caption);
 
 class SlipWindow : public QWidget, public PickerCaller {
     Q_OBJECT
@@ -67,6 +71,8 @@ private:
     QLineEdit* addBox(const QString& name, bool number, bool negative = false, Decimal max = Limits::Money);
     // The value of a number box, or nullopt after its refusal was shown and focused.
     std::optional<Decimal> readBox(const QString& name, const QString& caption);
+    // The same without showing the refusal: for a rule that reports it in its own order.
+    Slips::Typed typed(const QString& name, const QString& caption) const;
     std::optional<Slips::Money> readMoney();
     void buildHeader();
     void buildLines();
@@ -79,8 +85,9 @@ private:
     void pickPartner();
     void pickGoods();
     bool linesOpen(const QString& message);
-    bool checkBeforeSave(bool checkOut);
-    bool moneyRulesKept(bool checkOut);
+    // The money boxes read once, when the slip may be saved; nullopt after a refusal was shown.
+    std::optional<Slips::Money> checkBeforeSave(bool checkOut);
+    std::optional<Slips::Money> moneyRulesKept(bool checkOut);
     void save(bool checkOut);
     void prepareNext(const QString& saved);
     void setMoneyZero();
@@ -95,7 +102,7 @@ private:
     QLabel* state_ = nullptr;
     DataGrid* grid_ = nullptr;
     qint64 headerId_ = 0;
-    QString matchedCode_;
+    std::optional<Catalogue::Goods> matched_;   // the goods the typed code found
     bool loading_ = false;
     bool closing_ = false;
     SlipExtras* extras_ = nullptr;

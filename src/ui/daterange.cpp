@@ -1,6 +1,7 @@
 #include "ui/daterange.h"
 
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QDateEdit>
 
 Sql::DateRange orderedRange(Sql::DateRange r, bool startMoved) {
@@ -28,4 +29,9 @@ void keepDatesOrdered(QDateEdit* from, QDateEdit* to) {
         if (QCalendarWidget* c = box->calendarWidget())
             QObject::connect(c, &QCalendarWidget::clicked, other, [order, start] { order(start); }, Qt::QueuedConnection);
     }
+}
+
+std::optional<Sql::DateRange> datesOf(const QCheckBox* dated, const QDateEdit* from, const QDateEdit* to) {
+    if (!dated || !dated->isChecked()) return std::nullopt;
+    return Sql::DateRange{from->date(), to->date()};
 }

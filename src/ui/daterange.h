@@ -11,3 +11,7 @@ Sql::DateRange orderedRange(Sql::DateRange range, bool startMoved);
 // Keeps the pair ordered when a date is typed (on leaving the box), picked in the calendar,
 // or set by the program.
 void keepDatesOrdered(QDateEdit* from, QDateEdit* to);
+
+class QCheckBox;
+// The range the boxes hold when the check box is ticked; nullopt otherwise.
+std::optional<Sql::DateRange> datesOf(const QCheckBox* dated, const QDateEdit* from, const QDateEdit* to);

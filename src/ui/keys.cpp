@@ -57,20 +57,21 @@ template <class T> T* widgetProp(QObject* o, const char* name) {
     return qobject_cast<T*>(o->property(name).value<QObject*>());
 }
 
+// One filter for the whole program: the window that acts on a key is the innermost one,
+// from the focus outwards, that declared its Esc and Enter buttons.
 class Filter : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* obj, QEvent* ev) override {
         if (ev->type() != QEvent::KeyPress) return false;
         auto* ke = static_cast<QKeyEvent*>(ev);
-        auto* window = qobject_cast<QWidget*>(parent());
-        if (!window) return false;
         QWidget* focus = QApplication::focusWidget();
-        if (!focus || obj != focus || !(window == focus || window->isAncestorOf(focus))) return false;
-        // Only the innermost installed window acts on a key.
-        for (QWidget* p = focus; p; p = p->parentWidget()) {
-            if (p == window) break;
-            if (p->property(EscProp).isValid() || p->property(EnterProp).isValid()) return false;
+        if (!focus || obj != focus) return false;
+        // Never past the focus's own window: a dialog that declared nothing leaves its keys alone.
+        QWidget* window = focus;
+        while (!window->property(EscProp).isValid() && !window->property(EnterProp).isValid()) {
+            if (window->isWindow() || !window->parentWidget()) return false;
+            window = window->parentWidget();
         }
         if (ke->key() == Qt::Key_Escape && ke->modifiers() == Qt::NoModifier) {
             if (auto* b = widgetProp<QAbstractButton>(window, EscProp)) {
@@ -116,11 +117,11 @@ void install(QWidget* window, QAbstractButton* escButton, QAbstractButton* enter
     window->setProperty(EscProp, QVariant::fromValue<QObject*>(escButton));
     window->setProperty(EnterProp, QVariant::fromValue<QObject*>(enterButton));
     window->setProperty(LastProp, QVariant::fromValue<QObject*>(lastBox));
-    if (!window->findChild<Filter*>(QStringLiteral("kxrKeyFilter"), Qt::FindDirectChildrenOnly)) {
-        auto* f = new Filter(window);
-        f->setObjectName(QStringLiteral("kxrKeyFilter"));
+    static QPointer<Filter> filter;
+    if (!filter) {
+        filter = new Filter(qApp);
         // The window sees keys before its controls do.
-        qApp->installEventFilter(f);
+        qApp->installEventFilter(filter);
     }
 }
 

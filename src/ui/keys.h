@@ -9,6 +9,9 @@
 
 class QAbstractButton;
 
+// Rules for a typed number being left: "-" alone → "0"; more than two decimals → "0.00".
+QString normaliseTypedNumber(const QString& text);
+
 namespace Keys {
 
 // Installs the shared key handling on a window: Esc presses `escButton`; Enter in an
@@ -67,6 +70,12 @@ public:
     // The value held within the box's range; nullopt when read() would refuse it.
     std::optional<::Decimal> value() const { return read(QString()).value; }
     ::Decimal valueOr(::Decimal fallback) const { return value().value_or(fallback); }
+    // The number typed as the box shows it once left (more than two decimals rounded), whatever
+    // the range, for rules that refuse out-of-range amounts with their own words; nullopt for
+    // text that is no number.
+    std::optional<::Decimal> typed() const { return ::Decimal::fromTyped(text()); }
+    // Shows the text as it shows once left.
+    void roundTyped() { setText(normaliseTypedNumber(text())); }
     // Shows a value: shortest form, or with `decimals` places.
     void setValue(::Decimal d, int decimals = -1) { setText(decimals < 0 ? d.toString() : d.toFixed(decimals)); }
 
@@ -81,6 +90,3 @@ private:
     int maxDigits_ = 0;
     ::Decimal max_ = Limits::Money;
 };
-
-// Rules for a typed number being left: "-" alone → "0"; more than two decimals → "0.00".
-QString normaliseTypedNumber(const QString& text);

@@ -38,21 +38,18 @@ qint64 goodsId(const QString& code, const QString& unit) {
     return TestDb::scalar("select id from sp where txm=? and dw=?", {code, unit}).toLongLong();
 }
 
-// Stands the money dataset of a side on the row of a slip.
-Dataset* moneyRowOf(const Payments::Side& side, const QString& dh) {
-    Dataset* ds = dm()->dataset(side.moneyDataset);
-    Payments::openPayments(side, ds, {});
-    const qint64 id = TestDb::scalar(QString("select id from %1 where dh=? and ly=''").arg(side.moneyTable), {dh}).toLongLong();
-    if (!ds->locateId(id)) qFatal("no money row of %s", qPrintable(dh));
-    return ds;
+// The money row of a slip (not the one its check-out wrote).
+qint64 moneyRowOf(const Payments::Side& side, const QString& dh) {
+    const QVariant id = TestDb::scalar(QString("select id from %1 where dh=? and ly=''").arg(side.moneyTable), {dh});
+    if (id.isNull()) qFatal("no money row of %s", qPrintable(dh));
+    return id.toLongLong();
 }
 
 void pay(const Payments::Side& side, const QString& dh, const char* amount) {
     const auto debt = Payments::findDebtSlip(side, dh);
     if (!debt) qFatal("no debt on %s", qPrintable(dh));
-    Dataset* ds = dm()->dataset(side.moneyDataset);
-    Payments::openPayments(side, ds, {});
-    if (Payments::savePayment(side, ds, {"2024-03-15", dh, debt->party, debt->debt.toString(), amount, "李四", {}}))
+    if (std::holds_alternative<Payments::Refusal>(
+            Payments::savePayment(side, {"2024-03-15", dh, debt->party, debt->debt, D(amount), "李四", {}})))
         qFatal("payment refused");
 }
 

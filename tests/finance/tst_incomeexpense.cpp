@@ -19,6 +19,28 @@ qint64 addRow(const QString& rq, const QString& lb, const QString& xm, const cha
     return TestDb::scalar("select max(id) from szfx").toLongLong();
 }
 
+Totals totalsOf(const Dataset* ds) { return {ds->sum("se"), ds->sum("ze")}; }
+
+// An entry as the dialog holds it, the amount as typed.
+Entry entry(const QString& date, const QString& kind, const QString& item, const QString& amount,
+            const QString& handler, const QString& remark = {}) {
+    return Entry{date, kind, item, Decimal::fromTyped(amount), handler, remark};
+}
+
+// Writes as the dialog does and shows the written row in the list.
+void write(Dataset* ds, const Entry& e, qint64 id = -1) {
+    const qint64 written = writeEntry(e, id);
+    if (id >= 0) ds->refreshRow(written);
+    else ds->adoptRow(written);
+    ds->locateId(written);
+}
+
+void addItem(Dataset* ds, const QString& kind, const QString& name) {
+    const qint64 id = IncomeExpense::addItem(kind, name);
+    if (!ds->isOpen()) ds->open(itemsQuery());
+    if (!ds->locateId(id)) ds->adoptRow(id);
+}
+
 QStringList shownItems(const Dataset* ds) {
     QStringList out;
     for (int r = 0; r < ds->recordCount(); ++r) out << ds->textAt(r, "xm");
@@ -30,8 +52,6 @@ QStringList shownItems(const Dataset* ds) {
 class TstIncomeExpense : public QObject {
     Q_OBJECT
 private slots:
-    void roundAmount_data();
-    void roundAmount();
     void checkEntry_data();
     void checkEntry();
     void writeEntry_data();
@@ -42,24 +62,6 @@ private slots:
     void items_data();
     void items();
 };
-
-void TstIncomeExpense::roundAmount_data() {
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("rounded");
-    QTest::newRow("three decimals, down") << "12.345" << "12.34";
-    QTest::newRow("three decimals, up") << "12.355" << "12.36";
-    QTest::newRow("half to even") << "0.125" << "0.12";
-    QTest::newRow("two decimals kept as typed") << "1.10" << "1.10";
-    QTest::newRow("one decimal") << "7.5" << "7.5";
-    QTest::newRow("whole") << "3" << "3";
-    QTest::newRow("not a number left alone") << "1.2.3x" << "1.2.3x";
-}
-
-void TstIncomeExpense::roundAmount() {
-    QFETCH(QString, typed);
-    QFETCH(QString, rounded);
-    QCOMPARE(roundAmountText(typed), rounded);
-}
 
 void TstIncomeExpense::checkEntry_data() {
     QTest::addColumn<QString>("kind");
@@ -94,7 +96,7 @@ void TstIncomeExpense::checkEntry() {
     QFETCH(QString, handler);
     QFETCH(QString, message);
     QFETCH(int, field);
-    const auto r = IncomeExpense::checkEntry(Entry{"2024-03-01", kind, item, amount, handler, {}});
+    const auto r = IncomeExpense::checkEntry(entry("2024-03-01", kind, item, amount, handler));
     QCOMPARE(r ? r->text : QString(), message);
     if (r) {
         QCOMPARE(int(r->field), field);
@@ -120,8 +122,8 @@ void TstIncomeExpense::writeEntry() {
     QFETCH(QString, ze);
     TestDb db;
     Dataset* ds = dm()->AQszfx1;
-    openDay(ds, QDate(2024, 3, 1));
-    IncomeExpense::writeEntry(ds, Entry{"2024-03-01", kind, "房租", amount, " 王五 ", "O'Brien 50%"});
+    ds->open(entriesOfDay(QDate(2024, 3, 1)));
+    write(ds, entry("2024-03-01", kind, "房租", amount, " 王五 ", "O'Brien 50%"));
     QCOMPARE(ds->recordCount(), 1);
     QCOMPARE(ds->text("se"), se);
     QCOMPARE(ds->text("ze"), ze);
@@ -141,17 +143,17 @@ void TstIncomeExpense::modifySwitchesKind() {
     const qint64 a = addRow("2024-03-01", "收入", "利息", "50", "0", "张三");
     const qint64 b = addRow("2024-03-01", "支出", "房租", "0", "30", "李四");
     Dataset* ds = dm()->AQszfx1;
-    openDay(ds, QDate(2024, 3, 1));
+    ds->open(entriesOfDay(QDate(2024, 3, 1)));
     ds->setRecNo(1);   // standing on the other row: the id decides
-    QCOMPARE(amountOfRow(*ds), D("30"));
-    IncomeExpense::writeEntry(ds, Entry{"2024-03-02", "支出", "利息", "50", "张三", {}}, a);
+    QCOMPARE(amountOf(ds->text("lb"), ds->dec("se"), ds->dec("ze")), D("30"));
+    write(ds, entry("2024-03-02", "支出", "利息", "50", "张三"), a);
     QCOMPARE(TestDb::count("szfx", "id=? and lb='支出' and se=0 and ze=? and rq='2024-03-02'",
                            {a, qlonglong(D("50").raw())}),
              1);
     QCOMPARE(TestDb::count("szfx", "id=? and ze=?", {b, qlonglong(D("30").raw())}), 1);
     QCOMPARE(totalsOf(ds).expense, D("80"));
     QCOMPARE(totalsOf(ds).income, Decimal());
-    QVERIFY_THROWS_EXCEPTION(Db::Error, IncomeExpense::writeEntry(ds, Entry{"2024-03-02", "支出", "x", "1", "y", {}}, 999));
+    QVERIFY_THROWS_EXCEPTION(Db::Error, write(ds, entry("2024-03-02", "支出", "x", "1", "y"), 999));
     QCOMPARE(TestDb::count("szfx"), 2);
 }
 
@@ -199,11 +201,9 @@ void TstIncomeExpense::queries() {
     f.item = item;
     f.handler = handler;
     f.kind = kind;
-    f.dated = !from.isEmpty();
-    f.from = QDate::fromString(from, Qt::ISODate);
-    f.to = QDate::fromString(to, Qt::ISODate);
+    if (!from.isEmpty()) f.dates = Sql::DateRange{QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate)};
     Dataset* ds = dm()->AQszfx1;
-    openEntries(ds, f);
+    ds->open(entriesQuery(f));
     QCOMPARE(shownItems(ds), expected);
     QCOMPARE(totalsOf(ds).balance(), D(qPrintable(balance)));
 }

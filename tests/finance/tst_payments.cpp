@@ -35,16 +35,44 @@ QString auditedSum(const Side& side, const QString& dh) {
         .toString();
 }
 
+// The boxes of the entry dialog: the debt as shown, the amount as typed.
 Payment pay(const QString& dh, const QString& party, const QString& debt, const QString& amount,
             const QString& handler = "李四") {
-    return Payment{"2024-03-15", dh, party, debt, amount, handler, "备注"};
+    return Payment{"2024-03-15", dh, party, Decimal::parseOrZero(debt), Decimal::fromTyped(amount), handler, "备注"};
 }
 
 Dataset* money(const Side& side) { return dm()->dataset(side.moneyDataset); }
 
+// Saves as the entry dialog does and shows the written row in the list: appended when
+// added, read again when modified.
+std::optional<Refusal> save(const Side& side, Dataset* ds, const Payment& p, qint64 id = -1) {
+    const auto saved = savePayment(side, p, id);
+    if (const auto* refusal = std::get_if<Refusal>(&saved)) return *refusal;
+    const qint64 written = std::get<qint64>(saved);
+    if (id < 0) {
+        ds->adoptRow(written);
+    } else {
+        ds->refreshRow(written);
+        ds->locateId(written);
+    }
+    return std::nullopt;
+}
+
+// Un-audit and delete of the list's current row, as the list does them.
+void unaudit(const Side& side, Dataset* ds) {
+    const qint64 id = ds->integer("id");
+    unauditPayment(side, id);
+    ds->refreshRow(id);
+}
+void remove(const Side& side, Dataset* ds) {
+    const qint64 id = ds->integer("id");
+    deletePayment(side, id);
+    ds->forgetRow(id);
+}
+
 // Opens the money dataset on every row and stands on the row with this id.
 void standOn(const Side& side, qint64 id) {
-    openPayments(side, money(side), {});
+    money(side)->open(paymentsQuery(side, {}));
     QVERIFY(money(side)->locateId(id));
 }
 
@@ -127,26 +155,26 @@ void TstPayments::paymentsMoveTheDebt() {
     slip(side, "D1", "甲", "100", "30");
     QCOMPARE(slipMoney(side, "D1"), QString("30 70"));
     Dataset* ds = money(side);
-    openPaymentsOf(side, ds, QDate(2024, 3, 15));
+    ds->open(paymentsOfDay(side, QDate(2024, 3, 15)));
 
-    QVERIFY(!savePayment(side, ds, pay("D1", "甲", "70", "50")));
+    QVERIFY(!save(side, ds, pay("D1", "甲", "70", "50")));
     QCOMPARE(slipMoney(side, "D1"), QString("80 20"));
     // More decimals than money has are rounded before the amount lands anywhere.
-    QVERIFY(!savePayment(side, ds, pay("D1", "甲", "20", "30.004")));
+    QVERIFY(!save(side, ds, pay("D1", "甲", "20", "30.004")));
     QCOMPARE(slipMoney(side, "D1"), QString("110 -10"));
     QCOMPARE(auditedSum(side, "D1"), QString("110"));
     QCOMPARE(shown(ds, "je"), (QStringList{"50", "30"}));
     QCOMPARE(shown(ds, "shbj"), (QStringList{"已审核", "已审核"}));
     QCOMPARE(shown(ds, side.partyField), (QStringList{"甲", "甲"}));
-    QCOMPARE(totalOf(ds, "je"), D("80"));
+    QCOMPARE(ds->sum("je"), D("80"));
     const qint64 second = ds->integer("id");
 
-    unauditPayment(side, ds);
+    unaudit(side, ds);
     QCOMPARE(slipMoney(side, "D1"), QString("80 20"));
     QCOMPARE(ds->text("shbj"), QString("未审核"));
     QCOMPARE(auditedSum(side, "D1"), QString("80"));
     try {
-        unauditPayment(side, ds);
+        unaudit(side, ds);
         QFAIL("un-audited twice");
     } catch (const Db::Error& e) {
         QCOMPARE(e.text(), AlreadyUnaudited);
@@ -154,7 +182,7 @@ void TstPayments::paymentsMoveTheDebt() {
     QCOMPARE(slipMoney(side, "D1"), QString("80 20"));
 
     // Modified to 20 and saved: audited again with its new amount; the slip is paid off.
-    QVERIFY(!savePayment(side, ds, pay("D1", "甲", "20", "20"), second));
+    QVERIFY(!save(side, ds, pay("D1", "甲", "20", "20"), second));
     QCOMPARE(slipMoney(side, "D1"), QString("100 0"));
     QCOMPARE(auditedSum(side, "D1"), QString("100"));
     QCOMPARE(TestDb::count(side.moneyTable), 3);   // the slip's own row and the two payments
@@ -163,7 +191,7 @@ void TstPayments::paymentsMoveTheDebt() {
 
     // A slip on which the other side owes: a negative payment clears it.
     slip(side, "D2", "乙", "-20", "0");
-    QVERIFY(!savePayment(side, ds, pay("D2", "乙", "-20", "-20")));
+    QVERIFY(!save(side, ds, pay("D2", "乙", "-20", "-20")));
     QCOMPARE(slipMoney(side, "D2"), QString("-20 0"));
 }
 
@@ -186,8 +214,8 @@ void TstPayments::lookUp() {
 
     // A number typed in lower case is stored as the slip has it, so the slip's un-audit finds it.
     Dataset* ds = money(side);
-    openPaymentsOf(side, ds, QDate(2024, 3, 15));
-    QVERIFY(!savePayment(side, ds, pay(prefix.toLower() + "20240310001", "甲'厂", "70", "10")));
+    ds->open(paymentsOfDay(side, QDate(2024, 3, 15)));
+    QVERIFY(!save(side, ds, pay(prefix.toLower() + "20240310001", "甲'厂", "70", "10")));
     QCOMPARE(ds->text("dh"), prefix + "20240310001");
     QCOMPARE(slipMoney(side, prefix + "20240310001"), QString("40 60"));
 }
@@ -198,26 +226,26 @@ void TstPayments::refusedWithoutWriting() {
     TestDb db;
     slip(side, "D1", "甲", "100", "30");
     Dataset* ds = money(side);
-    openPaymentsOf(side, ds, QDate(2024, 3, 15));
+    ds->open(paymentsOfDay(side, QDate(2024, 3, 15)));
     const qint64 rows = TestDb::count(side.moneyTable);
 
     // A field refusal.
-    auto refusal = savePayment(side, ds, pay("D1", "甲", "70", "0"));
+    auto refusal = save(side, ds, pay("D1", "甲", "70", "0"));
     QVERIFY(refusal);
     QCOMPARE(refusal->text, side.amountZero);
 
     // The slip was deleted after the look-up filled the boxes.
     slip(side, "D2", "乙", "50", "0");
     Slips::deleteSlip(Slips::kindDesc(purchase ? Slips::Kind::Purchase : Slips::Kind::Retail), "D2");
-    refusal = savePayment(side, ds, pay("D2", "乙", "50", "50"));
+    refusal = save(side, ds, pay("D2", "乙", "50", "50"));
     QVERIFY(refusal);
     QCOMPARE(refusal->text, SlipGone);
     QCOMPARE(int(refusal->field), int(Field::Number));
 
     // An audited row cannot be saved over: its amount would count twice.
-    QVERIFY(!savePayment(side, ds, pay("D1", "甲", "70", "10")));
+    QVERIFY(!save(side, ds, pay("D1", "甲", "70", "10")));
     const qint64 id = ds->integer("id");
-    refusal = savePayment(side, ds, pay("D1", "甲", "60", "25"), id);
+    refusal = save(side, ds, pay("D1", "甲", "60", "25"), id);
     QVERIFY(refusal);
     QCOMPARE(refusal->text, AuditedNoModify);
     QCOMPARE(TestDb::count(side.moneyTable), rows + 1);
@@ -232,19 +260,19 @@ void TstPayments::deleteAfterUnauditOnly() {
     TestDb db;
     slip(side, "D1", "甲", "100", "30");
     Dataset* ds = money(side);
-    openPaymentsOf(side, ds, QDate(2024, 3, 15));
-    QVERIFY(!savePayment(side, ds, pay("D1", "甲", "70", "50")));
+    ds->open(paymentsOfDay(side, QDate(2024, 3, 15)));
+    QVERIFY(!save(side, ds, pay("D1", "甲", "70", "50")));
     const qint64 id = ds->integer("id");
     standOn(side, id);
     try {
-        deletePayment(side, ds);
+        remove(side, ds);
         QFAIL("an audited payment was deleted");
     } catch (const Db::Error& e) {
         QCOMPARE(e.text(), AuditedNoDelete);
     }
     QCOMPARE(TestDb::count(side.moneyTable, "id=?", {id}), 1);
-    unauditPayment(side, ds);
-    deletePayment(side, ds);
+    unaudit(side, ds);
+    remove(side, ds);
     QCOMPARE(TestDb::count(side.moneyTable, "id=?", {id}), 0);
     QVERIFY(!ds->locateId(id));
     QCOMPARE(slipMoney(side, "D1"), QString("30 70"));
@@ -257,10 +285,10 @@ void TstPayments::slipGoneBeforeUnaudit() {
     TestDb db;
     slip(side, "D1", "甲", "100", "30");
     Dataset* ds = money(side);
-    openPaymentsOf(side, ds, QDate(2024, 3, 15));
-    QVERIFY(!savePayment(side, ds, pay("D1", "甲", "70", "50")));
+    ds->open(paymentsOfDay(side, QDate(2024, 3, 15)));
+    QVERIFY(!save(side, ds, pay("D1", "甲", "70", "50")));
     Slips::deleteSlip(Slips::kindDesc(Slips::Kind::Purchase), "D1");
-    unauditPayment(side, ds);
+    unaudit(side, ds);
     QCOMPARE(TestDb::scalar("select shbj from fkfx where id=?", {ds->integer("id")}).toString(), QString("未审核"));
     QCOMPARE(TestDb::count("cgglz"), 0);
 }
@@ -271,12 +299,12 @@ void TstPayments::failureRollsBack() {
     TestDb db;
     slip(side, "D1", "甲", "58", "50");
     Dataset* ds = money(side);
-    openPaymentsOf(side, ds, QDate(2024, 3, 15));
-    QVERIFY(!savePayment(side, ds, pay("D1", "甲", "8", "3")));
+    ds->open(paymentsOfDay(side, QDate(2024, 3, 15)));
+    QVERIFY(!save(side, ds, pay("D1", "甲", "8", "3")));
     TestDb::exec("create trigger stop_slip before update on xsglz begin select raise(abort, '磁盘已满'); end");
     const qint64 rows = TestDb::count("skfx");
     try {
-        savePayment(side, ds, pay("D1", "甲", "5", "5"));
+        save(side, ds, pay("D1", "甲", "5", "5"));
         QFAIL("saved although the slip could not be updated");
     } catch (const Db::Error& e) {
         QVERIFY(e.text().contains("磁盘已满"));
@@ -284,7 +312,7 @@ void TstPayments::failureRollsBack() {
     QCOMPARE(TestDb::count("skfx"), rows);
     QCOMPARE(shown(ds, "je"), QStringList{"3"});
     try {
-        unauditPayment(side, ds);
+        unaudit(side, ds);
         QFAIL("un-audited although the slip could not be updated");
     } catch (const Db::Error&) {
     }
@@ -325,9 +353,10 @@ void TstPayments::paymentQueries() {
     TestDb::exec(sql, {"2024-03-01", "CGD20240301002", "乙厂", R("-5"), "李四", "b", "已审核"});
     TestDb::exec(sql, {"2024-03-02", "CGD20240302001", "丙店", R("7"), "李四", "c", "未审核"});
     TestDb::exec(sql, {"2024-01-06", "CGD20240106001", "丁厂'50%", R("1"), "王五", "d", "已审核"});
-    PaymentFilter f{party, handler, number, audit, type, dated, QDate(2024, 2, 1), QDate(2024, 3, 31)};
+    PaymentFilter f{party, handler, number, audit, type, {}};
+    if (dated) f.dates = Sql::DateRange{QDate(2024, 2, 1), QDate(2024, 3, 31)};
     Dataset* ds = dm()->AQfkfx1;
-    openPayments(paymentSide(), ds, paymentConditions(paymentSide(), f));
+    ds->open(paymentsQuery(paymentSide(), f));
     QCOMPARE(shown(ds, "bz"), remarks);
 }
 
@@ -360,12 +389,13 @@ void TstPayments::debtQueries() {
     slip(side, "D5", "戊", "10", "0", false);
     TestDb::exec(QString("update %1 set rq='2024-04-01' where dh='D4'").arg(side.headerTable));
     Dataset* ds = dm()->dataset(side.headerDataset);
-    DebtFilter f{party, "", "", type, dated, QDate(2024, 3, 20), QDate(2024, 4, 30)};
-    openDebts(side, ds, debtConditions(side, f));
+    DebtFilter f{party, "", "", type, {}};
+    if (dated) f.dates = Sql::DateRange{QDate(2024, 3, 20), QDate(2024, 4, 30)};
+    ds->open(debtsQuery(side, f));
     QCOMPARE(shown(ds, "dh"), numbers);
 
     Dataset chooser("chooser");
-    openDebtSlips(side, &chooser, party, dated, f.from, f.to);
+    chooser.open(debtSlipsQuery(side, party, f.dates));
     QCOMPARE(shown(&chooser, "dh"), (type == 0 ? numbers : QStringList{"D1", "D2", "D4"}));
 }
 

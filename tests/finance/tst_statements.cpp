@@ -49,9 +49,9 @@ void pay(const SideCase& c, const QString& date, const QString& dh, const char* 
     const Payments::Side& side = *c.side;
     const auto debt = Payments::findDebtSlip(side, dh);
     QVERIFY2(debt, qPrintable(dh));
-    const auto refused = Payments::savePayment(
-        side, dm()->dataset(side.moneyDataset),
-        Payments::Payment{date, dh, debt->party, debt->debt.toString(), QString::fromUtf8(amount), "李四", {}});
+    const auto saved =
+        Payments::savePayment(side, Payments::Payment{date, dh, debt->party, debt->debt, D(amount), "李四", {}});
+    const auto* refused = std::get_if<Payments::Refusal>(&saved);
     QVERIFY2(!refused, refused ? qPrintable(refused->text) : "");
 }
 
@@ -198,9 +198,8 @@ void TstStatements::closingPerOperator() {
     savedSlip(Slips::Kind::Retail, "XSD20240315003", "散客", "1", "7", "7", true, li);
     pay(sideCase(false), "2024-03-15", "PFD20240315001", "20");
     pay(buy, "2024-03-15", "CGD20240315001", "40");
-    IncomeExpense::openDay(dm()->AQszfx1, QDate(2024, 3, 15));
     for (const auto& [kind, amount] : {std::pair{"收入", "15"}, std::pair{"支出", "5"}})
-        IncomeExpense::writeEntry(dm()->AQszfx1, {"2024-03-15", kind, "杂项", amount, "王五", {}});
+        IncomeExpense::writeEntry({"2024-03-15", kind, "杂项", D(amount), "王五", {}});
     Session::set("李四", true, true);
     pay(sideCase(false), "2024-03-16", "PFD20240315001", "1");
 

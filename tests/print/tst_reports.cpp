@@ -15,6 +15,9 @@ using namespace Print;
 
 namespace {
 
+// An amount as a window shows it, with the value it reads as.
+Figure figure(const QString& shown) { return {shown, Decimal::parseOrZero(shown)}; }
+
 const QString Shop = QStringLiteral("柯星便利店");
 
 // Fixture texts per field, cycled over the rows.
@@ -432,7 +435,7 @@ private slots:
         }
         f.setSlot("QRLjsr", "王小明");
         if (operatorShown) f.setSlot("QRLczy", "系统管理员");
-        setSlipTotals(f, "12", amount);
+        setSlipTotals(f, "12", figure(amount));
 
         const Document doc = f.document();
         QCOMPARE(doc.pages.size(), 1);
@@ -489,8 +492,8 @@ private slots:
         ReportForm& f = form("TFdyxsd1");
         f.reset();
         f.useVariant(0, Shop);
-        setSlipTotals(f, "1", receivable);
-        setSalesMoney(f, receivable, received);
+        setSlipTotals(f, "1", figure(receivable));
+        setSalesMoney(f, figure(receivable), figure(received));
         f.setSlot("QRLbz3", "谢谢惠顾，欢迎再来！");
         f.setSlot("QRLbz4", "地址：市南区香港中路 18 号  电话：0532-88776655");
         const Page page = f.document().pages[0];
@@ -532,8 +535,8 @@ private slots:
         f.useVariant(0, Shop);
         auto rows = fixtureRows({"txm", "ppgg", "dw", "sl", "jg", "je"}, 25);
         f.setRows(rows);
-        setSlipTotals(f, "25", "1000");
-        setSalesMoney(f, "1000", "1000");
+        setSlipTotals(f, "25", figure("1000"));
+        setSalesMoney(f, figure("1000"), figure("1000"));
         const Document doc = f.document();
         QVERIFY(doc.pages.size() >= 3);
         int next = 0;
@@ -598,7 +601,7 @@ private slots:
         f.setSlot("QRLbz", "结清三月货款");
         f.setSlot("QRLjsr", "王小明");
         f.setSlot("QRLczy", "系统管理员");
-        setVoucherAmount(f, amount);
+        setVoucherAmount(f, figure(amount));
         const Document doc = f.document();
         QCOMPARE(doc.pages.size(), 1);
         const Page& page = doc.pages[0];
@@ -649,8 +652,8 @@ private slots:
         slip.setSlot("QRLjsr", "王小明");
         slip.setSlot("QRLbz3", "谢谢惠顾，欢迎再来！");
         slip.setSlot("QRLbz4", "地址：市南区香港中路 18 号  电话：0532-88776655");
-        setSlipTotals(slip, "36", "247.80");
-        setSalesMoney(slip, "247.80", "200");
+        setSlipTotals(slip, "36", figure("247.80"));
+        setSalesMoney(slip, figure("247.80"), figure("200"));
         QVERIFY(writePdf(slip.document(), dir + "/report-slip.pdf"));
     }
 };

@@ -54,9 +54,7 @@ void sale(const QString& dh, const QString& date, const QString& code, const cha
 }
 
 void entry(const QString& date, const QString& kind, const char* amount) {
-    Dataset* ds = dm()->AQszfx1;
-    if (!ds->isOpen()) IncomeExpense::openDay(ds, QDate(2000, 1, 1));
-    IncomeExpense::writeEntry(ds, {date, kind, "杂项", amount, "王五", {}});
+    IncomeExpense::writeEntry({date, kind, "杂项", D(amount), "王五", {}});
 }
 
 // Sales with cents, returns and amounts whose costs round, over the turn of February and
@@ -84,11 +82,10 @@ Ledgers::Totals ledgerTotals(const QDate& from, const QDate& to) {
 
 IncomeExpense::Totals entriesTotals(const QDate& from, const QDate& to) {
     IncomeExpense::Filter f;
-    f.dated = true;
-    f.from = from;
-    f.to = to;
-    IncomeExpense::openEntries(dm()->AQszfx1, f);
-    return IncomeExpense::totalsOf(dm()->AQszfx1);
+    f.dates = Sql::DateRange{from, to};
+    Dataset* ds = dm()->AQszfx1;
+    ds->open(IncomeExpense::entriesQuery(f));
+    return {ds->sum("se"), ds->sum("ze")};
 }
 
 // The dates a row of the table covers, within the range asked for.
@@ -230,8 +227,8 @@ void TstProfit::overviewEqualsTables() {
     // The payables and receivables lists as they open.
     for (const Payments::Side* side : {&Payments::paymentSide(), &Payments::receiptSide()}) {
         Dataset* ds = dm()->dataset(side->headerDataset);
-        Payments::openDebts(*side, ds, Payments::debtConditions(*side, {}));
-        QCOMPARE(side->purchase ? d.payables : d.receivables, Payments::totalOf(ds, "qk"));
+        ds->open(Payments::debtsQuery(*side, {}));
+        QCOMPARE(side->purchase ? d.payables : d.receivables, ds->sum("qk"));
     }
     QCOMPARE(d.payables, D("50"));
     QCOMPARE(d.receivables, D("65"));

@@ -6,6 +6,7 @@
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
+#include "data/sql.h"
 #include "print/preview.h"
 #include "support/testkit.h"
 #include "ui/datagrid.h"
@@ -82,6 +83,7 @@ private slots:
     void queryConditions();
     void browseAndNavigate();
     void printsListAndSlip();
+    void browseUnderALargerFont();
 
 private:
     std::optional<Clock::Fixed> day_;
@@ -169,8 +171,8 @@ void TstSlipRecords::unauditWaitsForLaterPayments() {
     TestDb db;
     MsgScript msgs;
     slip(Kind::Purchase, "CGD20240310001", "华联", "10", "10", true, "40");
-    QVERIFY(!Payments::savePayment(Payments::paymentSide(), dm()->AQfkfx1,
-                                   {"2024-03-12", "CGD20240310001", "华联", "60", "25", "李会计", ""}));
+    QVERIFY(std::holds_alternative<qint64>(
+        Payments::savePayment(Payments::paymentSide(), {"2024-03-12", "CGD20240310001", "华联", D("60"), D("25"), "李会计", ""})));
     auto w = openList<TFcggl1>();
     DialogScript dialogs;
     dialogs.on<SlipQuery>([](SlipQuery& q) { q.queryButton()->click(); });
@@ -303,6 +305,27 @@ void TstSlipRecords::printsListAndSlip() {
     QVERIFY(texts.contains("柯星便利店销售单"));
     QVERIFY(texts.contains("欠款:"));
     QVERIFY(texts.contains("(大写)陆圆整"));
+    b->close();
+}
+
+// The desktop's font half as large again: the browse window's captions, boxes and stamp keep
+// their room.
+void TstSlipRecords::browseUnderALargerFont() {
+    TestDb db;
+    slip(Kind::Retail, "XSD20240310001", "张三", "2", "3", true, "1");
+    const QFont before = QApplication::font();
+    QFont larger = before;
+    larger.setPointSizeF(before.pointSizeF() * 1.5);
+    QApplication::setFont(larger);
+    auto w = openList<TFxsgl1>();
+    dm()->AQxsz1->open(Sql::Select("select * from xsglz"));
+    w->button("cd")->click();
+    SlipBrowse* b = openBrowse();
+    QApplication::setFont(before);
+    QVERIFY(b);
+    QVERIFY(QTest::qWaitForWindowExposed(b));
+    QCOMPARE(b->stateLabel()->text(), QString("已审核"));
+    QCOMPARE(clipped(b), QStringList());
     b->close();
 }
 

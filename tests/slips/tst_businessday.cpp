@@ -35,7 +35,7 @@ QString debt(const QString& table, const QString& dh) {
 }
 
 Payments::Payment pay(const QString& dh, const QString& party, const QString& owed, const QString& amount) {
-    return {"2024-03-15", dh, party, owed, amount, "王小明", ""};
+    return {"2024-03-15", dh, party, Decimal::parseOrZero(owed), Decimal::fromTyped(amount), "王小明", ""};
 }
 
 } // namespace
@@ -68,8 +68,8 @@ void TstBusinessDay::aDayAtTheShop() {
     const Payments::Side& payment = Payments::paymentSide();
     const Payments::Side& receipt = Payments::receiptSide();
     QCOMPARE(debt("cgglz", "CGD20240315001"), QString("8"));
-    QVERIFY(!Payments::savePayment(payment, dm()->AQfkfx1, pay("CGD20240315001", "华联批发部", "8", "8")));
-    QVERIFY(!Payments::savePayment(receipt, dm()->AQskfx1, pay("PFD20240315001", "张记", "5", "5")));
+    QVERIFY(std::holds_alternative<qint64>(Payments::savePayment(payment, pay("CGD20240315001", "华联批发部", "8", "8"))));
+    QVERIFY(std::holds_alternative<qint64>(Payments::savePayment(receipt, pay("PFD20240315001", "张记", "5", "5"))));
     QCOMPARE(debt("cgglz", "CGD20240315001"), QString("0"));
     QCOMPARE(debt("xsglz", "PFD20240315001"), QString("0"));
     QCOMPARE(TestDb::scalar("select sum(je) from fkfx").toLongLong(), D("78").raw());
@@ -86,9 +86,8 @@ void TstBusinessDay::aDayAtTheShop() {
     // slip's un-audit refuses while it counts); then the goods return, the ledger and the
     // check-out's receipt go, and the later receipt stays on record.
     QVERIFY_THROWS_EXCEPTION(Refused, unauditSlip(kindDesc(Kind::Wholesale), "PFD20240315001"));
-    Dataset* receipts = dm()->AQskfx1;
-    Payments::openPayments(receipt, receipts, {{"where dh=? and je=?", {"PFD20240315001", R("5")}}});
-    Payments::unauditPayment(receipt, receipts);
+    Payments::unauditPayment(
+        receipt, TestDb::scalar("select id from skfx where dh=? and je=?", {"PFD20240315001", R("5")}).toLongLong());
     unauditSlip(kindDesc(Kind::Wholesale), "PFD20240315001");
     QCOMPARE(stock(), QString("30 65.10 2.17"));
     QCOMPARE(TestDb::scalar("select group_concat(je||shbj) from skfx where dh='PFD20240315001'").toString(),

@@ -163,12 +163,6 @@ Header headerFor(const Slip& s, QRandomGenerator& rng, const QString& partner) {
     return h;
 }
 
-// The payments list standing on one row, as the operator selects it.
-Dataset* onPayment(const Payments::Side& side, const QVariant& id) {
-    Dataset* ds = dm()->dataset(side.moneyDataset);
-    Payments::openPayments(side, ds, {{QStringLiteral("where id=?"), {id}}});
-    return ds;
-}
 
 // The ids of a table's rows that a condition selects, in entry order.
 QList<qint64> ids(const QString& table, const QString& where, const QVariantList& values = {}) {
@@ -374,7 +368,7 @@ private:
             dh->clear();
             if (found.isEmpty()) return false;
             *dh = found[0][1].toString();
-            Payments::unauditPayment(side, onPayment(side, found[0][0]));
+            Payments::unauditPayment(side, found[0][0].toLongLong());
             return true;
         });
         add(QStringLiteral("un-audit the slip"), [dh, kind](QRandomGenerator&) {
@@ -396,9 +390,8 @@ private:
             const auto slip = Payments::findDebtSlip(side, owing[rng.bounded(int(owing.size()))][0].toString());
             const Decimal amount = rng.bounded(2) ? slip->debt : (slip->debt * dec("0.5")).round2();
             if (amount.isZero()) return false;
-            const Payments::Payment p{DayText, slip->number, slip->party, slip->debt.toString(), amount.toString(),
-                                      Handler, QStringLiteral("补款")};
-            return !Payments::savePayment(side, dm()->dataset(side.moneyDataset), p).has_value();
+            const Payments::Payment p{DayText, slip->number, slip->party, slip->debt, amount, Handler, QStringLiteral("补款")};
+            return std::holds_alternative<qint64>(Payments::savePayment(side, p));
         });
     }
 
@@ -409,9 +402,9 @@ private:
             const auto found = ids(side.moneyTable, QStringLiteral("ly='' and shbj=?"),
                                    {remove ? Payments::Unaudited : Payments::Audited});
             if (found.isEmpty()) return false;
-            Dataset* ds = onPayment(side, found[rng.bounded(int(found.size()))]);
-            if (remove) Payments::deletePayment(side, ds);
-            else Payments::unauditPayment(side, ds);
+            const qint64 id = found[rng.bounded(int(found.size()))];
+            if (remove) Payments::deletePayment(side, id);
+            else Payments::unauditPayment(side, id);
             return true;
         });
     }

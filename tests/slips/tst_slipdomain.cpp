@@ -101,6 +101,10 @@ private slots:
     void savedTotalsAreTheStoredLines();
     void recoveryPutsWorkingLinesBack();
     void overflowWritesNothing();
+    void makeLine_data();
+    void makeLine();
+    void workingLines_data();
+    void workingLines();
 
 private:
     std::optional<Clock::Fixed> day_;
@@ -466,12 +470,15 @@ void TstSlipDomain::unauditLeavesLaterPaymentsAlone() {
     TestDb db;
     const KindDesc& k = kindDesc(kind);
     const Payments::Side& side = k.sales() ? Payments::receiptSide() : Payments::paymentSide();
-    Dataset* money = dm()->dataset(side.moneyDataset);
     const QString dh = k.prefix + "20240315001";
     goods("KKKL", "可口可乐", "瓶", "50", "250", "5");
     line(k, dh, "KKKL", "可口可乐", "瓶", "10", "10", "dz", "5");
     const qint64 id = saveSlip(k, header(dh, "华联", "100", "0", "40"), true);
-    QVERIFY(!Payments::savePayment(side, money, {"2024-03-16", dh, "华联", "60", "25", "李会计", "补款"}));
+    const Payments::Payment later25{"2024-03-16", dh, "华联", D("60"), D("25"), "李会计", "补款"};
+    QVERIFY(std::holds_alternative<qint64>(Payments::savePayment(side, later25)));
+    auto laterId = [&] {
+        return TestDb::scalar(QString("select id from %1 where ly=''").arg(side.moneyTable)).toLongLong();
+    };
     const QString later = "2024-03-16|25|李会计|补款";
     auto laterRow = [&] {
         return TestDb::scalar(QString("select rq||'|'||(je/10000)||'|'||jsr||'|'||bz from %1 where ly=''").arg(side.moneyTable))
@@ -494,8 +501,7 @@ void TstSlipDomain::unauditLeavesLaterPaymentsAlone() {
     QCOMPARE(TestDb::count(side.moneyTable, "shbj='已审核'"), 2);
 
     // Un-audited there first, the slip goes back; the payment stays on record as it was entered.
-    Payments::openPayments(side, money, {{"where ly=''", {}}});
-    Payments::unauditPayment(side, money);
+    Payments::unauditPayment(side, laterId());
     unauditSlip(k, dh);
     QCOMPARE(laterRow(), later);
     QCOMPARE(TestDb::count(side.moneyTable), 1);
@@ -507,9 +513,7 @@ void TstSlipDomain::unauditLeavesLaterPaymentsAlone() {
     QCOMPARE(laterRow(), later);
     QCOMPARE(TestDb::count(side.moneyTable, "ly='结单' and shbj='已审核'"), 1);
     QCOMPARE(paidAndDebt(), QString("40/60"));
-    Payments::openPayments(side, money, {{"where ly=''", {}}});
-    QVERIFY(!Payments::savePayment(side, money, {"2024-03-16", dh, "华联", "60", "25", "李会计", "补款"},
-                                   money->integer("id")));
+    QVERIFY(std::holds_alternative<qint64>(Payments::savePayment(side, later25, laterId())));
     QCOMPARE(paidAndDebt(), QString("65/35"));
     QCOMPARE(TestDb::scalar(QString("select sum(je)/10000 from %1 where shbj='已审核'").arg(side.moneyTable)).toInt(), 65);
     QCOMPARE(TestDb::count(side.moneyTable), 2);
@@ -579,6 +583,105 @@ void TstSlipDomain::overflowWritesNothing() {
     QCOMPARE(TestDb::count("xsglz") + TestDb::count("xsfx") + TestDb::count("skfx"), 0);
     QCOMPARE(stockOf("KKKL"), QString("1 1.00 1.00"));
     QCOMPARE(TestDb::count("xsglc", "bj='dz'"), 2);
+}
+
+// A line from the entry row, for each kind: what it refuses first, and what it stores.
+void TstSlipDomain::makeLine_data() {
+    QTest::addColumn<Slips::Kind>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("quantity");   // "x": the box refused it
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("expected");   // "refusal|box" or "sl jg je cbje maoli"
+    const QString goods = QString::number(int(LineBox::Goods)), qty = QString::number(int(LineBox::Quantity)),
+                  price = QString::number(int(LineBox::Price));
+    for (Kind k : {Kind::Purchase, Kind::Retail, Kind::Wholesale, Kind::Movement}) {
+        const QString n = kindDesc(k).prefix + ": ";
+        const bool sales = kindDesc(k).sales();
+        QTest::newRow(qPrintable(n + "name first")) << k << " " << "x" << "x" << "商品不可为空！|" + goods;
+        QTest::newRow(qPrintable(n + "quantity no number")) << k << "可乐" << "x" << "x" << "数量必须是数字！|" + qty;
+        QTest::newRow(qPrintable(n + "quantity zero before price")) << k << "可乐" << "0" << "x" << "数量不可为零！|" + qty;
+        QTest::newRow(qPrintable(n + "price no number")) << k << "可乐" << "3" << "x" << "单价必须是数字！|" + price;
+        QTest::newRow(qPrintable(n + "amount to cents"))
+            << k << "可乐" << "3" << "2.345" << (sales ? "3 2.345 7.04 6.15 0.89" : "3 2.345 7.04 0 0");
+        QTest::newRow(qPrintable(n + "return")) << k << "可乐" << "-2" << "2.5" << (sales ? "-2 2.5 -5 -4.1 -0.9" : "-2 2.5 -5 0 0");
+        QTest::newRow(qPrintable(n + "product overflows"))
+            << k << "可乐" << "900000000000000" << "100" << "数值超出范围！|" + qty;
+    }
+}
+
+void TstSlipDomain::makeLine() {
+    QFETCH(Slips::Kind, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, quantity);
+    QFETCH(QString, price);
+    QFETCH(QString, expected);
+    auto typed = [](const QString& text, const QString& caption) {
+        return text == "x" ? Typed{std::nullopt, caption + "必须是数字！"} : Typed{Decimal::parse(text), {}};
+    };
+    const auto made = Slips::makeLine(kindDesc(kind), {"KKKL", name, "瓶", typed(quantity, "数量"), typed(price, "单价"), D("2.05")});
+    if (const auto* r = std::get_if<LineRefusal>(&made)) {
+        QCOMPARE(r->text + "|" + QString::number(int(r->box)), expected);
+        return;
+    }
+    const Line& l = std::get<Line>(made);
+    QCOMPARE(QStringList({l.quantity.toString(), l.price.toString(), l.amount.toString(), l.cost.toString(),
+                          l.profit.toString()})
+                 .join(' '),
+             expected);
+    QCOMPARE(l.code + l.name + l.unit, QString("KKKL可乐瓶"));
+}
+
+// Working lines as the window adds, deletes and edits them, with the slip's totals after each.
+void TstSlipDomain::workingLines_data() {
+    QTest::addColumn<bool>("takenUp");   // the slip was hung and taken up again
+    QTest::addColumn<QString>("which");  // "saved" or "added"
+    QTest::addColumn<int>("gone");       // LineGone
+    QTest::addColumn<QString>("afterDelete");    // "hjsl hjje" of the lines on screen
+    QTest::addColumn<QString>("afterDiscard");   // after the window closes without saving
+    QTest::newRow("saved line of a taken-up slip: marked") << true << "saved" << int(LineGone::Marked) << "2 10" << "2 11";
+    QTest::newRow("line added since: gone") << true << "added" << int(LineGone::Deleted) << "2 11" << "2 11";
+    QTest::newRow("line of a new slip: gone") << false << "saved" << int(LineGone::Deleted) << "2 10" << "1 6";
+}
+
+void TstSlipDomain::workingLines() {
+    QFETCH(bool, takenUp);
+    QFETCH(QString, which);
+    QFETCH(int, gone);
+    QFETCH(QString, afterDelete);
+    QFETCH(QString, afterDiscard);
+    TestDb db;
+    const KindDesc& k = retail();
+    const QString dh = "XSD20240315001";
+    line(k, dh, "A", "可乐", "瓶", "1", "6", "yz", "4");
+    line(k, dh, "B", "雪碧", "瓶", "1", "5", "yz", "3");
+    if (takenUp) saveSlip(k, header(dh, "张三", "11"), false);
+    auto made = Slips::makeLine(k, {"C", "芬达", "瓶", {D("1"), {}}, {D("4"), {}}, D("3")});
+    const qint64 added = addWorkingLine(k, dh, std::get<Line>(made));
+    const qint64 saved = TestDb::scalar("select id from xsglc where txm='B'").toLongLong();
+    auto totals = [&] {
+        const Totals t = lineTotals(k, dh);
+        return t.quantity.toString() + " " + t.total.toString();
+    };
+    QCOMPARE(totals(), QString("3 15"));
+
+    QCOMPARE(int(deleteWorkingLine(k, which == "saved" ? saved : added, takenUp)), gone);
+    QCOMPARE(totals(), afterDelete);
+    discardLines(k, dh);
+    QCOMPARE(totals(), afterDiscard);
+
+    // An edit keeps the line's own unit cost, whatever the goods cost now.
+    const qint64 first = TestDb::scalar("select id from xsglc where txm='A'").toLongLong();
+    TestDb::exec("insert into sp (lb, txm, ppgg, dw, kcjg) values ('饮料', 'A', '可乐', '瓶', ?)", {R("9")});
+    const auto edited = editedLine(k, first, {D("2"), {}}, {D("6.5"), {}});
+    const Line& l = std::get<Line>(edited);
+    editWorkingLine(k, first, l);
+    QCOMPARE(TestDb::scalar("select group_concat((sl/10000)||' '||(je/10000.0)||' '||(cbjg/10000)||' '||(cbje/10000)||' '||"
+                            "(maoli/10000)) from xsglc where id=?",
+                            {first})
+                 .toString(),
+             QString("2 13.0 4 8 5"));
+    const auto refused = editedLine(k, first, {D("0"), {}}, {D("1"), {}});
+    QCOMPARE(std::get<LineRefusal>(refused).text, QString("数量不可为零！"));
 }
 
 QTEST_MAIN(TstSlipDomain)

@@ -135,6 +135,9 @@ private slots:
     void oversizedStoredLinesDoNotStopTheWindow();
     void screenshot();
     void opensFromTheMenu();
+    void functionKeysStayInTheirWindow();
+    void largerFontClipsNothing_data();
+    void largerFontClipsNothing();
 
 private:
     std::optional<Clock::Fixed> day_;
@@ -888,6 +891,56 @@ void TstSlipWindow::opensFromTheMenu() {
     QTRY_VERIFY(!Mdi::find("TFtjpfd1"));
     QCOMPARE(TestDb::scalar("select group_concat(dh) from xsglc").toString(), QString("XSD20240315001"));
     Mdi::setArea(nullptr);
+}
+
+// F8 is the slip window's: pressed in the goods picker beside it, it checks nothing out.
+void TstSlipWindow::functionKeysStayInTheirWindow() {
+    TestDb db;
+    MsgScript msgs;
+    shelf();
+    auto w = openSlip(Kind::Retail);
+    fillHeader(*w, "张三");
+    scan(*w, "KKKL", "2");
+    w->findChild<QToolButton*>("xzsp")->click();
+    TFsp2* picker = TFsp2::instance();
+    QVERIFY(picker);
+    QApplication::setActiveWindow(picker->window());
+    picker->grid()->setFocus();
+    pressKey(picker->grid(), Qt::Key_F8);
+    QCOMPARE(TestDb::count("xsglz"), 0);
+    QCOMPARE(msgs.texts(), QStringList());
+    TFsp2::closeOpen();
+
+    QApplication::setActiveWindow(w.get());
+    w->grid()->setFocus();
+    pressKey(w->grid(), Qt::Key_F8);
+    QCOMPARE(msgs.texts(), QStringList());
+    QCOMPARE(TestDb::count("xsglz", "shbj='已审核'"), 1);
+}
+
+void TstSlipWindow::largerFontClipsNothing_data() {
+    QTest::addColumn<Slips::Kind>("kind");
+    QTest::newRow("purchase") << Kind::Purchase;
+    QTest::newRow("retail") << Kind::Retail;
+    QTest::newRow("wholesale") << Kind::Wholesale;
+    QTest::newRow("movement") << Kind::Movement;
+}
+
+// The desktop's font half as large again: every caption, button and box keeps its room.
+void TstSlipWindow::largerFontClipsNothing() {
+    QFETCH(Slips::Kind, kind);
+    TestDb db;
+    const QFont before = QApplication::font();
+    QFont larger = before;
+    larger.setPointSizeF(before.pointSizeF() * 1.5);
+    QApplication::setFont(larger);
+    auto w = openSlip(kind);
+    QApplication::setFont(before);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    // The date box is measured as a whole; the edit inside it is the box's own affair.
+    const QStringList cut = clipped(w.get()).filter(QRegularExpression("^(?!qt_spinbox_lineedit)"));
+    QCOMPARE(cut, QStringList());
+    QVERIFY(w->dateBox()->width() >= w->dateBox()->minimumSizeHint().width());
 }
 
 QTEST_MAIN(TstSlipWindow)

@@ -75,6 +75,32 @@ private slots:
         QCOMPARE(f.closed, 1);
     }
 
+    // Esc belongs to the innermost window that declared its buttons, and never to the window
+    // behind a dialog that declared none.
+    void escGoesToTheInnermostWindow() {
+        Form f;
+        QWidget inner(&f.w);
+        auto* box = new QLineEdit(&inner);
+        auto* innerClose = new QPushButton("关闭", &inner);
+        int innerClosed = 0;
+        QObject::connect(innerClose, &QPushButton::clicked, [&] { ++innerClosed; });
+        Keys::install(&inner, innerClose);
+        f.w.layout()->addWidget(&inner);
+        box->setFocus();
+        pressKey(box, Qt::Key_Escape);
+        QCOMPARE(innerClosed, 1);
+        QCOMPARE(f.closed, 0);
+
+        QDialog plain(&f.w);
+        auto* other = new QLineEdit(&plain);
+        plain.show();
+        QApplication::setActiveWindow(&plain);
+        other->setFocus();
+        pressKey(other, Qt::Key_Escape);
+        QCOMPARE(f.closed, 0);
+        QCOMPARE(innerClosed, 1);
+    }
+
     void numberBoxFilters_data() {
         QTest::addColumn<bool>("negative");
         QTest::addColumn<QString>("typed");
