@@ -390,6 +390,8 @@ void SlipWindow::openLines(bool working) {
     lines_->add(QStringLiteral("SELECT * FROM %1").arg(kind_.lineTable));
     lines_->add(QStringLiteral("where dh=?"), {slipNumber()});
     lines_->add(working ? QStringLiteral("and bj='dz'") : QStringLiteral("and bj<>'ds'"));
+    // Working lines of this window only: another PC may work under the same proposed number.
+    lines_->add(QStringLiteral("and (bj='yz' or hh=?)"), {lineOwner(kind_)});
     lines_->add(QStringLiteral("order by id"));
     lines_->open();
 }
@@ -491,6 +493,7 @@ void SlipWindow::addLine() {
         lines_->append();
         lines_->setText(QStringLiteral("dh"), slipNumber());
         lines_->setText(QStringLiteral("bj"), QStringLiteral("dz"));
+        lines_->setText(QStringLiteral("hh"), lineOwner(kind_));
         lines_->setText(QStringLiteral("txm"), matchedCode_.isEmpty() ? box("txm")->text() : matchedCode_);
         lines_->setText(QStringLiteral("ppgg"), box("ppgg")->text());
         lines_->setText(QStringLiteral("dw"), box("dw")->text());
@@ -528,6 +531,7 @@ void SlipWindow::deleteLine() {
         if (editMode() && lines_->text(QStringLiteral("bj")) == QLatin1String("yz")) {
             lines_->edit();
             lines_->setText(QStringLiteral("bj"), QStringLiteral("ds"));
+            lines_->setText(QStringLiteral("hh"), lineOwner(kind_));
             lines_->post();
             openLines(false);
         } else {
@@ -617,7 +621,7 @@ void SlipWindow::discardWorkingLines() {
     const QString number = slipNumber();
     if (number.isEmpty()) return;
     try {
-        discardLines(kind_, number);
+        discardLines(kind_, number, lineOwner(kind_));
     } catch (const Db::Error&) {
         // The connection is gone: nothing can be discarded, and nothing is lost by that.
     }
@@ -734,6 +738,7 @@ void SlipWindow::save(bool checkOut) {
     h.handler = box("jsr")->text();
     h.remark = box("bz")->text();
     h.maker = Session::operatorName();
+    h.owner = lineOwner(kind_);
     if (kind_.money()) {
         const std::optional<Money> m = readMoney();
         if (!m) return;
@@ -742,7 +747,7 @@ void SlipWindow::save(bool checkOut) {
     }
     const bool wasEdit = editMode();
     try {
-        saveSlip(kind_, h, checkOut, wasEdit ? headerId_ : 0);
+        saveSlip(kind_, h, checkOut, wasEdit ? headerId_ : 0, &h.number);
     } catch (const Refused& e) {
         Msg::info(e.text(), this);
         return;

@@ -273,7 +273,7 @@ void TstPayments::failureRollsBack() {
     Dataset* ds = money(side);
     openPaymentsOf(side, ds, QDate(2024, 3, 15));
     QVERIFY(!savePayment(side, ds, pay("D1", "甲", "8", "3")));
-    TestDb::exec("create trigger stop_slip before update on xsglz begin select raise(abort, '磁盘已满'); end");
+    TestDb::failUpdates("xsglz", "磁盘已满");
     const qint64 rows = TestDb::count("skfx");
     try {
         savePayment(side, ds, pay("D1", "甲", "5", "5"));
