@@ -7,6 +7,7 @@
 #include "slips/slipdomain.h"
 #include "ui/resources.h"
 #include "ui/msg.h"
+#include "ui/windows.h"
 
 #include <QApplication>
 #include <QFont>
@@ -41,9 +42,15 @@ void initApplication(QApplication& app) {
 
 TFmain1* createMain() {
     // Installed, the first run seeds the user's data folder from the delivered copies.
-    if (!Db::prepareDataFolder() || !DM1::create()) {
-        Msg::error(DM1::StartupError);
-        return nullptr;
+    QString why;
+    while (!Db::prepareDataFolder() || !DM1::create(&why)) {
+        // On the shop server the reason is the server's, mended in the connection settings.
+        if (!Db::onServer()) {
+            Msg::error(DM1::StartupError);
+            return nullptr;
+        }
+        if (!Msg::ask(QStringLiteral("无法连接数据库服务器：%1\n是否修改数据库连接设置？").arg(why))) return nullptr;
+        Windows::open(QStringLiteral("TFsjklj1"));
     }
     // After a crash, slips come back as if their windows had been closed.
     try {

@@ -1,8 +1,11 @@
 #include "data/db.h"
 #include "data/clock.h"
 #include "data/collation.h"
+#include "data/dialect.h"
 #include "data/engine.h"
 #include "data/password.h"
+#include "data/pgmaintenance.h"
+#include "data/postgres.h"
 #include "data/schema.h"
 #include "data/samefile.h"
 #include "data/sql.h"
@@ -26,6 +29,9 @@ namespace {
 const QString ConnName = QStringLiteral("ADOC1");
 int g_txDepth = 0;
 bool g_txFailed = false;
+Dialect::Engine g_engine = Dialect::Engine::Sqlite;
+
+QString forEngine(const QString& sql) { return Dialect::statement(sql, g_engine); }
 std::vector<std::function<void()>> g_closeCallbacks;
 
 int pinyinCompare(void*, int la, const void* a, int lb, const void* b) {
@@ -144,25 +150,41 @@ bool upgradeOpenFile(QString* why) {
     return true;
 }
 
+// An engine error (Duplicate for a UNIQUE refusal); Cancelled when the watch stopped the statement.
+[[noreturn]] void fail(const QSqlQuery& q, const Watch* w = nullptr) {
+    if (w && w->stopped()) throw Cancelled{};
+    if (Dialect::isUniqueViolation(q.lastError())) throw Duplicate(Dialect::errorText(q.lastError()));
+    throw Error(Dialect::errorText(q.lastError()));
+}
+
 QSqlQuery run(const QString& sql, const QVariantList& values, bool forwardOnly = false) {
     QSqlQuery q(connection());
     q.setForwardOnly(forwardOnly);
-    if (!q.prepare(sql)) throw Error(q.lastError().text());
+    if (!q.prepare(forEngine(sql))) fail(q);
     for (const QVariant& v : values) q.addBindValue(v);
-    if (!q.exec()) throw Error(q.lastError().text());
+    if (!q.exec()) fail(q);
     return q;
 }
 
-// An engine error; Cancelled when the watch stopped the statement.
-[[noreturn]] void fail(const QSqlQuery& q, const Watch* w) {
-    if (w && w->stopped()) throw Cancelled{};
-    throw Error(q.lastError().text());
+// A statement the server cannot prepare (SAVEPOINT, VACUUM), run as it is.
+void runDirect(const QString& sql) {
+    QSqlQuery q(connection());
+    if (!q.exec(sql)) fail(q);
 }
 
 } // namespace
 
 bool open(QString* why) {
     if (isOpen()) return true;
+    // A connection of the other engine from before (tests switch) goes first.
+    if (QSqlDatabase::contains(ConnName)
+        && (QSqlDatabase::database(ConnName, false).driverName() == QLatin1String("QPSQL")) != Server::configured())
+        QSqlDatabase::removeDatabase(ConnName);
+    if (Server::configured()) {
+        g_engine = Dialect::Engine::Postgres;
+        return Pg::openShop(ConnName, why);
+    }
+    g_engine = Dialect::Engine::Sqlite;
     if (!inspect(databasePath(), false, why, true)) return false;
     QSqlDatabase db = QSqlDatabase::contains(ConnName) ? QSqlDatabase::database(ConnName, false)
                                                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnName);
@@ -211,8 +233,27 @@ QSqlDatabase connection() {
 
 sqlite3* handle() { return handleOf(connection()); }
 
+QString ownerToken() {
+    static const QString token = QUuid::createUuid().toString(QUuid::Id128).left(16);
+    return token;
+}
+
+QString ownerElsewhere(const QString& column) {
+    if (!onServer()) return QStringLiteral("0<>0");
+    return QStringLiteral("exists (select 1 from pg_stat_activity a where a.pid<>pg_backend_pid() "
+                          "and a.datname=current_database() and a.application_name collate \"C\"='%1'||split_part(%2,'/',1))")
+        .arg(Pg::sessionName(QString()), column);
+}
+
+bool onServer() { return isOpen() ? g_engine == Dialect::Engine::Postgres : Server::configured(); }
+
 Watch::Watch(const Progress& p) : p_(p) {
     if (!p_.tick) return;
+    if (g_engine == Dialect::Engine::Postgres) {
+        // The server runs a statement to its end: the tick comes once before it and then as its rows arrive.
+        if (!p_.tick()) stopped_ = true;
+        return;
+    }
     h_ = handle();
     if (h_) sqlite3_progress_handler(h_, std::max(1, p_.every), &Watch::call, this);
 }
@@ -283,6 +324,7 @@ bool createDatabase(const QString& path, const QString& adminPassword, QString* 
 struct Rows::State {
     QSqlQuery q;
     std::unique_ptr<Watch> watch;   // declared after the query: removed before it goes
+    QList<int> types;               // of the columns (the server's), read once
 };
 
 Rows::Rows(std::unique_ptr<State> s) : s_(std::move(s)) {}
@@ -291,6 +333,9 @@ Rows& Rows::operator=(Rows&&) noexcept = default;
 Rows::~Rows() = default;
 
 bool Rows::next() {
+    // Rows arriving from a server: the watch's tick may stop them between two.
+    if (s_->watch && g_engine == Dialect::Engine::Postgres) s_->watch->rowArrived();
+    if (s_->watch && s_->watch->stopped()) throw Cancelled{};
     if (s_->q.next()) return true;
     if (s_->q.lastError().isValid()) fail(s_->q, s_->watch.get());
     return false;
@@ -298,18 +343,26 @@ bool Rows::next() {
 
 int Rows::columns() const { return s_->q.record().count(); }
 QString Rows::name(int column) const { return s_->q.record().fieldName(column); }
-QVariant Rows::value(int column) const { return s_->q.value(column); }
+QVariant Rows::value(int column) const {
+    if (g_engine == Dialect::Engine::Sqlite) return s_->q.value(column);
+    if (s_->types.isEmpty()) {
+        const QSqlRecord r = s_->q.record();
+        for (int i = 0; i < r.count(); ++i) s_->types << r.field(i).typeID();
+    }
+    return Dialect::value(s_->q.value(column), s_->types.value(column));
+}
 bool Rows::isNull(int column) const { return s_->q.isNull(column); }
 QString Rows::text(int column) const { return s_->q.value(column).toString(); }
-Decimal Rows::dec(int column) const { return Decimal::fromRaw(s_->q.value(column).toLongLong()); }
-qint64 Rows::integer(int column) const { return s_->q.value(column).toLongLong(); }
+Decimal Rows::dec(int column) const { return Decimal::fromRaw(value(column).toLongLong()); }
+qint64 Rows::integer(int column) const { return value(column).toLongLong(); }
 
 Rows query(const QString& sql, const QVariantList& values, const Progress& progress) {
     auto s = std::make_unique<Rows::State>();
     s->q = QSqlQuery(connection());
     s->q.setForwardOnly(true);
     if (progress.tick) s->watch = std::make_unique<Watch>(progress);
-    if (!s->q.prepare(sql)) fail(s->q, s->watch.get());
+    if (s->watch && s->watch->stopped()) throw Cancelled{};
+    if (!s->q.prepare(forEngine(sql))) fail(s->q, s->watch.get());
     for (const QVariant& v : values) s->q.addBindValue(v);
     if (!s->q.exec()) fail(s->q, s->watch.get());
     return Rows(std::move(s));
@@ -321,7 +374,7 @@ Rows query(const Sql::Select& select, const Progress& progress) {
 
 Prepared::Prepared(const QString& sql) : s_(std::make_unique<Rows::State>()) {
     s_->q = QSqlQuery(connection());
-    if (!s_->q.prepare(sql)) fail(s_->q, nullptr);
+    if (!s_->q.prepare(forEngine(sql))) fail(s_->q, nullptr);
 }
 
 Prepared::~Prepared() = default;
@@ -337,13 +390,15 @@ int exec(const QString& sql, const QVariantList& values) {
 }
 
 qint64 insert(const QString& sql, const QVariantList& values) {
+    if (g_engine == Dialect::Engine::Postgres) return scalar(Dialect::insertReturningId(sql, g_engine), values).toLongLong();
     QSqlQuery q = run(sql, values);
     return q.lastInsertId().toLongLong();
 }
 
 QVariant scalar(const QString& sql, const QVariantList& values) {
     QSqlQuery q = run(sql, values);
-    return q.next() ? q.value(0) : QVariant();
+    if (!q.next()) return {};
+    return g_engine == Dialect::Engine::Postgres ? Dialect::value(q.value(0), q.record().field(0).typeID()) : q.value(0);
 }
 
 bool exists(const QString& sql, const QVariantList& values) {
@@ -353,6 +408,7 @@ bool exists(const QString& sql, const QVariantList& values) {
 
 bool backupTo(const QString& path, QString* why) {
     auto fail = [&](const QString& w) { if (why) *why = w; return false; };
+    if (onServer()) return Pg::dump(path, why);
     // Written over the live file, the copy would destroy what it copies.
     if (isDatabaseFile(path) || isDatabaseFile(path + QStringLiteral(".part")))
         return fail(QStringLiteral("备份文件不可是数据库文件本身"));
@@ -393,11 +449,38 @@ bool backupTo(const QString& path, QString* why) {
     return true;
 }
 
+Savepoint::Savepoint() {
+    static qint64 serial = 0;
+    if (g_txDepth == 0) throw Error(QStringLiteral("保存点只能用在事务之中"));
+    name_ = QStringLiteral("kxr_%1").arg(++serial);
+    runDirect(QStringLiteral("SAVEPOINT ") + name_);
+}
+
+Savepoint::~Savepoint() {
+    if (done_ || !isOpen()) return;
+    try {
+        runDirect(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name_);
+        runDirect(QStringLiteral("RELEASE SAVEPOINT ") + name_);
+    } catch (const Error&) {
+        // The transaction is gone with the connection: its rollback undid this step too.
+    }
+}
+
+void Savepoint::release() {
+    if (done_) return;
+    done_ = true;
+    runDirect(QStringLiteral("RELEASE SAVEPOINT ") + name_);
+}
+
 Transaction::Transaction() {
     if (g_txDepth == 0) {
-        if (!connection().transaction()) throw Error(connection().lastError().text());
+        if (!connection().transaction()) throw Error(Dialect::errorText(connection().lastError()));
         outer_ = true;
         g_txFailed = false;
+    } else {
+        // A refused inner step leaves the outer transaction usable (PostgreSQL refuses every
+        // statement after a failed one), and still fails its commit.
+        step_ = std::make_unique<Savepoint>();
     }
     ++g_txDepth;
 }
@@ -405,6 +488,7 @@ Transaction::Transaction() {
 Transaction::~Transaction() {
     if (!done_) {
         g_txFailed = true;
+        step_.reset();
         if (g_txDepth > 0) --g_txDepth;
         if (outer_ && isOpen()) connection().rollback();
     }
@@ -414,13 +498,14 @@ void Transaction::commit() {
     if (done_) return;
     done_ = true;
     if (g_txDepth > 0) --g_txDepth;
+    if (step_) step_->release();
     if (!outer_) return;
     if (g_txFailed) {
         connection().rollback();
         throw Error(QStringLiteral("操作未完成，数据已恢复原状"));
     }
     if (!connection().commit()) {
-        QString e = connection().lastError().text();
+        QString e = Dialect::errorText(connection().lastError());
         connection().rollback();
         throw Error(e);
     }

@@ -43,10 +43,22 @@ void setUpgradeFolder(const QString& folder);    // tests: upgrades from this fo
 // Decimal columns are declared with the type FIXED4 INTEGER; true for such a column name.
 bool isDecimalColumn(const QString& name);
 
-// Opens the connection on databasePath(); false with a reason when the file is missing,
-// not SQLite, not ours, of a newer schema or unreadable. A file of an older schema is first
-// copied into the backup folder, then upgraded in place in one transaction.
+// Opens the connection: on the shop server when the connection file (Server) exists, else on
+// databasePath(). False with a reason when the file is missing, not SQLite, not ours, of a
+// newer schema or unreadable, or the server cannot be reached or holds no shop of this
+// schema. A file of an older schema is first copied into the backup folder, then upgraded in
+// place in one transaction; a server database of an older schema is upgraded in one transaction.
 bool open(QString* why = nullptr);
+// The open (else the configured) database is the shop server's.
+bool onServer();
+
+// Working rows carry their owner: this program's token (the same for its whole run), then "/"
+// and the window's own part.
+QString ownerToken();
+// An SQL condition on the owner `column`: true while the program that owns the row is another
+// one still connected to the database, whose working rows are not ours to recover. Never
+// true on SQLite, where one program works on the file.
+QString ownerElsewhere(const QString& column);
 void close();                 // closes every dataset with it
 bool isOpen();
 void ensureOpen();            // reopens after close(); throws Error on failure
@@ -61,6 +73,7 @@ bool createDatabase(const QString& path, const QString& adminPassword, QString* 
 
 // Long statements call `tick` now and then (every `every` engine steps) while they run; it
 // keeps the screen alive and returns false to stop the statement, which then throws Cancelled.
+// On the server a statement runs to its end: `tick` comes before it and as its rows arrive.
 struct Progress {
     std::function<bool()> tick;
     int every = 20000;
@@ -107,7 +120,13 @@ private:
     std::unique_ptr<Rows::State> s_;
 };
 
-// Runs one statement; returns rows affected. Throws Error.
+// A UNIQUE constraint refused the row (two PCs took the same slip number).
+class Duplicate : public Error {
+public:
+    using Error::Error;
+};
+
+// Runs one statement; returns rows affected. Throws Error (Duplicate).
 int exec(const QString& sql, const QVariantList& values = {});
 // Runs an insert; returns the new row's id. Throws Error.
 qint64 insert(const QString& sql, const QVariantList& values = {});
@@ -119,7 +138,22 @@ bool exists(const QString& sql, const QVariantList& values = {});
 // Online backup of the open database into a file (a consistent copy); false with a reason.
 bool backupTo(const QString& path, QString* why = nullptr);
 
-// A transaction; rolls back unless committed. Nested guards join the outer one.
+// A step inside a transaction that may fail without failing it: rolled back to its start
+// unless released (a retry after a Duplicate). Throws Error outside a transaction.
+class Savepoint {
+public:
+    Savepoint();
+    ~Savepoint();
+    void release();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+private:
+    QString name_;
+    bool done_ = false;
+};
+
+// A transaction; rolls back unless committed. Nested guards join the outer one: a nested
+// guard not committed undoes its own statements and makes the outer commit fail.
 class Transaction {
 public:
     Transaction();
@@ -130,6 +164,7 @@ public:
 private:
     bool outer_ = false;
     bool done_ = false;
+    std::unique_ptr<Savepoint> step_;
 };
 
 // Called when the connection closes, so datasets can drop their rows.

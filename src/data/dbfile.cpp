@@ -2,6 +2,7 @@
 #include "data/schema.h"
 #include "data/backupcheck.h"
 #include "data/db.h"
+#include "data/pgmaintenance.h"
 #include "data/samefile.h"
 
 #include <QFile>
@@ -108,6 +109,7 @@ static BackupCheck::Result checkBackup(const QString& path, QString* why) {
 }
 
 bool restoreFrom(const QString& backupPath, QString* why) {
+    if (Db::onServer()) return Pg::restore(backupPath, why);
     QString reason;
     if (Db::isDatabaseFile(backupPath)) return fail(why, QStringLiteral("不可从数据库文件本身恢复"));
     const BackupCheck::Result first = checkBackup(backupPath, &reason);
@@ -131,6 +133,7 @@ bool restoreFrom(const QString& backupPath, QString* why) {
 }
 
 bool compact(QString* why) {
+    if (Db::onServer()) return Pg::vacuum(why);
     const QString tmp = compactPath();
     if (Db::isDatabaseFile(tmp)) return fail(why, QStringLiteral("临时文件不可是数据库文件本身"));
     if (QFileInfo::exists(tmp)) QFile::remove(tmp);

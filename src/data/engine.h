@@ -22,12 +22,17 @@ public:
     Watch(const Watch&) = delete;
     Watch& operator=(const Watch&) = delete;
     bool stopped() const { return stopped_; }
+    // On the server: a row arrived; ticks now and then.
+    void rowArrived() {
+        if (p_.tick && !stopped_ && ++rows_ % 256 == 0 && !p_.tick()) stopped_ = true;
+    }
 
 private:
     static int call(void* self);
     Progress p_;
     sqlite3* h_ = nullptr;
     bool stopped_ = false;
+    qint64 rows_ = 0;
 };
 
 // Runs `f` under a watch: a statement the progress stopped throws Cancelled, whatever the

@@ -1,6 +1,8 @@
 #include "data/postgres.h"
 #include "data/db.h"
+#include "data/password.h"
 #include "data/pgschema.h"
+#include "data/schema.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -125,7 +127,104 @@ bool copyRows(const QSqlDatabase& from, const QSqlDatabase& to, const QString& t
     return rows == 0 || flush(rows);
 }
 
+// Brings a server database of an older schema to this program's, in one transaction; the
+// version row is locked first, so two PCs starting together do not both upgrade.
+void upgrade(const QSqlDatabase& db) {
+    QStringList steps;
+    QString reason;
+    if (!Db::Schema::upgrades(&steps, &reason)) throw Db::Error(reason);
+    QSqlDatabase conn = db;
+    if (!conn.transaction()) throw Db::Error(errorText(conn.lastError()));
+    try {
+        QSqlQuery q(db);
+        run(q, QStringLiteral("lock table %1 in exclusive mode").arg(VersionTable));
+        const int from = scalar(db, QStringLiteral("select user_version from %1").arg(VersionTable)).toInt();
+        for (int v = from + 1; v >= 2 && v <= steps.size() + 1; ++v) {
+            QStringList statements;
+            if (!translate(steps[v - 2], &statements, &reason)) throw Db::Error(reason);
+            for (const QString& st : std::as_const(statements)) run(q, st);
+            run(q, QStringLiteral("update %1 set user_version = %2").arg(VersionTable).arg(v));
+        }
+        if (!conn.commit()) throw Db::Error(errorText(conn.lastError()));
+    } catch (const Db::Error& e) {
+        conn.rollback();
+        throw Db::Error(QStringLiteral("数据库升级失败：") + e.text());
+    }
+}
+
 } // namespace
+
+QString sessionName(const QString& token) { return QStringLiteral("kxr ") + token; }
+
+bool openShop(const QString& name, QString* why) {
+    auto fail = [&](const QString& w) {
+        if (why) *why = w;
+        if (QSqlDatabase::contains(name)) QSqlDatabase::database(name, false).close();
+        return false;
+    };
+    QString reason;
+    const std::optional<Server::Settings> s = Server::read(&reason);
+    if (!s) return fail(reason.isEmpty() ? QStringLiteral("数据库连接设置不完整") : reason);
+    if (QSqlDatabase::contains(name)) QSqlDatabase::removeDatabase(name);
+    if (!connect(name, *s, Server::password(), &reason)) return fail(reason);
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    // sum() of bigint is numeric: as text, read exactly (Dialect::value), never as a double.
+    db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    try {
+        QSqlQuery q(db);
+        // The condition builder's escape '\' is one backslash only under the standard rule.
+        run(q, QStringLiteral("set standard_conforming_strings = on"));
+        // A row another PC holds too long is reported, not waited for without end.
+        run(q, QStringLiteral("set lock_timeout = '30s'"));
+        scalar(db, QStringLiteral("select set_config('application_name', ?, false)"), {sessionName(Db::ownerToken())});
+        Probe p = inspect(db);
+        if (p.state == State::Older) {
+            upgrade(db);
+            p = inspect(db);
+        }
+        if (p.state != State::Current) return fail(p.state == State::Empty ? QStringLiteral("服务器上的数据库是空的") : p.text);
+    } catch (const Db::Error& e) {
+        return fail(e.text());
+    }
+    return true;
+}
+
+bool createShop(const Server::Settings& s, const QString& password, const QString& adminPassword, QString* why) {
+    Scoped c(QStringLiteral("create"));
+    QString reason;
+    if (!connect(c.name(), s, password, &reason)) {
+        if (why) *why = reason;
+        return false;
+    }
+    QSqlDatabase db = c.db();
+    const Probe p = inspect(db);
+    if (p.state != State::Empty) {
+        if (why) *why = p.text.isEmpty() ? QStringLiteral("服务器上的数据库已有本软件的数据") : p.text;
+        return false;
+    }
+    QStringList statements, seed;
+    if (!schemaStatements(&statements, &reason) || !translate(Db::Schema::seedScript(), &seed, &reason)) {
+        if (why) *why = reason;
+        return false;
+    }
+    const QString hash = hashPassword(adminPassword);
+    if (!db.transaction()) {
+        if (why) *why = errorText(db.lastError());
+        return false;
+    }
+    try {
+        QSqlQuery q(db);
+        for (const QString& st : std::as_const(statements) + seed) run(q, st);
+        if (hash.isEmpty()) throw Db::Error(QStringLiteral("无法保存密码"));
+        scalar(db, QStringLiteral("update yhsz set yhmm=?"), {hash});
+        if (!db.commit()) throw Db::Error(errorText(db.lastError()));
+    } catch (const Db::Error& e) {
+        db.rollback();
+        if (why) *why = e.text();
+        return false;
+    }
+    return true;
+}
 
 bool connect(const QString& name, const Server::Settings& s, const QString& password, QString* why) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);

@@ -17,6 +17,21 @@ inline constexpr int MinServerVersion = 120000;
 // connection stays added either way: the caller removes it.
 bool connect(const QString& name, const Server::Settings& s, const QString& password, QString* why = nullptr);
 
+// Opens the shop database the connection file names as the program's connection `name`: the
+// password from where Server keeps it, the session set up for the program (one text per engine,
+// decimals read exactly), the schema checked and an older one upgraded in one transaction.
+// False with a reason that says the server could not be used.
+bool openShop(const QString& name, QString* why = nullptr);
+
+// A name for this program's connection, which other PCs see while it is connected: working
+// lines carry it (see Db::ownerToken).
+QString sessionName(const QString& token);
+
+// Makes an empty server database a new shop: schema, the delivered rows and the
+// administrator's password, in one transaction. False with the reason.
+bool createShop(const Server::Settings& s, const QString& password, const QString& adminPassword,
+                QString* why = nullptr);
+
 // What a server database is to this program.
 enum class State {
     Unreachable,   // no connection (wrong address, password, database name …)

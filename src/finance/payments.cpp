@@ -114,12 +114,6 @@ QString journalText(const Side& side, qint64 id) {
                           Journal::pair(QStringLiteral("备注"), q.value(5).toString())});
 }
 
-// A slip's money as stored.
-struct SlipMoneyRow {
-    qint64 id;
-    Decimal due, paid;
-};
-
 // What a slip's money columns become when `amount` is added to its paid amount.
 struct SlipMoney {
     Decimal paid;
@@ -130,11 +124,33 @@ SlipMoney afterPaying(Decimal due, Decimal paid, Decimal amount) {
     return {p, (due - p).round2()};
 }
 
-// Adds `amount` to the slip with this id.
-void paySlip(const Side& side, qint64 slipId, Decimal due, Decimal paid, Decimal amount) {
+// Adds `amount` to the slip numbered `number` (`audited`: only while it is audited), its row
+// locked from the read to the end of the transaction: payments and un-audits of one slip from
+// several PCs follow one another. False when there is no such slip.
+bool paySlip(const Side& side, const QString& number, Decimal amount, bool audited) {
+    qint64 id = 0;
+    Decimal due, paid;
+    {
+        Db::Rows q = Db::query(QStringLiteral("select id, %1, %2 from %3 where dh=?%4 for update")
+                                   .arg(side.dueField, side.paidField, side.headerTable,
+                                        audited ? QStringLiteral(" and shbj='已审核'") : QString()),
+                               {number});
+        if (!q.next()) return false;
+        id = q.integer(0);
+        due = q.dec(1);
+        paid = q.dec(2);
+    }
     const SlipMoney m = afterPaying(due, paid, amount);
     Db::exec(QStringLiteral("update %1 set %2=?, qk=? where id=?").arg(side.headerTable, side.paidField),
-             {qlonglong(m.paid.raw()), qlonglong(m.debt.raw()), slipId});
+             {qlonglong(m.paid.raw()), qlonglong(m.debt.raw()), id});
+    return true;
+}
+
+// The money row's state, read under a lock that holds to the end of the transaction: two PCs
+// auditing or un-auditing one row follow one another.
+bool stillUnaudited(const Side& side, qint64 id) {
+    return Db::scalar(QStringLiteral("select shbj from %1 where id=? for update").arg(side.moneyTable), {id}).toString()
+           == Unaudited;
 }
 
 } // namespace
@@ -173,19 +189,11 @@ std::variant<Refusal, qint64> savePayment(const Side& side, const Payment& p, qi
     const Decimal amount = p.amount->round2();
 
     // The slip must still be an audited slip: a payment never lands on nothing.
-    qint64 slipId = 0;
-    QString number;
-    Decimal due, paid;
-    {
-        Db::Rows q = Db::query(QStringLiteral("select id, dh, %1, %2 from %3 where dh=? collate nocase and shbj='已审核'")
-                                   .arg(side.dueField, side.paidField, side.headerTable),
-                               {p.number.trimmed()});
-        if (!q.next()) return Refusal{SlipGone, Field::Number};
-        slipId = q.integer(0);
-        number = q.text(1);
-        due = q.dec(2);
-        paid = q.dec(3);
-    }
+    const QString number =
+        Db::scalar(QStringLiteral("select dh from %1 where dh=? collate nocase and shbj='已审核'").arg(side.headerTable),
+                   {p.number.trimmed()})
+            .toString();
+    if (number.isEmpty()) return Refusal{SlipGone, Field::Number};
 
     if (id >= 0) {
         // Only an un-audited row may be rewritten, or its amount would count twice.
@@ -204,6 +212,10 @@ std::variant<Refusal, qint64> savePayment(const Side& side, const Payment& p, qi
                               stored(p.remark),
                               stored(Session::operatorName())};
     Db::Transaction tx;
+    // Audited on another PC since it was read: it would count twice.
+    if (id >= 0 && !stillUnaudited(side, id)) return Refusal{AuditedNoModify, Field::Amount, true};
+    // Un-audited on another PC since it was read: refused as if it had not been there.
+    if (!paySlip(side, number, amount, true)) return Refusal{SlipGone, Field::Number};
     if (id < 0) {
         id = Db::insert(QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz, zhidan) values (?, ?, ?, ?, ?, ?, ?, ?)")
                             .arg(side.moneyTable, side.partyField),
@@ -213,7 +225,6 @@ std::variant<Refusal, qint64> savePayment(const Side& side, const Payment& p, qi
                      .arg(side.moneyTable, side.partyField),
                  QVariantList(values) << id);
     }
-    paySlip(side, slipId, due, paid, amount);
     tx.commit();
     return id;
 }
@@ -231,15 +242,9 @@ void unauditPayment(const Side& side, qint64 id) {
     if (state != Audited) throw Db::Error(AlreadyUnaudited);
 
     Db::Transaction tx;
-    std::optional<SlipMoneyRow> slip;
-    {
-        Db::Rows s = Db::query(QStringLiteral("select id, %1, %2 from %3 where dh=?")
-                                   .arg(side.dueField, side.paidField, side.headerTable),
-                               {number});
-        if (s.next()) slip = SlipMoneyRow{s.integer(0), s.dec(1), s.dec(2)};
-    }
+    if (stillUnaudited(side, id)) throw Db::Error(AlreadyUnaudited);
     // A slip that is gone has nothing to give back; the payment still leaves the books.
-    if (slip) paySlip(side, slip->id, slip->due, slip->paid, -amount);
+    paySlip(side, number, -amount, false);
     Journal::record(side.purchase ? Journal::What::PaymentUnaudit : Journal::What::ReceiptUnaudit, number,
                     journalText(side, id), Journal::pair(QStringLiteral("审核"), Unaudited));
     Db::exec(QStringLiteral("update %1 set shbj=? where id=?").arg(side.moneyTable), {Unaudited, id});

@@ -30,9 +30,9 @@ const QString TooLarge = QStringLiteral("数值超出范围！");
 
 bool goodsExists(qint64 id) { return id > 0 && Db::exists(QStringLiteral("select id from sp where id=?"), {id}); }
 
-// Quantity and cost of a goods row; nullopt when it is gone.
+// Quantity and cost of a goods row, locked to the end of the transaction; nullopt when it is gone.
 std::optional<std::pair<Decimal, Decimal>> stockOf(qint64 id) {
-    Db::Rows q = Db::query(QStringLiteral("select kcsl,kcjg from sp where id=?"), {id});
+    Db::Rows q = Db::query(QStringLiteral("select kcsl,kcjg from sp where id=? for update"), {id});
     if (!q.next()) return std::nullopt;
     return std::make_pair(q.dec(0), q.dec(1));
 }

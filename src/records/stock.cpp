@@ -59,8 +59,8 @@ ConversionResult convert(const Conversion& c) {
     const std::optional<Decimal>& quantity = c.quantity;
 
     Db::Transaction tx;
-    // The current goods as stored now, not as the list showed them.
-    const auto source = readRow(QStringLiteral("select id,dw,kcsl,kcjg from sp where id=?"), {c.sourceId});
+    // The current goods as stored now, not as the list showed them, locked against another PC's audit.
+    const auto source = readRow(QStringLiteral("select id,dw,kcsl,kcjg from sp where id=? for update"), {c.sourceId});
     if (!source) return refuse(Text::SourceGone, ConversionResult::Source);
     if (source->quantity.isZero()) return refuse(Text::SourceZero, ConversionResult::Source);
     if (c.name.trimmed().isEmpty()) return refuse(Text::TargetEmpty, ConversionResult::Target);
@@ -80,7 +80,7 @@ ConversionResult convert(const Conversion& c) {
                  {qlonglong(left.raw()), qlonglong(valueOf(left, source->unitCost).raw()), source->id});
 
         const auto target = readRow(QStringLiteral("select id,dw,kcsl,kcjg from sp where txm=? collate nocase "
-                                                   "and ppgg=? collate nocase and dw=? collate nocase order by id"),
+                                                   "and ppgg=? collate nocase and dw=? collate nocase order by id for update"),
                                     {c.code, c.name, c.unit});
         if (target && target->id == source->id) return refuse(Text::SameUnit, ConversionResult::Unit);
         const QString targetWas = target ? Journal::stockOf(target->id) : QStringLiteral("新建 ") + Journal::goodsText(c.code, c.name, c.unit);
@@ -132,11 +132,11 @@ Sql::Select statisticsQuery(const StatisticsQuery& q) {
         ds->add(QStringLiteral("group by txm,ppgg,dw"));
     };
     ds->add(QStringLiteral("select txm,ppgg,dw,"));
-    ds->add(QStringLiteral("ifnull(sum(num1),0) as cgsl,ifnull(sum(je1),0) as cgje,"));
-    ds->add(QStringLiteral("ifnull(sum(num2),0) as xssl,ifnull(sum(je2),0) as xsje,"));
-    ds->add(QStringLiteral("ifnull(sum(num3),0) as rksl,ifnull(sum(je3),0) as rkje,"));
-    ds->add(QStringLiteral("ifnull(sum(num1),0)-ifnull(sum(num2),0)+ifnull(sum(num3),0) as ysl,"));
-    ds->add(QStringLiteral("ifnull(sum(je1),0)-ifnull(sum(je2),0)+ifnull(sum(je3),0) as yje from ("));
+    ds->add(QStringLiteral("coalesce(sum(num1),0) as cgsl,coalesce(sum(je1),0) as cgje,"));
+    ds->add(QStringLiteral("coalesce(sum(num2),0) as xssl,coalesce(sum(je2),0) as xsje,"));
+    ds->add(QStringLiteral("coalesce(sum(num3),0) as rksl,coalesce(sum(je3),0) as rkje,"));
+    ds->add(QStringLiteral("coalesce(sum(num1),0)-coalesce(sum(num2),0)+coalesce(sum(num3),0) as ysl,"));
+    ds->add(QStringLiteral("coalesce(sum(je1),0)-coalesce(sum(je2),0)+coalesce(sum(je3),0) as yje from ("));
     branch(QStringLiteral("SELECT txm,ppgg,dw,sum(sl) as num1,sum(je) as je1,0 as num2,0 as je2,0 as num3,"
                           "0 as je3 FROM "),
            QStringLiteral("cgfx"));

@@ -4,6 +4,7 @@
 #include "data/db.h"
 
 #include <QVariant>
+#include <algorithm>
 
 namespace Slips {
 namespace {
@@ -18,11 +19,13 @@ std::optional<QString> numberWithSerial(const KindDesc& kind, int last) {
     return makeNumber(kind.prefix, Clock::today(), last + 1);
 }
 
-QList<Line> slipLines(const KindDesc& kind, const QString& number) {
+QList<Line> slipLines(const KindDesc& kind, const QString& number, const QString& owner = {}, bool isNew = false) {
     const bool sales = kind.sales();
-    Db::Rows q = Db::query(QStringLiteral("select txm, ppgg, dw, sl, jg, je%1 from %2 where dh=? and bj<>'ds' order by id")
-                          .arg(sales ? QStringLiteral(", cbjg, cbje, maoli") : QString(), kind.lineTable),
-                      {number});
+    Db::Rows q = Db::query(QStringLiteral("select txm, ppgg, dw, sl, jg, je%1 from %2 where dh=? and bj<>'ds' "
+                                          "and %3 order by id")
+                          .arg(sales ? QStringLiteral(", cbjg, cbje, maoli") : QString(), kind.lineTable,
+                               isNew && !owner.isEmpty() ? QStringLiteral("hh=?") : QStringLiteral("(bj='yz' or hh=?)")),
+                      {number, text(owner)});
     QList<Line> lines;
     while (q.next()) {
         Line l;
@@ -78,8 +81,9 @@ void postStock(const KindDesc& kind, Line l, bool back) {
     Stock s;
     bool found = false;
     {
+        // Locked until the transaction ends: another PC's audit of the same goods waits for this one.
         Db::Rows q = Db::query(QStringLiteral("select id, kcsl, kcje, kcjg from sp where txm=? collate nocase "
-                                              "and ppgg=? collate nocase and dw=? collate nocase order by id limit 1"),
+                                              "and ppgg=? collate nocase and dw=? collate nocase order by id limit 1 for update"),
                                {l.code, l.name, l.unit});
         if (q.next()) {
             found = true;
@@ -110,11 +114,17 @@ void postStock(const KindDesc& kind, Line l, bool back) {
              {raw(s.quantity), raw(s.value), raw(s.unitCost), id});
 }
 
+// The lines in one order for every PC, so that two audits lock their goods rows in the
+// same order and never wait for each other in a circle.
+QList<Line> inLockOrder(QList<Line> lines) {
+    auto key = [](const Line& l) { return QStringList{l.code.toLower(), l.name.toLower(), l.unit.toLower()}; };
+    std::stable_sort(lines.begin(), lines.end(), [&](const Line& a, const Line& b) { return key(a) < key(b); });
+    return lines;
+}
+
 void audit(const KindDesc& kind, const Header& h, const QList<Line>& lines) {
-    for (const Line& l : lines) {
-        writeLedgerRow(kind, h, l);
-        postStock(kind, l, false);
-    }
+    for (const Line& l : lines) writeLedgerRow(kind, h, l);
+    for (const Line& l : inLockOrder(lines)) postStock(kind, l, false);
     if (kind.money() && !h.paid.isZero()) {
         Db::exec(QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz, ly, zhidan) values ('已审核', ?, ?, ?, ?, ?, ?, ?, ?)")
                      .arg(kind.moneyLedger, kind.sales() ? QStringLiteral("kh") : QStringLiteral("ghs")),
@@ -279,10 +289,13 @@ Stock moved(Stock s, Decimal quantity) {
 
 Totals lineTotals(const KindDesc& kind, const QString& number) { return totalsOf(slipLines(kind, number)); }
 
+QString lineOwner(const KindDesc& kind) { return Db::ownerToken() + u'/' + kind.className; }
+
 void recoverWorkingLines(const KindDesc& kind) {
+    const QString ours = QStringLiteral("%1 and not %2").arg(ofKind(kind), Db::ownerElsewhere(QStringLiteral("hh")));
     Db::Transaction tx;
-    Db::exec(QStringLiteral("delete from %1 where bj='dz'%2").arg(kind.lineTable, ofKind(kind)));
-    Db::exec(QStringLiteral("update %1 set bj='yz' where bj='ds'%2").arg(kind.lineTable, ofKind(kind)));
+    Db::exec(QStringLiteral("delete from %1 where bj='dz'%2").arg(kind.lineTable, ours));
+    Db::exec(QStringLiteral("update %1 set bj='yz', hh='' where bj='ds'%2").arg(kind.lineTable, ours));
     tx.commit();
 }
 
@@ -293,51 +306,54 @@ void recoverAllWorkingLines() {
 }
 
 void clearOrphanLines(const KindDesc& kind, const QString& number) {
-    Db::exec(QStringLiteral("delete from %1 where dh=? and not exists (select 1 from %2 where dh=?)")
-                 .arg(kind.lineTable, kind.headerTable),
+    Db::exec(QStringLiteral("delete from %1 where dh=? and not exists (select 1 from %2 where dh=?) and not %3")
+                 .arg(kind.lineTable, kind.headerTable, Db::ownerElsewhere(QStringLiteral("hh"))),
              {number, number});
 }
 
-void commitLines(const KindDesc& kind, const QString& number) {
+void commitLines(const KindDesc& kind, const QString& number, const QString& owner) {
     Db::Transaction tx;
-    Db::exec(QStringLiteral("update %1 set bj='yz' where dh=? and bj='dz'").arg(kind.lineTable), {number});
-    Db::exec(QStringLiteral("delete from %1 where dh=? and bj='ds'").arg(kind.lineTable), {number});
+    Db::exec(QStringLiteral("update %1 set bj='yz', hh='' where dh=? and bj='dz' and hh=?").arg(kind.lineTable),
+             {number, text(owner)});
+    Db::exec(QStringLiteral("delete from %1 where dh=? and bj='ds' and hh=?").arg(kind.lineTable), {number, text(owner)});
     tx.commit();
 }
 
-void discardLines(const KindDesc& kind, const QString& number) {
+void discardLines(const KindDesc& kind, const QString& number, const QString& owner) {
     Db::Transaction tx;
-    dropAddedLines(kind, number);
-    restoreDeletedLines(kind, number);
+    dropAddedLines(kind, number, owner);
+    restoreDeletedLines(kind, number, owner);
     tx.commit();
 }
 
-void dropAddedLines(const KindDesc& kind, const QString& number) {
-    Db::exec(QStringLiteral("delete from %1 where dh=? and bj='dz'").arg(kind.lineTable), {number});
+void dropAddedLines(const KindDesc& kind, const QString& number, const QString& owner) {
+    Db::exec(QStringLiteral("delete from %1 where dh=? and bj='dz' and hh=?").arg(kind.lineTable), {number, text(owner)});
 }
 
-void restoreDeletedLines(const KindDesc& kind, const QString& number) {
-    Db::exec(QStringLiteral("update %1 set bj='yz' where dh=? and bj='ds'").arg(kind.lineTable), {number});
+void restoreDeletedLines(const KindDesc& kind, const QString& number, const QString& owner) {
+    Db::exec(QStringLiteral("update %1 set bj='yz', hh='' where dh=? and bj='ds' and hh=?").arg(kind.lineTable),
+             {number, text(owner)});
 }
 
-qint64 addWorkingLine(const KindDesc& kind, const QString& number, const Line& l) {
+qint64 addWorkingLine(const KindDesc& kind, const QString& number, const Line& l, const QString& owner) {
     if (kind.sales())
-        return Db::insert(QStringLiteral("insert into %1 (dh, bj, txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli) "
-                                         "values (?, 'dz', ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        return Db::insert(QStringLiteral("insert into %1 (dh, bj, hh, txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli) "
+                                         "values (?, 'dz', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                               .arg(kind.lineTable),
-                          {text(number), text(l.code), text(l.name), text(l.unit), raw(l.quantity), raw(l.price),
-                           raw(l.amount), raw(l.unitCost), raw(l.cost), raw(l.profit)});
-    return Db::insert(QStringLiteral("insert into %1 (dh, bj, txm, ppgg, dw, sl, jg, je) values (?, 'dz', ?, ?, ?, ?, ?, ?)")
+                          {text(number), text(owner), text(l.code), text(l.name), text(l.unit), raw(l.quantity),
+                           raw(l.price), raw(l.amount), raw(l.unitCost), raw(l.cost), raw(l.profit)});
+    return Db::insert(QStringLiteral("insert into %1 (dh, bj, hh, txm, ppgg, dw, sl, jg, je) values (?, 'dz', ?, ?, ?, ?, ?, ?, ?)")
                           .arg(kind.lineTable),
-                      {text(number), text(l.code), text(l.name), text(l.unit), raw(l.quantity), raw(l.price),
-                       raw(l.amount)});
+                      {text(number), text(owner), text(l.code), text(l.name), text(l.unit), raw(l.quantity),
+                       raw(l.price), raw(l.amount)});
 }
 
-LineGone deleteWorkingLine(const KindDesc& kind, qint64 lineId, bool slipTakenUp) {
+LineGone deleteWorkingLine(const KindDesc& kind, qint64 lineId, bool slipTakenUp, const QString& owner) {
     const QString state =
         Db::scalar(QStringLiteral("select bj from %1 where id=?").arg(kind.lineTable), {lineId}).toString();
     if (slipTakenUp && state == QLatin1String("yz")) {
-        Db::exec(QStringLiteral("update %1 set bj='ds' where id=?").arg(kind.lineTable), {lineId});
+        // Marked for this window only: its discard or save gives it back or drops it.
+        Db::exec(QStringLiteral("update %1 set bj='ds', hh=? where id=?").arg(kind.lineTable), {text(owner), lineId});
         return LineGone::Marked;
     }
     Db::exec(QStringLiteral("delete from %1 where id=?").arg(kind.lineTable), {lineId});
@@ -368,10 +384,12 @@ void editWorkingLine(const KindDesc& kind, qint64 lineId, const Line& l) {
                  {raw(l.quantity), raw(l.price), raw(l.amount), lineId});
 }
 
-Sql::Select linesQuery(const KindDesc& kind, const QString& number, bool workingOnly) {
+Sql::Select linesQuery(const KindDesc& kind, const QString& number, bool workingOnly, const QString& owner) {
     return Sql::Select(QStringLiteral("SELECT * FROM %1").arg(kind.lineTable))
         .add(QStringLiteral("where dh=?"), {number})
         .add(workingOnly ? QStringLiteral("and bj='dz'") : QStringLiteral("and bj<>'ds'"))
+        // Working lines of this window only: another PC may work under the same proposed number.
+        .add(QStringLiteral("and (bj='yz' or hh=?)"), {text(owner)})
         .add(QStringLiteral("order by id"));
 }
 
@@ -395,7 +413,8 @@ QString paymentsFirst(const KindDesc& kind) {
 
 void unauditSlip(const KindDesc& kind, const QString& number) {
     Db::Transaction tx;
-    const QVariant state = Db::scalar(QStringLiteral("select shbj from %1 where dh=?").arg(kind.headerTable), {number});
+    // Locked: a payment against the slip waits for the un-audit, and the other way round.
+    const QVariant state = Db::scalar(QStringLiteral("select shbj from %1 where dh=? for update").arg(kind.headerTable), {number});
     if (state.toString() != QStringLiteral("已审核")) throw Refused(AlreadyUnaudited);
     // A payment entered later counts on the slip: taking the slip back must not take it along.
     if (kind.money()
@@ -403,7 +422,7 @@ void unauditSlip(const KindDesc& kind, const QString& number) {
                       {number, CheckOutMark}))
         throw Refused(paymentsFirst(kind));
     Journal::record(Journal::What::SlipUnaudit, number, journalText(kind, number), QStringLiteral("审核：未审核"));
-    for (const Line& l : slipLines(kind, number)) postStock(kind, l, true);
+    for (const Line& l : inLockOrder(slipLines(kind, number))) postStock(kind, l, true);
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.ledgerTable), {number});
     if (kind.money())
         Db::exec(QStringLiteral("delete from %1 where dh=? and ly=?").arg(kind.moneyLedger), {number, CheckOutMark});
@@ -452,12 +471,12 @@ Sql::Select noRows(const QString& table) {
     return Sql::Select(QStringLiteral("SELECT * FROM %1 where dh='刷新数据'").arg(table));
 }
 
-qint64 saveSlip(const KindDesc& kind, const Header& slip, bool checkOut, qint64 headerId) {
+qint64 saveSlip(const KindDesc& kind, const Header& slip, bool checkOut, qint64 headerId, QString* saved) {
     Header h = slip;
-    for (QString* s : {&h.number, &h.date, &h.partner, &h.handler, &h.remark, &h.maker}) *s = text(*s);
+    for (QString* s : {&h.number, &h.date, &h.partner, &h.handler, &h.remark, &h.maker, &h.owner}) *s = text(*s);
     Db::Transaction tx;
     // The totals are those of the lines as stored now, read inside this transaction.
-    const QList<Line> lines = slipLines(kind, h.number);
+    const QList<Line> lines = slipLines(kind, h.number, h.owner, headerId == 0);
     if (lines.isEmpty()) throw Refused(QStringLiteral("明细不可为空！"));
     const Totals t = totalsOf(lines);
     const Decimal due = t.total - h.discount;
@@ -481,8 +500,29 @@ qint64 saveSlip(const KindDesc& kind, const Header& slip, bool checkOut, qint64 
         values << Clock::today().toString(Qt::ISODate) << h.number;
         QStringList marks;
         for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
-        id = Db::insert(QStringLiteral("insert into %1 (%2) values (%3)").arg(kind.headerTable, columns.join(u','), marks.join(u',')),
-                        values);
+        const QString insert =
+            QStringLiteral("insert into %1 (%2) values (%3)").arg(kind.headerTable, columns.join(u','), marks.join(u','));
+        // The number shown was a proposal: another PC may have saved it since. Then the next
+        // free one, with this slip's lines moved along; a day has 999 at most.
+        for (int attempt = 0;; ++attempt) {
+            {
+                Db::Savepoint step;
+                try {
+                    id = Db::insert(insert, values);
+                    step.release();
+                    break;
+                } catch (const Db::Duplicate&) {
+                    if (attempt >= 999) throw;
+                }
+            }
+            std::optional<QString> next = nextNumber(kind);
+            if (next && next->left(11) == h.number.left(11) && *next <= h.number) next = numberAfter(kind, h.number);
+            if (!next) throw Refused(DailyLimit);
+            Db::exec(QStringLiteral("update %1 set dh=? where dh=? and bj='dz' and hh=?").arg(kind.lineTable),
+                     {*next, h.number, h.owner});
+            h.number = *next;
+            values.last() = h.number;
+        }
     } else {
         QStringList sets;
         for (const QString& c : columns) sets << c + QStringLiteral("=?");
@@ -494,8 +534,9 @@ qint64 saveSlip(const KindDesc& kind, const Header& slip, bool checkOut, qint64 
         if (n != 1) throw Db::Error(QStringLiteral("单据 %1 已被删除或已审核，不能保存！").arg(h.number));
     }
     if (checkOut) audit(kind, h, lines);
-    commitLines(kind, h.number);
+    commitLines(kind, h.number, h.owner);
     tx.commit();
+    if (saved) *saved = h.number;
     return id;
 }
 

@@ -98,33 +98,40 @@ Stock sold(Stock s, Decimal quantity);
 Stock moved(Stock s, Decimal quantity);
 
 // ---------------------------------------------------------------- working lines
-// Each acts on one slip's lines only, so lines never pass to another slip.
+// Each acts on one slip's lines only, so lines never pass to another slip, and on the lines
+// of one owner (column hh: the window that added or deleted them, '' for none), so two PCs
+// working under the same proposed number never touch each other's lines.
+
+// The owner a slip window of this program puts on its working lines.
+QString lineOwner(const KindDesc& kind);
 
 // Added lines ("dz") and lines deleted while editing ("ds") belong to an open slip window.
 // When no window of the kind is open — at start-up, or as the kind's window opens after a
 // crash — every slip of the kind is treated as if its window had been closed: added lines
-// go, deleted lines come back. Retail and wholesale share a table; each clears its own.
+// go, deleted lines come back; lines of another program still connected (another PC on the
+// server) stay. Retail and wholesale share a table; each clears its own.
 void recoverWorkingLines(const KindDesc& kind);
 void recoverAllWorkingLines();
-// A new slip starts without lines: lines left under its number by no saved slip go.
+// A new slip starts without lines: lines left under its number by no saved slip go (but not
+// those of another program still connected).
 void clearOrphanLines(const KindDesc& kind, const QString& number);
 
 // Save: added lines become saved, lines deleted while editing go for good.
-void commitLines(const KindDesc& kind, const QString& number);
+void commitLines(const KindDesc& kind, const QString& number, const QString& owner = {});
 // Close: added lines go, lines deleted while editing come back.
-void discardLines(const KindDesc& kind, const QString& number);
+void discardLines(const KindDesc& kind, const QString& number, const QString& owner = {});
 // 开单 in new mode: the added lines go.
-void dropAddedLines(const KindDesc& kind, const QString& number);
+void dropAddedLines(const KindDesc& kind, const QString& number, const QString& owner = {});
 // 开单 in edit mode: the lines deleted while editing come back.
-void restoreDeletedLines(const KindDesc& kind, const QString& number);
+void restoreDeletedLines(const KindDesc& kind, const QString& number, const QString& owner = {});
 
 // Adds a line to the slip as an added line ("dz"); returns its id. Throws Db::Error.
-qint64 addWorkingLine(const KindDesc& kind, const QString& number, const Line& line);
+qint64 addWorkingLine(const KindDesc& kind, const QString& number, const Line& line, const QString& owner = {});
 // Deletes a line while the slip is entered: a saved line of a slip taken up again is only
 // marked ("ds") until the slip is saved, so that closing brings it back; any other line goes
 // at once, so that closing cannot make it a saved one. Throws Db::Error.
 enum class LineGone { Marked, Deleted };
-LineGone deleteWorkingLine(const KindDesc& kind, qint64 lineId, bool slipTakenUp);
+LineGone deleteWorkingLine(const KindDesc& kind, qint64 lineId, bool slipTakenUp, const QString& owner = {});
 // A stored line with a new quantity and price, checked as makeLine checks them: the amount
 // follows, a sales line keeps its own unit cost. Throws Db::Error (also when the line is gone).
 std::variant<LineRefusal, Line> editedLine(const KindDesc& kind, qint64 lineId, const Typed& quantity,
@@ -135,7 +142,7 @@ void editWorkingLine(const KindDesc& kind, qint64 lineId, const Line& line);
 
 // The lines of a slip on screen: its added lines only (a new slip), or every line but those
 // deleted while editing (a slip taken up again); in entry order.
-Sql::Select linesQuery(const KindDesc& kind, const QString& number, bool workingOnly);
+Sql::Select linesQuery(const KindDesc& kind, const QString& number, bool workingOnly, const QString& owner = {});
 // Every stored line of a slip, as the records browse it.
 Sql::Select slipLinesQuery(const KindDesc& kind, const QString& number);
 // The hung slips of the kind whose partner matches `partner` anywhere, optionally dated.
@@ -161,6 +168,7 @@ struct Header {
     QString maker;       // zhidan, the operator logged in
     Decimal discount;    // yhe
     Decimal paid;        // sfe / sse
+    QString owner;       // of its working lines (lineOwner; '' for lines of no window)
 };
 
 // A save or un-audit refused for a rule (shown as a prompt or warning, not an error).
@@ -171,11 +179,13 @@ public:
 
 // Saves a slip in one transaction: its header (a new row, or the row `headerId` when the
 // slip was taken up again) with the totals of its lines as they are stored now, due =
-// total − discount and debt = due − paid; the audit when `checkOut` (ledger rows, stock,
-// the money row); and the commit of its working lines. A slip without lines, or whose
+// total − discount and debt = due − paid; the audit when `checkOut` (ledger rows, stock
+// under a row lock, the money row); and the commit of its working lines. A new slip's number
+// becomes final here: when another PC saved that number meanwhile, the slip and its lines
+// take the next free one (`saved` gets the number kept). A slip without lines, or whose
 // money breaks a rule against those totals, is Refused. Returns the header's id. Throws
 // Db::Error, and then nothing of it is written.
-qint64 saveSlip(const KindDesc& kind, const Header& h, bool checkOut, qint64 headerId = 0);
+qint64 saveSlip(const KindDesc& kind, const Header& h, bool checkOut, qint64 headerId = 0, QString* saved = nullptr);
 
 // ---------------------------------------------------------------- records
 

@@ -379,7 +379,7 @@ bool SlipWindow::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------- lines
 
-void SlipWindow::openLines(bool working) { lines_->open(linesQuery(kind_, slipNumber(), working)); }
+void SlipWindow::openLines(bool working) { lines_->open(linesQuery(kind_, slipNumber(), working, lineOwner(kind_))); }
 
 void SlipWindow::lookUpCode(const QString& code) {
     QString name, unit, stock = QStringLiteral("0"), price = QStringLiteral("0"), cost = QStringLiteral("0");
@@ -481,7 +481,7 @@ void SlipWindow::addLine() {
     if (extras_ && extras_->addedToLast(line.quantity)) {
         // A repeated scan went into the last line.
     } else try {
-        lines_->adoptRow(addWorkingLine(kind_, slipNumber(), line));
+        lines_->adoptRow(addWorkingLine(kind_, slipNumber(), line, lineOwner(kind_)));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         return;
@@ -500,7 +500,7 @@ void SlipWindow::deleteLine() {
     if (!Msg::ask(QStringLiteral("确定要删除此明细么？"), this)) return;
     try {
         const qint64 id = lines_->integer(QStringLiteral("id"));
-        if (deleteWorkingLine(kind_, id, editMode()) == LineGone::Marked) openLines(false);
+        if (deleteWorkingLine(kind_, id, editMode(), lineOwner(kind_)) == LineGone::Marked) openLines(false);
         else lines_->forgetRow(id);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
@@ -585,7 +585,7 @@ void SlipWindow::discardWorkingLines() {
     const QString number = slipNumber();
     if (number.isEmpty()) return;
     try {
-        discardLines(kind_, number);
+        discardLines(kind_, number, lineOwner(kind_));
     } catch (const Db::Error&) {
         // The connection is gone: nothing can be discarded, and nothing is lost by that.
     }
@@ -703,11 +703,12 @@ void SlipWindow::save(bool checkOut) {
     h.handler = box("jsr")->text();
     h.remark = box("bz")->text();
     h.maker = Session::operatorName();
+    h.owner = lineOwner(kind_);
     h.discount = money->discount;
     h.paid = money->paid;
     const bool wasEdit = editMode();
     try {
-        saveSlip(kind_, h, checkOut, wasEdit ? headerId_ : 0);
+        saveSlip(kind_, h, checkOut, wasEdit ? headerId_ : 0, &h.number);
     } catch (const Refused& e) {
         Msg::info(e.text(), this);
         return;

@@ -118,7 +118,7 @@ private slots:
         TestDb::exec("insert into xsglc (dh, bj, txm) values ('PFD20240301001', 'dz', 'D')");
         std::unique_ptr<TFmain1> w(Startup::createMain());
         QVERIFY(w);
-        QCOMPARE(TestDb::scalar("select group_concat(txm||bj) from (select * from rkglc order by id)").toString(),
+        QCOMPARE(TestDb::scalar("select group_concat(txm||bj) from (select * from rkglc order by id) t").toString(),
                  QStringLiteral("Ayz,Cyz"));
         QCOMPARE(TestDb::count("xsglc"), 0);
     }

@@ -88,7 +88,7 @@ private slots:
         ds->edit();
         ds->setText("lb", "丁");
         ds->post();
-        QCOMPARE(TestDb::scalar("select group_concat(lb, ',') from (select lb from lb order by id)").toString(),
+        QCOMPARE(TestDb::scalar("select group_concat(lb, ',') from (select lb from lb order by id) t").toString(),
                  QStringLiteral("甲,丁"));
     }
 
@@ -105,7 +105,39 @@ private slots:
         QCOMPARE(TestDb::count("lb"), 0);
         // A second copy saving the same slip number is refused, not duplicated.
         Db::exec("insert into cgglz (dh) values ('CGD20261211001')");
-        QVERIFY_THROWS_EXCEPTION(Db::Error, Db::exec("insert into cgglz (dh) values ('CGD20261211001')"));
+        QVERIFY_THROWS_EXCEPTION(Db::Duplicate, Db::exec("insert into cgglz (dh) values ('CGD20261211001')"));
+    }
+
+    // A step that fails in a savepoint leaves the transaction usable (the server refuses every
+    // statement after a failed one otherwise); a nested guard that fails still fails the outer commit.
+    void stepsInsideATransaction() {
+        TestDb db;
+        {
+            Db::Transaction tx;
+            Db::exec("insert into cgglz (dh) values ('A')");
+            {
+                Db::Savepoint step;
+                Db::exec("insert into lb (lb) values ('x')");
+                QVERIFY_THROWS_EXCEPTION(Db::Duplicate, Db::exec("insert into cgglz (dh) values ('A')"));
+            }
+            Db::exec("insert into cgglz (dh) values ('B')");
+            tx.commit();
+        }
+        QCOMPARE(TestDb::scalar("select group_concat(dh, ',') from (select dh from cgglz order by id) t").toString(), QString("A,B"));
+        QCOMPARE(TestDb::count("lb", "lb='x'"), 0);
+        try {
+            Db::Transaction tx;
+            Db::exec("insert into cgglz (dh) values ('C')");
+            try {
+                Db::Transaction inner;
+                Db::exec("insert into cgglz (dh) values ('A')");
+                inner.commit();
+            } catch (const Db::Error&) {}
+            Db::exec("insert into cgglz (dh) values ('D')");
+            tx.commit();
+            QFAIL("committed");
+        } catch (const Db::Error&) {}
+        QCOMPARE(TestDb::count("cgglz"), 2);
     }
 
     // Names sort in pinyin order; the title-click rule cycles ASC, DESC, ASC with a bold title.
@@ -201,7 +233,7 @@ private slots:
         Dataset* ds = dm()->AQsp1;
         QCOMPARE(ds->sum("kcsl"), Decimal());   // closed
         TestDb::exec("insert into sp (ppgg, kcsl) values ('a', ?), ('b', ?), ('c', ?)", {R("0.1"), R("0.2"), R("-0.0001")});
-        ds->open(Sql::Select("select * from sp"));
+        ds->open(Sql::Select("select * from sp order by id"));
         QCOMPARE(ds->sum("kcsl"), D("0.2999"));
         QCOMPARE(ds->sum("nosuchfield"), Decimal());
         TestDb::exec("update sp set kcsl=? where ppgg<>'c'", {QVariant::fromValue<qlonglong>(INT64_MAX / 2 + 1)});

@@ -2,9 +2,12 @@
 // files, the collations and dmul beside SQLite's, what a server database is, and the copy of
 // a shop file into it. One cluster serves the whole program.
 #include "data/db.h"
+#include "data/dbfile.h"
+#include "data/dm.h"
 #include "data/engine.h"
 #include "data/pgschema.h"
 #include "data/postgres.h"
+#include "data/server.h"
 #include "support/pgcluster.h"
 #include "support/testkit.h"
 
@@ -510,6 +513,49 @@ private slots:
         QVERIFY2(why.contains(reason), qPrintable(why));
         QVERIFY2(!why.contains(u'\n'), qPrintable(why));   // the server's sentence, not the statement
         QCOMPARE(contents(), before);
+    }
+
+    // The program on the server: an older shop database is upgraded as it opens, a wrong password
+    // is named, and backup, restore and compaction use the server's own tools.
+    void programOnTheServer() {
+        QString why;
+        QVERIFY2(pg_->createDatabase("tills", &why), qPrintable(why));
+        QVERIFY2(Pg::createShop(pg_->settings("tills"), pg_->password(), "888", &why), qPrintable(why));
+        {
+            PgSession s(*pg_, "tills");
+            QVERIFY2(s.exec({"alter table cgglc drop column hh", "alter table xsglc drop column hh",
+                             "alter table rkglc drop column hh", "update kxr_schema set user_version = 4"}, &why),
+                     qPrintable(why));
+        }
+        QTemporaryDir folder;
+        usePortableFolder(folder.path());
+        Server::setKeychainEnabled(false);
+        QVERIFY(Server::write(pg_->settings("tills"), "not the password"));
+        QVERIFY(!DM1::create(&why));
+        QVERIFY2(why.contains("password"), qPrintable(why));
+        QVERIFY(Server::write(pg_->settings("tills"), pg_->password()));
+        QVERIFY2(DM1::create(&why), qPrintable(why));
+        QVERIFY(Db::onServer());
+        QCOMPARE(Db::scalar("select user_version from kxr_schema").toInt(), Db::schemaVersion());
+        QCOMPARE(Db::scalar("select count(*) from xsglc where hh=''").toInt(), 0);
+
+        Db::exec("insert into sp (lb, txm, ppgg, dw, kcsl) values ('饮料', 'KKKL', '可口可乐', '瓶', 240000)");
+        const QString dump = folder.filePath("KXR20240315.bak");
+        QVERIFY2(Db::backupTo(dump, &why), qPrintable(why));
+        Db::exec("update sp set kcsl = 0");
+        {
+            // Not while another PC is connected.
+            PgSession other(*pg_, "tills");
+            QVERIFY(!DbFile::restoreFrom(dump, &why));
+            QVERIFY2(why.contains("台电脑"), qPrintable(why));
+        }
+        QVERIFY2(DbFile::restoreFrom(dump, &why), qPrintable(why));
+        QCOMPARE(Db::scalar("select kcsl from sp").toLongLong(), 240000LL);
+        QVERIFY(!DbFile::restoreFrom(folder.filePath("kxr-server.ini"), &why));
+        QCOMPARE(why, QString("备份文件不是本软件的数据库备份"));
+        QVERIFY2(DbFile::compact(&why), qPrintable(why));
+        DM1::destroy();
+        QVERIFY(Server::remove());
     }
 };
 

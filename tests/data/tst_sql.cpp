@@ -1,5 +1,6 @@
 // Condition lines keep the shapes the lists have always had, so the same rows are selected:
 // "where …" first, then "and …" or "or …", values bound, never spliced.
+#include "data/dialect.h"
 #include "data/sql.h"
 
 #include <QtTest>
@@ -38,6 +39,43 @@ private slots:
         QCOMPARE(s.text(), (QStringList{"select * from xsglz"} + lines + QStringList{"order by id"}).join('\n'));
         QCOMPARE(s.values(), values);
         QCOMPARE(where.isEmpty(), lines.isEmpty());
+    }
+
+    // The few words the engines read differently; a string literal is never touched.
+    void dialect_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("sqlite");
+        QTest::addColumn<QString>("postgres");
+        const QString like = Sql::Select("select * from kh").add(Sql::Where().like("kh", "a")).text();
+        QTest::newRow("search box") << like << like << QString(like).replace(" like ", " ilike ");
+        QTest::newRow("planner hint") << "select * from xsfx NOT INDEXED where rq>=?"
+                                      << "select * from xsfx NOT INDEXED where rq>=?" << "select * from xsfx where rq>=?";
+        QTest::newRow("row lock") << "select id from sp where id=? for update" << "select id from sp where id=?"
+                                  << "select id from sp where id=? for update";
+        QTest::newRow("inside a literal") << "select 'x like ? escape ''\'' for update NOT INDEXED' from kh"
+                                          << "select 'x like ? escape ''\'' for update NOT INDEXED' from kh"
+                                          << "select 'x like ? escape ''\'' for update NOT INDEXED' from kh";
+        QTest::newRow("unnamed aggregates") << "SELECT sum(jj),sum(kcsl) as s,count(*),sum(a)-sum(b),'x,from' FROM sp"
+                                            << "SELECT sum(jj),sum(kcsl) as s,count(*),sum(a)-sum(b),'x,from' FROM sp"
+                                            << "SELECT sum(jj) as \"sum(jj)\",sum(kcsl) as s,count(*),sum(a)-sum(b),'x,from' FROM sp";
+        QTest::newRow("a literal before") << "select 'it''s' from kh where kh like ? escape '\\' for update"
+                                          << "select 'it''s' from kh where kh like ? escape '\\'"
+                                          << "select 'it''s' from kh where kh ilike ? escape '\\' for update";
+    }
+    void dialect() {
+        QFETCH(QString, sql);
+        QFETCH(QString, sqlite);
+        QFETCH(QString, postgres);
+        QCOMPARE(Db::Dialect::statement(sql, Db::Dialect::Engine::Sqlite), sqlite);
+        QCOMPARE(Db::Dialect::statement(sql, Db::Dialect::Engine::Postgres), postgres);
+    }
+
+    // Sums and decimal columns on the server come as text: read as the integers they are; text stays.
+    void dialectValues() {
+        const int numeric = 1700, text = 25;
+        QCOMPARE(Db::Dialect::value(QString("922337203685477580"), numeric), QVariant(922337203685477580LL));
+        QCOMPARE(Db::Dialect::value(QString("0012"), text), QVariant(QString("0012")));
+        QCOMPARE(Db::Dialect::value(QString("1.5"), numeric), QVariant(QString("1.5")));
     }
 };
 

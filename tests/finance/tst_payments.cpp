@@ -301,7 +301,7 @@ void TstPayments::failureRollsBack() {
     Dataset* ds = money(side);
     ds->open(paymentsOfDay(side, QDate(2024, 3, 15)));
     QVERIFY(!save(side, ds, pay("D1", "甲", "8", "3")));
-    TestDb::exec("create trigger stop_slip before update on xsglz begin select raise(abort, '磁盘已满'); end");
+    TestDb::failUpdates("xsglz", "磁盘已满");
     const qint64 rows = TestDb::count("skfx");
     try {
         save(side, ds, pay("D1", "甲", "5", "5"));

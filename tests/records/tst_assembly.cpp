@@ -245,8 +245,7 @@ private slots:
         Pantry p;
         bill(Kind::Assemble, p.pack, p.jam, "2");
         bill(Kind::Assemble, p.pack, p.tea, "1");
-        TestDb::exec(QStringLiteral("create trigger jam before update on sp when old.id=%1 "
-                                    "begin select raise(abort, '罐子碎了'); end").arg(p.tea));
+        TestDb::failUpdates("sp", "罐子碎了", p.tea);
         QVERIFY_THROWS_EXCEPTION(Db::Error, Assembly::confirm(Kind::Assemble, p.pack, typed("1")));
         QCOMPARE((QStringList{stock(p.pack), stock(p.jam), stock(p.tea)}), (QStringList{"4/120", "50/125", "20/240"}));
     }

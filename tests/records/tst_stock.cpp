@@ -194,8 +194,7 @@ private slots:
     void convertIsOneTransaction() {
         TestDb db;
         Shelf s;
-        TestDb::exec(QStringLiteral("create trigger jam before update on sp when old.id=%1 "
-                                    "begin select raise(abort, '货架卡住了'); end").arg(s.colaBottle));
+        TestDb::failUpdates("sp", "货架卡住了", s.colaBottle);
         QVERIFY_THROWS_EXCEPTION(Db::Error, Stock::convert(conversion(s.colaCase, "KKKL", "可口可乐", "瓶", "24", "2")));
         QCOMPARE(stock(s.colaCase), QStringLiteral("5/48/240"));
         QCOMPARE(stock(s.colaBottle), QStringLiteral("10/2.1/21"));
@@ -234,8 +233,7 @@ private slots:
         Dataset* ds = dm()->AQkcfx1;
         ds->setSql("select * from sp order by id");
         ds->open();
-        TestDb::exec(QStringLiteral("create trigger jam before update on sp when old.id=%1 "
-                                    "begin select raise(abort, '货架卡住了'); end").arg(s.crisps));
+        TestDb::failUpdates("sp", "货架卡住了", s.crisps);
         QVERIFY_THROWS_EXCEPTION(Db::Error, zeroListed(ds));
         QCOMPARE(stock(s.colaCase), QStringLiteral("5/48/240"));
         // The list is read again: it shows what is stored.

@@ -90,6 +90,7 @@ private slots:
     void goodsGoneMakesUnknownRow();
     void hangThenCheckOutAuditsOnce();
     void failedSaveWritesNothing();
+    void takenNumberMovesOn();
     void editingAVanishedSlipIsRefused();
     void workingLinesStayWithTheirSlip();
     void unauditTakesStockBack_data();
@@ -347,15 +348,33 @@ void TstSlipDomain::hangThenCheckOutAuditsOnce() {
 
 void TstSlipDomain::failedSaveWritesNothing() {
     TestDb db;
-    goods("KKKL", "可口可乐", "瓶", "10", "50", "5");
-    TestDb::exec("insert into cgglz (dh, kdrq) values ('CGD20240315001', '2024-03-15')");
+    // The stock's value cannot take the line: the audit fails after the header and the ledger row.
+    goods("KKKL", "可口可乐", "瓶", "10", "922337203685477", "5");
     line(purchase(), "CGD20240315001", "KKKL", "可口可乐", "瓶", "5", "6");
-    // The number is taken (another copy of the program saved it first): nothing of this one lands.
-    QVERIFY_THROWS_EXCEPTION(Db::Error, saveSlip(purchase(), header("CGD20240315001", "甲", "30"), true));
-    QCOMPARE(TestDb::count("cgglz"), 1);
-    QCOMPARE(TestDb::count("cgfx") + TestDb::count("fkfx"), 0);
-    QCOMPARE(stockOf("KKKL"), QString("10 50.00 5.00"));
+    QVERIFY_THROWS_EXCEPTION(Db::Error, saveSlip(purchase(), header("CGD20240315001", "甲", "30", "0", "30"), true));
+    QCOMPARE(TestDb::count("cgglz") + TestDb::count("cgfx") + TestDb::count("fkfx"), 0);
+    QCOMPARE(stockOf("KKKL"), QString("10 922337203685477.00 5.00"));
     QCOMPARE(TestDb::count("cgglc", "bj='dz'"), 1);
+}
+
+// Another PC saved the number on screen first: this slip and its lines take the next free one.
+void TstSlipDomain::takenNumberMovesOn() {
+    TestDb db;
+    goods("KKKL", "可口可乐", "瓶", "10", "50", "5");
+    TestDb::exec("insert into cgglz (dh, kdrq) values ('CGD20240315001', '2024-03-15'), ('CGD20240315002', '2024-03-15')");
+    line(purchase(), "CGD20240315001", "KKKL", "可口可乐", "瓶", "5", "6");
+    TestDb::exec("insert into cgglc (dh, bj, hh, txm, ppgg, dw, sl, jg, je) values "
+                 "('CGD20240315001', 'dz', 'other/TFtjcgd1', 'KKKL', '可口可乐', '瓶', ?, ?, ?)",
+                 {R("1"), R("1"), R("1")});
+    QString saved;
+    saveSlip(purchase(), header("CGD20240315001", "甲", "30"), true, 0, &saved);
+    QCOMPARE(saved, QString("CGD20240315003"));
+    QCOMPARE(TestDb::scalar("select hjsl from cgglz where dh='CGD20240315003'").toLongLong(), qlonglong(D("5").raw()));
+    QCOMPARE(TestDb::count("cgfx", "dh='CGD20240315003'"), 1);
+    QCOMPARE(stockOf("KKKL"), QString("15 80.00 5.33"));
+    // The other window's line stays where it was, still its own.
+    QCOMPARE(TestDb::count("cgglc", "dh='CGD20240315001' and bj='dz' and hh='other/TFtjcgd1'"), 1);
+    QCOMPARE(TestDb::count("cgglc", "dh='CGD20240315003' and bj='yz' and hh=''"), 1);
 }
 
 void TstSlipDomain::editingAVanishedSlipIsRefused() {
@@ -376,13 +395,20 @@ void TstSlipDomain::workingLinesStayWithTheirSlip() {
     line(k, "XSD20240301001", "C", "丙", "个", "1", "1", "dz");
     line(k, "PFD20240315001", "D", "丁", "个", "1", "1", "dz");
     discardLines(k, "XSD20240301001");
-    QCOMPARE(TestDb::scalar("select group_concat(txm||bj, ',') from (select * from xsglc order by id)").toString(),
+    QCOMPARE(TestDb::scalar("select group_concat(txm||bj, ',') from (select * from xsglc order by id) t").toString(),
              QString("Ayz,Byz,Ddz"));
     line(k, "XSD20240301001", "E", "戊", "个", "1", "1", "dz");
     TestDb::exec("update xsglc set bj='ds' where txm='A'");
     commitLines(k, "XSD20240301001");
-    QCOMPARE(TestDb::scalar("select group_concat(txm||bj, ',') from (select * from xsglc order by id)").toString(),
+    QCOMPARE(TestDb::scalar("select group_concat(txm||bj, ',') from (select * from xsglc order by id) t").toString(),
              QString("Byz,Ddz,Eyz"));
+    // Another window's lines under the same number (another PC's new slip) are its own.
+    TestDb::exec("insert into xsglc (dh, bj, hh) values ('PFD20240315001', 'dz', 'a/TFtjpfd1'), "
+                 "('PFD20240315001', 'dz', 'b/TFtjpfd1')");
+    commitLines(k, "PFD20240315001", "a/TFtjpfd1");
+    discardLines(k, "PFD20240315001", "b/TFtjpfd1");
+    QCOMPARE(TestDb::scalar("select group_concat(txm||bj||hh, ',') from (select * from xsglc order by id) t").toString(),
+             QString("Byz,Ddz,Eyz,yz"));
 }
 
 // ---------------------------------------------------------------- un-audit and delete
@@ -515,7 +541,7 @@ void TstSlipDomain::unauditLeavesLaterPaymentsAlone() {
     QCOMPARE(paidAndDebt(), QString("40/60"));
     QVERIFY(std::holds_alternative<qint64>(Payments::savePayment(side, later25, laterId())));
     QCOMPARE(paidAndDebt(), QString("65/35"));
-    QCOMPARE(TestDb::scalar(QString("select sum(je)/10000 from %1 where shbj='已审核'").arg(side.moneyTable)).toInt(), 65);
+    QCOMPARE(TestDb::scalar(QString("select sum(je) from %1 where shbj='已审核'").arg(side.moneyTable)).toLongLong(), 650000LL);
     QCOMPARE(TestDb::count(side.moneyTable), 2);
 }
 
@@ -555,7 +581,7 @@ void TstSlipDomain::recoveryPutsWorkingLinesBack() {
     line(wholesale(), "PFD20240301001", "D", "丁", "个", "1", "1", "ds");
     line(wholesale(), "PFD20240301001", "E", "戊", "个", "1", "1", "dz");
     auto lines = [] {
-        return TestDb::scalar("select group_concat(txm||bj, ',') from (select * from xsglc order by id)").toString();
+        return TestDb::scalar("select group_concat(txm||bj, ',') from (select * from xsglc order by id) t").toString();
     };
     // The retail window opening leaves the wholesale slip's lines to the wholesale window.
     recoverWorkingLines(retail());
@@ -675,11 +701,10 @@ void TstSlipDomain::workingLines() {
     const auto edited = editedLine(k, first, {D("2"), {}}, {D("6.5"), {}});
     const Line& l = std::get<Line>(edited);
     editWorkingLine(k, first, l);
-    QCOMPARE(TestDb::scalar("select group_concat((sl/10000)||' '||(je/10000.0)||' '||(cbjg/10000)||' '||(cbje/10000)||' '||"
-                            "(maoli/10000)) from xsglc where id=?",
-                            {first})
-                 .toString(),
-             QString("2 13.0 4 8 5"));
+    QStringList stored;
+    for (const char* f : {"sl", "je", "cbjg", "cbje", "maoli"})
+        stored << Decimal::fromRaw(TestDb::scalar(QString("select %1 from xsglc where id=?").arg(f), {first}).toLongLong()).toString();
+    QCOMPARE(stored.join(' '), QString("2 13 4 8 5"));
     const auto refused = editedLine(k, first, {D("0"), {}}, {D("1"), {}});
     QCOMPARE(std::get<LineRefusal>(refused).text, QString("数量不可为零！"));
 }

@@ -1,8 +1,12 @@
 #include "support/testkit.h"
 #include "data/db.h"
 #include "data/dm.h"
+#include "data/engine.h"
+#include "data/postgres.h"
+#include "data/server.h"
 #include "data/ziparchive.h"
 #include "slips/slipdomain.h"
+#include "support/pgcluster.h"
 #include "ui/resources.h"
 
 #include <QApplication>
@@ -27,11 +31,61 @@ void usePortableFolder(const QString& folder) {
     Db::setProgramFolder(folder);
 }
 
+bool testOnServer() { return qEnvironmentVariable("KXR_TEST_ENGINE") == QLatin1String("postgres"); }
+
+namespace {
+PgCluster* g_cluster = nullptr;
+const QString TemplateDb = QStringLiteral("kxr_template");
+}
+
+PgCluster* testCluster() {
+    if (!testOnServer()) return nullptr;
+    if (!g_cluster) {
+        g_cluster = new PgCluster();
+        // Stopped as the application goes (a watcher removes it if the program dies first).
+        qAddPostRoutine([] {
+            delete g_cluster;
+            g_cluster = nullptr;
+        });
+        if (!g_cluster->ok()) qFatal("test server: %s", qPrintable(g_cluster->error()));
+        // Every database of the run is a copy of one shop made once.
+        QString why;
+        Server::setKeychainEnabled(false);
+        if (!g_cluster->createDatabase(TemplateDb, &why)
+            || !Pg::createShop(g_cluster->settings(TemplateDb), g_cluster->password(), QStringLiteral("888"), &why))
+            qFatal("test shop database: %s", qPrintable(why));
+        // The tests read with a few SQLite functions (group_concat, total, last_insert_rowid);
+        // the program itself never does.
+        PgSession s(*g_cluster, TemplateDb);
+        if (!s.exec({QStringLiteral("create function kxr_concat(acc text, v anyelement, sep text) returns text language sql "
+                                    "immutable as $$ select case when v is null then acc when acc is null then v::text "
+                                    "else acc || sep || v::text end $$"),
+                     QStringLiteral("create function kxr_concat(acc text, v anyelement) returns text language sql "
+                                    "immutable as $$ select kxr_concat(acc, v, ',') $$"),
+                     QStringLiteral("create aggregate group_concat(anyelement, text) (sfunc = kxr_concat, stype = text)"),
+                     QStringLiteral("create aggregate group_concat(anyelement) (sfunc = kxr_concat, stype = text)"),
+                     QStringLiteral("create aggregate total(bigint) (sfunc = int8pl, stype = bigint, initcond = '0')"),
+                     QStringLiteral("create function last_insert_rowid() returns bigint language sql as $$ select lastval() $$")},
+                    &why))
+            qFatal("test shop database: %s", qPrintable(why));
+    }
+    return g_cluster;
+}
+
 TestDb::TestDb(bool openDataModule) {
     Ui::initResources();
     Db::close();
     usePortableFolder(dir_.path());
     QString why;
+    if (PgCluster* c = testCluster()) {
+        static int serial = 0;
+        database_ = QStringLiteral("kxr_t%1").arg(++serial);
+        if (!c->exec(QStringLiteral("postgres"), QStringLiteral("create database %1 template %2").arg(database_, TemplateDb), &why)
+            || !Server::write(c->settings(database_), c->password(), &why))
+            qFatal("test database: %s", qPrintable(why));
+        if (openDataModule && !DM1::create(&why)) qFatal("data module: %s", qPrintable(why));
+        return;
+    }
     if (!Db::createDatabase(dbPath(), QStringLiteral("888"), &why)) qFatal("test database: %s", qPrintable(why));
     if (openDataModule && !DM1::create(&why)) qFatal("data module: %s", qPrintable(why));
 }
@@ -63,6 +117,23 @@ qint64 TestDb::count(const QString& table, const QString& where, const QVariantL
     QString sql = QStringLiteral("select count(*) from ") + table;
     if (!where.isEmpty()) sql += QStringLiteral(" where ") + where;
     return scalar(sql, values).toLongLong();
+}
+
+void TestDb::failUpdates(const QString& table, const QString& message, qint64 id) {
+    // Statements the server does not prepare: run as they are.
+    QStringList statements;
+    if (testOnServer()) {
+        statements << QStringLiteral("create or replace function kxr_jam() returns trigger language plpgsql as "
+                                     "$$ begin raise exception '%1'; end $$").arg(message)
+                   << QStringLiteral("create trigger kxr_jam before update on %1 for each row %2 execute function kxr_jam()")
+                          .arg(table, id ? QStringLiteral("when (old.id=%1)").arg(id) : QString());
+    } else {
+        statements << QStringLiteral("create trigger kxr_jam before update on %1 %2 begin select raise(abort, '%3'); end")
+                          .arg(table, id ? QStringLiteral("when old.id=%1").arg(id) : QString(), message);
+    }
+    QSqlQuery q(Db::connection());
+    for (const QString& st : statements)
+        if (!q.exec(st)) QTest::qFail(qPrintable(q.lastError().text()), __FILE__, __LINE__);
 }
 
 MsgScript::MsgScript() {
@@ -205,6 +276,41 @@ void savedSlip(Slips::Kind kind, const QString& dh, const QString& partner, cons
     h.maker = more.maker;
     h.paid = paid ? D(paid) : je;
     Slips::saveSlip(k, h, audited);
+}
+
+QString tillCheckOut(Slips::Kind k, const QList<TillLine>& lines, const QString& partner, bool paidInFull) {
+    const Slips::KindDesc& kind = Slips::kindDesc(k);
+    const QString owner = Slips::lineOwner(kind);
+    const QString proposed = Slips::nextNumber(kind).value_or(QString());
+    if (proposed.isEmpty()) throw Db::Error(Slips::DailyLimit);
+    Decimal total;
+    for (const TillLine& l : lines) {
+        const Decimal price = Decimal::parse(l.price).value_or(Decimal()), je = Slips::lineAmount(D(l.sl), price);
+        total += je;
+        if (kind.sales()) {
+            const Decimal cost =
+                Decimal::fromRaw(Db::scalar(QStringLiteral("select kcjg from sp where txm=?"), {l.code}).toLongLong());
+            const Slips::SalesCost c = Slips::salesCost(cost, D(l.sl), je);
+            Db::exec(QStringLiteral("insert into xsglc (dh, bj, hh, txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli) "
+                                    "values (?, 'dz', ?, ?, ?, '瓶', ?, ?, ?, ?, ?, ?)"),
+                     {proposed, owner, l.code, l.name, R(l.sl), qlonglong(price.raw()), qlonglong(je.raw()),
+                      qlonglong(cost.raw()), qlonglong(c.cost.raw()), qlonglong(c.profit.raw())});
+        } else {
+            Db::exec(QStringLiteral("insert into %1 (dh, bj, hh, txm, ppgg, dw, sl, jg, je) values (?, 'dz', ?, ?, ?, '瓶', ?, ?, ?)")
+                         .arg(kind.lineTable),
+                     {proposed, owner, l.code, l.name, R(l.sl), qlonglong(price.raw()), qlonglong(je.raw())});
+        }
+    }
+    Slips::Header h;
+    h.number = proposed;
+    h.date = Clock::today().toString(Qt::ISODate);
+    h.partner = partner;
+    h.handler = QStringLiteral("王小明");
+    h.owner = owner;
+    h.paid = paidInFull ? total : Decimal();
+    QString saved;
+    Slips::saveSlip(kind, h, true, 0, &saved);
+    return saved;
 }
 
 QByteArray unzipped(const QString& zipPath, const QString& member) {

@@ -22,22 +22,36 @@ class QWidget;
 // Makes `folder` the program folder of a portable program: everything stays in it.
 void usePortableFolder(const QString& folder);
 
+// The engine the tests run on: KXR_TEST_ENGINE=postgres puts every TestDb on a fresh database
+// of a private server (one per test program, see PgCluster); otherwise SQLite files.
+bool testOnServer();
+class PgCluster;
+// The test program's server, started on first use; nullptr on SQLite (and fails the test
+// when the server cannot start).
+PgCluster* testCluster();
+
 class TestDb {
 public:
-    // Creates a portable program folder with a new database and opens the data module.
+    // Creates a portable program folder with a new database and opens the data module. On the
+    // server the folder holds the connection file of a new database instead.
     explicit TestDb(bool openDataModule = true);
     // The same on a fixed day: the clock stands on it while the database lives.
     explicit TestDb(const QDate& day);
     ~TestDb();
     QString folder() const { return dir_.path(); }
     QString dbPath() const;
+    QString serverDatabase() const { return database_; }   // "" on SQLite
     // Runs a statement on the connection (fixture rows); fails the test on error.
     static void exec(const QString& sql, const QVariantList& values = {});
     static QVariant scalar(const QString& sql, const QVariantList& values = {});
     static qint64 count(const QString& table, const QString& where = {}, const QVariantList& values = {});
+    // From now on every update of the table's rows (of the row `id` only, when given) fails with
+    // `message`, as a full disk would: a trigger on either engine.
+    static void failUpdates(const QString& table, const QString& message, qint64 id = 0);
 private:
     QTemporaryDir dir_;
     std::unique_ptr<Clock::Fixed> day_;
+    QString database_;
 };
 
 // Scripts the message service: answers questions from a queue (OK when empty) and
@@ -153,3 +167,13 @@ struct SlipFixture {
 };
 void savedSlip(Slips::Kind kind, const QString& dh, const QString& partner, const char* sl, const char* jg,
                const char* paid, bool audited, const SlipFixture& more = {});
+
+// One slip checked out as a till does it: the number proposed first, the lines entered under
+// it as this program's (goods of unit 瓶; a sales line at the goods' cost now), then the
+// save, which makes the number final. Returns the number kept. Throws Db::Error.
+struct TillLine {
+    QString code, name;
+    const char* sl;
+    QString price;
+};
+QString tillCheckOut(Slips::Kind kind, const QList<TillLine>& lines, const QString& partner, bool paidInFull);

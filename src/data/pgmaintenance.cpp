@@ -1,0 +1,133 @@
+#include "data/pgmaintenance.h"
+#include "data/db.h"
+#include "data/engine.h"
+#include "data/pgschema.h"
+#include "data/server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+namespace Pg {
+namespace {
+
+bool fail(QString* why, const QString& text) {
+    if (why) *why = text;
+    return false;
+}
+
+// pg_dump/pg_restore of the server's major version: a newer server writes what an older tool
+// cannot read, and the other way round a newer tool may write what an older server refuses.
+QString tool(const QString& name) {
+    const int major = Db::scalar(QStringLiteral("select current_setting('server_version_num')::int / 10000")).toInt();
+    const QString debian = QStringLiteral("/usr/lib/postgresql/%1/bin/%2").arg(major).arg(name);
+    if (QFileInfo(debian).isExecutable()) return debian;
+    const QString onPath = QStandardPaths::findExecutable(name);
+    if (onPath.isEmpty()) return {};
+    QProcess p;
+    p.start(onPath, {QStringLiteral("--version")});
+    if (!p.waitForFinished(10000)) return {};
+    // "pg_dump (PostgreSQL) 15.8"
+    const QString version = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().section(u' ', -1);
+    return version.section(u'.', 0, 0).toInt() == major ? onPath : QString();
+}
+
+QString missing(const QString& name, const QString& action) {
+    return QStringLiteral("未找到与服务器版本相同的 %1，无法%2！").arg(name, action);
+}
+
+// Runs a tool against the shop database; the password goes through the environment, never
+// the command line (which other users of the PC can see).
+bool runTool(const QString& program, QStringList args, QString* out) {
+    QString why;
+    const auto s = Server::read(&why);
+    if (!s) return fail(out, why);
+    args << QStringLiteral("-h") << s->host << QStringLiteral("-p") << QString::number(s->port) << QStringLiteral("-U")
+         << s->user << QStringLiteral("--no-password") << QStringLiteral("-d") << s->database;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), Server::password());
+    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("5"));
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(30 * 60 * 1000)) {
+        p.kill();
+        p.waitForFinished();
+        return fail(out, QStringLiteral("%1 没有完成").arg(QFileInfo(program).fileName()));
+    }
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    if (out) *out = p.exitCode() == 0 ? QString::fromLocal8Bit(p.readAllStandardOutput()) : err.section(u'\n', 0, 0);
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+} // namespace
+
+bool dump(const QString& path, QString* why) {
+    try {
+        const QString pgDump = tool(QStringLiteral("pg_dump"));
+        if (pgDump.isEmpty()) return fail(why, missing(QStringLiteral("pg_dump"), QStringLiteral("备份")));
+        // Written beside the target first: a failed dump never leaves a broken file under its name.
+        const QString part = path + QStringLiteral(".part");
+        QFile::remove(part);
+        QString out;
+        if (!runTool(pgDump, {QStringLiteral("-Fc"), QStringLiteral("--no-owner"), QStringLiteral("-f"), part}, &out)) {
+            QFile::remove(part);
+            return fail(why, out);
+        }
+        if ((QFileInfo::exists(path) && !QFile::remove(path)) || !QFile::rename(part, path)) {
+            QFile::remove(part);
+            return fail(why, QStringLiteral("无法写入备份文件"));
+        }
+        return true;
+    } catch (const Db::Error& e) {
+        return fail(why, e.text());
+    }
+}
+
+bool restore(const QString& path, QString* why) {
+    try {
+        const QString pgRestore = tool(QStringLiteral("pg_restore"));
+        if (pgRestore.isEmpty()) return fail(why, missing(QStringLiteral("pg_restore"), QStringLiteral("恢复")));
+        // Only a dump of a shop database: its table of contents holds our bookkeeping table.
+        QProcess list;
+        list.start(pgRestore, {QStringLiteral("-l"), path});
+        if (!list.waitForFinished(60000) || list.exitCode() != 0
+            || !QString::fromLocal8Bit(list.readAllStandardOutput()).contains(QStringLiteral(" TABLE DATA public %1 ").arg(VersionTable)))
+            return fail(why, QStringLiteral("备份文件不是本软件的数据库备份"));
+        // Restoring under another PC's feet would pull its data away mid-work.
+        const qint64 others = Db::scalar(QStringLiteral("select count(*) from pg_stat_activity where datname=current_database() "
+                                                        "and pid<>pg_backend_pid() and backend_type='client backend'"))
+                                  .toLongLong();
+        if (others > 0) return fail(why, QStringLiteral("还有 %1 台电脑连接着数据库服务器，请先退出它们的软件").arg(others));
+        Db::close();
+        QString out;
+        const bool ok = runTool(pgRestore, {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
+                                            QStringLiteral("--no-owner"), QStringLiteral("--exit-on-error"), path},
+                                &out);
+        QString reason;
+        const bool reopened = Db::open(&reason);
+        if (!ok) return fail(why, out);
+        if (!reopened) return fail(why, reason);
+        return true;
+    } catch (const Db::Error& e) {
+        return fail(why, e.text());
+    }
+}
+
+bool vacuum(QString* why) {
+    try {
+        // Not a statement the server prepares.
+        QSqlQuery q(Db::connection());
+        if (!q.exec(QStringLiteral("VACUUM (ANALYZE)"))) return fail(why, q.lastError().databaseText().section(u'\n', 0, 0));
+        return true;
+    } catch (const Db::Error& e) {
+        return fail(why, e.text());
+    }
+}
+
+} // namespace Pg
