@@ -3,7 +3,8 @@
 // memory), the summaries, the export and the start-up. Each figure runs in alternating rounds
 // with its reference (the same rows, columns and result through bare sqlite3 calls), medians.
 // Not part of the test suite: cmake --build build --target speed_bench, then
-// build/bench/speed_bench [divisor] (e.g. 10 for a quick run on a tenth of the data).
+// build/bench/speed_bench [divisor [group]] (e.g. 10 for a quick run on a tenth of the data;
+// a group runs only those figures, for a profile: list, sale, start, look, audit, report).
 #include "app/login.h"
 #include "app/startup.h"
 #include "data/collation.h"
@@ -47,6 +48,8 @@ namespace {
 
 int g_div = 1;
 int scaled(int n) { return std::max(1, n / g_div); }
+QString g_only;   // one group of figures (list, sale, start, look, audit, report); "" = all
+bool wanted(const char* group) { return g_only.isEmpty() || g_only == QLatin1String(group); }
 
 // ------------------------------------------------------------------ data
 
@@ -325,6 +328,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && (qstrcmp(argv[1], "--startup") == 0 || qstrcmp(argv[1], "--startup-bare") == 0))
         return startupChild(argc, argv, qstrcmp(argv[1], "--startup-bare") == 0);
     if (argc > 1) g_div = std::max(1, atoi(argv[1]));
+    if (argc > 2) g_only = QString::fromLocal8Bit(argv[2]);
     QApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
     TestDb db(QDate(2024, 3, 15));
@@ -341,7 +345,7 @@ int main(int argc, char** argv) {
     fillGoods(0, listGoods);
     std::printf("filled %d goods in %.1f s\n", listGoods, seconds(t));
     std::fflush(stdout);
-    {
+    if (wanted("list")) {
         TFkcfx1 w;
         w.show();
         QApplication::processEvents();
@@ -415,7 +419,7 @@ int main(int argc, char** argv) {
 
     // One-line retail sales through the window (code, quantity, add, paid, F8) beside the same
     // writes bare; a sale's look-up, line, slip, ledger row, stock and money row.
-    {
+    if (wanted("sale")) {
         TFtjxsd1 w;
         w.show();
         QApplication::setActiveWindow(&w);
@@ -486,7 +490,7 @@ int main(int argc, char** argv) {
     }
 
     // Start-up to the login window (after the splash's second), each in a new process.
-    {
+    if (wanted("start")) {
         const Pair p = alternate(rounds, [&] { return runChild(self, db.folder(), false); },
                                  [&] { return runChild(self, db.folder(), true); });
         g_figures.append({QStringLiteral("start-up to the login window (after the splash)"),
@@ -508,7 +512,7 @@ int main(int argc, char** argv) {
     std::printf("filled %d sales, %d purchase and %d movement ledger rows in %.1f s\n", salesRows, otherRows,
                 otherRows / 4, seconds(t));
     std::fflush(stdout);
-    {
+    if (wanted("look")) {
         TFtjxsd1 w;
         w.show();
         QApplication::setActiveWindow(&w);
@@ -556,7 +560,7 @@ int main(int argc, char** argv) {
     }
 
     // The audit of a 10-line retail slip (saveSlip with check-out) beside the same writes bare.
-    {
+    if (wanted("audit")) {
         const Slips::KindDesc& k = Slips::kindDesc(Slips::Kind::Retail);
         int serial = 0;
         const int slips = 40;
@@ -618,7 +622,7 @@ int main(int argc, char** argv) {
     }
 
     // The reports over the ledgers beside their covering GROUP BY statements, bare.
-    {
+    if (wanted("report")) {
         Dataset* stats = dm()->AQkctj1;
         const Pair p = alternate(rounds, [&] {
             QElapsedTimer s; s.start();

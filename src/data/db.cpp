@@ -6,6 +6,7 @@
 #include "data/schema.h"
 #include "data/samefile.h"
 #include "data/sql.h"
+#include "data/statementcache.h"
 
 #include <QDate>
 #include <QDir>
@@ -27,6 +28,21 @@ const QString ConnName = QStringLiteral("ADOC1");
 int g_txDepth = 0;
 bool g_txFailed = false;
 std::vector<std::function<void()>> g_closeCallbacks;
+
+// Never destroyed: its statements must not outlive the connection at the program's end.
+StatementCache& statements() {
+    static auto* c = new StatementCache;
+    return *c;
+}
+
+// The connection's statement for `sql` with its values bound, not yet run; false when it
+// did not prepare (its error in lastError()).
+bool bound(StatementCache::Lease& q, const QString& sql, const QVariantList& values) {
+    q = statements().take(connection(), sql, int(values.size()));
+    if (!q.prepared()) return false;
+    for (int i = 0; i < values.size(); ++i) q->bindValue(i, values[i]);
+    return true;
+}
 
 int pinyinCompare(void*, int la, const void* a, int lb, const void* b) {
     return Collation::compare(QString::fromUtf8(static_cast<const char*>(a), la),
@@ -144,12 +160,9 @@ bool upgradeOpenFile(QString* why) {
     return true;
 }
 
-QSqlQuery run(const QString& sql, const QVariantList& values, bool forwardOnly = false) {
-    QSqlQuery q(connection());
-    q.setForwardOnly(forwardOnly);
-    if (!q.prepare(sql)) throw Error(q.lastError().text());
-    for (const QVariant& v : values) q.addBindValue(v);
-    if (!q.exec()) throw Error(q.lastError().text());
+StatementCache::Lease run(const QString& sql, const QVariantList& values) {
+    StatementCache::Lease q(nullptr);
+    if (!bound(q, sql, values) || !q->exec()) throw Error(q->lastError().text());
     return q;
 }
 
@@ -188,6 +201,7 @@ bool open(QString* why) {
 
 void close() {
     for (auto& cb : g_closeCallbacks) cb();
+    statements().clear();
     if (QSqlDatabase::contains(ConnName)) {
         QSqlDatabase db = QSqlDatabase::database(ConnName, false);
         if (db.isOpen()) db.close();
@@ -281,7 +295,9 @@ bool createDatabase(const QString& path, const QString& adminPassword, QString* 
 }
 
 struct Rows::State {
-    QSqlQuery q;
+    explicit State(StatementCache::Lease l) : lease(std::move(l)), q(*lease) {}
+    StatementCache::Lease lease;
+    QSqlQuery& q;
     std::unique_ptr<Watch> watch;   // declared after the query: removed before it goes
 };
 
@@ -305,13 +321,13 @@ Decimal Rows::dec(int column) const { return Decimal::fromRaw(s_->q.value(column
 qint64 Rows::integer(int column) const { return s_->q.value(column).toLongLong(); }
 
 Rows query(const QString& sql, const QVariantList& values, const Progress& progress) {
-    auto s = std::make_unique<Rows::State>();
-    s->q = QSqlQuery(connection());
-    s->q.setForwardOnly(true);
-    if (progress.tick) s->watch = std::make_unique<Watch>(progress);
-    if (!s->q.prepare(sql)) fail(s->q, s->watch.get());
-    for (const QVariant& v : values) s->q.addBindValue(v);
-    if (!s->q.exec()) fail(s->q, s->watch.get());
+    std::unique_ptr<Watch> watch;
+    if (progress.tick) watch = std::make_unique<Watch>(progress);
+    StatementCache::Lease q(nullptr);
+    const bool ok = bound(q, sql, values) && q->exec();
+    auto s = std::make_unique<Rows::State>(std::move(q));
+    s->watch = std::move(watch);
+    if (!ok) fail(s->q, s->watch.get());
     return Rows(std::move(s));
 }
 
@@ -319,8 +335,8 @@ Rows query(const Sql::Select& select, const Progress& progress) {
     return query(select.text(), select.values(), progress);
 }
 
-Prepared::Prepared(const QString& sql) : s_(std::make_unique<Rows::State>()) {
-    s_->q = QSqlQuery(connection());
+Prepared::Prepared(const QString& sql)
+    : s_(std::make_unique<Rows::State>(StatementCache::Lease(std::make_shared<QSqlQuery>(connection())))) {
     if (!s_->q.prepare(sql)) fail(s_->q, nullptr);
 }
 
@@ -332,23 +348,20 @@ void Prepared::run(const QVariantList& values) {
 }
 
 int exec(const QString& sql, const QVariantList& values) {
-    QSqlQuery q = run(sql, values);
-    return q.numRowsAffected();
+    return run(sql, values)->numRowsAffected();
 }
 
 qint64 insert(const QString& sql, const QVariantList& values) {
-    QSqlQuery q = run(sql, values);
-    return q.lastInsertId().toLongLong();
+    return run(sql, values)->lastInsertId().toLongLong();
 }
 
 QVariant scalar(const QString& sql, const QVariantList& values) {
-    QSqlQuery q = run(sql, values);
-    return q.next() ? q.value(0) : QVariant();
+    StatementCache::Lease q = run(sql, values);
+    return q->next() ? q->value(0) : QVariant();
 }
 
 bool exists(const QString& sql, const QVariantList& values) {
-    QSqlQuery q = run(sql, values);
-    return q.next();
+    return run(sql, values)->next();
 }
 
 bool backupTo(const QString& path, QString* why) {

@@ -248,6 +248,41 @@ private slots:
         QCOMPARE(ds->sortExpr(), QString());
     }
 
+    // Statements are kept prepared by their text: a result still being read is not disturbed
+    // by the same text run inside its loop, values never carry over from the call before, an
+    // error leaves the next call sound, and a closed and reopened connection runs them again.
+    void statementsRunAgain() {
+        TestDb db;
+        TestDb::exec("insert into lb (lb) values ('a'), ('b'), ('c')");
+        const QString all = "select lb from lb where lb>=? order by lb";
+        QStringList pairs;
+        for (Db::Rows outer = Db::query(all, {"a"}); outer.next();)
+            for (Db::Rows inner = Db::query(all, {outer.text(0)}); inner.next();) pairs << outer.text(0) + inner.text(0);
+        QCOMPARE(pairs, (QStringList{"aa", "ab", "ac", "bb", "bc", "cc"}));
+        // A result left part-read is reset when it goes: a write may follow at once.
+        {
+            Db::Rows r = Db::query(all, {"a"});
+            QVERIFY(r.next());
+        }
+        QCOMPARE(Db::exec("delete from lb where lb=?", {"c"}), 1);
+        QCOMPARE(Db::scalar("select count(*) from lb where lb>=?", {"a"}).toInt(), 2);
+        QCOMPARE(Db::scalar("select count(*) from lb where lb>=?", {"b"}).toInt(), 1);
+        // Too few values fail every time rather than take the last call's.
+        QVERIFY_THROWS_EXCEPTION(Db::Error, Db::scalar("select count(*) from lb where lb>=?", {}));
+        QVERIFY_THROWS_EXCEPTION(Db::Error, Db::scalar("select count(*) from lb where lb>=?", {}));
+        QVERIFY_THROWS_EXCEPTION(Db::Error, Db::exec("insert into lb (id, lb) values (1, 'x')"));
+        QCOMPARE(Db::scalar("select count(*) from lb where lb>=?", {"a"}).toInt(), 2);
+        // Across a close, even with a result still held from before it.
+        Db::Rows held = Db::query(all, {"a"});
+        Db::close();
+        Db::ensureOpen();
+        TestDb::exec("insert into lb (lb) values ('d')");
+        QCOMPARE(Db::scalar("select count(*) from lb where lb>=?", {"a"}).toInt(), 3);
+        QStringList again;
+        for (Db::Rows r = Db::query(all, {"b"}); r.next();) again << r.text(0);
+        QCOMPARE(again, (QStringList{"b", "d"}));
+    }
+
     void sqlProductsRoundHalfEven() {
         TestDb db;
         // 0.125 x 1 = 0.125 exactly; 0.0001 x 0.5 = 0.00005 -> 0.0000 (even), 0.0003 x 0.5 -> 0.0002
