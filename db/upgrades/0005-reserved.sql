@@ -1,0 +1,2 @@
+-- Version 5 is the shop server's upgrade, kept apart from the reports' indexes (version 6).
+-- This file only holds its place until both are in one tree; it then goes.
