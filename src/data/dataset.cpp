@@ -29,6 +29,7 @@ void Dataset::clearSql() {
     close();
     lines_.clear();
     values_.clear();
+    order_.clear();
 }
 
 Dataset& Dataset::add(const QString& line, const QVariantList& values) {
@@ -50,6 +51,7 @@ void Dataset::setSql(const QString& sql, const QVariantList& values) {
 void Dataset::open(const Db::Progress& progress) {
     close();
     fetch(progress);
+    if (!order_.isEmpty()) sortRows(fieldIndex(order_), false);
     open_ = true;
     sort_.clear();
     state_ = State::Browse;
@@ -61,6 +63,13 @@ void Dataset::open(const Db::Progress& progress) {
 void Dataset::open(const Sql::Select& select, const Db::Progress& progress) {
     clearSql();
     for (const Sql::Line& l : select.lines) add(l.text, l.values);
+    open(progress);
+}
+
+void Dataset::openInPinyinOrder(const Sql::Select& select, const QString& field, const Db::Progress& progress) {
+    clearSql();
+    for (const Sql::Line& l : select.lines) add(l.text, l.values);
+    order_ = field;
     open(progress);
 }
 
@@ -394,9 +403,16 @@ void Dataset::applySort() {
     bool desc = false;
     if (sort_.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) { desc = true; field.chop(5); }
     else if (sort_.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) field.chop(4);
-    const int f = fieldIndex(field.trimmed());
-    if (f < 0) return;
     QVector<QVariant> current = cur_ >= 0 ? rows_[cur_] : QVector<QVariant>();
+    sortRows(fieldIndex(field.trimmed()), desc);
+    if (!current.isEmpty()) {
+        int pos = rows_.indexOf(current);
+        cur_ = pos >= 0 ? pos : 0;
+    }
+}
+
+void Dataset::sortRows(int f, bool desc) {
+    if (f < 0 || rows_.isEmpty()) return;
     auto isNumber = [](const QVariant& v) {
         const int t = v.metaType().id();
         return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double;
@@ -419,6 +435,8 @@ void Dataset::applySort() {
         const QVariant& y = b.row[f];
         if (x.isNull() || y.isNull()) return x.isNull() && !y.isNull();
         if (!a.key && !b.key) return x.toDouble() < y.toDouble();
+        if (a.key && b.key) return *a.key < *b.key;
+        // A number among texts sorts by its text.
         const Collation::SortKey kx = a.key ? *a.key : Collation::SortKey(x.toString());
         const Collation::SortKey ky = b.key ? *b.key : Collation::SortKey(y.toString());
         return kx < ky;
@@ -426,10 +444,6 @@ void Dataset::applySort() {
     if (desc) std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) { return less(b, a); });
     else std::stable_sort(entries.begin(), entries.end(), less);
     for (int i = 0; i < entries.size(); ++i) rows_[i] = std::move(entries[i].row);
-    if (!current.isEmpty()) {
-        int pos = rows_.indexOf(current);
-        cur_ = pos >= 0 ? pos : 0;
-    }
 }
 
 void Dataset::disableControls() { ++disabled_; }

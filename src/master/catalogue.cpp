@@ -1,4 +1,5 @@
 #include "master/catalogue.h"
+#include "data/dataset.h"
 #include "data/db.h"
 
 namespace Catalogue {
@@ -13,10 +14,10 @@ std::optional<Goods> byCode(const QString& code) {
     return g;
 }
 
-Sql::Select inCategory(const QString& category) {
+void openCategory(Dataset* ds, const QString& category) {
     Sql::Select s(QStringLiteral("select * from sp"));
     if (!category.isEmpty()) s.add(QStringLiteral("where lb=? collate nocase"), {category});
-    return s.add(QStringLiteral("order by ppgg collate pinyin"));
+    ds->openInPinyinOrder(s, QStringLiteral("ppgg"));
 }
 
 } // namespace Catalogue

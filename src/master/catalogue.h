@@ -4,6 +4,8 @@
 #include "data/decimal.h"
 #include "data/sql.h"
 
+class Dataset;
+
 #include <QString>
 #include <optional>
 
@@ -20,7 +22,8 @@ struct Goods {
 // than one answers it. Throws Db::Error.
 std::optional<Goods> byCode(const QString& code);
 
-// Every goods row of a category ("": of all), by name in pinyin order.
-Sql::Select inCategory(const QString& category);
+// Opens every goods row of a category ("": of all) into `ds`, by name in pinyin order.
+// Throws Db::Error.
+void openCategory(Dataset* ds, const QString& category);
 
 } // namespace Catalogue

@@ -216,7 +216,7 @@ void Picker::showCategory(const QString& category, bool all) {
     }
     try {
         Dataset::ControlsOff off(ds_);
-        ds_->open(Catalogue::inCategory(all ? QString() : category));
+        Catalogue::openCategory(ds_, all ? QString() : category);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }

@@ -156,6 +156,27 @@ private slots:
         for (int r = 0; r < ds->recordCount(); ++r) byClick << ds->textAt(r, "xm");
         QCOMPARE(byClick, bySql);
         QCOMPARE(bySql.size(), names.size());
+
+        // Opened in pinyin order (sorted here, from keys made once per row): the same again,
+        // also after reopen(); the next SQL drops the order.
+        auto listed = [&] {
+            QStringList out;
+            for (int r = 0; r < ds->recordCount(); ++r) out << ds->textAt(r, "xm");
+            return out;
+        };
+        ds->openInPinyinOrder(Sql::Select("select * from yg"), "xm");
+        QCOMPARE(listed(), bySql);
+        QCOMPARE(ds->sortExpr(), QString());   // no title shows bold
+        TestDb::exec("insert into yg (xm) values ('阿明')");
+        ds->reopen();
+        QStringList twice = bySql;
+        const int first = twice.indexOf("阿明");
+        twice.insert(first, "阿明");
+        QCOMPARE(listed(), twice);
+        // Equal names stay as fetched.
+        QVERIFY(ds->valueAt(first, ds->fieldIndex("id")).toLongLong() < ds->valueAt(first + 1, ds->fieldIndex("id")).toLongLong());
+        ds->open(Sql::Select("select * from yg").add("order by id"));
+        QCOMPARE(listed().first(), names.first());
     }
 
     // Rows a rule wrote join, change in and leave the rows a list holds, without a query: a
