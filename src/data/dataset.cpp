@@ -5,7 +5,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
+#include <vector>
 
 bool Dataset::isDecimalName(const QString& field) {
     const QString f = field.trimmed().toLower();
@@ -417,33 +419,33 @@ void Dataset::sortRows(int f, bool desc) {
         const int t = v.metaType().id();
         return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double;
     };
-    // Texts are prepared once per row, not at every comparison.
-    struct Entry {
-        QVector<QVariant> row;
-        std::optional<Collation::SortKey> key;
-    };
-    QVector<Entry> entries;
-    entries.reserve(rows_.size());
-    for (auto& row : rows_) {
-        const QVariant& v = row[f];
-        std::optional<Collation::SortKey> key;
-        if (!v.isNull() && !isNumber(v)) key.emplace(v.toString());
-        entries.append({std::move(row), std::move(key)});
+    // Texts are prepared once per row, not at every comparison; the order is sorted, and the
+    // rows moved once at the end.
+    const QVector<QVector<QVariant>>& rows = rows_;
+    std::vector<std::optional<Collation::SortKey>> keys(rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        const QVariant& v = rows[r][f];
+        if (!v.isNull() && !isNumber(v)) keys[r].emplace(v.toString());
     }
-    auto less = [&](const Entry& a, const Entry& b) {
-        const QVariant& x = a.row[f];
-        const QVariant& y = b.row[f];
+    auto less = [&](int a, int b) {
+        const QVariant& x = rows[a][f];
+        const QVariant& y = rows[b][f];
         if (x.isNull() || y.isNull()) return x.isNull() && !y.isNull();
-        if (!a.key && !b.key) return x.toDouble() < y.toDouble();
-        if (a.key && b.key) return *a.key < *b.key;
+        if (!keys[a] && !keys[b]) return x.toDouble() < y.toDouble();
+        if (keys[a] && keys[b]) return *keys[a] < *keys[b];
         // A number among texts sorts by its text.
-        const Collation::SortKey kx = a.key ? *a.key : Collation::SortKey(x.toString());
-        const Collation::SortKey ky = b.key ? *b.key : Collation::SortKey(y.toString());
+        const Collation::SortKey kx = keys[a] ? *keys[a] : Collation::SortKey(x.toString());
+        const Collation::SortKey ky = keys[b] ? *keys[b] : Collation::SortKey(y.toString());
         return kx < ky;
     };
-    if (desc) std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) { return less(b, a); });
-    else std::stable_sort(entries.begin(), entries.end(), less);
-    for (int i = 0; i < entries.size(); ++i) rows_[i] = std::move(entries[i].row);
+    std::vector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (desc) std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });
+    else std::stable_sort(order.begin(), order.end(), less);
+    QVector<QVector<QVariant>> sorted;
+    sorted.reserve(rows_.size());
+    for (int r : order) sorted.append(std::move(rows_[r]));
+    rows_ = std::move(sorted);
 }
 
 void Dataset::disableControls() { ++disabled_; }
