@@ -536,19 +536,21 @@ int main(int argc, char** argv) {
 
         // A scanner's burst: 13 keys and Enter as fast as events go.
         const int scans = 200;
-        const Pair q = alternate(rounds, [&] {
+        auto keys = [&](QLineEdit* box) {
             double total = 0;
             for (int i = 0; i < scans; ++i) {
-                txm->clear();
-                txm->setFocus();
+                QApplication::setActiveWindow(box->window());
+                box->clear();
+                box->setFocus();
                 const QString c = QString::fromLatin1(code(i * 577 % allGoods));
                 QElapsedTimer s; s.start();
-                QTest::keyClicks(txm, c);
-                QTest::keyClick(txm, Qt::Key_Return);
+                QTest::keyClicks(box, c);
+                QTest::keyClick(box, Qt::Key_Return);
                 total += seconds(s);
             }
             return total / scans;
-        }, [&] {
+        };
+        const Pair q = alternate(rounds, [&] { return keys(txm); }, [&] {
             QElapsedTimer s; s.start();
             BareGoods g;
             for (int i = 0; i < scans; ++i) found += bareLookUp(look, code(i * 577 % allGoods), &g);
@@ -556,6 +558,14 @@ int main(int argc, char** argv) {
         });
         if (w.box(QStringLiteral("ppgg"))->text().isEmpty()) std::printf("  scan found nothing!\n");
         timeFigure(QStringLiteral("13-key scan and Enter at %1 goods (window)").arg(allGoods), q, 1.5, QStringLiteral(" µs"), 1e6);
+        // The same keys into a bare line edit, and one bare look-up on its Enter: what any
+        // window pays for the keys themselves.
+        QLineEdit bare;
+        bare.show();
+        BareGoods bg;
+        QObject::connect(&bare, &QLineEdit::returnPressed, [&] { found += bareLookUp(look, bare.text().toLatin1(), &bg); });
+        const Pair k = alternate(rounds, [&] { return keys(txm); }, [&] { return keys(&bare); });
+        timeFigure(QStringLiteral("the same, beside its keys into a bare line edit"), k, 1.5, QStringLiteral(" µs"), 1e6);
         w.close();
     }
 
