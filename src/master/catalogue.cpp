@@ -1,5 +1,4 @@
 #include "master/catalogue.h"
-#include "data/dataset.h"
 #include "data/db.h"
 
 namespace Catalogue {
@@ -14,10 +13,10 @@ std::optional<Goods> byCode(const QString& code) {
     return g;
 }
 
-void openCategory(Dataset* ds, const QString& category) {
+Sql::Select inCategory(const QString& category) {
     Sql::Select s(QStringLiteral("select * from sp"));
     if (!category.isEmpty()) s.add(QStringLiteral("where lb=? collate nocase"), {category});
-    ds->openInPinyinOrder(s, QStringLiteral("ppgg"));
+    return s;
 }
 
 } // namespace Catalogue

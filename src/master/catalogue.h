@@ -4,8 +4,6 @@
 #include "data/decimal.h"
 #include "data/sql.h"
 
-class Dataset;
-
 #include <QString>
 #include <optional>
 
@@ -22,8 +20,10 @@ struct Goods {
 // than one answers it. Throws Db::Error.
 std::optional<Goods> byCode(const QString& code);
 
-// Opens every goods row of a category ("": of all) into `ds`, by name in pinyin order.
-// Throws Db::Error.
-void openCategory(Dataset* ds, const QString& category);
+// Every goods row of a category ("": of all). Lists show them by name in pinyin order, sorted
+// as they open (Dataset::openInPinyinOrder on OrderField): SQL would call the collation on
+// every comparison.
+Sql::Select inCategory(const QString& category);
+inline const QString OrderField = QStringLiteral("ppgg");
 
 } // namespace Catalogue

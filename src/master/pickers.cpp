@@ -216,7 +216,7 @@ void Picker::showCategory(const QString& category, bool all) {
     }
     try {
         Dataset::ControlsOff off(ds_);
-        Catalogue::openCategory(ds_, all ? QString() : category);
+        ds_->openInPinyinOrder(Catalogue::inCategory(all ? QString() : category), Catalogue::OrderField);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <functional>
 
+class QLineEdit;
 class QWidget;
 
 class ScanCatcher : public QObject {
@@ -37,8 +38,6 @@ private:
     QTimer timer_;
     bool replaying_ = false;
 };
-
-class QLineEdit;
 
 // Looks a code box's text up: at once when the program sets the text; for typed keys once the
 // typing pauses, so that a scanner's burst of keys is one look-up, made at once on whatever
