@@ -5,7 +5,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
+#include <vector>
 
 bool Dataset::isDecimalName(const QString& field) {
     const QString f = field.trimmed().toLower();
@@ -29,6 +31,7 @@ void Dataset::clearSql() {
     close();
     lines_.clear();
     values_.clear();
+    order_.clear();
 }
 
 Dataset& Dataset::add(const QString& line, const QVariantList& values) {
@@ -50,6 +53,7 @@ void Dataset::setSql(const QString& sql, const QVariantList& values) {
 void Dataset::open(const Db::Progress& progress) {
     close();
     fetch(progress);
+    if (!order_.isEmpty()) sortRows(fieldIndex(order_), false);
     open_ = true;
     sort_.clear();
     state_ = State::Browse;
@@ -61,6 +65,13 @@ void Dataset::open(const Db::Progress& progress) {
 void Dataset::open(const Sql::Select& select, const Db::Progress& progress) {
     clearSql();
     for (const Sql::Line& l : select.lines) add(l.text, l.values);
+    open(progress);
+}
+
+void Dataset::openInPinyinOrder(const Sql::Select& select, const QString& field, const Db::Progress& progress) {
+    clearSql();
+    for (const Sql::Line& l : select.lines) add(l.text, l.values);
+    order_ = field;
     open(progress);
 }
 
@@ -394,42 +405,47 @@ void Dataset::applySort() {
     bool desc = false;
     if (sort_.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) { desc = true; field.chop(5); }
     else if (sort_.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) field.chop(4);
-    const int f = fieldIndex(field.trimmed());
-    if (f < 0) return;
     QVector<QVariant> current = cur_ >= 0 ? rows_[cur_] : QVector<QVariant>();
-    auto isNumber = [](const QVariant& v) {
-        const int t = v.metaType().id();
-        return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double;
-    };
-    // Texts are prepared once per row, not at every comparison.
-    struct Entry {
-        QVector<QVariant> row;
-        std::optional<Collation::SortKey> key;
-    };
-    QVector<Entry> entries;
-    entries.reserve(rows_.size());
-    for (auto& row : rows_) {
-        const QVariant& v = row[f];
-        std::optional<Collation::SortKey> key;
-        if (!v.isNull() && !isNumber(v)) key.emplace(v.toString());
-        entries.append({std::move(row), std::move(key)});
-    }
-    auto less = [&](const Entry& a, const Entry& b) {
-        const QVariant& x = a.row[f];
-        const QVariant& y = b.row[f];
-        if (x.isNull() || y.isNull()) return x.isNull() && !y.isNull();
-        if (!a.key && !b.key) return x.toDouble() < y.toDouble();
-        const Collation::SortKey kx = a.key ? *a.key : Collation::SortKey(x.toString());
-        const Collation::SortKey ky = b.key ? *b.key : Collation::SortKey(y.toString());
-        return kx < ky;
-    };
-    if (desc) std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) { return less(b, a); });
-    else std::stable_sort(entries.begin(), entries.end(), less);
-    for (int i = 0; i < entries.size(); ++i) rows_[i] = std::move(entries[i].row);
+    sortRows(fieldIndex(field.trimmed()), desc);
     if (!current.isEmpty()) {
         int pos = rows_.indexOf(current);
         cur_ = pos >= 0 ? pos : 0;
     }
+}
+
+void Dataset::sortRows(int f, bool desc) {
+    if (f < 0 || rows_.isEmpty()) return;
+    auto isNumber = [](const QVariant& v) {
+        const int t = v.metaType().id();
+        return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double;
+    };
+    // Texts are prepared once per row, not at every comparison; the order is sorted, and the
+    // rows moved once at the end.
+    const QVector<QVector<QVariant>>& rows = rows_;
+    std::vector<std::optional<Collation::SortKey>> keys(rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        const QVariant& v = rows[r][f];
+        if (!v.isNull() && !isNumber(v)) keys[r].emplace(v.toString());
+    }
+    auto less = [&](int a, int b) {
+        const QVariant& x = rows[a][f];
+        const QVariant& y = rows[b][f];
+        if (x.isNull() || y.isNull()) return x.isNull() && !y.isNull();
+        if (!keys[a] && !keys[b]) return x.toDouble() < y.toDouble();
+        if (keys[a] && keys[b]) return *keys[a] < *keys[b];
+        // A number among texts sorts by its text.
+        const Collation::SortKey kx = keys[a] ? *keys[a] : Collation::SortKey(x.toString());
+        const Collation::SortKey ky = keys[b] ? *keys[b] : Collation::SortKey(y.toString());
+        return kx < ky;
+    };
+    std::vector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (desc) std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });
+    else std::stable_sort(order.begin(), order.end(), less);
+    QVector<QVector<QVariant>> sorted;
+    sorted.reserve(rows_.size());
+    for (int r : order) sorted.append(std::move(rows_[r]));
+    rows_ = std::move(sorted);
 }
 
 void Dataset::disableControls() { ++disabled_; }

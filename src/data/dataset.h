@@ -26,6 +26,10 @@ public:
     // --- open / execute (throw Db::Error; Db::Cancelled when the progress stops it, closed then)
     void open(const Db::Progress& progress = {});
     void open(const Sql::Select& select, const Db::Progress& progress = {});   // replaces the SQL
+    // The same with the rows in pinyin order of `field` (ties as fetched), as "order by field
+    // collate pinyin" gives them, sorted here from keys made once per row instead of a
+    // collation call per comparison. Kept by reopen(); the next SQL drops it.
+    void openInPinyinOrder(const Sql::Select& select, const QString& field, const Db::Progress& progress = {});
     int exec();
     void close();
     bool isOpen() const { return open_; }
@@ -128,6 +132,7 @@ private:
     void notifyReset();
     void moveTo(int row);
     void applySort();
+    void sortRows(int field, bool desc);
 
     QStringList lines_;
     QVariantList values_;
@@ -142,6 +147,7 @@ private:
     QVector<QVariant> buffer_;
     QVector<bool> touched_;
     QString sort_;
+    QString order_;   // the field of openInPinyinOrder
     int disabled_ = 0;
     bool pendingReset_ = false;
 };

@@ -9,6 +9,7 @@
 #include "data/schema.h"
 #include "data/samefile.h"
 #include "data/sql.h"
+#include "data/statementcache.h"
 
 #include <QDate>
 #include <QDir>
@@ -33,6 +34,28 @@ Dialect::Engine g_engine = Dialect::Engine::Sqlite;
 
 QString forEngine(const QString& sql) { return Dialect::statement(sql, g_engine); }
 std::vector<std::function<void()>> g_closeCallbacks;
+
+// Never destroyed: its statements must not outlive the connection at the program's end.
+StatementCache& statements() {
+    static auto* c = new StatementCache;
+    return *c;
+}
+
+// The connection's statement for `sql` with its values bound, not yet run; false when it
+// did not prepare (its error in lastError()).
+bool bound(StatementCache::Lease& q, const QString& sql, const QVariantList& values) {
+    if (g_engine == Dialect::Engine::Postgres) {
+        // The server's forward-only results come a row at a time and are lost when another
+        // statement runs meanwhile (a nested read): there each statement is its own, read whole.
+        q = StatementCache::Lease(std::make_shared<QSqlQuery>(connection()));
+        if (!q->prepare(forEngine(sql))) return false;
+    } else {
+        q = statements().take(connection(), forEngine(sql), int(values.size()));
+        if (!q.prepared()) return false;
+    }
+    for (int i = 0; i < values.size(); ++i) q->bindValue(i, values[i]);
+    return true;
+}
 
 int pinyinCompare(void*, int la, const void* a, int lb, const void* b) {
     return Collation::compare(QString::fromUtf8(static_cast<const char*>(a), la),
@@ -157,12 +180,9 @@ bool upgradeOpenFile(QString* why) {
     throw Error(Dialect::errorText(q.lastError()));
 }
 
-QSqlQuery run(const QString& sql, const QVariantList& values, bool forwardOnly = false) {
-    QSqlQuery q(connection());
-    q.setForwardOnly(forwardOnly);
-    if (!q.prepare(forEngine(sql))) fail(q);
-    for (const QVariant& v : values) q.addBindValue(v);
-    if (!q.exec()) fail(q);
+StatementCache::Lease run(const QString& sql, const QVariantList& values) {
+    StatementCache::Lease q(nullptr);
+    if (!bound(q, sql, values) || !q->exec()) fail(*q);
     return q;
 }
 
@@ -210,6 +230,7 @@ bool open(QString* why) {
 
 void close() {
     for (auto& cb : g_closeCallbacks) cb();
+    statements().clear();
     if (QSqlDatabase::contains(ConnName)) {
         QSqlDatabase db = QSqlDatabase::database(ConnName, false);
         if (db.isOpen()) db.close();
@@ -322,7 +343,9 @@ bool createDatabase(const QString& path, const QString& adminPassword, QString* 
 }
 
 struct Rows::State {
-    QSqlQuery q;
+    explicit State(StatementCache::Lease l) : lease(std::move(l)), q(*lease) {}
+    StatementCache::Lease lease;
+    QSqlQuery& q;
     std::unique_ptr<Watch> watch;   // declared after the query: removed before it goes
     QList<int> types;               // of the columns (the server's), read once
 };
@@ -357,14 +380,14 @@ Decimal Rows::dec(int column) const { return Decimal::fromRaw(value(column).toLo
 qint64 Rows::integer(int column) const { return value(column).toLongLong(); }
 
 Rows query(const QString& sql, const QVariantList& values, const Progress& progress) {
-    auto s = std::make_unique<Rows::State>();
-    s->q = QSqlQuery(connection());
-    s->q.setForwardOnly(true);
-    if (progress.tick) s->watch = std::make_unique<Watch>(progress);
-    if (s->watch && s->watch->stopped()) throw Cancelled{};
-    if (!s->q.prepare(forEngine(sql))) fail(s->q, s->watch.get());
-    for (const QVariant& v : values) s->q.addBindValue(v);
-    if (!s->q.exec()) fail(s->q, s->watch.get());
+    std::unique_ptr<Watch> watch;
+    if (progress.tick) watch = std::make_unique<Watch>(progress);
+    if (watch && watch->stopped()) throw Cancelled{};
+    StatementCache::Lease q(nullptr);
+    const bool ok = bound(q, sql, values) && q->exec();
+    auto s = std::make_unique<Rows::State>(std::move(q));
+    s->watch = std::move(watch);
+    if (!ok) fail(s->q, s->watch.get());
     return Rows(std::move(s));
 }
 
@@ -372,8 +395,8 @@ Rows query(const Sql::Select& select, const Progress& progress) {
     return query(select.text(), select.values(), progress);
 }
 
-Prepared::Prepared(const QString& sql) : s_(std::make_unique<Rows::State>()) {
-    s_->q = QSqlQuery(connection());
+Prepared::Prepared(const QString& sql)
+    : s_(std::make_unique<Rows::State>(StatementCache::Lease(std::make_shared<QSqlQuery>(connection())))) {
     if (!s_->q.prepare(forEngine(sql))) fail(s_->q, nullptr);
 }
 
@@ -385,25 +408,22 @@ void Prepared::run(const QVariantList& values) {
 }
 
 int exec(const QString& sql, const QVariantList& values) {
-    QSqlQuery q = run(sql, values);
-    return q.numRowsAffected();
+    return run(sql, values)->numRowsAffected();
 }
 
 qint64 insert(const QString& sql, const QVariantList& values) {
     if (g_engine == Dialect::Engine::Postgres) return scalar(Dialect::insertReturningId(sql, g_engine), values).toLongLong();
-    QSqlQuery q = run(sql, values);
-    return q.lastInsertId().toLongLong();
+    return run(sql, values)->lastInsertId().toLongLong();
 }
 
 QVariant scalar(const QString& sql, const QVariantList& values) {
-    QSqlQuery q = run(sql, values);
-    if (!q.next()) return {};
-    return g_engine == Dialect::Engine::Postgres ? Dialect::value(q.value(0), q.record().field(0).typeID()) : q.value(0);
+    StatementCache::Lease q = run(sql, values);
+    if (!q->next()) return {};
+    return g_engine == Dialect::Engine::Postgres ? Dialect::value(q->value(0), q->record().field(0).typeID()) : q->value(0);
 }
 
 bool exists(const QString& sql, const QVariantList& values) {
-    QSqlQuery q = run(sql, values);
-    return q.next();
+    return run(sql, values)->next();
 }
 
 bool backupTo(const QString& path, QString* why) {

@@ -16,7 +16,7 @@ std::optional<Goods> byCode(const QString& code) {
 Sql::Select inCategory(const QString& category) {
     Sql::Select s(QStringLiteral("select * from sp"));
     if (!category.isEmpty()) s.add(QStringLiteral("where lb=? collate nocase"), {category});
-    return s.add(QStringLiteral("order by ppgg collate pinyin"));
+    return s;
 }
 
 Sql::Select matching(const QString& typed) {

@@ -20,8 +20,11 @@ struct Goods {
 // than one answers it. Throws Db::Error.
 std::optional<Goods> byCode(const QString& code);
 
-// Every goods row of a category ("": of all), by name in pinyin order.
+// Every goods row of a category ("": of all). Lists show them by name in pinyin order, sorted
+// as they open (Dataset::openInPinyinOrder on OrderField): SQL would call the collation on
+// every comparison.
 Sql::Select inCategory(const QString& category);
+inline const QString OrderField = QStringLiteral("ppgg");
 
 // The goods whose name, code or category contains the typed text (the pickers' search).
 Sql::Select matching(const QString& typed);

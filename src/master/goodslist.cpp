@@ -70,7 +70,7 @@ void TFsp1::showCategory(const QString& category, bool all) {
     Dataset* ds = dm()->AQsp1;
     try {
         Dataset::ControlsOff off(ds);
-        ds->open(Catalogue::inCategory(all ? QString() : category));
+        ds->openInPinyinOrder(Catalogue::inCategory(all ? QString() : category), Catalogue::OrderField);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }

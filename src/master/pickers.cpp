@@ -175,7 +175,8 @@ void Picker::load() {
     }
     try {
         Dataset::ControlsOff off(ds_);
-        ds_->open(desc_.goods() ? Catalogue::inCategory({}) : Parties::listQuery(desc_.table));
+        if (desc_.goods()) ds_->openInPinyinOrder(Catalogue::inCategory({}), Catalogue::OrderField);
+        else ds_->open(Parties::listQuery(desc_.table));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -197,7 +198,7 @@ void Picker::showCategory(const QString& category, bool all) {
     }
     try {
         Dataset::ControlsOff off(ds_);
-        ds_->open(Catalogue::inCategory(all ? QString() : category));
+        ds_->openInPinyinOrder(Catalogue::inCategory(all ? QString() : category), Catalogue::OrderField);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }

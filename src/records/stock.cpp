@@ -115,8 +115,14 @@ Sql::Select statisticsQuery(const StatisticsQuery& q) {
     const QString from = dated ? q.dates->from.toString(QStringLiteral("yyyy-MM-dd")) : QString();
     const QString to = dated ? q.dates->to.toString(QStringLiteral("yyyy-MM-dd")) : QString();
     // Each branch: rows whose name or code holds the text, each within the dates. A row
-    // without name and code is never counted.
+    // without name and code is never counted. No text: every row with a name or a code (the
+    // columns are never NULL), without a LIKE to test on each row.
     auto conditions = [&] {
+        if (q.text.isEmpty()) {
+            ds->add(QStringLiteral("where (ppgg<>'' or txm<>'')"));
+            if (dated) ds->add(QStringLiteral("and rq>=? and rq<=?"), {from, to});
+            return;
+        }
         ds->add(QStringLiteral("where ppgg") + Sql::LikeEscape + QStringLiteral(" and ppgg<>''"), {pattern});
         if (dated) ds->add(QStringLiteral("and rq>=? and rq<=?"), {from, to});
         ds->add(QStringLiteral("or txm") + Sql::LikeEscape + QStringLiteral(" and txm<>''"), {pattern});

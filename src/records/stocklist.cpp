@@ -161,7 +161,7 @@ void TFkcfx1::showCategory(const QString& category, bool all) {
     Dataset* ds = dm()->AQkcfx1;
     try {
         Dataset::ControlsOff off(ds);
-        ds->open(Catalogue::inCategory(all ? QString() : category));
+        ds->openInPinyinOrder(Catalogue::inCategory(all ? QString() : category), Catalogue::OrderField);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }

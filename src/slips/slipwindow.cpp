@@ -15,6 +15,7 @@
 #include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
+#include "ui/scan.h"
 #include "ui/widgets.h"
 
 #include <QAction>
@@ -75,7 +76,8 @@ SlipWindow::SlipWindow(Kind kind, QWidget* parent)
     // The design size, or more when the desktop's font needs it.
     resize(sizeHint().expandedTo(QSize(812, 523)));
 
-    connect(box("txm"), &QLineEdit::textChanged, this, &SlipWindow::lookUpCode);
+    // A scanner's burst of keys is looked up once, not on each of its keys.
+    new CodeLookUp(box("txm"), [this](const QString& code) { lookUpCode(code); });
     // Shown for the first time: a new slip. No window of the kind was open, so lines that
     // a crash left in the middle of an edit are put back as if that window had closed.
     QTimer::singleShot(0, this, [this] {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 
 ScanCatcher::ScanCatcher(QWidget* scope, std::function<void(const QString&)> onScan, int gapMs, int minLength)
@@ -55,5 +56,47 @@ bool ScanCatcher::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     release();
+    return false;
+}
+
+CodeLookUp::CodeLookUp(QLineEdit* box, std::function<void(const QString&)> lookUp, int gapMs)
+    : QObject(box), box_(box), lookUp_(std::move(lookUp)) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(gapMs);
+    connect(&timer_, &QTimer::timeout, this, [this] { lookUp_(box_->text()); });
+    // Typed changes come as textEdited just before their textChanged.
+    connect(box, &QLineEdit::textEdited, this, [this] { edited_ = true; });
+    connect(box, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (std::exchange(edited_, false)) {
+            timer_.start();
+            return;
+        }
+        timer_.stop();
+        lookUp_(text);
+    });
+    // Before the window's own key handling (installed earlier), which acts on what was found.
+    qApp->installEventFilter(this);
+}
+
+CodeLookUp::~CodeLookUp() { qApp->removeEventFilter(this); }
+
+void CodeLookUp::flush() {
+    if (!timer_.isActive()) return;
+    timer_.stop();
+    lookUp_(box_->text());
+}
+
+bool CodeLookUp::eventFilter(QObject* watched, QEvent* event) {
+    if (!timer_.isActive()) return false;
+    const QEvent::Type t = event->type();
+    if (t == QEvent::MouseButtonPress) {
+        flush();
+    } else if (t == QEvent::KeyPress && watched == QApplication::focusWidget()) {
+        const auto* ke = static_cast<QKeyEvent*>(event);
+        // A further key of the typing itself waits with it.
+        const bool typing = watched == box_ && !ke->text().isEmpty() && ke->text().at(0).isPrint() &&
+                            !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (!typing) flush();
+    }
     return false;
 }

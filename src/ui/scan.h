@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <functional>
 
+class QLineEdit;
 class QWidget;
 
 class ScanCatcher : public QObject {
@@ -36,4 +37,25 @@ private:
     QElapsedTimer last_;
     QTimer timer_;
     bool replaying_ = false;
+};
+
+// Looks a code box's text up: at once when the program sets the text; for typed keys once the
+// typing pauses, so that a scanner's burst of keys is one look-up, made at once on whatever
+// ends it (its Enter, any other key, a click) before that acts. Keys typed at human pace are
+// each looked up as they come.
+class CodeLookUp : public QObject {
+    Q_OBJECT
+public:
+    CodeLookUp(QLineEdit* box, std::function<void(const QString& code)> lookUp, int gapMs = 40);
+    ~CodeLookUp() override;
+    void flush();   // a pending look-up, now
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* box_;
+    std::function<void(const QString&)> lookUp_;
+    QTimer timer_;
+    bool edited_ = false;
 };

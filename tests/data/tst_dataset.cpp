@@ -188,6 +188,27 @@ private slots:
         for (int r = 0; r < ds->recordCount(); ++r) byClick << ds->textAt(r, "xm");
         QCOMPARE(byClick, bySql);
         QCOMPARE(bySql.size(), names.size());
+
+        // Opened in pinyin order (sorted here, from keys made once per row): the same again,
+        // also after reopen(); the next SQL drops the order.
+        auto listed = [&] {
+            QStringList out;
+            for (int r = 0; r < ds->recordCount(); ++r) out << ds->textAt(r, "xm");
+            return out;
+        };
+        ds->openInPinyinOrder(Sql::Select("select * from yg"), "xm");
+        QCOMPARE(listed(), bySql);
+        QCOMPARE(ds->sortExpr(), QString());   // no title shows bold
+        TestDb::exec("insert into yg (xm) values ('阿明')");
+        ds->reopen();
+        QStringList twice = bySql;
+        const int first = twice.indexOf("阿明");
+        twice.insert(first, "阿明");
+        QCOMPARE(listed(), twice);
+        // Equal names stay as fetched.
+        QVERIFY(ds->valueAt(first, ds->fieldIndex("id")).toLongLong() < ds->valueAt(first + 1, ds->fieldIndex("id")).toLongLong());
+        ds->open(Sql::Select("select * from yg").add("order by id"));
+        QCOMPARE(listed().first(), names.first());
     }
 
     // Rows a rule wrote join, change in and leave the rows a list holds, without a query: a
@@ -278,6 +299,41 @@ private slots:
         ds->open();
         QCOMPARE(ds->recordCount(), 2);
         QCOMPARE(ds->sortExpr(), QString());
+    }
+
+    // Statements are kept prepared by their text: a result still being read is not disturbed
+    // by the same text run inside its loop, values never carry over from the call before, an
+    // error leaves the next call sound, and a closed and reopened connection runs them again.
+    void statementsRunAgain() {
+        TestDb db;
+        TestDb::exec("insert into lb (lb) values ('a'), ('b'), ('c')");
+        const QString all = "select lb from lb where lb>=? order by lb";
+        QStringList pairs;
+        for (Db::Rows outer = Db::query(all, {"a"}); outer.next();)
+            for (Db::Rows inner = Db::query(all, {outer.text(0)}); inner.next();) pairs << outer.text(0) + inner.text(0);
+        QCOMPARE(pairs, (QStringList{"aa", "ab", "ac", "bb", "bc", "cc"}));
+        // A result left part-read is reset when it goes: a write may follow at once.
+        {
+            Db::Rows r = Db::query(all, {"a"});
+            QVERIFY(r.next());
+        }
+        QCOMPARE(Db::exec("delete from lb where lb=?", {"c"}), 1);
+        QCOMPARE(Db::scalar("select count(*) from lb where lb>=?", {"a"}).toInt(), 2);
+        QCOMPARE(Db::scalar("select count(*) from lb where lb>=?", {"b"}).toInt(), 1);
+        // Too few values fail every time rather than take the last call's.
+        QVERIFY_THROWS_EXCEPTION(Db::Error, Db::scalar("select count(*) from lb where lb>=?", {}));
+        QVERIFY_THROWS_EXCEPTION(Db::Error, Db::scalar("select count(*) from lb where lb>=?", {}));
+        QVERIFY_THROWS_EXCEPTION(Db::Error, Db::exec("insert into lb (id, lb) values (1, 'x')"));
+        QCOMPARE(Db::scalar("select count(*) from lb where lb>=?", {"a"}).toInt(), 2);
+        // Across a close, even with a result still held from before it.
+        Db::Rows held = Db::query(all, {"a"});
+        Db::close();
+        Db::ensureOpen();
+        TestDb::exec("insert into lb (lb) values ('d')");
+        QCOMPARE(Db::scalar("select count(*) from lb where lb>=?", {"a"}).toInt(), 3);
+        QStringList again;
+        for (Db::Rows r = Db::query(all, {"b"}); r.next();) again << r.text(0);
+        QCOMPARE(again, (QStringList{"b", "d"}));
     }
 
     void sqlProductsRoundHalfEven() {

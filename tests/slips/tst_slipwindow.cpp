@@ -59,6 +59,14 @@ std::unique_ptr<SlipWindow> openSlip(Kind kind) {
 
 QString t(SlipWindow& w, const QString& box) { return w.box(box)->text(); }
 
+// Typed at a person's pace: each key is looked up once the typing pauses.
+void typeByHand(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        typeText(w, QString(c));
+        QTest::qWait(80);
+    }
+}
+
 // Scans a code and a quantity, as a barcode reader and the keyboard would: Enter after each.
 void scan(SlipWindow& w, const QString& code, const QString& quantity) {
     QLineEdit* txm = w.box("txm");
@@ -109,6 +117,7 @@ private slots:
     void opensNew();
     void codeLookup_data();
     void codeLookup();
+    void scannerBurstIsOneLookup();
     void addLineRules();
     void moneyFollowsLines();
     void checkOutPurchaseEndToEnd();
@@ -187,15 +196,15 @@ void TstSlipWindow::codeLookup() {
     auto w = openSlip(kind);
     QLineEdit* txm = w->box("txm");
     txm->setFocus();
-    typeText(txm, "kkk");
+    typeByHand(txm, "kkk");
     QCOMPARE(t(*w, "ppgg"), QString());
-    typeText(txm, "l");   // the last character resolves it; case does not matter
+    typeByHand(txm, "l");   // the last character resolves it; case does not matter
     QCOMPARE(t(*w, "ppgg"), QString("可口可乐"));
     QCOMPARE(t(*w, "dw"), QString("瓶"));
     QCOMPARE(t(*w, "kcsl"), QString("10"));
     QCOMPARE(t(*w, "jg"), price);
     if (w->kind().sales()) QCOMPARE(t(*w, "cbjg"), QString("5"));
-    typeText(txm, "x");
+    typeByHand(txm, "x");
     QCOMPARE(t(*w, "ppgg"), QString());
     QCOMPARE(t(*w, "jg"), QString("0"));
     QCOMPARE(t(*w, "kcsl"), QString("0"));
@@ -204,6 +213,34 @@ void TstSlipWindow::codeLookup() {
     QVERIFY(TFsp2::instance());
     QCOMPARE(TFsp2::instance()->mode(), kindDesc(kind).pickerMode);
     TFsp2::closeOpen();
+}
+
+// A scanner's keys come faster than anyone types and end with Enter: the goods are looked up
+// once, for the whole code, before the Enter acts; what a part of the code names never shows.
+void TstSlipWindow::scannerBurstIsOneLookup() {
+    TestDb db;
+    shelf();
+    TestDb::exec("insert into sp (lb, txm, ppgg, dw, xjls) values ('饮料', '6901234567892', '雪碧大瓶', '瓶', ?)", {R("5")});
+    auto w = openSlip(Kind::Retail);
+    QLineEdit* txm = w->box("txm");
+    txm->setFocus();
+    QStringList shown;
+    connect(w->box("ppgg"), &QLineEdit::textChanged, [&](const QString& name) { shown << name; });
+    typeText(txm, "6901234567892");
+    QCOMPARE(shown, QStringList());
+    pressKey(txm, Qt::Key_Return);
+    QCOMPARE(shown, QStringList{"雪碧大瓶"});
+    QCOMPARE(t(*w, "jg"), QString("5"));
+    QCOMPARE(QApplication::focusWidget(), w->box("sl"));
+    // Set by the program (a picked goods), the code is looked up at once.
+    txm->setText("6901234");
+    QCOMPARE(t(*w, "ppgg"), QString("雪碧"));
+    // Typed fast and then left: looked up once the keys stop.
+    txm->clear();
+    txm->setFocus();
+    shown.clear();
+    typeText(txm, "KKKL");
+    QTRY_COMPARE(shown, QStringList{"可口可乐"});
 }
 
 void TstSlipWindow::addLineRules() {
