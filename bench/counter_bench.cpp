@@ -5,6 +5,7 @@
 // benchmarks, then build/bench/counter_bench.
 // Measured here: bare look-ups 0.06 ms a scan; the window's look-ups 0.49 ms, the line added 3.7 ms
 // (mostly the durable commit).
+#include "data/clock.h"
 #include "data/dataset.h"
 #include "data/db.h"
 #include "data/engine.h"
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     sqlite3_finalize(st);
 
     // The window: the characters arrive one by one, Enter takes the quantity, F10 adds the line.
-    Slips::setToday(QDate(2024, 3, 15));
+    Clock::Fixed day(QDate(2024, 3, 15));
     TFtjxsd1 w;
     w.show();
     QApplication::processEvents();

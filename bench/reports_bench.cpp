@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     const double reference = ms(t);
 
     const Ledgers::LedgerDesc& sales = Ledgers::desc(Ledgers::Ledger::Sales);
-    Dataset* ds = sales.summary();
+    Dataset* ds = dm()->AQxshz1;
     t.restart();
     ds->open(Ledgers::summaryQuery(sales, Ledgers::Grouping::None, {}));
     const double summary = ms(t);

@@ -636,8 +636,7 @@ int main(int argc, char** argv) {
         Dataset* stats = dm()->AQkctj1;
         const Pair p = alternate(rounds, [&] {
             QElapsedTimer s; s.start();
-            Stock::setStatistics(stats, {QString(), false, {}, {}});
-            stats->open();
+            stats->open(Stock::statisticsQuery({QString(), std::nullopt}));
             return seconds(s);
         }, [&] {
             QElapsedTimer s; s.start();
@@ -658,7 +657,7 @@ int main(int argc, char** argv) {
         Dataset* ds = dm()->AQxshz1;
         const Pair q = alternate(rounds, [&] {
             QElapsedTimer s; s.start();
-            Ledgers::openSummary(ds, sales, Ledgers::Grouping::None, {});
+            ds->open(Ledgers::summaryQuery(sales, Ledgers::Grouping::None, {}));
             return seconds(s);
         }, [&] {
             QElapsedTimer s; s.start();
