@@ -7,12 +7,12 @@
 #include <QDateTime>
 
 namespace Journal {
+
+using Sql::stored;
 namespace {
 
 QDateTime now() { return Clock::now(); }
 
-// Text columns hold '' for nothing, never NULL.
-QString text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
 const QString Columns = QStringLiteral("id, rq, sj, czy, cz, dx, bgq, bgh");
 
@@ -31,7 +31,7 @@ void record(const QString& what, const QString& object, const QString& before, c
     const QDateTime t = now();
     Db::exec(QStringLiteral("insert into czrz (rq, sj, czy, cz, dx, bgq, bgh) values (?, ?, ?, ?, ?, ?, ?)"),
              {t.date().toString(Qt::ISODate), t.time().toString(QStringLiteral("hh:mm:ss")),
-              text(Session::operatorName()), text(what), text(object), text(before), text(after)});
+              stored(Session::operatorName()), stored(what), stored(object), stored(before), stored(after)});
 }
 
 QString money(Decimal d) { return d.format00(); }

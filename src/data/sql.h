@@ -16,6 +16,9 @@ namespace Sql {
 QString contains(const QString& typed);
 inline const QString LikeEscape = QStringLiteral(" like ? escape '\\'");
 
+// Text columns are NOT NULL: an empty box is stored as ''.
+inline QString stored(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+
 struct Line {
     QString text;
     QVariantList values;

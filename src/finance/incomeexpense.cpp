@@ -19,8 +19,7 @@ const QString ItemRepeated = QStringLiteral("项目不可重复！");
 
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
 
-// Text columns are NOT NULL: an empty box is stored as ''.
-QString stored(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+using Sql::stored;
 
 } // namespace
 

@@ -98,8 +98,7 @@ Side salesSide() {
     return s;
 }
 
-// Text columns are NOT NULL: an empty box is stored as ''.
-QString stored(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+using Sql::stored;
 
 // A money row as the journal shows it before an un-audit or a delete.
 QString journalText(const Side& side, qint64 id) {

@@ -109,7 +109,6 @@ ConversionResult convert(const Conversion& c) {
 
 Sql::Select statisticsQuery(const StatisticsQuery& q) {
     Sql::Select s;
-    Sql::Select* ds = &s;
     const bool dated = q.dates.has_value();
     const QString pattern = Sql::contains(q.text);
     const QString from = dated ? q.dates->from.toString(QStringLiteral("yyyy-MM-dd")) : QString();
@@ -117,32 +116,35 @@ Sql::Select statisticsQuery(const StatisticsQuery& q) {
     // Each branch: rows whose name or code holds the text, each within the dates. A row
     // without name and code is never counted. No text: every row with a name or a code (the
     // columns are never NULL), without a LIKE to test on each row.
+    auto within = [&] {
+        if (dated) s.add(QStringLiteral("and rq>=? and rq<=?"), {from, to});
+    };
     auto conditions = [&] {
         if (q.text.isEmpty()) {
-            ds->add(QStringLiteral("where (ppgg<>'' or txm<>'')"));
-            if (dated) ds->add(QStringLiteral("and rq>=? and rq<=?"), {from, to});
+            s.add(QStringLiteral("where (ppgg<>'' or txm<>'')"));
+            within();
             return;
         }
-        ds->add(QStringLiteral("where ppgg") + Sql::LikeEscape + QStringLiteral(" and ppgg<>''"), {pattern});
-        if (dated) ds->add(QStringLiteral("and rq>=? and rq<=?"), {from, to});
-        ds->add(QStringLiteral("or txm") + Sql::LikeEscape + QStringLiteral(" and txm<>''"), {pattern});
-        if (dated) ds->add(QStringLiteral("and rq>=? and rq<=?"), {from, to});
+        s.add(QStringLiteral("where ppgg") + Sql::LikeEscape + QStringLiteral(" and ppgg<>''"), {pattern});
+        within();
+        s.add(QStringLiteral("or txm") + Sql::LikeEscape + QStringLiteral(" and txm<>''"), {pattern});
+        within();
     };
     // Each ledger is summed per goods key first: undated, the covering index on (txm, ppgg,
     // dw, sl, je) serves the grouping; dated, a plain scan beats fetching every row for its
     // date through that index.
     const QString source = dated ? QStringLiteral(" NOT INDEXED") : QString();
     auto branch = [&](const QString& head, const QString& table) {
-        ds->add(head + table + source);
+        s.add(head + table + source);
         conditions();
-        ds->add(QStringLiteral("group by txm,ppgg,dw"));
+        s.add(QStringLiteral("group by txm,ppgg,dw"));
     };
-    ds->add(QStringLiteral("select txm,ppgg,dw,"));
-    ds->add(QStringLiteral("coalesce(sum(num1),0) as cgsl,coalesce(sum(je1),0) as cgje,"));
-    ds->add(QStringLiteral("coalesce(sum(num2),0) as xssl,coalesce(sum(je2),0) as xsje,"));
-    ds->add(QStringLiteral("coalesce(sum(num3),0) as rksl,coalesce(sum(je3),0) as rkje,"));
-    ds->add(QStringLiteral("coalesce(sum(num1),0)-coalesce(sum(num2),0)+coalesce(sum(num3),0) as ysl,"));
-    ds->add(QStringLiteral("coalesce(sum(je1),0)-coalesce(sum(je2),0)+coalesce(sum(je3),0) as yje from ("));
+    s.add(QStringLiteral("select txm,ppgg,dw,"));
+    s.add(QStringLiteral("coalesce(sum(num1),0) as cgsl,coalesce(sum(je1),0) as cgje,"));
+    s.add(QStringLiteral("coalesce(sum(num2),0) as xssl,coalesce(sum(je2),0) as xsje,"));
+    s.add(QStringLiteral("coalesce(sum(num3),0) as rksl,coalesce(sum(je3),0) as rkje,"));
+    s.add(QStringLiteral("coalesce(sum(num1),0)-coalesce(sum(num2),0)+coalesce(sum(num3),0) as ysl,"));
+    s.add(QStringLiteral("coalesce(sum(je1),0)-coalesce(sum(je2),0)+coalesce(sum(je3),0) as yje from ("));
     branch(QStringLiteral("SELECT txm,ppgg,dw,sum(sl) as num1,sum(je) as je1,0 as num2,0 as je2,0 as num3,"
                           "0 as je3 FROM "),
            QStringLiteral("cgfx"));
@@ -152,9 +154,9 @@ Sql::Select statisticsQuery(const StatisticsQuery& q) {
     branch(QStringLiteral("union all SELECT txm,ppgg,dw,0 as num1,0 as je1,0 as num2,0 as je2,sum(sl) as num3,"
                           "sum(je) as je3 FROM "),
            QStringLiteral("rkfx"));
-    ds->add(QStringLiteral(") as 总计"));
-    ds->add(QStringLiteral("group by txm,ppgg,dw"));
-    ds->add(QStringLiteral("order by txm"));
+    s.add(QStringLiteral(") as 总计"));
+    s.add(QStringLiteral("group by txm,ppgg,dw"));
+    s.add(QStringLiteral("order by txm"));
     return s;
 }
 

@@ -2,16 +2,17 @@
 #include "admin/journal.h"
 #include "data/clock.h"
 #include "data/db.h"
+#include "data/sql.h"
 #include "slips/slipdomain.h"
 
 #include <QVariant>
 
 namespace Stocktake {
+
+using Sql::stored;
 namespace {
 
 QVariant raw(Decimal d) { return QVariant::fromValue<qlonglong>(d.raw()); }
-// Text columns hold '' for nothing, never NULL.
-QString text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 Decimal decOf(const QVariant& v) { return Decimal::fromRaw(v.toLongLong()); }
 
 // The goods row of a sheet line, by code, name and unit as the audit finds it.
@@ -83,7 +84,7 @@ std::optional<qint64> start(const QString& category, const QString& maker) {
     Db::Transaction tx;
     if (openCount()) return std::nullopt;
     const qint64 id = Db::insert(QStringLiteral("insert into kcpd (rq, lb, zhidan, zt) values (?, ?, ?, ?)"),
-                                 {Clock::today().toString(Qt::ISODate), text(category), text(maker), Open});
+                                 {Clock::today().toString(Qt::ISODate), stored(category), stored(maker), Open});
     QString sql = QStringLiteral("insert into kcpdmx (pdid, txm, ppgg, dw, zmsl) select ?, txm, ppgg, dw, kcsl from sp");
     QVariantList values{id};
     if (!category.isEmpty()) {
@@ -192,7 +193,7 @@ QString post(qint64 id, bool uncountedToZero, const QString& handler, const QStr
         Slips::saveSlip(Slips::kindDesc(Slips::Kind::Movement), h, true);
     }
     Db::exec(QStringLiteral("update kcpd set zt=?, dh=?, gzrq=?, wpgl=? where id=?"),
-             {Posted, text(number), today, uncountedToZero ? 1 : 0, id});
+             {Posted, stored(number), today, uncountedToZero ? 1 : 0, id});
     Journal::record(Journal::What::Stocktake, journalObject(c), journalText(c, uncountedToZero),
                     number.isEmpty() ? QStringLiteral("无差异，未生成异动单") : Journal::pair(QStringLiteral("库存异动单"), number));
     tx.commit();

@@ -2,16 +2,17 @@
 #include "admin/journal.h"
 #include "data/clock.h"
 #include "data/db.h"
+#include "data/sql.h"
 
 #include <QVariant>
 #include <algorithm>
 
 namespace Slips {
+
+using Sql::stored;
 namespace {
 
 QVariant raw(Decimal d) { return QVariant::fromValue<qlonglong>(d.raw()); }
-// Text columns hold '' for nothing, never NULL.
-QString text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 Decimal decOf(const QVariant& v) { return Decimal::fromRaw(v.toLongLong()); }
 
 std::optional<QString> numberWithSerial(const KindDesc& kind, int last) {
@@ -25,13 +26,13 @@ QList<Line> slipLines(const KindDesc& kind, const QString& number, const QString
                                           "and %3 order by id")
                           .arg(sales ? QStringLiteral(", cbjg, cbje, maoli") : QString(), kind.lineTable,
                                isNew && !owner.isEmpty() ? QStringLiteral("hh=?") : QStringLiteral("(bj='yz' or hh=?)")),
-                      {number, text(owner)});
+                      {number, stored(owner)});
     QList<Line> lines;
     while (q.next()) {
         Line l;
-        l.code = text(q.value(0).toString());
-        l.name = text(q.value(1).toString());
-        l.unit = text(q.value(2).toString());
+        l.code = stored(q.value(0).toString());
+        l.name = stored(q.value(1).toString());
+        l.unit = stored(q.value(2).toString());
         l.quantity = decOf(q.value(3));
         l.price = decOf(q.value(4));
         l.amount = decOf(q.value(5));
@@ -314,8 +315,8 @@ void clearOrphanLines(const KindDesc& kind, const QString& number) {
 void commitLines(const KindDesc& kind, const QString& number, const QString& owner) {
     Db::Transaction tx;
     Db::exec(QStringLiteral("update %1 set bj='yz', hh='' where dh=? and bj='dz' and hh=?").arg(kind.lineTable),
-             {number, text(owner)});
-    Db::exec(QStringLiteral("delete from %1 where dh=? and bj='ds' and hh=?").arg(kind.lineTable), {number, text(owner)});
+             {number, stored(owner)});
+    Db::exec(QStringLiteral("delete from %1 where dh=? and bj='ds' and hh=?").arg(kind.lineTable), {number, stored(owner)});
     tx.commit();
 }
 
@@ -327,12 +328,12 @@ void discardLines(const KindDesc& kind, const QString& number, const QString& ow
 }
 
 void dropAddedLines(const KindDesc& kind, const QString& number, const QString& owner) {
-    Db::exec(QStringLiteral("delete from %1 where dh=? and bj='dz' and hh=?").arg(kind.lineTable), {number, text(owner)});
+    Db::exec(QStringLiteral("delete from %1 where dh=? and bj='dz' and hh=?").arg(kind.lineTable), {number, stored(owner)});
 }
 
 void restoreDeletedLines(const KindDesc& kind, const QString& number, const QString& owner) {
     Db::exec(QStringLiteral("update %1 set bj='yz', hh='' where dh=? and bj='ds' and hh=?").arg(kind.lineTable),
-             {number, text(owner)});
+             {number, stored(owner)});
 }
 
 qint64 addWorkingLine(const KindDesc& kind, const QString& number, const Line& l, const QString& owner) {
@@ -340,11 +341,11 @@ qint64 addWorkingLine(const KindDesc& kind, const QString& number, const Line& l
         return Db::insert(QStringLiteral("insert into %1 (dh, bj, hh, txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli) "
                                          "values (?, 'dz', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                               .arg(kind.lineTable),
-                          {text(number), text(owner), text(l.code), text(l.name), text(l.unit), raw(l.quantity),
+                          {stored(number), stored(owner), stored(l.code), stored(l.name), stored(l.unit), raw(l.quantity),
                            raw(l.price), raw(l.amount), raw(l.unitCost), raw(l.cost), raw(l.profit)});
     return Db::insert(QStringLiteral("insert into %1 (dh, bj, hh, txm, ppgg, dw, sl, jg, je) values (?, 'dz', ?, ?, ?, ?, ?, ?, ?)")
                           .arg(kind.lineTable),
-                      {text(number), text(owner), text(l.code), text(l.name), text(l.unit), raw(l.quantity),
+                      {stored(number), stored(owner), stored(l.code), stored(l.name), stored(l.unit), raw(l.quantity),
                        raw(l.price), raw(l.amount)});
 }
 
@@ -353,7 +354,7 @@ LineGone deleteWorkingLine(const KindDesc& kind, qint64 lineId, bool slipTakenUp
         Db::scalar(QStringLiteral("select bj from %1 where id=?").arg(kind.lineTable), {lineId}).toString();
     if (slipTakenUp && state == QLatin1String("yz")) {
         // Marked for this window only: its discard or save gives it back or drops it.
-        Db::exec(QStringLiteral("update %1 set bj='ds', hh=? where id=?").arg(kind.lineTable), {text(owner), lineId});
+        Db::exec(QStringLiteral("update %1 set bj='ds', hh=? where id=?").arg(kind.lineTable), {stored(owner), lineId});
         return LineGone::Marked;
     }
     Db::exec(QStringLiteral("delete from %1 where id=?").arg(kind.lineTable), {lineId});
@@ -389,7 +390,7 @@ Sql::Select linesQuery(const KindDesc& kind, const QString& number, bool working
         .add(QStringLiteral("where dh=?"), {number})
         .add(workingOnly ? QStringLiteral("and bj='dz'") : QStringLiteral("and bj<>'ds'"))
         // Working lines of this window only: another PC may work under the same proposed number.
-        .add(QStringLiteral("and (bj='yz' or hh=?)"), {text(owner)})
+        .add(QStringLiteral("and (bj='yz' or hh=?)"), {stored(owner)})
         .add(QStringLiteral("order by id"));
 }
 
@@ -473,7 +474,7 @@ Sql::Select noRows(const QString& table) {
 
 qint64 saveSlip(const KindDesc& kind, const Header& slip, bool checkOut, qint64 headerId, QString* saved) {
     Header h = slip;
-    for (QString* s : {&h.number, &h.date, &h.partner, &h.handler, &h.remark, &h.maker, &h.owner}) *s = text(*s);
+    for (QString* s : {&h.number, &h.date, &h.partner, &h.handler, &h.remark, &h.maker, &h.owner}) *s = stored(*s);
     Db::Transaction tx;
     // The totals are those of the lines as stored now, read inside this transaction.
     const QList<Line> lines = slipLines(kind, h.number, h.owner, headerId == 0);
