@@ -12,7 +12,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLinearGradient>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -65,29 +64,24 @@ void ClickLabel::mouseDoubleClickEvent(QMouseEvent* e) {
 
 namespace {
 
-// The figures box of the capitals window: digits and one "." by keys and paste alike, at
-// most thirteen whole digits (the units the capitals have); written with "0.00" when left.
-// While the operator works in it, an emptied box stays empty, so that "转换" can say so.
-class FiguresEdit : public QLineEdit {
+// The figures box of the capitals window: keys and paste give digits and one "." only, at
+// most thirteen whole digits (the units the capitals have); a pasted sign is read. Written
+// with "0.00" when left. While the operator works in it, an emptied box stays empty, so that
+// "转换" can say so.
+class FiguresEdit : public NumberEdit {
 public:
-    explicit FiguresEdit(QWidget* parent) : QLineEdit(parent) {
+    explicit FiguresEdit(QWidget* parent) : NumberEdit(parent, true) {
         static const QRegularExpression figures(QStringLiteral("[0-9]{0,13}(\\.[0-9]*)?"));
         setValidator(new QRegularExpressionValidator(figures, this));
+        setMayBeEmpty(true);
     }
 protected:
     void focusOutEvent(QFocusEvent* e) override {
-        const QString t = text().trimmed();
-        if (t.isEmpty()) setText(QStringLiteral("0.00"));
-        else if (auto d = Decimal::parse(t)) setText(d->format00());
+        if (text().trimmed().isEmpty()) setText(QStringLiteral("0.00"));
+        else if (auto d = value()) setText(d->format00());
         QLineEdit::focusOutEvent(e);
     }
 };
-
-// A work window closes through its MDI frame: closing only the widget leaves an empty frame.
-void closeWorkWindow(QWidget* w) {
-    if (QMdiSubWindow* frame = Mdi::frameOf(w)) frame->close();
-    else w->close();
-}
 
 void conversionError(const QString& text, QWidget* parent) {
     Msg::error(QStringLiteral("“%1”不是有效的数值。").arg(text), parent);
@@ -155,7 +149,7 @@ TFntoc1::TFntoc1(QWidget* parent) : QWidget(parent) {
     figures_->setText(QStringLiteral("0.00"));
     capitals_->setText(QStringLiteral("零"));
     connect(convert_, &QPushButton::clicked, this, &TFntoc1::convert);
-    connect(cancel_, &QPushButton::clicked, this, [this] { closeWorkWindow(this); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { Mdi::closeWindow(this); });
     Keys::install(this, cancel_, convert_, figures_);
     Keys::enterPresses(figures_, convert_);
 }
@@ -175,7 +169,7 @@ void TFntoc1::convert() {
         figures_->setFocus();
         return;
     }
-    const auto amount = Decimal::parse(t);
+    const auto amount = figures_->value();
     if (!amount) {
         conversionError(t, this);
         return;
@@ -213,7 +207,7 @@ TFzhaoling1::TFzhaoling1(QWidget* parent) : QWidget(parent) {
     lay->addWidget(close_, 3, 1, Qt::AlignRight);
     connect(due_, &QLineEdit::textChanged, this, &TFzhaoling1::dueChanged);
     connect(tendered_, &QLineEdit::textChanged, this, &TFzhaoling1::tenderedChanged);
-    connect(close_, &QPushButton::clicked, this, [this] { closeWorkWindow(this); });
+    connect(close_, &QPushButton::clicked, this, [this] { Mdi::closeWindow(this); });
     Keys::install(this, close_);
     Keys::enterMovesTo(due_, tendered_);
 }
@@ -224,21 +218,19 @@ void TFzhaoling1::showEvent(QShowEvent* e) {
 }
 
 void TFzhaoling1::dueChanged() {
-    if (due_->text().isEmpty()) due_->setText(QStringLiteral("0"));
     if (due_->text().trimmed() == QLatin1String("-")) change_->setText(tendered_->text());
     else showDifference();
 }
 
 void TFzhaoling1::tenderedChanged() {
-    if (tendered_->text().isEmpty()) tendered_->setText(QStringLiteral("0"));
     if (tendered_->text().trimmed() == QLatin1String("-")) change_->setText(QStringLiteral("0"));
     else showDifference();
 }
 
 void TFzhaoling1::showDifference() {
-    const auto due = Decimal::parse(due_->text());
+    const auto due = due_->value();
     if (!due) return conversionError(due_->text(), this);
-    const auto tendered = Decimal::parse(tendered_->text());
+    const auto tendered = tendered_->value();
     if (!tendered) return conversionError(tendered_->text(), this);
     try {
         change_->setText((*tendered - *due).format00());

@@ -1,6 +1,8 @@
 #pragma once
 // The small tools of the help menu: capitals, change, calculator, help files, web page,
 // contact and about boxes.
+#include "ui/keys.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QUrl>
@@ -53,7 +55,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
 private:
-    QLineEdit* figures_;
+    NumberEdit* figures_;
     QLineEdit* capitals_;
     QPushButton* convert_;
     QPushButton* cancel_;
@@ -75,8 +77,8 @@ private:
     void dueChanged();
     void tenderedChanged();
     void showDifference();
-    QLineEdit* due_;
-    QLineEdit* tendered_;
+    NumberEdit* due_;
+    NumberEdit* tendered_;
     QLineEdit* change_;
     QPushButton* close_;
 };

@@ -239,7 +239,7 @@ void AssemblyWindow::pickPart() {
 
 void AssemblyWindow::wholeChanged() {
     // The bill's quantities follow the whole and the quantity on screen.
-    const auto q = Decimal::fromTyped(quantity_->text());
+    const auto q = quantity_->typed();
     try {
         if (wholeId() > 0 && q && !q->isNegative()) Assembly::rescale(kind_, wholeId(), *q);
     } catch (const DecimalOverflow&) {
@@ -291,8 +291,8 @@ void AssemblyWindow::resetWhole() {
 void AssemblyWindow::addPart() {
     Assembly::Refusal r;
     try {
-        r = Assembly::addPart(kind_, wholeId(), Decimal::fromTyped(quantity_->text()), partId(),
-                              Decimal::fromTyped(coefficient_->text()));
+        r = Assembly::addPart(kind_, wholeId(), quantity_->typed(), partId(),
+                              coefficient_->typed());
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         return;
@@ -325,7 +325,7 @@ void AssemblyWindow::confirm() {
     Assembly::Refusal r;
     try {
         Dataset::ControlsOff off(dm()->AQ1);
-        r = Assembly::confirm(kind_, wholeId(), Decimal::fromTyped(quantity_->text()));
+        r = Assembly::confirm(kind_, wholeId(), quantity_->typed());
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         return;

@@ -471,14 +471,14 @@ void TFxgkcfx2::recomputeTotal() {
 }
 
 void TFxgkcfx2::confirm() {
-    for (int n : {8, 9, 10}) {
-        const QString r = normaliseTypedNumber(edit_[n]->text());
-        if (r != edit_[n]->text()) edit_[n]->setText(r);
-    }
+    auto* base = static_cast<NumberEdit*>(edit_[8]);
+    auto* quantity = static_cast<NumberEdit*>(edit_[9]);
+    for (NumberEdit* box : {base, quantity}) box->roundTyped();
+    const QString total = normaliseTypedNumber(edit_[10]->text());
+    if (total != edit_[10]->text()) edit_[10]->setText(total);
     Stock::ConversionResult r;
     try {
-        r = Stock::convert({sourceId_, edit_[5]->text(), edit_[6]->text(), edit_[7]->text(),
-                            Decimal::fromTyped(edit_[8]->text()), Decimal::fromTyped(edit_[9]->text())});
+        r = Stock::convert({sourceId_, edit_[5]->text(), edit_[6]->text(), edit_[7]->text(), base->typed(), quantity->typed()});
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         return;

@@ -226,7 +226,7 @@ NumberEdit::NumberEdit(QWidget* parent, bool allowNegative, Kind kind)
     setInputMethodHints(kind_ == Decimal ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
     if (kind_ != Digits) setText(QStringLiteral("0"));
     connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (kind_ != Digits && t.isEmpty()) setText(QStringLiteral("0"));
+        if (kind_ != Digits && !mayBeEmpty_ && t.isEmpty()) setText(QStringLiteral("0"));
     });
 }
 

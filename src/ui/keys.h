@@ -55,6 +55,8 @@ public:
     // Rounds to two decimals with "0.00" when more than two are typed (on leaving the box).
     void setRoundOnLeave(bool on) { roundOnLeave_ = on; }
     void setMaxDigits(int n) { maxDigits_ = n; }
+    // An emptied box stays empty while worked in, for windows that refuse an empty box.
+    void setMayBeEmpty(bool on) { mayBeEmpty_ = on; }
     int maxDigits() const { return maxDigits_; }
     // The largest magnitude the box accepts; Limits::Money unless set.
     void setMaximum(::Decimal max) { max_ = max; }
@@ -88,5 +90,6 @@ private:
     Kind kind_;
     bool roundOnLeave_ = false;
     int maxDigits_ = 0;
+    bool mayBeEmpty_ = false;
     ::Decimal max_ = Limits::Money;
 };

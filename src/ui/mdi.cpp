@@ -52,6 +52,11 @@ QMdiSubWindow* frameOf(QWidget* w) {
     return nullptr;
 }
 
+void closeWindow(QWidget* w) {
+    if (QMdiSubWindow* frame = frameOf(w)) frame->close();
+    else w->close();
+}
+
 QWidget* mainWindow() { return g_area ? g_area->window() : QApplication::activeWindow(); }
 
 QWidget* open(const QString& className, const std::function<QWidget*()>& make) {

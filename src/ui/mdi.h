@@ -16,6 +16,9 @@ QMdiArea* area();
 QWidget* open(const QString& className, const std::function<QWidget*()>& make);
 QWidget* find(const QString& className);
 QMdiSubWindow* frameOf(QWidget* w);
+// Closes a work window through its frame at once (closing the widget alone leaves the frame
+// until the next turn of the event loop); a window outside the area just closes.
+void closeWindow(QWidget* w);
 // The parent for modal dialogs opened from the menu: the window holding the MDI area, else
 // the active window.
 QWidget* mainWindow();
