@@ -1,5 +1,7 @@
 #include "master/catalogue.h"
+#include "admin/journal.h"
 #include "data/db.h"
+#include "records/stock.h"
 
 namespace Catalogue {
 
@@ -13,11 +15,13 @@ std::optional<Goods> byCode(const QString& code) {
     return g;
 }
 
-Sql::Select inCategory(const QString& category) {
-    Sql::Select s(QStringLiteral("select * from sp"));
-    if (!category.isEmpty()) s.add(QStringLiteral("where lb=? collate nocase"), {category});
-    return s;
+Sql::Where ofCategory(const QString& category) {
+    Sql::Where w;
+    if (!category.isEmpty()) w.add(QStringLiteral("lb=? collate nocase"), {category});
+    return w;
 }
+
+Sql::Select inCategory(const QString& category) { return Sql::Select(QStringLiteral("select * from sp")).add(ofCategory(category)); }
 
 Sql::Select matching(const QString& typed) {
     const QString pattern = Sql::contains(typed);
@@ -39,6 +43,33 @@ bool keyTaken(const QString& name, const QString& code, const QString& unit) {
     return Db::exists(QStringLiteral("select ppgg,txm,dw from sp where ppgg=? collate nocase "
                                      "and txm=? collate nocase and dw=? collate nocase"),
                       {name, code, unit});
+}
+
+std::optional<Words::Refusal> checkEntry(const Entry& e) {
+    struct Required { const QString& text; const char* field; const char* message; };
+    for (const Required& r : {Required{e.category, "lb", "类别不可为空！"}, Required{e.name, "ppgg", "商品名称不可为空！"},
+                              Required{e.code, "txm", "商品编码不可为空！"}, Required{e.unit, "dw", "计量单位不可为空！"}})
+        if (r.text.isEmpty()) return Words::Refusal{QString::fromUtf8(r.message), QString::fromLatin1(r.field)};
+    return std::nullopt;
+}
+
+Words::Saved saveEntry(const Entry& e, std::optional<qint64> id) {
+    if (auto refused = checkEntry(e)) return *refused;
+    const QString kcsl = QStringLiteral("kcsl"), kcjg = QStringLiteral("kcjg");
+    Words::Values values{{QStringLiteral("lb"), e.category}, {QStringLiteral("ppgg"), e.name},
+                         {QStringLiteral("txm"), e.code},    {QStringLiteral("dw"), e.unit}};
+    for (auto it = e.numbers.cbegin(); it != e.numbers.cend(); ++it) values.append({it.key(), qlonglong(it.value().raw())});
+    values.append({QStringLiteral("kcje"), qlonglong(Stock::valueOf(e.numbers.value(kcsl), e.numbers.value(kcjg)).raw())});
+    values.append({QStringLiteral("ms"), e.description});
+    values.append({QStringLiteral("bz"), e.remark});
+
+    Db::Transaction tx;
+    if (!id && keyTaken(e.name, e.code, e.unit)) return Words::Refusal{QStringLiteral("商品不可重复！"), QStringLiteral("txm"), true};
+    const std::optional<Journal::Prices> before = id ? Journal::Prices::of(*id) : std::nullopt;
+    const qint64 saved = Words::write(QStringLiteral("sp"), values, id);
+    if (id) Journal::Prices::record(before, saved);
+    tx.commit();
+    return saved;
 }
 
 Sql::Where Query::where() const {

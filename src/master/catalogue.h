@@ -3,7 +3,9 @@
 // a category.
 #include "data/decimal.h"
 #include "data/sql.h"
+#include "master/words.h"
 
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -24,6 +26,8 @@ std::optional<Goods> byCode(const QString& code);
 // as they open (Dataset::openInPinyinOrder on OrderField): SQL would call the collation on
 // every comparison.
 Sql::Select inCategory(const QString& category);
+// The condition of it: none for "", else the category (Latin letters without case).
+Sql::Where ofCategory(const QString& category);
 inline const QString OrderField = QStringLiteral("ppgg");
 
 // The goods whose name, code or category contains the typed text (the pickers' search).
@@ -33,6 +37,20 @@ Sql::Select matching(const QString& typed);
 Sql::Select byKey(const QString& code, const QString& name, const QString& unit);
 // Whether another goods row has that name, code and unit already.
 bool keyTaken(const QString& name, const QString& code, const QString& unit);
+
+// A goods row as its editor holds it: the texts trimmed, the seven numbers (jj, xjpf, xjls,
+// slt, jet, kcsl, kcjg) as their boxes read them.
+struct Entry {
+    QString category, name, code, unit, description, remark;   // lb, ppgg, txm, dw, ms, bz
+    QHash<QString, Decimal> numbers;
+};
+// Category, name, code and unit must be there, in that order; nullopt when it may be saved.
+std::optional<Words::Refusal> checkEntry(const Entry& e);
+// Saves a checked entry in one transaction, the stock value made from quantity and unit cost:
+// added when `id` is nullopt (refused when another row has its name, code and unit),
+// otherwise the row `id` rewritten and a change of its prices written to the journal. Throws
+// Db::Error, and then nothing is written.
+Words::Saved saveEntry(const Entry& e, std::optional<qint64> id);
 
 // The goods query of the goods and stock lists. Texts are used as typed; `stock` is the
 // choice 0 全部, 1 库存＞0, 2 库存＝0, 3 库存＜0.

@@ -1,7 +1,7 @@
 #include "master/categories.h"
 #include "data/db.h"
 #include "data/dm.h"
-#include "master/words.h"
+#include "master/refusal.h"
 #include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
@@ -88,36 +88,25 @@ void WordEditor::showEvent(QShowEvent* e) {
 }
 
 void WordEditor::save() {
-    const QString word = box_->text().trimmed();
-    if (word.isEmpty()) {
-        Msg::info(kind_.emptyText, this);
-        box_->setFocus();
-        return;
-    }
     Dataset* ds = kind_.dataset();
     Dataset::ControlsOff off(ds);
+    const bool adding = mode() == ModeAdd;
     try {
-        if (mode() == ModeAdd) {
-            // The table name comes from the descriptor, never from the user.
-            if (Words::taken(kind_.table, kind_.column(), word)) {
-                Msg::warn(kind_.duplicateText, this);
-                box_->setFocus();
-                return;
-            }
-            ds->append();
-            ds->setText(kind_.column(), word);
-            ds->post();
-            box_->clear();
-            box_->setFocus();
-        } else {
-            ds->edit();
-            ds->setText(kind_.column(), word);
-            ds->post();
-            accept();
-        }
+        const std::optional<qint64> id =
+            adding ? std::nullopt : std::optional<qint64>(ds->integer(QStringLiteral("id")));
+        const Words::Saved saved = Words::save(kind_.list(), box_->text(), id);
+        if (showRefusal(saved, this, [this](const QString&) { return box_; })) return;
+        if (adding && ds->isOpen()) ds->adoptRow(std::get<qint64>(saved));
+        else if (ds->isOpen()) ds->refreshRow(*id);
     } catch (const Db::Error& e) {
-        ds->cancel();
         Msg::error(e.text(), this);
+        return;
+    }
+    if (adding) {
+        box_->clear();
+        box_->setFocus();
+    } else {
+        accept();
     }
 }
 

@@ -2,6 +2,7 @@
 // Goods categories and units of measure: two twin lists of plain words (tables lb and dw),
 // each with a modal list window opened from the goods editor and a small add/rename dialog.
 // One family, driven by the descriptor below.
+#include "master/words.h"
 #include "ui/listwindow.h"
 
 #include <QDialog>
@@ -32,6 +33,7 @@ struct WordKind {
     bool modifiable = true;   // the list's pop-up menu offers "修改"
     int columnWidth = 220;
     QString column() const { return field.isEmpty() ? table : field; }
+    Words::List list() const { return {table, column(), emptyText, duplicateText}; }
     Dataset* dataset() const; // AQlb1 / AQdw1 / AQrklx1
 };
 

@@ -57,7 +57,7 @@ protected:
 
 private:
     QLineEdit* addText(const QString& name, const QString& label, int row, int col);
-    void dropChange();
+    Catalogue::Entry entry() const;   // the text boxes; save() reads the numbers
     Dataset* ds_;
     QGridLayout* form_ = nullptr;
     QLabel* mode_;

@@ -1,8 +1,7 @@
-#include "admin/journal.h"
 #include "master/categories.h"
 #include "master/goods.h"
 #include "master/pinyin.h"
-#include "records/stock.h"
+#include "master/refusal.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "ui/dialogs.h"
@@ -165,77 +164,40 @@ void TFtjsp1::chooseUnit() {
     Dialogs::exec(w);
 }
 
-void TFtjsp1::dropChange() {
-    // A row posted before its transaction rolled back is shown as the table holds it.
-    const bool posted = !ds_->editing();
-    ds_->cancel();
-    if (posted && ds_->isOpen()) try { ds_->reopen(); } catch (const Db::Error&) {}
+Catalogue::Entry TFtjsp1::entry() const {
+    const auto text = [this](const char* name) { return field(QLatin1String(name))->text().trimmed(); };
+    return {text("lb"), text("ppgg"), text("txm"), text("dw"), text("ms"), text("bz"), {}};
 }
 
 void TFtjsp1::save() {
     // More than two decimals are rounded with "0.00"; one or two stay as typed.
-    for (const QString& f : numberFields()) {
-        QLineEdit* e = field(f);
-        const QString t = e->text();
-        const int dot = t.indexOf(u'.');
-        if (dot >= 0 && t.size() - dot - 1 > 2)
-            if (auto d = Decimal::parse(t.trimmed())) e->setText(d->format00());
-    }
-    struct Required { const char* field; const char* message; };
-    for (const Required& r : {Required{"lb", "类别不可为空！"}, Required{"ppgg", "商品名称不可为空！"},
-                              Required{"txm", "商品编码不可为空！"}, Required{"dw", "计量单位不可为空！"}}) {
-        QLineEdit* e = field(QLatin1String(r.field));
-        if (e->text().trimmed().isEmpty()) {
-            Msg::info(QString::fromUtf8(r.message), this);
-            e->setFocus();
-            return;
-        }
+    for (const QString& f : numberFields()) static_cast<NumberEdit*>(field(f))->roundTyped();
+    Catalogue::Entry e = entry();
+    const auto boxOf = [this](const QString& name) -> QWidget* { return field(name); };
+    if (auto refused = Catalogue::checkEntry(e)) {
+        showRefusal(*refused, this, boxOf);
+        return;
     }
     // Each number box read once, into the value stored.
-    QHash<QString, Decimal> numbers;
     for (int i = 0; i < numberFields().size(); ++i) {
         const auto v = static_cast<NumberEdit*>(field(numberFields()[i]))->take(numberCaptions()[i]);
         if (!v) return;
-        numbers.insert(numberFields()[i], *v);
+        e.numbers.insert(numberFields()[i], *v);
     }
-    const QString name = field(QStringLiteral("ppgg"))->text().trimmed();
-    const QString code = field(QStringLiteral("txm"))->text().trimmed();
-    const QString unit = field(QStringLiteral("dw"))->text().trimmed();
     const bool adding = mode() == ModeAdd;
 
     Dataset::ControlsOff off(ds_);
     try {
-        Db::Transaction tx;
-        const std::optional<Journal::Prices> before =
-            adding ? std::nullopt : Journal::Prices::of(ds_->integer(QStringLiteral("id")));
-        if (adding) {
-            if (Catalogue::keyTaken(name, code, unit)) {
-                Msg::warn(QStringLiteral("商品不可重复！"), this);
-                field(QStringLiteral("txm"))->setFocus();
-                return;
-            }
-            ds_->append();
-        } else {
-            ds_->edit();
-        }
-        ds_->setText(QStringLiteral("lb"), field(QStringLiteral("lb"))->text().trimmed());
-        ds_->setText(QStringLiteral("ppgg"), name);
-        ds_->setText(QStringLiteral("txm"), code);
-        ds_->setText(QStringLiteral("dw"), unit);
-        for (const QString& f : numberFields()) ds_->setDec(f, numbers.value(f));
-        ds_->setDec(QStringLiteral("kcje"),
-                    Stock::valueOf(numbers.value(QStringLiteral("kcsl")), numbers.value(QStringLiteral("kcjg"))));
-        ds_->setText(QStringLiteral("ms"), field(QStringLiteral("ms"))->text().trimmed());
-        ds_->setText(QStringLiteral("bz"), field(QStringLiteral("bz"))->text().trimmed());
-        ds_->post();
-        if (!adding) Journal::Prices::record(before, ds_->integer(QStringLiteral("id")));
-        tx.commit();
+        const std::optional<qint64> id =
+            adding ? std::nullopt : std::optional<qint64>(ds_->integer(QStringLiteral("id")));
+        const Words::Saved saved = Catalogue::saveEntry(e, id);
+        if (showRefusal(saved, this, boxOf)) return;
+        if (adding && ds_->isOpen()) ds_->adoptRow(std::get<qint64>(saved));
+        else if (ds_->isOpen()) ds_->refreshRow(*id);
     } catch (const Db::Error& e) {
-        dropChange();
         Msg::error(e.text(), this);
         return;
     } catch (const std::exception& e) {
-        dropChange();
         Msg::error(QString::fromStdString(e.what()), this);
         return;
     }

@@ -1,4 +1,5 @@
 #include "master/parties.h"
+#include "data/db.h"
 
 namespace Parties {
 
@@ -27,6 +28,26 @@ Sql::Select queryFor(const QString& table, const QList<QueryBox>& boxes) {
         }
     }
     return s.add(QStringLiteral("order by id"));
+}
+
+std::optional<Words::Refusal> checkEntry(const Book& book, const Entry& e) {
+    if (e.texts.value(book.nameField).isEmpty()) return Words::Refusal{book.emptyName, book.nameField};
+    if (book.sexRequired && e.texts.value(QStringLiteral("xb")).isEmpty())
+        return Words::Refusal{SexEmpty, QStringLiteral("xb")};
+    return std::nullopt;
+}
+
+Words::Saved saveEntry(const Book& book, const Entry& e, std::optional<qint64> id) {
+    if (auto refused = checkEntry(book, e)) return *refused;
+    Words::Values values;
+    for (auto it = e.texts.cbegin(); it != e.texts.cend(); ++it) values.append({it.key(), it.value()});
+    if (e.salary) values.append({QStringLiteral("jbgz"), qlonglong(e.salary->round2().raw())});
+    Db::Transaction tx;
+    if (!id && nameTaken(book.table, book.nameField, e.texts.value(book.nameField)))
+        return Words::Refusal{book.duplicate, book.nameField, true};
+    const qint64 saved = Words::write(book.table, values, id);
+    tx.commit();
+    return saved;
 }
 
 } // namespace Parties

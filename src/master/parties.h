@@ -1,9 +1,11 @@
 #pragma once
 // The address books — suppliers (ghs), customers (kh), employees (yg) — as the lists, the
 // pickers and the query dialog read them. Table and field names come from the descriptors.
+#include "data/decimal.h"
 #include "data/sql.h"
 #include "master/words.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -29,5 +31,29 @@ struct QueryBox {
 // The name is always tested (only entries with a name are listed); the other boxes only
 // when something is typed.
 Sql::Select queryFor(const QString& table, const QList<QueryBox>& boxes);
+
+// A book and the words of its refusals.
+struct Book {
+    QString table;       // "ghs", "kh", "yg"
+    QString nameField;   // "mc" or "xm"
+    QString emptyName;   // "名称不可为空！"
+    QString duplicate;   // "厂商名称不可重复！"
+    bool sexRequired = false;
+};
+inline const QString SexEmpty = QStringLiteral("性别不可为空！");
+
+// One entry as its editor holds it: each text column's trimmed text (the sex among them),
+// and the salary of an employee.
+struct Entry {
+    QHash<QString, QString> texts;
+    std::optional<Decimal> salary;   // jbgz
+};
+
+// The name, then the sex of an employee, must be there; nullopt when the entry may be saved.
+std::optional<Words::Refusal> checkEntry(const Book& book, const Entry& e);
+// Saves a checked entry in one transaction: added when `id` is nullopt (refused when the name
+// is in the book already, Latin letters without case), otherwise the row `id` rewritten, its
+// name free to be any. Throws Db::Error, and then nothing is written.
+Words::Saved saveEntry(const Book& book, const Entry& e, std::optional<qint64> id);
 
 } // namespace Parties

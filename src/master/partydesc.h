@@ -1,6 +1,7 @@
 #pragma once
 // The three address books — suppliers, customers, employees — are one family of windows
 // (list, editor, query dialog). What differs between them is held here as data.
+#include "master/parties.h"
 #include "ui/datagrid.h"
 
 #include <QList>
@@ -58,6 +59,7 @@ struct PartyDesc {
 
     Dataset* dataset() const;
     bool isEmployee() const { return table == QLatin1String("yg"); }
+    Parties::Book book() const { return {table, nameField, emptyName, duplicate, isEmployee()}; }
 };
 
 const PartyDesc& supplierDesc();

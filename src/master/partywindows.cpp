@@ -5,6 +5,7 @@
 #include "data/db.h"
 #include "data/dm.h"
 #include "master/parties.h"
+#include "master/refusal.h"
 #include "print/preview.h"
 #include "print/report.h"
 #include "ui/export.h"
@@ -31,8 +32,6 @@
 #include <memory>
 
 namespace {
-
-const QString SexEmpty = QStringLiteral("性别不可为空！");
 
 QComboBox* sexList(QWidget* parent, bool editable, const QStringList& items) {
     auto* c = new QComboBox(parent);
@@ -131,62 +130,54 @@ void PartyEditor::fillFromRow() {
     }
 }
 
-QString PartyEditor::valueOf(const PartyField& f) const {
-    if (f.kind == PartyField::Sex) return sex_->currentText().trimmed();
-    QLineEdit* e = box(f.field);
-    if (!e) return {};
-    // The salary goes in as the box shows it after the rounding of save().
-    return f.kind == PartyField::Salary ? e->text() : e->text().trimmed();
+Parties::Entry PartyEditor::entry() const {
+    Parties::Entry e;
+    for (const PartyField& f : desc_.fields) {
+        if (f.kind == PartyField::Sex) e.texts.insert(f.field, sex_->currentText().trimmed());
+        else if (f.kind != PartyField::Salary) e.texts.insert(f.field, box(f.field)->text().trimmed());
+    }
+    return e;
 }
 
 bool PartyEditor::save() {
     Dataset* ds = desc_.dataset();
     if (!ds) return false;
     Dataset::ControlsOff off(ds);
+    const PartyField* salaryField = nullptr;
+    for (const PartyField& f : desc_.fields)
+        if (f.kind == PartyField::Salary) salaryField = &f;
+    auto* salary = salaryField ? static_cast<NumberEdit*>(box(salaryField->field)) : nullptr;
+    // The salary shows as it is stored (two decimals) before any check.
+    if (salary) salary->roundTyped();
 
-    for (const PartyField& f : desc_.fields) {
-        if (f.kind != PartyField::Salary) continue;
-        QLineEdit* e = box(f.field);
-        const QString t = e->text().trimmed();
-        // A number too large to hold is left as typed, so the save reports it instead of
-        // writing 0.
-        if (t.isEmpty() || Decimal::parse(t) || t == QLatin1String(".")) e->setText(normaliseTypedNumber(t));
-    }
-
-    QLineEdit* nameBox = box(desc_.nameField);
-    const QString name = nameBox->text().trimmed();
-    if (name.isEmpty()) {
-        Msg::info(desc_.emptyName, this);
-        nameBox->setFocus();
+    Parties::Entry e = entry();
+    const auto focusBox = [this](const QString& field) -> QWidget* {
+        if (sex_ && field == sex_->objectName()) return sex_;
+        return box(field);
+    };
+    if (auto refused = Parties::checkEntry(desc_.book(), e)) {
+        showRefusal(*refused, this, focusBox);
         return false;
     }
-    if (sex_ && sex_->currentText().trimmed().isEmpty()) {
-        Msg::info(SexEmpty, this);
-        sex_->setFocus();
-        return false;
+    if (salary) {
+        e.salary = salary->take(salaryField->label);
+        if (!e.salary) return false;
     }
-
     try {
-        if (mode_ == Add) {
-            // Latin letters compare without case, as the original engine did.
-            if (Parties::nameTaken(desc_.table, desc_.nameField, name)) {
-                Msg::warn(desc_.duplicate, this);
-                nameBox->setFocus();
-                return false;
-            }
-            // A picker or another window may have left the dataset closed.
-            if (!ds->isOpen() || ds->tableName() != desc_.table) ds->open(Parties::listQuery(desc_.table));
-            ds->append();
+        const Words::Saved saved =
+            Parties::saveEntry(desc_.book(), e, mode_ == Add ? std::nullopt : std::optional<qint64>(rowId_));
+        if (showRefusal(saved, this, focusBox)) return false;
+        const qint64 id = std::get<qint64>(saved);
+        if (mode_ == Modify) {
+            ds->refreshRow(id);
+        } else if (ds->isOpen() && ds->tableName() == desc_.table) {
+            ds->adoptRow(id);
         } else {
-            if (rowId_ < 0 || !ds->isOpen()
-                || ((ds->recNo() < 0 || ds->integer(QStringLiteral("id")) != rowId_) && !ds->locateId(rowId_)))
-                throw Db::Error(QStringLiteral("没有可修改的记录"));
-            ds->edit();
+            // A picker or another window may have left the dataset closed.
+            ds->open(Parties::listQuery(desc_.table));
+            ds->locateId(id);
         }
-        for (const PartyField& f : desc_.fields) ds->setText(f.field, valueOf(f));
-        ds->post();
     } catch (const Db::Error& e) {
-        if (ds->editing()) ds->cancel();
         Msg::error(e.text(), this);
         return false;
     }
@@ -196,7 +187,7 @@ bool PartyEditor::save() {
         return true;
     }
     clearBoxes();
-    nameBox->setFocus();
+    box(desc_.nameField)->setFocus();
     return true;
 }
 

@@ -38,7 +38,7 @@ protected:
 private:
     void clearBoxes();
     void fillFromRow();
-    QString valueOf(const PartyField& f) const;
+    Parties::Entry entry() const;   // the text boxes; the salary is read by save()
 
     const PartyDesc& desc_;
     Mode mode_;

@@ -11,4 +11,32 @@ Sql::Select listQuery(const QString& table) {
     return Sql::Select(QStringLiteral("SELECT * FROM %1").arg(table)).add(QStringLiteral("order by id"));
 }
 
+qint64 write(const QString& table, const Values& values, std::optional<qint64> id) {
+    QStringList columns;
+    QVariantList bound;
+    for (const auto& [column, value] : values) {
+        columns << column;
+        bound << (value.metaType().id() == QMetaType::QString ? QVariant(Sql::stored(value.toString())) : value);
+    }
+    if (!id)
+        return Db::insert(QStringLiteral("insert into %1 (%2) values (%3)")
+                              .arg(table, columns.join(u','), QStringList(columns.size(), QStringLiteral("?")).join(u',')),
+                          bound);
+    if (Db::exec(QStringLiteral("update %1 set %2=? where id=?").arg(table, columns.join(QStringLiteral("=?,"))),
+                 bound << *id)
+        == 0)
+        throw Db::Error(QStringLiteral("没有可修改的记录"));
+    return *id;
+}
+
+Saved save(const List& list, const QString& typed, std::optional<qint64> id) {
+    const QString word = typed.trimmed();
+    if (word.isEmpty()) return Refusal{list.emptyText, list.column};
+    Db::Transaction tx;
+    if (!id && taken(list.table, list.column, word)) return Refusal{list.duplicateText, list.column, true};
+    const qint64 saved = write(list.table, {{list.column, word}}, id);
+    tx.commit();
+    return saved;
+}
+
 } // namespace Words

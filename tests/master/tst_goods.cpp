@@ -4,6 +4,7 @@
 #include "master/categories.h"
 #include "master/categorytree.h"
 #include "master/goods.h"
+#include "master/words.h"
 
 #include "data/db.h"
 #include "data/dm.h"
@@ -126,6 +127,8 @@ private slots:
     void duplicateTriple();
     void saveTwiceAddsOnce();
     void modifyKeepsCodeAndCloses();
+    void saveOntoGoneRow_data();
+    void saveOntoGoneRow();
     void categoryAndUnitLists();
 
     void listLoadsByNameWithCount();
@@ -335,6 +338,30 @@ void TstGoods::saveTwiceAddsOnce() {
     QCOMPARE(column("txm"), QStringList{"XB"});
     // The new row shows at the end of the grid's dataset.
     QCOMPARE(shown(dm()->AQsp1, "ppgg"), QStringList{"雪碧"});
+}
+
+// A row deleted while its editor was open: the save says so and writes nothing, no row
+// added in its place and no journal line.
+void TstGoods::saveOntoGoneRow_data() {
+    QTest::addColumn<QString>("table");
+    QTest::newRow("goods") << "sp";
+    QTest::newRow("category") << "lb";
+}
+
+void TstGoods::saveOntoGoneRow() {
+    QFETCH(QString, table);
+    TestDb db;
+    if (table == "sp") insertGoods({{"lb", "饮料"}, {"ppgg", "可乐"}, {"txm", "KL"}, {"dw", "瓶"}, {"jj", "2"}});
+    else TestDb::exec("insert into lb (lb) values ('饮料')");
+    const qint64 id = TestDb::scalar("select id from " + table).toLongLong();
+    TestDb::exec("delete from " + table);
+    const auto save = [&] {
+        if (table == "sp") return Catalogue::saveEntry({"饮料", "可乐", "KL", "瓶", {}, {}, {{"jj", D("3")}}}, id);
+        return Words::save({"lb", "lb", "商品类别不可为空！", "商品类别不可重复！"}, "零食", id);
+    };
+    QVERIFY_THROWS_EXCEPTION(Db::Error, save());
+    QCOMPARE(TestDb::count(table), 0);
+    QCOMPARE(TestDb::count("czrz"), 0);
 }
 
 void TstGoods::modifyKeepsCodeAndCloses() {
