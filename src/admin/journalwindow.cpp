@@ -1,5 +1,4 @@
 #include "admin/journalwindow.h"
-#include "data/clock.h"
 #include "data/dataset.h"
 #include "data/dm.h"
 #include "print/preview.h"
@@ -22,7 +21,6 @@
 
 namespace {
 
-QDate today() { return Clock::today(); }
 
 const QString All = QStringLiteral("全部");
 
@@ -46,19 +44,13 @@ QComboBox* choice(QWidget* parent, const QString& name, const QStringList& items
 TFczrz1::TFczrz1(QWidget* parent) : ListWindow(QStringLiteral("TFczrz1"), QStringLiteral("操作日志"), parent) {
     ds_ = new Dataset(QStringLiteral("AQczrz1"), {}, this);
     addCountLabel();
-    QToolButton* cha = addButton(QStringLiteral("cha"), QStringLiteral("查询"), QStyle::SP_FileDialogContentsView);
-    QToolButton* dayin = addButton(QStringLiteral("dayin"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
-    QToolButton* daochu = addButton(QStringLiteral("daochu"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
-    QToolButton* guan = addButton(QStringLiteral("guan"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
-
     auto* filter = new QHBoxLayout;
     dated_ = new QCheckBox(QStringLiteral("日期从"), this);
     dated_->setObjectName(QStringLiteral("rqfw"));
     dated_->setChecked(true);
     from_ = dateBox(this, QStringLiteral("rq1"));
     to_ = dateBox(this, QStringLiteral("rq2"));
-    from_->setDate(today().addMonths(-1));
-    to_->setDate(today());
+    showLastMonth(from_, to_);
     from_->setAccessibleName(QStringLiteral("日期从"));
     keepDatesOrdered(from_, to_);
     QStringList names;
@@ -85,16 +77,14 @@ TFczrz1::TFczrz1(QWidget* parent) : ListWindow(QStringLiteral("TFczrz1"), QStrin
     filter->addWidget(text_, 1);
     bodyLayout()->addLayout(filter);
     setGrid(ds_, columns());
-
-    connect(cha, &QToolButton::clicked, this, &TFczrz1::query);
-    connect(dayin, &QToolButton::clicked, this, &TFczrz1::print);
-    connect(daochu, &QToolButton::clicked, this, &TFczrz1::exportList);
+    setCommands({{"cha", "查询", QStyle::SP_FileDialogContentsView, [this] { query(); }},
+                 {"dayin", "打印", QStyle::SP_ComputerIcon, [this] { print(); }},
+                 {"daochu", "导出", QStyle::SP_DialogSaveButton, [this] { exportList(); }}});
     connect(grid(), &DataGrid::rowActivated, this, &TFczrz1::showLine);
     connect(ds_, &Dataset::reset, this, [this] {
         setCount(ds_->isOpen() ? ds_->recordCount() : 0);
     });
-    setCloseButton(guan);
-    Keys::enterPresses(text_, cha);
+    Keys::enterPresses(text_, button(QStringLiteral("cha")));
     resize(1100, 560);
 }
 

@@ -34,24 +34,19 @@ void openAllOperators() { dm()->AQyhsz1->open(Accounts::all()); }
 // ---------------------------------------------------------------- operator list
 
 TFyhsz1::TFyhsz1(QWidget* parent) : ListWindow(QStringLiteral("TFyhsz1"), QStringLiteral("操作员设置"), parent) {
-    auto* add = addButton(QStringLiteral("BBxz"), QStringLiteral("新增"));
-    auto* del = addButton(QStringLiteral("BBsc"), QStringLiteral("删除"));
-    auto* mod = addButton(QStringLiteral("BBxg"), QStringLiteral("修改"));
-    auto* perm = addButton(QStringLiteral("BBquanxian"), QStringLiteral("权限"));
-    addSeparator();
-    auto* close = addButton(QStringLiteral("BBgb"), QStringLiteral("关闭"));
     ColumnSpec pw = ColumnSpec::text(QStringLiteral("yhmm"), QStringLiteral("用户密码"), 108);
     pw.format = [](const Dataset&, int) { return QStringLiteral("******"); };
     DataGrid* g = setGrid(dm()->AQyhsz1, {ColumnSpec::text(QStringLiteral("yhmc"), QStringLiteral("用户名称"), 150), pw});
     g->setTitleSort(false);
     statusLabel()->hide();
     resize(320, 360);
-    setCloseButton(close);
-    connect(add, &QToolButton::clicked, this, &TFyhsz1::addOperator);
-    connect(del, &QToolButton::clicked, this, &TFyhsz1::removeOperator);
-    connect(mod, &QToolButton::clicked, this, &TFyhsz1::modifyOperator);
-    connect(perm, &QToolButton::clicked, this, &TFyhsz1::permissions);
-    connect(g, &DataGrid::rowActivated, this, &TFyhsz1::modifyOperator);
+    // Buttons with captions only.
+    const auto none = QStyle::SP_CustomBase;
+    setCommands({{"BBxz", "新增", none, [this] { addOperator(); }},
+                 {"BBsc", "删除", none, [this] { removeOperator(); }},
+                 {"BBxg", "修改", none, [this] { modifyOperator(); }, {}, {}, 0, true},
+                 {"BBquanxian", "权限", none, [this] { permissions(); }}},
+                {QStringLiteral("BBgb"), none, true});
 }
 
 void TFyhsz1::showEvent(QShowEvent* e) {

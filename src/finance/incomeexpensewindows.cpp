@@ -355,18 +355,11 @@ void TFtjszfx1::print() {
 
 TFszxm1::TFszxm1(QWidget* parent)
     : ListWindow(QStringLiteral("TFszxm1"), QStringLiteral("收支项目设置"), parent), ds_(dm()->AQszxm1) {
-    QToolButton* pick = addButton(QStringLiteral("xuan"), QStringLiteral("选择"), QStyle::SP_DialogApplyButton);
-    QToolButton* add = addButton(QStringLiteral("xin"), QStringLiteral("新增"), QStyle::SP_FileIcon);
-    QToolButton* del = addButton(QStringLiteral("chu"), QStringLiteral("删除"), QStyle::SP_TrashIcon);
-    QToolButton* close = addButton(QStringLiteral("guan"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
-    DataGrid* g = setGrid(ds_, {ColumnSpec::centred("lb", "类别", 60), ColumnSpec::text("xm", "收支项目", 220)});
+    setGrid(ds_, {ColumnSpec::centred("lb", "类别", 60), ColumnSpec::text("xm", "收支项目", 220)});
     statusLabel()->hide();
-
-    connect(pick, &QToolButton::clicked, this, &TFszxm1::choose);
-    connect(add, &QToolButton::clicked, this, &TFszxm1::addItem);
-    connect(del, &QToolButton::clicked, this, &TFszxm1::deleteItem);
-    connect(g, &DataGrid::rowActivated, this, &TFszxm1::choose);
-    setCloseButton(close);
+    setCommands({{"xuan", "选择", QStyle::SP_DialogApplyButton, [this] { choose(); }, {}, {}, 0, true},
+                 {"xin", "新增", QStyle::SP_FileIcon, [this] { addItem(); }},
+                 {"chu", "删除", QStyle::SP_TrashIcon, [this] { deleteItem(); }}});
     resize(420, 380);
 }
 

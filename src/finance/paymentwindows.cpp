@@ -104,7 +104,7 @@ MoneyList::MoneyList(const Side& side, QWidget* parent)
         {"dy", "打印", QStyle::SP_ComputerIcon, [this] { printList(); }},
         {"dc", "导出", QStyle::SP_DialogSaveButton, [this] { exportList(); }},
         {"", "浏览", QStyle::SP_CustomBase, [this] { browse(); }, {}, {}, 0, true},
-    }, QStringLiteral("gb"));
+    }, {QStringLiteral("gb")});
     // Another query may have left the shared dataset on another table.
     setGuard([this] { return ds_ && ds_->isOpen() && ds_->tableName() == side_.moneyTable; });
 
@@ -500,9 +500,7 @@ DebtChooser::DebtChooser(const Side& side, MoneyEntry* entry)
 
 void DebtChooser::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    const QDate today = Clock::today();
-    to_->setDate(today);
-    from_->setDate(today.addMonths(-1));
+    showLastMonth(from_, to_);
     dated_->setChecked(false);
     party_->setText(entry_ ? entry_->partyBox()->text() : QString());
     run();
@@ -625,7 +623,7 @@ DebtList::DebtList(const Side& side, QWidget* parent) : ListWindow(side.debtClas
         {"cx", "查询", QStyle::SP_FileDialogDetailedView, [this] { query(); }},
         {"dy", "打印", QStyle::SP_ComputerIcon, [this] { printList(); }},
         {"dc", "导出", QStyle::SP_DialogSaveButton, [this] { exportList(); }},
-    }, QStringLiteral("gb"));
+    }, {QStringLiteral("gb")});
 
     statusLabel()->hide();
     panels_ = new PanelBar({110, 450, 80, 280, 150}, this);

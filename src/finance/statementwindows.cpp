@@ -18,7 +18,6 @@
 
 namespace {
 
-QDate today() { return Clock::today(); }
 
 QString shown(Decimal d) { return d.toString(); }
 
@@ -56,8 +55,7 @@ TFdzd1::TFdzd1(QWidget* parent)
     party_->setMinimumWidth(200);
     from_ = dateBox(this, QStringLiteral("rq1"));
     to_ = dateBox(this, QStringLiteral("rq2"));
-    from_->setDate(today().addMonths(-1));
-    to_->setDate(today());
+    showLastMonth(from_, to_);
     keepDatesOrdered(from_, to_);
     addBox(filterRow(), QStringLiteral("对象"), side_, this);
     addBox(filterRow(), QStringLiteral("名称"), party_, this);
@@ -147,7 +145,7 @@ TFzlfx1::TFzlfx1(QWidget* parent)
                    {212, 100, 100, 100, 100, 110, 50}, parent) {
     side_ = sideChoice(this, {QStringLiteral("应付账款（厂商）"), QStringLiteral("应收账款（客户）")});
     day_ = dateBox(this, QStringLiteral("rq"));
-    day_->setDate(today());
+    day_->setDate(Clock::today());
     addBox(filterRow(), QStringLiteral("账款"), side_, this);
     addBox(filterRow(), QStringLiteral("截止日期"), day_, this);
     filterRow()->addWidget(new QLabel(QStringLiteral("账龄：截止日期距单据日期的天数"), this));
@@ -202,7 +200,7 @@ TFrj1::TFrj1(QWidget* parent)
                     ColumnSpec::number("je", "金额", 120)},
                    {172, 80, 120, 50}, parent) {
     day_ = dateBox(this, QStringLiteral("rq"));
-    day_->setDate(today());
+    day_->setDate(Clock::today());
     operator_ = new QComboBox(this);
     operator_->setObjectName(QStringLiteral("czy"));
     operator_->addItem(Closing::AllOperators);

@@ -23,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -56,10 +55,8 @@ ColumnSpec centred(const QString& f, const QString& t, int w) { return ColumnSpe
 ColumnSpec number(const QString& f, const QString& t, int w) { return ColumnSpec::number(f, t, w); }
 ColumnSpec text(const QString& f, const QString& t, int w) { return ColumnSpec::text(f, t, w); }
 
-void closeWindow(QWidget* w) {
-    if (QMdiSubWindow* frame = Mdi::frameOf(w)) frame->close();
-    else w->close();
-}
+// The ledger windows close their MDI frame at once.
+const CloseCommand CloseFrame{QStringLiteral("gb"), QStyle::SP_DialogCloseButton, false, true};
 
 QLabel* legend(ListWindow* w, const QString& text) {
     auto* l = new QLabel(QStringLiteral("  ") + text + QStringLiteral("  "), w);
@@ -72,8 +69,7 @@ QLabel* legend(ListWindow* w, const QString& text) {
 // From a month back to today, never after to.
 void keepOrdered(QDateEdit* from, QDateEdit* to) {
     keepDatesOrdered(from, to);
-    to->setDate(Clock::today());
-    from->setDate(Clock::today().addMonths(-1));
+    showLastMonth(from, to);
 }
 
 QList<ColumnSpec> detailColumns(const LedgerDesc& d) {
@@ -117,13 +113,12 @@ void printTable(QWidget* parent, const char* report, int variant, const Dataset*
 
 DetailWindow::DetailWindow(const LedgerDesc& d, QWidget* parent)
     : ListWindow(d.detailClass, d.detailCaption, parent), d_(d) {
-    QToolButton* cx = addButton(QStringLiteral("cx"), QStringLiteral("查询"), QStyle::SP_FileDialogDetailedView);
-    QToolButton* dy = addButton(QStringLiteral("dy"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
-    QToolButton* dc = addButton(QStringLiteral("dc"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
-    QToolButton* gb = addButton(QStringLiteral("gb"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
-    legend(this, d.legend);
-
     DataGrid* g = setGrid(dataset(), detailColumns(d));
+    setCommands({{"cx", "查询", QStyle::SP_FileDialogDetailedView, [this] { query(); }},
+                 {"dy", "打印", QStyle::SP_ComputerIcon, [this] { printList(); }},
+                 {"dc", "导出", QStyle::SP_DialogSaveButton, [this] { exportList(); }}},
+                CloseFrame);
+    legend(this, d.legend);
     g->gridModel()->rowForeground = [](const Dataset& ds, int row) {
         return ds.decAt(row, QStringLiteral("sl")).isNegative() ? QColor(Qt::red) : QColor();
     };
@@ -133,11 +128,6 @@ DetailWindow::DetailWindow(const LedgerDesc& d, QWidget* parent)
     panels_->setText(0, QStringLiteral("总计"));
     bodyLayout()->addWidget(panels_);
 
-    connect(cx, &QToolButton::clicked, this, &DetailWindow::query);
-    connect(dy, &QToolButton::clicked, this, &DetailWindow::printList);
-    connect(dc, &QToolButton::clicked, this, &DetailWindow::exportList);
-    connect(gb, &QToolButton::clicked, this, [this] { closeWindow(this); });
-    Keys::install(this, gb);
     applyCostRule();
     resize(1000, 520);
 }
@@ -249,14 +239,13 @@ bool DetailQuery::run() {
 
 SummaryWindow::SummaryWindow(const LedgerDesc& d, QWidget* parent)
     : ListWindow(d.summaryClass, d.summaryCaption, parent), d_(d) {
-    QToolButton* mx = addButton(QStringLiteral("mx"), QStringLiteral("明细"), QStyle::SP_FileDialogContentsView);
-    QToolButton* tj = addButton(QStringLiteral("tj"), QStringLiteral("统计"), QStyle::SP_FileDialogDetailedView);
-    QToolButton* dy = addButton(QStringLiteral("dy"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
-    QToolButton* dc = addButton(QStringLiteral("dc"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
-    QToolButton* gb = addButton(QStringLiteral("gb"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
-    legend(this, d.legend);
-
     DataGrid* g = setGrid(dataset(), summaryColumns(d));
+    setCommands({{"mx", "明细", QStyle::SP_FileDialogContentsView, [this] { drillDown(); }, {}, {}, 0, true},
+                 {"tj", "统计", QStyle::SP_FileDialogDetailedView, [this] { statistics(); }},
+                 {"dy", "打印", QStyle::SP_ComputerIcon, [this] { printList(); }},
+                 {"dc", "导出", QStyle::SP_DialogSaveButton, [this] { exportList(); }}},
+                CloseFrame);
+    legend(this, d.legend);
     g->gridModel()->rowForeground = [](const Dataset& ds, int row) {
         return ds.decAt(row, QStringLiteral("zsl")).isNegative() ? QColor(Qt::red) : QColor();
     };
@@ -267,13 +256,6 @@ SummaryWindow::SummaryWindow(const LedgerDesc& d, QWidget* parent)
     panels_->setText(0, QStringLiteral("总计"));
     bodyLayout()->addWidget(panels_);
 
-    connect(mx, &QToolButton::clicked, this, &SummaryWindow::drillDown);
-    connect(g, &DataGrid::rowActivated, this, &SummaryWindow::drillDown);
-    connect(tj, &QToolButton::clicked, this, &SummaryWindow::statistics);
-    connect(dy, &QToolButton::clicked, this, &SummaryWindow::printList);
-    connect(dc, &QToolButton::clicked, this, &SummaryWindow::exportList);
-    connect(gb, &QToolButton::clicked, this, [this] { closeWindow(this); });
-    Keys::install(this, gb);
 
     dataset()->close();
     prepare(Grouping::None, false);
@@ -423,13 +405,12 @@ TFxstj3::TFxstj3(QWidget* parent) : ListWindow(QStringLiteral("TFxstj3"), QStrin
     till->setBuddy(to_);
     for (QWidget* w : std::initializer_list<QWidget*>{who, employee_, byDate_, from_, till, to_}) addToolbarWidget(w);
     addSeparator();
-    QToolButton* tj = addButton(QStringLiteral("tj"), QStringLiteral("统计"), QStyle::SP_FileDialogDetailedView);
-    QToolButton* dy = addButton(QStringLiteral("dy"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
-    QToolButton* dc = addButton(QStringLiteral("dc"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
-    QToolButton* gb = addButton(QStringLiteral("gb"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
-
     DataGrid* g = setGrid(dataset(), {text("yuangong", "员工", 305), number("sltc", "销售提成额", 150),
                                       number("jetc", "金额提成额", 150), number("ztc", "总提成额", 150)});
+    setCommands({{"tj", "统计", QStyle::SP_FileDialogDetailedView, [this] { compute(); }},
+                 {"dy", "打印", QStyle::SP_ComputerIcon, [this] { printList(); }},
+                 {"dc", "导出", QStyle::SP_DialogSaveButton, [this] { exportList(); }}},
+                CloseFrame);
     g->gridModel()->rowForeground = [](const Dataset& ds, int row) {
         return ds.decAt(row, QStringLiteral("ztc")).isNegative() ? QColor(Qt::red) : QColor();
     };
@@ -440,11 +421,6 @@ TFxstj3::TFxstj3(QWidget* parent) : ListWindow(QStringLiteral("TFxstj3"), QStrin
     bodyLayout()->addWidget(panels_);
 
     keepOrdered(from_, to_);
-    connect(tj, &QToolButton::clicked, this, &TFxstj3::compute);
-    connect(dy, &QToolButton::clicked, this, &TFxstj3::printList);
-    connect(dc, &QToolButton::clicked, this, &TFxstj3::exportList);
-    connect(gb, &QToolButton::clicked, this, [this] { closeWindow(this); });
-    Keys::install(this, gb);
     dataset()->close();
     resize(900, 480);
 }

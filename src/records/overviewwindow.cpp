@@ -25,7 +25,6 @@
 
 namespace {
 
-QDate today() { return Clock::today(); }
 
 
 double value(Decimal d) { return double(d.raw()) / double(Decimal::Scale); }
@@ -92,9 +91,8 @@ QChart* barChart(const QString& title, const QStringList& categories,
 
 
 TFjygk1::TFjygk1(QWidget* parent) : ListWindow(QStringLiteral("TFjygk1"), QStringLiteral("经营概况"), parent) {
-    QToolButton* sx = addButton(QStringLiteral("sx"), QStringLiteral("刷新"), QStyle::SP_BrowserReload);
-    QToolButton* bc = addButton(QStringLiteral("bc"), QStringLiteral("保存"), QStyle::SP_DialogSaveButton);
-    QToolButton* guan = addButton(QStringLiteral("guan"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
+    setCommands({{"sx", "刷新", QStyle::SP_BrowserReload, [this] { refresh(); }},
+                 {"bc", "保存", QStyle::SP_DialogSaveButton, [this] { save(); }}});
     statusLabel()->hide();
     statusLabel()->setObjectName(QString());
 
@@ -122,10 +120,6 @@ TFjygk1::TFjygk1(QWidget* parent) : ListWindow(QStringLiteral("TFjygk1"), QStrin
     layout_->setRowStretch(0, 4);
     layout_->setRowStretch(1, 5);
     layout_->setRowStretch(2, 4);
-
-    connect(sx, &QToolButton::clicked, this, &TFjygk1::refresh);
-    connect(bc, &QToolButton::clicked, this, &TFjygk1::save);
-    setCloseButton(guan);
     resize(1160, 820);
 }
 
@@ -142,7 +136,7 @@ QChartView* TFjygk1::addChart(const QString& name, int row, int column) {
 void TFjygk1::refresh() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        const Overview::Data d = Overview::load(today());
+        const Overview::Data d = Overview::load(Clock::today());
         QApplication::restoreOverrideCursor();
         display(d);
     } catch (const Db::Error& e) {
@@ -247,7 +241,7 @@ void TFjygk1::save() {
     r.kind = Dialogs::FileRequest::Save;
     r.caption = QStringLiteral("保存经营概况");
     r.folder = QDir::homePath();
-    r.proposedName = QStringLiteral("经营概况_%1.png").arg(today().toString(QStringLiteral("yyyyMMdd")));
+    r.proposedName = QStringLiteral("经营概况_%1.png").arg(Clock::today().toString(QStringLiteral("yyyyMMdd")));
     r.filter = QStringLiteral("PNG 图片 (*.png);;PDF 文件 (*.pdf)");
     const QString path = Dialogs::chooseFile(this, r);
     if (path.isEmpty()) return;

@@ -1,5 +1,4 @@
 #include "records/profitwindow.h"
-#include "data/clock.h"
 #include "records/ledgers.h"
 #include "ui/daterange.h"
 #include "ui/keys.h"
@@ -13,7 +12,6 @@
 
 namespace {
 
-QDate today() { return Clock::today(); }
 
 // The figures only the administrator sees.
 const QStringList CostFields = {"xscb", "mlr", "jlr"};
@@ -32,8 +30,7 @@ TFjylr1::TFjylr1(QWidget* parent)
                    {102, 100, 100, 100, 90, 90, 100, 50}, parent) {
     from_ = dateBox(this, QStringLiteral("rq1"));
     to_ = dateBox(this, QStringLiteral("rq2"));
-    from_->setDate(today().addMonths(-1));
-    to_->setDate(today());
+    showLastMonth(from_, to_);
     keepDatesOrdered(from_, to_);
     period_ = new QComboBox(this);
     period_->setObjectName(QStringLiteral("fs"));

@@ -101,7 +101,7 @@ SlipList::SlipList(const SlipFamily& family, QWidget* parent)
         {"cx", "查询", QStyle::SP_FileDialogDetailedView, [this] { query(); }},
         {"dy", "打印", QStyle::SP_ComputerIcon, [this] { printList(); }},
         {"dc", "导出", QStyle::SP_DialogSaveButton, [this] { if (ready()) exportGrid(grid(), this); }},
-    }, QStringLiteral("gb"));
+    }, {QStringLiteral("gb")});
     auto* legend = new QLabel(QStringLiteral("  未审核单据  "), this);
     legend->setObjectName(QStringLiteral("legend"));
     legend->setStyleSheet(QStringLiteral("background: rgb(225,255,225); border: 1px solid gray;"));

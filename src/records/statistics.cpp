@@ -1,7 +1,6 @@
 #include "records/stockwindows.h"
 #include "records/stock.h"
 
-#include "data/clock.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "ui/datasetrows.h"
@@ -47,12 +46,10 @@ QDateEdit* datePicker(const QString& name, QWidget* parent) {
 
 TFkctj1::TFkctj1(QWidget* parent)
     : ListWindow(QStringLiteral("TFkctj1"), QStringLiteral("商品进销存统计表"), parent) {
-    QToolButton* tongji = addButton(QStringLiteral("tongji"), QStringLiteral("统计"), QStyle::SP_FileDialogContentsView);
-    QToolButton* dayin = addButton(QStringLiteral("dayin"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
-    QToolButton* daochu = addButton(QStringLiteral("daochu"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
-    QToolButton* guan = addButton(QStringLiteral("guan"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
-
     DataGrid* g = setGrid(dm()->AQkctj1, statisticsColumns());
+    setCommands({{"tongji", "统计", QStyle::SP_FileDialogContentsView, [this] { compute(); }},
+                 {"dayin", "打印", QStyle::SP_ComputerIcon, [this] { print(); }},
+                 {"daochu", "导出", QStyle::SP_DialogSaveButton, [this] { exportList(); }}});
     // A negative balance value in red.
     g->gridModel()->rowForeground = [](const Dataset& ds, int row) -> QColor {
         const int f = ds.fieldIndex(QStringLiteral("yje"));
@@ -92,11 +89,7 @@ TFkctj1::TFkctj1(QWidget* parent)
     resize(1000, 560);
 
     keepDatesOrdered(from_, to_);
-    connect(tongji, &QToolButton::clicked, this, &TFkctj1::compute);
-    connect(dayin, &QToolButton::clicked, this, &TFkctj1::print);
-    connect(daochu, &QToolButton::clicked, this, &TFkctj1::exportList);
-    setCloseButton(guan);
-    Keys::enterPresses(text_, tongji);
+    Keys::enterPresses(text_, button(QStringLiteral("tongji")));
 }
 
 void TFkctj1::showEvent(QShowEvent* e) {
@@ -105,9 +98,7 @@ void TFkctj1::showEvent(QShowEvent* e) {
     shown_ = true;
     text_->clear();
     dated_->setChecked(false);
-    const QDate today = Clock::today();
-    to_->setDate(today);
-    from_->setDate(today.addMonths(-1));
+    showLastMonth(from_, to_);
     panels_->setText(2, QStringLiteral("0"));
     panels_->setText(3, QStringLiteral("0"));
     text_->setFocus();

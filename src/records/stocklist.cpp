@@ -76,15 +76,6 @@ QLabel* legend(QWidget* parent) {
 // ================================================================== stock list
 
 TFkcfx1::TFkcfx1(QWidget* parent) : ListWindow(QStringLiteral("TFkcfx1"), QStringLiteral("库存明细表"), parent) {
-    QToolButton* chai = addButton(QStringLiteral("chai"), QStringLiteral("拆零"), QStyle::SP_ArrowDown);
-    QToolButton* zu = addButton(QStringLiteral("zu"), QStringLiteral("组装"), QStyle::SP_ArrowUp);
-    QToolButton* gl = addButton(QStringLiteral("gl"), QStringLiteral("归零"), QStyle::SP_DialogResetButton);
-    QToolButton* hs = addButton(QStringLiteral("hs"), QStringLiteral("换算"), QStyle::SP_BrowserReload);
-    QToolButton* cha = addButton(QStringLiteral("cha"), QStringLiteral("查询"), QStyle::SP_FileDialogContentsView);
-    QToolButton* dayin = addButton(QStringLiteral("dayin"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
-    QToolButton* daochu = addButton(QStringLiteral("daochu"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
-    QToolButton* guan = addButton(QStringLiteral("guan"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
-
     tree_ = new CategoryTree(this);
     setSidePanel(tree_);
     DataGrid* g = setGrid(dm()->AQkcfx1, stockColumns());
@@ -116,29 +107,28 @@ TFkcfx1::TFkcfx1(QWidget* parent) : ListWindow(QStringLiteral("TFkcfx1"), QStrin
         m.exec(g->viewport()->mapToGlobal(p));
     });
 
+    // "打印" opens its menu: with or without the stock prices.
     printMenu_ = new QMenu(this);
     printMenu_->setObjectName(QStringLiteral("dymenu"));
     printWith_ = printMenu_->addAction(QStringLiteral("1、带库存价格打印"));
     printWith_->setObjectName(QStringLiteral("dy1"));
     printWithout_ = printMenu_->addAction(QStringLiteral("2、不带库存价格打印"));
     printWithout_->setObjectName(QStringLiteral("dy2"));
-    dayin->setMenu(printMenu_);
-    dayin->setPopupMode(QToolButton::InstantPopup);
+    setCommands({{"chai", "拆零", QStyle::SP_ArrowDown, [this] { split(); }},
+                 {"zu", "组装", QStyle::SP_ArrowUp, [this] { assemble(); }},
+                 {"gl", "归零", QStyle::SP_DialogResetButton, [this] { zero(); }},
+                 {"hs", "换算", QStyle::SP_BrowserReload, [this] { convert(); }},
+                 {"cha", "查询", QStyle::SP_FileDialogContentsView, [this] { query(); }},
+                 {"dayin", "打印", QStyle::SP_ComputerIcon, {}, {}, {}, 0, false, printMenu_},
+                 {"daochu", "导出", QStyle::SP_DialogSaveButton, [this] { exportList(); }}});
 
-    connect(chai, &QToolButton::clicked, this, &TFkcfx1::split);
-    connect(zu, &QToolButton::clicked, this, &TFkcfx1::assemble);
-    connect(gl, &QToolButton::clicked, this, &TFkcfx1::zero);
-    connect(hs, &QToolButton::clicked, this, &TFkcfx1::convert);
     connect(convertAction_, &QAction::triggered, this, &TFkcfx1::convert);
-    connect(cha, &QToolButton::clicked, this, &TFkcfx1::query);
     connect(printWith_, &QAction::triggered, this, [this] { print(true); });
     connect(printWithout_, &QAction::triggered, this, [this] { print(false); });
-    connect(daochu, &QToolButton::clicked, this, &TFkcfx1::exportList);
     connect(tree_, &CategoryTree::categoryClicked, this, &TFkcfx1::showCategory);
     // Other windows run their look-ups on the same dataset; the totals follow what is listed.
     connect(dm()->AQkcfx1, &Dataset::reset, this, &TFkcfx1::totalsFromRows);
     connect(dm()->AQkcfx1, &Dataset::rowChanged, this, &TFkcfx1::totalsFromRows);
-    setCloseButton(guan);
     setTotals(QStringLiteral("0"), QStringLiteral("0"));
 }
 

@@ -1,4 +1,5 @@
 #include "ui/daterange.h"
+#include "data/clock.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -10,6 +11,12 @@ Sql::DateRange orderedRange(Sql::DateRange r, bool startMoved) {
         else r.from = r.to;
     }
     return r;
+}
+
+void showLastMonth(QDateEdit* from, QDateEdit* to) {
+    const QDate today = Clock::today();
+    to->setDate(today);
+    from->setDate(today.addMonths(-1));
 }
 
 void keepDatesOrdered(QDateEdit* from, QDateEdit* to) {

@@ -12,6 +12,9 @@ Sql::DateRange orderedRange(Sql::DateRange range, bool startMoved);
 // or set by the program.
 void keepDatesOrdered(QDateEdit* from, QDateEdit* to);
 
+// Shows the month up to today: from a month back to today.
+void showLastMonth(QDateEdit* from, QDateEdit* to);
+
 class QCheckBox;
 // The range the boxes hold when the check box is ticked; nullopt otherwise.
 std::optional<Sql::DateRange> datesOf(const QCheckBox* dated, const QDateEdit* from, const QDateEdit* to);

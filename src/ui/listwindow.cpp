@@ -1,5 +1,6 @@
 #include "ui/listwindow.h"
 #include "ui/keys.h"
+#include "ui/mdi.h"
 #include "ui/msg.h"
 
 #include <QAction>
@@ -50,7 +51,7 @@ QToolButton* ListWindow::addButton(const QString& name, const QString& caption, 
 
 QToolButton* ListWindow::addButton(const QString& name, const QString& caption, QStyle::StandardPixmap glyph) {
     QToolButton* b = addButton(name, caption);
-    b->setIcon(style()->standardIcon(glyph));
+    if (glyph != QStyle::SP_CustomBase) b->setIcon(style()->standardIcon(glyph));
     return b;
 }
 
@@ -72,13 +73,17 @@ DataGrid* ListWindow::setGrid(Dataset* ds, QList<ColumnSpec> columns) {
     return grid_;
 }
 
-void ListWindow::setCommands(const QList<ListCommand>& commands, const QString& closeName) {
+void ListWindow::setCommands(const QList<ListCommand>& commands, const CloseCommand& close) {
     QList<const ListCommand*> menu;
     for (const ListCommand& c : commands) {
         if (!c.name.isEmpty()) {
-            QToolButton* b = c.glyph == QStyle::SP_CustomBase ? addButton(c.name, c.caption)
-                                                               : addButton(c.name, c.caption, c.glyph);
-            connect(b, &QToolButton::clicked, this, c.run);
+            QToolButton* b = addButton(c.name, c.caption, c.glyph);
+            if (c.buttonMenu) {
+                b->setMenu(c.buttonMenu);
+                b->setPopupMode(QToolButton::InstantPopup);
+            } else {
+                connect(b, &QToolButton::clicked, this, c.run);
+            }
         }
         if (!c.menuName.isEmpty()) menu << &c;
         if (c.onActivate && grid_) connect(grid_, &DataGrid::rowActivated, this, c.run);
@@ -91,7 +96,11 @@ void ListWindow::setCommands(const QList<ListCommand>& commands, const QString& 
         grid_->addAction(a);
     }
     if (!menu.isEmpty()) grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
-    setCloseButton(addButton(closeName, QStringLiteral("关闭"), QStyle::SP_DialogCloseButton));
+    if (close.separated) addSeparator();
+    QToolButton* b = addButton(close.name, QStringLiteral("关闭"), close.glyph);
+    if (!close.closesFrame) return setCloseButton(b);
+    connect(b, &QAbstractButton::clicked, this, [this] { Mdi::closeWindow(this); });
+    Keys::install(this, b);
 }
 
 QAction* ListWindow::menuAction(const QString& name) const {

@@ -12,6 +12,7 @@ class QAbstractButton;
 class QAction;
 class QHBoxLayout;
 class QLabel;
+class QMenu;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
@@ -28,6 +29,15 @@ struct ListCommand {
     QString menuCaption = {};        // its caption there, when not the button's
     int menuPlace = 0;               // the menu's order (entries of equal place: as listed)
     bool onActivate = false;         // the row action
+    QMenu* buttonMenu = nullptr;     // the button opens this menu at once instead of running
+};
+
+// The close button that ends every toolbar, and what differs in it between the lists.
+struct CloseCommand {
+    QString name = QStringLiteral("guan");
+    QStyle::StandardPixmap glyph = QStyle::SP_DialogCloseButton;   // SP_CustomBase: none
+    bool separated = false;          // a separator before it
+    bool closesFrame = false;        // closes its MDI frame at once rather than the window alone
 };
 
 class ListWindow : public QDialog {
@@ -37,7 +47,7 @@ public:
 
     // A flat button with the caption under a glyph; objectName = name.
     QToolButton* addButton(const QString& name, const QString& caption, const QString& icon = {});
-    // The same with one of the style's standard glyphs.
+    // The same with one of the style's standard glyphs (SP_CustomBase: none).
     QToolButton* addButton(const QString& name, const QString& caption, QStyle::StandardPixmap glyph);
     void addSeparator();
     // Any other widget in the toolbar (a legend, a label).
@@ -60,7 +70,7 @@ public:
     QVBoxLayout* bodyLayout() const { return body_; }
 
     // The toolbar from a table of commands (after setGrid), ending with the close button.
-    void setCommands(const QList<ListCommand>& commands, const QString& closeName = QStringLiteral("guan"));
+    void setCommands(const QList<ListCommand>& commands, const CloseCommand& close = {});
     // An entry of the grid's pop-up menu, by objectName.
     QAction* menuAction(const QString& name) const;
     // What "open" means for the commands' guard: by default the grid's dataset is open.

@@ -1,5 +1,4 @@
 #include "ui/querydialog.h"
-#include "data/clock.h"
 #include "ui/daterange.h"
 #include "ui/keys.h"
 #include "ui/widgets.h"
@@ -82,10 +81,6 @@ void QueryDialog::showEvent(QShowEvent* e) {
     for (QLineEdit* box : texts_) box->clear();
     for (QComboBox* c : findChildren<QComboBox*>()) c->setCurrentIndex(0);
     for (QCheckBox* c : findChildren<QCheckBox*>()) c->setChecked(false);
-    if (from_) {
-        const QDate today = Clock::today();
-        from_->setDate(today.addMonths(-1));
-        to_->setDate(today);
-    }
+    if (from_) showLastMonth(from_, to_);
     if (!texts_.isEmpty()) texts_.first()->setFocus();
 }

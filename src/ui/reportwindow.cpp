@@ -11,10 +11,9 @@
 ReportWindow::ReportWindow(const QString& className, const QString& caption, QList<ColumnSpec> columns,
                            const QList<int>& panelWidths, QWidget* parent)
     : ListWindow(className, caption, parent) {
-    QToolButton* tongji = addButton(QStringLiteral("tongji"), QStringLiteral("统计"), QStyle::SP_FileDialogContentsView);
-    QToolButton* dayin = addButton(QStringLiteral("dayin"), QStringLiteral("打印"), QStyle::SP_ComputerIcon);
-    QToolButton* daochu = addButton(QStringLiteral("daochu"), QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
-    QToolButton* guan = addButton(QStringLiteral("guan"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
+    setCommands({{"tongji", "统计", QStyle::SP_FileDialogContentsView, [this] { compute(); }},
+                 {"dayin", "打印", QStyle::SP_ComputerIcon, [this] { print(); }},
+                 {"daochu", "导出", QStyle::SP_DialogSaveButton, [this] { exportList(); }}});
 
     filter_ = new QHBoxLayout;
     bodyLayout()->addLayout(filter_);
@@ -25,11 +24,6 @@ ReportWindow::ReportWindow(const QString& className, const QString& caption, QLi
     statusLabel()->setObjectName(QString());
     panels_ = new PanelBar(panelWidths, this);
     bodyLayout()->addWidget(panels_);
-
-    connect(tongji, &QToolButton::clicked, this, &ReportWindow::compute);
-    connect(dayin, &QToolButton::clicked, this, &ReportWindow::print);
-    connect(daochu, &QToolButton::clicked, this, &ReportWindow::exportList);
-    setCloseButton(guan);
 }
 
 void ReportWindow::compute() {
