@@ -12,12 +12,10 @@
 #include "ui/scan.h"
 #include "ui/widgets.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -200,17 +198,19 @@ TFkcpd1::TFkcpd1(QWidget* parent) : QWidget(parent) {
     v->addWidget(panels_);
 
     auto* commands = new QHBoxLayout;
-    struct B { const char* name; const char* caption; const char* hint; };
-    const B buttons[] = {{"BB1", "新盘点-F5", "按所选类别生成新的盘点表"},
-                         {"BB3", "打印-F7", "打印盘点表或差异表"},
-                         {"BB4", "过账-F8", "按盘点差异生成库存异动单并审核"},
-                         {"BB5", "挂起-F9", "保留本次盘点，下次打开时继续"},
-                         {"BB6", "关闭-ESC", ""}};
+    struct B { const char* name; const char* caption; const char* hint; int key; };
+    const B buttons[] = {{"BB1", "新盘点-F5", "按所选类别生成新的盘点表", Qt::Key_F5},
+                         {"BB3", "打印-F7", "打印盘点表或差异表", Qt::Key_F7},
+                         {"BB4", "过账-F8", "按盘点差异生成库存异动单并审核", Qt::Key_F8},
+                         {"BB5", "挂起-F9", "保留本次盘点，下次打开时继续", Qt::Key_F9},
+                         {"BB6", "关闭-ESC", "", 0}};
     for (const B& b : buttons) {
         QPushButton* btn = dialogButton(this, QLatin1String(b.name), QString::fromUtf8(b.caption));
         btn->setFocusPolicy(Qt::NoFocus);
         if (*b.hint) btn->setToolTip(QString::fromUtf8(b.hint));
         commands->addWidget(btn);
+        // The function keys act anywhere in the window, as in the slip windows.
+        if (b.key) Keys::functionKey(this, btn, b.key);
     }
     v->addLayout(commands);
     printMenu_ = new QMenu(this);
@@ -241,7 +241,6 @@ TFkcpd1::TFkcpd1(QWidget* parent) : QWidget(parent) {
     // A scanner's burst lands wherever the focus is; it is one scan, never a typed quantity.
     scans_ = new ScanCatcher(this, [this](const QString& code) { scanCode(code.trimmed()); });
     connect(model_, &StocktakeModel::countChanged, this, &TFkcpd1::updateTotals);
-    qApp->installEventFilter(this);
 
     const bool prices = Session::showsStockPrices();
     grid_->setColumnHidden(StocktakeModel::UnitCost, !prices);
@@ -250,24 +249,8 @@ TFkcpd1::TFkcpd1(QWidget* parent) : QWidget(parent) {
     load();
 }
 
-TFkcpd1::~TFkcpd1() { qApp->removeEventFilter(this); }
 
 QPushButton* TFkcpd1::button(const QString& name) const { return findChild<QPushButton*>(name); }
-
-bool TFkcpd1::eventFilter(QObject* watched, QEvent* event) {
-    // The function keys act anywhere in the window, as in the slip windows.
-    if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget() &&
-        (watched == this || isAncestorOf(static_cast<QWidget*>(watched))) && !QApplication::activeModalWidget()) {
-        const auto* ke = static_cast<QKeyEvent*>(event);
-        static const QHash<int, QString> keys = {
-            {Qt::Key_F5, "BB1"}, {Qt::Key_F7, "BB3"}, {Qt::Key_F8, "BB4"}, {Qt::Key_F9, "BB5"}};
-        if (auto it = keys.constFind(ke->key()); it != keys.constEnd() && ke->modifiers() == Qt::NoModifier) {
-            button(*it)->click();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 void TFkcpd1::load() {
     try {

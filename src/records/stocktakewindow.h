@@ -48,7 +48,6 @@ class TFkcpd1 : public QWidget, public PickerCaller {
     Q_OBJECT
 public:
     explicit TFkcpd1(QWidget* parent = nullptr);
-    ~TFkcpd1() override;
 
     QWidget* callerWindow() const override { return const_cast<TFkcpd1*>(this); }
     // The count posts a stock movement slip: its handler is picked as the movement window's.
@@ -71,9 +70,6 @@ public:
     void hang();                         // 挂起 F9
     void printSheet();                   // the count sheet, with a blank column to write in
     void printDifferences();             // the difference report
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showCount(const Stocktake::Count& c);

@@ -287,16 +287,7 @@ void SlipWindow::buildCommands() {
         else connect(btn, &QPushButton::clicked, this, &QWidget::close);
         if (QLatin1String(b.name) == QLatin1String("new")) btn->hide();
         else row->addWidget(btn);
-        if (b.key) {
-            // The function keys act anywhere in this window, and only there; a disabled
-            // button does nothing.
-            auto* key = new QAction(btn->text(), this);
-            key->setObjectName(QLatin1String(b.name) + QStringLiteral("Key"));
-            key->setShortcut(QKeySequence(b.key));
-            key->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            connect(key, &QAction::triggered, btn, &QPushButton::click);
-            addAction(key);
-        }
+        if (b.key) Keys::functionKey(this, btn, b.key);
     }
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
 }

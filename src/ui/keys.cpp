@@ -3,6 +3,7 @@
 #include "ui/msg.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -143,6 +144,16 @@ void onEnter(QWidget* box, std::function<void()> action) {
     auto* h = static_cast<PickerHolder*>(box->findChild<QObject*>(ActionProp, Qt::FindDirectChildrenOnly));
     if (!h) { h = new PickerHolder; h->setObjectName(ActionProp); h->setParent(box); }
     h->open = std::move(action);
+}
+
+QAction* functionKey(QWidget* window, QAbstractButton* button, int key) {
+    auto* a = new QAction(button->text(), window);
+    a->setObjectName(button->objectName() + QStringLiteral("Key"));
+    a->setShortcut(QKeySequence(key));
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(a, &QAction::triggered, button, &QAbstractButton::click);
+    window->addAction(a);
+    return a;
 }
 
 // A line edit entered by tab selects its text.

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QAction;
 
 // Rules for a typed number being left: "-" alone → "0"; more than two decimals → "0.00".
 QString normaliseTypedNumber(const QString& text);
@@ -27,6 +28,10 @@ void enterMovesTo(QWidget* box, QWidget* next);
 void setPicker(QLineEdit* box, std::function<void()> open);
 // Enter in this box runs `action`, whatever the box holds (instead of moving on).
 void onEnter(QWidget* box, std::function<void()> action);
+// A function key that presses `button` wherever the focus is in `window`, and only there (a
+// window-scoped shortcut, so a modal dialog above it keeps the key); the action is named
+// after the button, with "Key" appended.
+QAction* functionKey(QWidget* window, QAbstractButton* button, int key);
 // Moves the focus as Enter does: a box that keeps a value comes with it selected, so that
 // what is typed next replaces it.
 void focusByEnter(QWidget* box);

@@ -194,6 +194,22 @@ private slots:
         QVERIFY(!(again.model()->flags(again.model()->index(0, StocktakeModel::Counted)) & Qt::ItemIsEditable));
     }
 
+    // F5 and F9 press their buttons wherever the focus is in the window.
+    void functionKeys() {
+        TestDb db;
+        MsgScript msgs;
+        shelf();
+        TFkcpd1 w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        w.codeBox()->setFocus();
+        pressKey(w.codeBox(), Qt::Key_F5);   // 新盘点
+        QCOMPARE(w.model()->rowCount(), 3);
+        w.grid()->setFocus();
+        pressKey(w.grid(), Qt::Key_F9);      // 挂起
+        QCOMPARE(msgs.last(), QString("盘点已挂起，下次打开本窗口时继续！"));
+    }
+
     // The window: each scan adds one whether the focus is in the code box or the grid; a
     // scanner's burst never becomes a typed quantity; a quantity typed at human pace does.
     void scansAndTyping() {
