@@ -3,6 +3,7 @@
 #include "data/clock.h"
 #include "data/db.h"
 #include "data/sql.h"
+#include "master/catalogue.h"
 #include "slips/slipdomain.h"
 
 #include <QVariant>
@@ -85,13 +86,11 @@ std::optional<qint64> start(const QString& category, const QString& maker) {
     if (openCount()) return std::nullopt;
     const qint64 id = Db::insert(QStringLiteral("insert into kcpd (rq, lb, zhidan, zt) values (?, ?, ?, ?)"),
                                  {Clock::today().toString(Qt::ISODate), stored(category), stored(maker), Open});
-    QString sql = QStringLiteral("insert into kcpdmx (pdid, txm, ppgg, dw, zmsl) select ?, txm, ppgg, dw, kcsl from sp");
-    QVariantList values{id};
-    if (!category.isEmpty()) {
-        sql += QStringLiteral(" where lb=? collate nocase");
-        values << category;
-    }
-    Db::exec(sql + QStringLiteral(" order by ppgg collate pinyin, id"), values);
+    const Sql::Select sheet =
+        Sql::Select(QStringLiteral("insert into kcpdmx (pdid, txm, ppgg, dw, zmsl) select ?, txm, ppgg, dw, kcsl from sp"), {id})
+            .add(Catalogue::ofCategory(category))
+            .add(QStringLiteral("order by ppgg collate pinyin, id"));
+    Db::exec(sheet.text(), sheet.values());
     tx.commit();
     return id;
 }
