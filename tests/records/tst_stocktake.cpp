@@ -163,15 +163,19 @@ private slots:
         qint64 id = 0;
         {
             TFkcpd1 w;
+            w.show();
+            QApplication::setActiveWindow(&w);
             w.categoryBox()->setCurrentText("饮料");
-            w.button("BB1")->click();
+            w.categoryBox()->setFocus();
+            pressKey(w.categoryBox(), Qt::Key_F5);   // 新盘点, wherever the focus is in the window
             QCOMPARE(w.model()->rowCount(), 2);
             id = w.model()->count().id;
             w.codeBox()->setFocus();
             typeText(w.codeBox(), "kkkl");
             pressKey(w.codeBox(), Qt::Key_Return);
             QVERIFY(w.model()->setData(w.model()->index(1, StocktakeModel::Counted), "4", Qt::EditRole));
-            w.button("BB5")->click();   // 挂起
+            w.grid()->setFocus();
+            pressKey(w.grid(), Qt::Key_F9);   // 挂起
             QCOMPARE(msgs.last(), QString("盘点已挂起，下次打开本窗口时继续！"));
         }
         Db::close();   // as if the program ended
@@ -192,22 +196,6 @@ private slots:
         QCOMPARE(TestDb::count("rkglz"), 0);
         QVERIFY(again.stateLabel()->text().startsWith("已结束"));
         QVERIFY(!(again.model()->flags(again.model()->index(0, StocktakeModel::Counted)) & Qt::ItemIsEditable));
-    }
-
-    // F5 and F9 press their buttons wherever the focus is in the window.
-    void functionKeys() {
-        TestDb db;
-        MsgScript msgs;
-        shelf();
-        TFkcpd1 w;
-        w.show();
-        QApplication::setActiveWindow(&w);
-        w.codeBox()->setFocus();
-        pressKey(w.codeBox(), Qt::Key_F5);   // 新盘点
-        QCOMPARE(w.model()->rowCount(), 3);
-        w.grid()->setFocus();
-        pressKey(w.grid(), Qt::Key_F9);      // 挂起
-        QCOMPARE(msgs.last(), QString("盘点已挂起，下次打开本窗口时继续！"));
     }
 
     // The window: each scan adds one whether the focus is in the code box or the grid; a
