@@ -21,7 +21,6 @@
 
 namespace {
 
-
 const QString All = QStringLiteral("全部");
 
 QList<ColumnSpec> columns() {

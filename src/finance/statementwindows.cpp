@@ -18,7 +18,6 @@
 
 namespace {
 
-
 QString shown(Decimal d) { return d.toString(); }
 
 QComboBox* sideChoice(QWidget* parent, const QStringList& items) {

@@ -25,8 +25,6 @@
 
 namespace {
 
-
-
 double value(Decimal d) { return double(d.raw()) / double(Decimal::Scale); }
 
 // A long goods name would squeeze its bars.

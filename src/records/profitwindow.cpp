@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // The figures only the administrator sees.
 const QStringList CostFields = {"xscb", "mlr", "jlr"};
 const QStringList Fields = {"xsje", "xscb", "mlr", "qtsr", "qtzc", "jlr"};
