@@ -86,11 +86,7 @@ void Dataset::fetch(const Db::Progress& progress) {
     }
     rows_.reset(n);
     try {
-        RowStore::Row row(n);
-        while (r.next()) {
-            for (int i = 0; i < n; ++i) row[i] = r.value(i);
-            rows_.append(row);
-        }
+        while (r.next()) rows_.appendWith([&](int i) { return r.value(i); });
     } catch (...) {
         rows_.clear();
         fields_.clear();
@@ -420,19 +416,30 @@ int Dataset::sortRows(int f, bool desc, int row) {
     // Texts are prepared once per row, not at every comparison; the order is sorted, and the
     // rows moved once at the end.
     const int n = rows_.count();
-    std::vector<std::optional<Collation::SortKey>> keys(size_t(n), std::nullopt);
-    for (int r = 0; r < n; ++r)
-        if (!rows_.isNull(r, f) && !rows_.isNumber(r, f)) keys[size_t(r)].emplace(rows_.text(r, f));
+    // Per row: null (first), a number (its value), or a text (its key).
+    enum : quint8 { Null, Number, Text };
+    std::vector<quint8> kind(static_cast<size_t>(n));
+    std::vector<double> numbers;
+    std::vector<std::optional<Collation::SortKey>> keys(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        if (rows_.isNull(r, f)) kind[size_t(r)] = Null;
+        else if (rows_.isNumber(r, f)) {
+            kind[size_t(r)] = Number;
+            if (numbers.empty()) numbers.resize(size_t(n));
+            numbers[size_t(r)] = rows_.value(r, f).toDouble();
+        } else {
+            kind[size_t(r)] = Text;
+            keys[size_t(r)].emplace(rows_.text(r, f));
+        }
+    }
     auto less = [&](int a, int b) {
-        const bool nx = rows_.isNull(a, f), ny = rows_.isNull(b, f);
-        if (nx || ny) return nx && !ny;
-        const auto& ka = keys[size_t(a)];
-        const auto& kb = keys[size_t(b)];
-        if (!ka && !kb) return rows_.value(a, f).toDouble() < rows_.value(b, f).toDouble();
-        if (ka && kb) return *ka < *kb;
+        const quint8 ka = kind[size_t(a)], kb = kind[size_t(b)];
+        if (ka == Text && kb == Text) return *keys[size_t(a)] < *keys[size_t(b)];
+        if (ka == Null || kb == Null) return ka == Null && kb != Null;
+        if (ka == Number && kb == Number) return numbers[size_t(a)] < numbers[size_t(b)];
         // A number among texts sorts by its text.
-        const Collation::SortKey kx = ka ? *ka : Collation::SortKey(rows_.text(a, f));
-        const Collation::SortKey ky = kb ? *kb : Collation::SortKey(rows_.text(b, f));
+        const Collation::SortKey kx = ka == Text ? *keys[size_t(a)] : Collation::SortKey(rows_.text(a, f));
+        const Collation::SortKey ky = kb == Text ? *keys[size_t(b)] : Collation::SortKey(rows_.text(b, f));
         return kx < ky;
     };
     std::vector<int> order(static_cast<size_t>(n));

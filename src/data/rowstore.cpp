@@ -52,6 +52,25 @@ bool RowStore::Column::fits(const QVariant& v) {
     return k == kind && v.metaType() == type;
 }
 
+void RowStore::Column::push(const QVariant& v) {
+    // The common case first: a value of the column's own type.
+    if (kind != Kind::Variant && kind != Kind::Unset && v.metaType() == type && !v.isNull()) {
+        switch (kind) {
+        case Kind::Int:
+            ints.push_back(type.id() == QMetaType::Int ? *static_cast<const int*>(v.constData())
+                                                       : *static_cast<const qlonglong*>(v.constData()));
+            break;
+        case Kind::Real: reals.push_back(*static_cast<const double*>(v.constData())); break;
+        default: texts.push_back(*static_cast<const QString*>(v.constData())); break;
+        }
+        nulls.push_back(false);
+        return;
+    }
+    if (!fits(v)) toVariants();
+    grow();
+    store(kind == Kind::Variant ? vars.size() - 1 : nulls.size() - 1, v);
+}
+
 void RowStore::Column::grow() {
     switch (kind) {
     case Kind::Variant: vars.emplace_back(); return;
@@ -130,14 +149,7 @@ void RowStore::reset(int columns) {
 }
 
 void RowStore::append(const Row& row) {
-    for (size_t c = 0; c < cols_.size(); ++c) {
-        Column& col = cols_[c];
-        const QVariant& v = c < size_t(row.size()) ? row[qsizetype(c)] : QVariant();
-        if (!col.fits(v)) col.toVariants();
-        col.grow();
-        col.store(size_t(count_), v);
-    }
-    ++count_;
+    appendWith([&](int c) { return c < row.size() ? row[c] : QVariant(); });
 }
 
 void RowStore::setRow(int r, const Row& cells) {

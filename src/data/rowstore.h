@@ -21,6 +21,12 @@ public:
     bool isEmpty() const { return count_ == 0; }
 
     void append(const Row& row);   // one cell a column
+    // Appends a row cell by cell: cell(column) gives each column's value.
+    template <typename Cell>
+    void appendWith(Cell&& cell) {
+        for (size_t c = 0; c < cols_.size(); ++c) cols_[c].push(cell(int(c)));
+        ++count_;
+    }
     void setRow(int row, const Row& cells);
     void remove(int row);
     // Row i becomes the old row order[i]; `order` holds every row once.
@@ -50,6 +56,7 @@ private:
 
         static Kind kindOf(int typeId);
         bool fits(const QVariant& v);   // settles the kind on the first value
+        void push(const QVariant& v);
         void grow();
         void store(size_t i, const QVariant& v);
         void put(size_t i, const QVariant& v);   // store(), first making the column variants if it must
