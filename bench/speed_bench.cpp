@@ -526,11 +526,13 @@ int main(int argc, char** argv) {
         Stmt look("select id, txm, ppgg, dw, jj, xjpf, xjls, kcsl, kcjg from sp where txm=? collate nocase limit 2");
         const int codes = 2000;
         int found = 0;
-        const Pair p = alternate(rounds, [&] {
+        // The window's path: the code set into its box, the goods shown in the others.
+        auto windowLookUps = [&] {
             QElapsedTimer s; s.start();
             for (int i = 0; i < codes; ++i) txm->setText(QString::fromLatin1(code(i * 389 % allGoods)));
             return seconds(s) / codes;
-        }, [&] {
+        };
+        const Pair p = alternate(rounds, windowLookUps, [&] {
             QElapsedTimer s; s.start();
             BareGoods g;
             for (int i = 0; i < codes; ++i) found += bareLookUp(look, code(i * 389 % allGoods), &g);
@@ -548,11 +550,7 @@ int main(int argc, char** argv) {
         edits[5]->hide();
         plain.show();
         QApplication::processEvents();
-        const Pair shown = alternate(rounds, [&] {
-            QElapsedTimer s; s.start();
-            for (int i = 0; i < codes; ++i) txm->setText(QString::fromLatin1(code(i * 389 % allGoods)));
-            return seconds(s) / codes;
-        }, [&] {
+        const Pair shown = alternate(rounds, windowLookUps, [&] {
             QElapsedTimer s; s.start();
             BareGoods g;
             for (int i = 0; i < codes; ++i) {
