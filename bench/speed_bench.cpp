@@ -350,6 +350,9 @@ int main(int argc, char** argv) {
         w.show();
         QApplication::processEvents();
         int listed = 0;
+        // Each side holds its list until the next opening replaces it, the old rows freed in
+        // the time of the new.
+        std::vector<BareRow> held;
         const Pair p = alternate(rounds, [&] {
             QElapsedTimer s; s.start();
             w.load();
@@ -357,10 +360,12 @@ int main(int argc, char** argv) {
             return seconds(s);
         }, [&] {
             QElapsedTimer s; s.start();
-            const std::vector<BareRow> rows = bareStockList();
-            if (int(rows.size()) != listed && listed) std::printf("  rows differ: %zu\n", rows.size());
-            return seconds(s);
+            held = bareStockList();
+            const double took = seconds(s);
+            if (int(held.size()) != listed && listed) std::printf("  rows differ: %zu\n", held.size());
+            return took;
         });
+        held = {};
         timeFigure(QStringLiteral("stock list opened on %1 goods").arg(listGoods), p, 2, QStringLiteral(" ms"), 1000);
 
         dm()->AQkcfx1->close();
@@ -521,11 +526,13 @@ int main(int argc, char** argv) {
         Stmt look("select id, txm, ppgg, dw, jj, xjpf, xjls, kcsl, kcjg from sp where txm=? collate nocase limit 2");
         const int codes = 2000;
         int found = 0;
-        const Pair p = alternate(rounds, [&] {
+        // The window's path: the code set into its box, the goods shown in the others.
+        auto windowLookUps = [&] {
             QElapsedTimer s; s.start();
             for (int i = 0; i < codes; ++i) txm->setText(QString::fromLatin1(code(i * 389 % allGoods)));
             return seconds(s) / codes;
-        }, [&] {
+        };
+        const Pair p = alternate(rounds, windowLookUps, [&] {
             QElapsedTimer s; s.start();
             BareGoods g;
             for (int i = 0; i < codes; ++i) found += bareLookUp(look, code(i * 389 % allGoods), &g);
@@ -533,6 +540,35 @@ int main(int argc, char** argv) {
         });
         if (w.box(QStringLiteral("ppgg"))->text().isEmpty() || !found) std::printf("  look-up found nothing!\n");
         timeFigure(QStringLiteral("goods look-up by code at %1 goods (window)").arg(allGoods), p, 1.5, QStringLiteral(" µs"), 1e6);
+
+        // The window shows what it found: beside the bare look-up that puts the code and the
+        // same five texts (name, unit, stock, price, the hidden cost) into plain line edits.
+        QWidget plain;
+        auto* plainLayout = new QVBoxLayout(&plain);
+        std::array<QLineEdit*, 6> edits{};
+        for (QLineEdit*& e : edits) plainLayout->addWidget(e = new QLineEdit(&plain));
+        edits[5]->hide();
+        plain.show();
+        QApplication::processEvents();
+        const Pair shown = alternate(rounds, windowLookUps, [&] {
+            QElapsedTimer s; s.start();
+            BareGoods g;
+            for (int i = 0; i < codes; ++i) {
+                const QByteArray c = code(i * 389 % allGoods);
+                edits[0]->setText(QString::fromLatin1(c));
+                if (bareLookUp(look, c, &g)) {
+                    ++found;
+                    edits[1]->setText(QString::fromStdString(g.ppgg));
+                    edits[2]->setText(QString::fromStdString(g.dw));
+                    edits[3]->setText(decimalText(g.kcsl));
+                    edits[4]->setText(decimalText(g.xjls));
+                    edits[5]->setText(decimalText(g.kcjg));
+                }
+            }
+            return seconds(s) / codes;
+        });
+        if (edits[1]->text() != w.box(QStringLiteral("ppgg"))->text()) std::printf("  the plain boxes differ!\n");
+        timeFigure(QStringLiteral("the same, beside a bare look-up shown in line edits"), shown, 1.5, QStringLiteral(" µs"), 1e6);
 
         // A scanner's burst: 13 keys and Enter as fast as events go.
         const int scans = 200;
@@ -665,6 +701,18 @@ int main(int argc, char** argv) {
             return seconds(s);
         });
         timeFigure(QStringLiteral("销售统计表 by goods over %1 rows").arg(salesRows), q, 1.5, QStringLiteral(" ms"), 1000);
+
+        const Pair byParty = alternate(rounds, [&] {
+            QElapsedTimer s; s.start();
+            ds->open(Ledgers::summaryQuery(sales, Ledgers::Grouping::Party, {}));
+            return seconds(s);
+        }, [&] {
+            QElapsedTimer s; s.start();
+            bareFetch("select kh as fenzu,txm,ppgg,dw,sum(sl),sum(je),sum(cbje),sum(maoli) from xsfx "
+                      "group by kh,txm,ppgg,dw order by kh collate pinyin,txm");
+            return seconds(s);
+        });
+        timeFigure(QStringLiteral("销售统计表 by customer over %1 rows").arg(salesRows), byParty, 1.5, QStringLiteral(" ms"), 1000);
         ds->close();
     }
 

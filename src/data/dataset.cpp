@@ -53,7 +53,7 @@ void Dataset::setSql(const QString& sql, const QVariantList& values) {
 void Dataset::open(const Db::Progress& progress) {
     close();
     fetch(progress);
-    if (!order_.isEmpty()) sortRows(fieldIndex(order_), false);
+    if (!order_.isEmpty()) sortRows(fieldIndex(order_), false, -1);
     open_ = true;
     sort_.clear();
     state_ = State::Browse;
@@ -84,13 +84,9 @@ void Dataset::fetch(const Db::Progress& progress) {
         fields_ << r.name(i);
         decimal_ << isDecimalName(r.name(i));
     }
-    rows_.clear();
+    rows_.reset(n);
     try {
-        while (r.next()) {
-            QVector<QVariant> row(n);
-            for (int i = 0; i < n; ++i) row[i] = r.value(i);
-            rows_.append(std::move(row));
-        }
+        while (r.next()) rows_.appendWith([&](int i) { return r.value(i); });
     } catch (...) {
         rows_.clear();
         fields_.clear();
@@ -131,14 +127,14 @@ void Dataset::reopen() {
 
 void Dataset::moveTo(int row) {
     if (rows_.isEmpty()) { cur_ = -1; eof_ = bof_ = true; return; }
-    cur_ = std::clamp(row, 0, int(rows_.size()) - 1);
+    cur_ = std::clamp(row, 0, rows_.count() - 1);
     if (!disabled_) emit currentChanged(cur_);
 }
 
 void Dataset::first() { moveTo(0); eof_ = rows_.isEmpty(); bof_ = true; }
-void Dataset::last() { moveTo(rows_.size() - 1); eof_ = rows_.isEmpty(); bof_ = rows_.isEmpty(); }
+void Dataset::last() { moveTo(rows_.count() - 1); eof_ = rows_.isEmpty(); bof_ = rows_.isEmpty(); }
 void Dataset::next() {
-    if (rows_.isEmpty() || cur_ >= rows_.size() - 1) { eof_ = true; return; }
+    if (rows_.isEmpty() || cur_ >= rows_.count() - 1) { eof_ = true; return; }
     moveTo(cur_ + 1);
     bof_ = false;
 }
@@ -155,8 +151,8 @@ void Dataset::setRecNo(int row) {
 bool Dataset::locateId(qint64 id) {
     int f = fieldIndex(QStringLiteral("id"));
     if (f < 0) return false;
-    for (int r = 0; r < rows_.size(); ++r)
-        if (rows_[r][f].toLongLong() == id) { setRecNo(r); return true; }
+    for (int r = 0; r < rows_.count(); ++r)
+        if (rows_.integer(r, f) == id) { setRecNo(r); return true; }
     return false;
 }
 
@@ -169,9 +165,9 @@ int Dataset::fieldIndex(const QString& name) const {
 bool Dataset::isDecimalField(int index) const { return index >= 0 && index < decimal_.size() && decimal_[index]; }
 
 QVariant Dataset::valueAt(int row, int pos) const {
-    if (row < 0 || row >= rows_.size() || pos < 0 || pos >= fields_.size()) return {};
+    if (row < 0 || row >= rows_.count() || pos < 0 || pos >= fields_.size()) return {};
     if (row == cur_ && state_ != State::Browse) return buffer_.value(pos);
-    return rows_[row][pos];
+    return rows_.value(row, pos);
 }
 
 QVariant Dataset::value(int pos) const {
@@ -185,7 +181,13 @@ QVariant Dataset::value(const QString& name) const {
 }
 
 QString Dataset::textAt(int row, int pos) const {
-    QVariant v = (state_ == State::Insert && row == cur_) ? buffer_.value(pos) : valueAt(row, pos);
+    if (state_ == State::Browse || row != cur_) {
+        // Straight from the store: a list's grid asks for every cell it paints.
+        if (row < 0 || row >= rows_.count() || pos < 0 || pos >= fields_.size() || rows_.isNull(row, pos)) return {};
+        if (isDecimalField(pos)) return Decimal::fromRaw(rows_.integer(row, pos)).toString();
+        return rows_.text(row, pos);
+    }
+    QVariant v = state_ == State::Insert ? buffer_.value(pos) : valueAt(row, pos);
     if (v.isNull()) return {};
     if (isDecimalField(pos)) return Decimal::fromRaw(v.toLongLong()).toString();
     return v.toString();
@@ -232,7 +234,7 @@ void Dataset::edit() {
     if (!open_ || cur_ < 0) throw Db::Error(QStringLiteral("没有可修改的记录"));
     if (state_ == State::Edit) return;
     state_ = State::Edit;
-    buffer_ = rows_[cur_];
+    buffer_ = rows_.row(cur_);
     touched_ = QVector<bool>(fields_.size(), false);
 }
 
@@ -297,7 +299,7 @@ void Dataset::post() {
         for (const auto& c : cols) sets << c + QStringLiteral("=?");
         Db::exec(QStringLiteral("update %1 set %2 where id=?").arg(table, sets.join(u',')), vals << buffer_[idIdx]);
     }
-    rows_[cur_] = buffer_;
+    rows_.setRow(cur_, buffer_);
     state_ = State::Browse;
     if (!disabled_) emit rowChanged(cur_);
     else pendingReset_ = true;
@@ -315,7 +317,7 @@ void Dataset::remove() {
     const QString table = tableName();
     const int idIdx = fieldIndex(QStringLiteral("id"));
     if (table.isEmpty() || idIdx < 0) throw Db::Error(QStringLiteral("数据集不可编辑"));
-    Db::exec(QStringLiteral("delete from %1 where id=?").arg(table), {rows_[cur_][idIdx]});
+    Db::exec(QStringLiteral("delete from %1 where id=?").arg(table), {rows_.value(cur_, idIdx)});
     dropRow(cur_);
 }
 
@@ -325,7 +327,7 @@ void Dataset::dropRow(int gone) {
     else pendingReset_ = true;
     if (rows_.isEmpty()) { cur_ = -1; eof_ = bof_ = true; }
     else if (gone < cur_) --cur_;
-    else moveTo(std::min(cur_, int(rows_.size()) - 1));
+    else moveTo(std::min(cur_, rows_.count() - 1));
 }
 
 QVector<QVariant> Dataset::storedRow(qint64 id) const {
@@ -341,8 +343,8 @@ QVector<QVariant> Dataset::storedRow(qint64 id) const {
 int Dataset::rowOf(qint64 id) const {
     const int f = fieldIndex(QStringLiteral("id"));
     if (f < 0) return -1;
-    for (int r = 0; r < rows_.size(); ++r)
-        if (rows_[r][f].toLongLong() == id) return r;
+    for (int r = 0; r < rows_.count(); ++r)
+        if (rows_.integer(r, f) == id) return r;
     return -1;
 }
 
@@ -350,8 +352,8 @@ void Dataset::adoptRow(qint64 id) {
     if (!open_) throw Db::Error(QStringLiteral("数据表未打开"));
     QVector<QVariant> row = storedRow(id);
     if (row.isEmpty()) throw Db::Error(QStringLiteral("没有可修改的记录"));
-    rows_.append(std::move(row));
-    cur_ = rows_.size() - 1;
+    rows_.append(row);
+    cur_ = rows_.count() - 1;
     eof_ = bof_ = false;
     if (!disabled_) { emit rowInserted(cur_); emit currentChanged(cur_); }
     else pendingReset_ = true;
@@ -362,7 +364,7 @@ void Dataset::refreshRow(qint64 id) {
     if (r < 0) return;
     QVector<QVariant> row = storedRow(id);
     if (row.isEmpty()) return dropRow(r);
-    rows_[r] = std::move(row);
+    rows_.setRow(r, row);
     if (!disabled_) emit rowChanged(r);
     else pendingReset_ = true;
 }
@@ -381,7 +383,7 @@ QList<qint64> Dataset::ids() const {
     QList<qint64> out;
     const int f = fieldIndex(QStringLiteral("id"));
     if (f < 0) return out;
-    for (const auto& row : rows_) out << row[f].toLongLong();
+    for (int r = 0; r < rows_.count(); ++r) out << rows_.integer(r, f);
     return out;
 }
 
@@ -389,7 +391,7 @@ Decimal Dataset::sum(const QString& field) const {
     Decimal total;
     const int f = fieldIndex(field);
     if (!open_ || f < 0) return total;
-    for (const auto& row : rows_) total += Decimal::fromRaw(row[f].toLongLong());
+    for (int r = 0; r < rows_.count(); ++r) total += Decimal::fromRaw(rows_.integer(r, f));
     return total;
 }
 
@@ -405,47 +407,48 @@ void Dataset::applySort() {
     bool desc = false;
     if (sort_.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) { desc = true; field.chop(5); }
     else if (sort_.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) field.chop(4);
-    QVector<QVariant> current = cur_ >= 0 ? rows_[cur_] : QVector<QVariant>();
-    sortRows(fieldIndex(field.trimmed()), desc);
-    if (!current.isEmpty()) {
-        int pos = rows_.indexOf(current);
-        cur_ = pos >= 0 ? pos : 0;
-    }
+    const int pos = sortRows(fieldIndex(field.trimmed()), desc, cur_);
+    if (cur_ >= 0) cur_ = pos;
 }
 
-void Dataset::sortRows(int f, bool desc) {
-    if (f < 0 || rows_.isEmpty()) return;
-    auto isNumber = [](const QVariant& v) {
-        const int t = v.metaType().id();
-        return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double;
-    };
+int Dataset::sortRows(int f, bool desc, int row) {
+    if (f < 0 || rows_.isEmpty()) return row;
     // Texts are prepared once per row, not at every comparison; the order is sorted, and the
     // rows moved once at the end.
-    const QVector<QVector<QVariant>>& rows = rows_;
-    std::vector<std::optional<Collation::SortKey>> keys(rows.size());
-    for (int r = 0; r < rows.size(); ++r) {
-        const QVariant& v = rows[r][f];
-        if (!v.isNull() && !isNumber(v)) keys[r].emplace(v.toString());
+    const int n = rows_.count();
+    // Per row: null (first), a number (its value), or a text (its key).
+    enum : quint8 { Null, Number, Text };
+    std::vector<quint8> kind(static_cast<size_t>(n));
+    std::vector<double> numbers;
+    std::vector<std::optional<Collation::SortKey>> keys(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        if (rows_.isNull(r, f)) kind[size_t(r)] = Null;
+        else if (rows_.isNumber(r, f)) {
+            kind[size_t(r)] = Number;
+            if (numbers.empty()) numbers.resize(size_t(n));
+            numbers[size_t(r)] = rows_.value(r, f).toDouble();
+        } else {
+            kind[size_t(r)] = Text;
+            keys[size_t(r)].emplace(rows_.text(r, f));
+        }
     }
     auto less = [&](int a, int b) {
-        const QVariant& x = rows[a][f];
-        const QVariant& y = rows[b][f];
-        if (x.isNull() || y.isNull()) return x.isNull() && !y.isNull();
-        if (!keys[a] && !keys[b]) return x.toDouble() < y.toDouble();
-        if (keys[a] && keys[b]) return *keys[a] < *keys[b];
+        const quint8 ka = kind[size_t(a)], kb = kind[size_t(b)];
+        if (ka == Text && kb == Text) return *keys[size_t(a)] < *keys[size_t(b)];
+        if (ka == Null || kb == Null) return ka == Null && kb != Null;
+        if (ka == Number && kb == Number) return numbers[size_t(a)] < numbers[size_t(b)];
         // A number among texts sorts by its text.
-        const Collation::SortKey kx = keys[a] ? *keys[a] : Collation::SortKey(x.toString());
-        const Collation::SortKey ky = keys[b] ? *keys[b] : Collation::SortKey(y.toString());
+        const Collation::SortKey kx = ka == Text ? *keys[size_t(a)] : Collation::SortKey(rows_.text(a, f));
+        const Collation::SortKey ky = kb == Text ? *keys[size_t(b)] : Collation::SortKey(rows_.text(b, f));
         return kx < ky;
     };
-    std::vector<int> order(rows.size());
+    std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
     if (desc) std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });
     else std::stable_sort(order.begin(), order.end(), less);
-    QVector<QVector<QVariant>> sorted;
-    sorted.reserve(rows_.size());
-    for (int r : order) sorted.append(std::move(rows_[r]));
-    rows_ = std::move(sorted);
+    rows_.reorder(order);
+    const auto at = std::find(order.begin(), order.end(), row);
+    return at == order.end() ? row : int(at - order.begin());
 }
 
 void Dataset::disableControls() { ++disabled_; }

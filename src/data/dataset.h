@@ -3,6 +3,7 @@
 // result with a current row, edited row by row on a one-table select, sorted on the client.
 #include "data/db.h"
 #include "data/decimal.h"
+#include "data/rowstore.h"
 #include "data/sql.h"
 
 #include <QObject>
@@ -47,7 +48,7 @@ public:
     Decimal sum(const QString& field) const;
 
     // --- navigation
-    int recordCount() const { return rows_.size(); }
+    int recordCount() const { return rows_.count(); }
     bool isEmpty() const { return rows_.isEmpty(); }
     int recNo() const { return cur_; }                      // -1 when empty
     void first();
@@ -132,14 +133,15 @@ private:
     void notifyReset();
     void moveTo(int row);
     void applySort();
-    void sortRows(int field, bool desc);
+    // Sorts the rows by a field; where `row` went (-1 stays -1).
+    int sortRows(int field, bool desc, int row);
 
     QStringList lines_;
     QVariantList values_;
     bool open_ = false;
     QStringList fields_;
     QVector<bool> decimal_;
-    QVector<QVector<QVariant>> rows_;
+    RowStore rows_;
     int cur_ = -1;
     bool eof_ = true;
     bool bof_ = true;

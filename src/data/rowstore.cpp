@@ -1,0 +1,207 @@
+#include "data/rowstore.h"
+
+namespace {
+
+template <typename T>
+void reordered(std::vector<T>& v, const std::vector<int>& order) {
+    if (v.empty()) return;
+    std::vector<T> out;
+    out.reserve(order.size());
+    for (int i : order) out.push_back(std::move(v[size_t(i)]));
+    v = std::move(out);
+}
+
+template <typename T>
+void erased(std::vector<T>& v, size_t i) {
+    if (i < v.size()) v.erase(v.begin() + qptrdiff(i));
+}
+
+} // namespace
+
+RowStore::Column::Kind RowStore::Column::kindOf(int typeId) {
+    switch (typeId) {
+    case QMetaType::LongLong:
+    case QMetaType::Int: return Kind::Int;
+    case QMetaType::Double: return Kind::Real;
+    case QMetaType::QString: return Kind::Text;
+    default: return Kind::Variant;
+    }
+}
+
+bool RowStore::Column::fits(const QVariant& v) {
+    if (kind == Kind::Variant) return true;
+    if (v.isNull()) {
+        if (!hasNullType) {
+            nullType = v.metaType();
+            hasNullType = true;
+        }
+        return v.metaType() == nullType;
+    }
+    const Kind k = kindOf(v.typeId());
+    if (kind == Kind::Unset) {
+        if (k == Kind::Variant) return false;
+        // The nulls so far get their places in the column's own storage.
+        kind = k;
+        type = v.metaType();
+        const size_t n = nulls.size();
+        if (k == Kind::Int) ints.resize(n);
+        else if (k == Kind::Real) reals.resize(n);
+        else texts.resize(n);
+        return true;
+    }
+    return k == kind && v.metaType() == type;
+}
+
+void RowStore::Column::push(const QVariant& v) {
+    // The common case first: a value of the column's own type.
+    if (kind != Kind::Variant && kind != Kind::Unset && v.metaType() == type && !v.isNull()) {
+        switch (kind) {
+        case Kind::Int:
+            ints.push_back(type.id() == QMetaType::Int ? *static_cast<const int*>(v.constData())
+                                                       : *static_cast<const qlonglong*>(v.constData()));
+            break;
+        case Kind::Real: reals.push_back(*static_cast<const double*>(v.constData())); break;
+        default: texts.push_back(*static_cast<const QString*>(v.constData())); break;
+        }
+        nulls.push_back(false);
+        return;
+    }
+    if (!fits(v)) toVariants();
+    grow();
+    store(kind == Kind::Variant ? vars.size() - 1 : nulls.size() - 1, v);
+}
+
+void RowStore::Column::grow() {
+    switch (kind) {
+    case Kind::Variant: vars.emplace_back(); return;
+    case Kind::Int: ints.push_back(0); break;
+    case Kind::Real: reals.push_back(0); break;
+    case Kind::Text: texts.emplace_back(); break;
+    case Kind::Unset: break;
+    }
+    nulls.push_back(true);
+}
+
+void RowStore::Column::store(size_t i, const QVariant& v) {
+    if (kind == Kind::Variant) { vars[i] = v; return; }
+    const bool null = v.isNull();
+    nulls[i] = null;
+    switch (kind) {
+    case Kind::Int: ints[i] = null ? 0 : v.toLongLong(); break;
+    case Kind::Real: reals[i] = null ? 0 : v.toDouble(); break;
+    case Kind::Text: texts[i] = null ? QString() : v.toString(); break;
+    default: break;
+    }
+}
+
+void RowStore::Column::put(size_t i, const QVariant& v) {
+    if (!fits(v)) toVariants();
+    store(i, v);
+}
+
+QVariant RowStore::Column::value(size_t i) const {
+    if (kind == Kind::Variant) return vars[i];
+    if (nulls[i]) return QVariant(nullType);
+    switch (kind) {
+    case Kind::Int: return type.id() == QMetaType::Int ? QVariant(int(ints[i])) : QVariant(qlonglong(ints[i]));
+    case Kind::Real: return reals[i];
+    case Kind::Text: return texts[i];
+    default: return {};
+    }
+}
+
+void RowStore::Column::toVariants() {
+    std::vector<QVariant> out;
+    out.reserve(nulls.size());
+    for (size_t i = 0; i < nulls.size(); ++i) out.push_back(value(i));
+    ints = {};
+    reals = {};
+    texts = {};
+    nulls = {};
+    vars = std::move(out);
+    kind = Kind::Variant;
+}
+
+void RowStore::Column::remove(size_t i) {
+    erased(ints, i);
+    erased(reals, i);
+    erased(texts, i);
+    erased(vars, i);
+    if (i < nulls.size()) nulls.erase(nulls.begin() + qptrdiff(i));
+}
+
+void RowStore::Column::reorder(const std::vector<int>& order) {
+    reordered(ints, order);
+    reordered(reals, order);
+    reordered(texts, order);
+    reordered(vars, order);
+    if (!nulls.empty()) {
+        std::vector<bool> out(order.size());
+        for (size_t i = 0; i < order.size(); ++i) out[i] = nulls[size_t(order[i])];
+        nulls = std::move(out);
+    }
+}
+
+void RowStore::reset(int columns) {
+    cols_.clear();
+    cols_.resize(size_t(std::max(0, columns)));
+    count_ = 0;
+}
+
+void RowStore::append(const Row& row) {
+    appendWith([&](int c) { return c < row.size() ? row[c] : QVariant(); });
+}
+
+void RowStore::setRow(int r, const Row& cells) {
+    for (size_t c = 0; c < cols_.size(); ++c)
+        cols_[c].put(size_t(r), c < size_t(cells.size()) ? cells[qsizetype(c)] : QVariant());
+}
+
+void RowStore::remove(int r) {
+    if (r < 0 || r >= count_) return;
+    for (Column& c : cols_) c.remove(size_t(r));
+    --count_;
+}
+
+void RowStore::reorder(const std::vector<int>& order) {
+    for (Column& c : cols_) c.reorder(order);
+}
+
+RowStore::Row RowStore::row(int r) const {
+    Row out;
+    out.reserve(qsizetype(cols_.size()));
+    for (const Column& c : cols_) out.append(c.value(size_t(r)));
+    return out;
+}
+
+QVariant RowStore::value(int r, int c) const { return cols_[size_t(c)].value(size_t(r)); }
+
+bool RowStore::isNull(int r, int c) const {
+    const Column& col = cols_[size_t(c)];
+    return col.kind == Column::Kind::Variant ? col.vars[size_t(r)].isNull() : bool(col.nulls[size_t(r)]);
+}
+
+bool RowStore::isNumber(int r, int c) const {
+    const Column& col = cols_[size_t(c)];
+    switch (col.kind) {
+    case Column::Kind::Int:
+    case Column::Kind::Real: return !col.nulls[size_t(r)];
+    case Column::Kind::Variant: {
+        const Column::Kind k = Column::kindOf(col.vars[size_t(r)].typeId());
+        return k == Column::Kind::Int || k == Column::Kind::Real;
+    }
+    default: return false;
+    }
+}
+
+qint64 RowStore::integer(int r, int c) const {
+    const Column& col = cols_[size_t(c)];
+    if (col.kind == Column::Kind::Int && !col.nulls[size_t(r)]) return col.ints[size_t(r)];
+    return value(r, c).toLongLong();
+}
+
+QString RowStore::text(int r, int c) const {
+    const Column& col = cols_[size_t(c)];
+    if (col.kind == Column::Kind::Text && !col.nulls[size_t(r)]) return col.texts[size_t(r)];
+    return value(r, c).toString();
+}

@@ -1,0 +1,70 @@
+#pragma once
+// A result's rows held column by column: integers as 64-bit numbers, doubles as doubles,
+// texts as QString, a null as one bit; a QVariant is made only when a cell is asked for.
+// A list of 100,000 goods then costs about its texts and eight bytes a number, not a
+// variant and a heap block a cell. A column whose cells do not share one type (SQLite
+// allows it) keeps them as variants; every cell comes back as it went in, type and null
+// included.
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <vector>
+
+class RowStore {
+public:
+    using Row = QVector<QVariant>;
+
+    void reset(int columns);   // no rows
+    void clear() { reset(0); }
+    int count() const { return count_; }
+    bool isEmpty() const { return count_ == 0; }
+
+    void append(const Row& row);   // one cell a column
+    // Appends a row cell by cell: cell(column) gives each column's value.
+    template <typename Cell>
+    void appendWith(Cell&& cell) {
+        for (size_t c = 0; c < cols_.size(); ++c) cols_[c].push(cell(int(c)));
+        ++count_;
+    }
+    void setRow(int row, const Row& cells);
+    void remove(int row);
+    // Row i becomes the old row order[i]; `order` holds every row once.
+    void reorder(const std::vector<int>& order);
+
+    Row row(int row) const;
+    QVariant value(int row, int column) const;
+    bool isNull(int row, int column) const;
+    bool isNumber(int row, int column) const;    // an integer or a double
+    // value(row, column).toLongLong() and .toString(), without the variant where the column
+    // holds the type itself.
+    qint64 integer(int row, int column) const;
+    QString text(int row, int column) const;
+
+private:
+    struct Column {
+        enum class Kind : quint8 { Unset, Int, Real, Text, Variant };
+        Kind kind = Kind::Unset;      // Unset: only nulls so far
+        QMetaType type;               // of the values held natively
+        QMetaType nullType;           // of the null cells
+        bool hasNullType = false;
+        std::vector<qint64> ints;
+        std::vector<double> reals;
+        std::vector<QString> texts;
+        std::vector<QVariant> vars;
+        std::vector<bool> nulls;      // not kept for Variant
+
+        static Kind kindOf(int typeId);
+        bool fits(const QVariant& v);   // settles the kind on the first value
+        void push(const QVariant& v);
+        void grow();
+        void store(size_t i, const QVariant& v);
+        void put(size_t i, const QVariant& v);   // store(), first making the column variants if it must
+        QVariant value(size_t i) const;
+        void toVariants();
+        void remove(size_t i);
+        void reorder(const std::vector<int>& order);
+    };
+    std::vector<Column> cols_;
+    int count_ = 0;
+};
