@@ -63,7 +63,8 @@ QString backupFile(const QString& name) {
 // The database under the program's file name opens and is sound.
 void verifyWorkingDatabase() {
     QString why;
-    QVERIFY2(Db::checkFile(Db::databasePath(), &why), qPrintable(why));
+    // A file must also pass the engine's own check; the server looks after its own files.
+    if (!testOnServer()) QVERIFY2(Db::checkFile(Db::databasePath(), &why), qPrintable(why));
     Db::close();
     QVERIFY2(Db::open(&why), qPrintable(why));
     QCOMPARE(dm()->shop()->text("mczc"), QString("柯星商店"));
@@ -135,6 +136,8 @@ void TstMaintenance::restoreRefused_data() {
 
 void TstMaintenance::restoreRefused() {
     QFETCH(QString, kind);
+    // The server restores its own dumps only (tst_postgres): of these only text and a missing file apply.
+    if (testOnServer() && kind != "text" && kind != "missing") QSKIP("a SQLite file of its kind is no server backup");
     TestDb db;
     QString file = backupFile("KXR20140101.bak");
     if (kind == "text") {
@@ -262,7 +265,7 @@ void TstMaintenance::restoreBackupCompactKeepsRestoredData() {
     QCOMPARE(goods(), (QStringList{"甲", "丙"}));
     QCOMPARE(dm()->shop()->text("mczc"), QString("柯星商店"));
     verifyWorkingDatabase();
-    QVERIFY(Db::checkFile(second));
+    QVERIFY(TestDb::soundBackup(second));
 
     // The second backup holds the work done after the restore.
     TestDb::exec("delete from sp");
@@ -275,6 +278,7 @@ void TstMaintenance::restoreBackupCompactKeepsRestoredData() {
 // A backup made before the last upgrades comes back at the newest version, its rows intact;
 // the backup file itself stays as it was.
 void TstMaintenance::restoreUpgradesAnOlderBackup() {
+    if (testOnServer()) QSKIP("a server restores its dumps; tst_postgres upgrades an older server database");
     TestDb db;
     const QString file = backupFile("KXR20140101.bak");
     sqlite3* h = nullptr;
@@ -309,6 +313,7 @@ void TstMaintenance::interrupted_data() {
 
 void TstMaintenance::interrupted() {
     QFETCH(QString, step);
+    if (testOnServer()) QSKIP("the server restores and compacts without renaming a file");
     TestDb db;
     addGoods("备份里的商品");
     const QString file = backupFile("KXR20140101.bak");
@@ -426,7 +431,7 @@ void TstMaintenance::failingGroupIsRolledBack() {
     TestDb db;
     fillEveryTable();
     // The sales group fails at its third statement.
-    TestDb::exec("create trigger refuse before delete on xsfx begin select raise(abort, '拒绝删除'); end");
+    TestDb::failDeletes("xsfx", "拒绝删除");
     MsgScript msgs;
     TFqingkong1 w;
     showActive(&w);
