@@ -5,6 +5,7 @@
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/schema.h"
+#include "support/pgcluster.h"
 #include "support/testkit.h"
 
 #include <QApplication>
@@ -117,6 +118,7 @@ private slots:
     void clearGroup_data();
     void clearGroup();
     void failingGroupIsRolledBack();
+    void clearingWaitsForOtherPcs();
 };
 
 // ---------------------------------------------------------------- restore
@@ -448,6 +450,34 @@ void TstMaintenance::failingGroupIsRolledBack() {
     QCOMPARE(TestDb::count("xsfx"), 1);
     QCOMPARE(TestDb::count("rkglz"), 1);
     QCOMPARE(TestDb::scalar("select kcsl from sp").toLongLong(), 50000);
+}
+
+// On the server other PCs would go on selling into what the clearing empties: while one is
+// connected, nothing is cleared and the window says why.
+void TstMaintenance::clearingWaitsForOtherPcs() {
+    if (!testOnServer()) QSKIP("on SQLite one program works on the file: no other PC to wait for");
+    TestDb db;
+    fillEveryTable();
+    MsgScript msgs;
+    TFqingkong1 w;
+    showActive(&w);
+    for (int g : {int(Clearing::Sales), int(Clearing::Stock)}) w.boxes()[g]->setChecked(true);
+    {
+        PgSession other(*testCluster(), db.serverDatabase());
+        w.clearButton()->click();
+        QCOMPARE(msgs.texts(), QStringList{"还有 1 台电脑连接着数据库服务器，请先退出它们的软件"});
+        QCOMPARE(msgs.lastKind(), Msg::Kind::Info);
+        QVERIFY(w.isVisible());
+        QCOMPARE(TestDb::count("xsglz"), 1);
+        QCOMPARE(TestDb::scalar("select kcsl from sp").toLongLong(), 50000);
+    }
+    // Its server process ends a moment after the connection closes.
+    QTRY_VERIFY(Db::othersConnected().isEmpty());
+    msgs.clear();
+    w.clearButton()->click();
+    QCOMPARE(msgs.texts(), QStringList{"数据清除完毕！"});
+    QCOMPARE(TestDb::count("xsglz"), 0);
+    QCOMPARE(TestDb::scalar("select kcsl from sp").toLongLong(), 0);
 }
 
 QTEST_MAIN(TstMaintenance)
