@@ -37,6 +37,10 @@ bool testOnServer() { return qEnvironmentVariable("KXR_TEST_ENGINE") == QLatin1S
 namespace {
 PgCluster* g_cluster = nullptr;
 const QString TemplateDb = QStringLiteral("kxr_template");
+// How each test's database is copied from the template: from PostgreSQL 15 on, the files copied
+// whole (a checkpoint, cheap without fsync) are four times quicker than the default, which
+// writes every page of the template into the log.
+QString g_copyStrategy;
 }
 
 PgCluster* testCluster() {
@@ -69,6 +73,8 @@ PgCluster* testCluster() {
                      QStringLiteral("create function last_insert_rowid() returns bigint language sql as $$ select lastval() $$")},
                     &why))
             qFatal("test shop database: %s", qPrintable(why));
+        if (s.scalar(QStringLiteral("select current_setting('server_version_num')::int")).toInt() >= 150000)
+            g_copyStrategy = QStringLiteral(" strategy file_copy");
     }
     return g_cluster;
 }
@@ -81,7 +87,7 @@ TestDb::TestDb(bool openDataModule) {
     if (PgCluster* c = testCluster()) {
         static int serial = 0;
         database_ = QStringLiteral("kxr_t%1").arg(++serial);
-        if (!c->exec(QStringLiteral("postgres"), QStringLiteral("create database %1 template %2").arg(database_, TemplateDb), &why)
+        if (!c->exec(QStringLiteral("postgres"), QStringLiteral("create database %1 template %2%3").arg(database_, TemplateDb, g_copyStrategy), &why)
             || !Server::write(c->settings(database_), c->password(), &why))
             qFatal("test database: %s", qPrintable(why));
         if (openDataModule && !DM1::create(&why)) qFatal("data module: %s", qPrintable(why));
