@@ -630,10 +630,7 @@ bool SlipWindow::loadHung(const Dataset& header) {
     discardWorkingLines();
     setWindowTitle(kind_.editCaption);
     mode_->setText(Edit);
-    if (id != headerId_) {
-        setHeaderId(0);
-        headerId_ = id;
-    }
+    setHeaderId(id);   // held already; the slip before is let go
     date_->setDate(QDate::fromString(header.text(QStringLiteral("rq")), Qt::ISODate));
     box("dh")->setText(number);
     box(kind_.partnerField)->setText(header.text(kind_.partnerField));
