@@ -8,6 +8,7 @@ namespace {
 
 struct Statement {
     const char* dataset;
+    const char* table;
     QString sql;
     QVariantList values;
     QString reopen;
@@ -16,7 +17,7 @@ struct Statement {
 QString selectFrom(const char* table) { return QStringLiteral("select* from ") + QLatin1String(table); }
 
 Statement plain(const char* dataset, const char* table) {
-    return {dataset, QStringLiteral("delete from ") + QLatin1String(table), {}, selectFrom(table)};
+    return {dataset, table, QStringLiteral("delete from ") + QLatin1String(table), {}, selectFrom(table)};
 }
 
 QList<Statement> statements(Group g) {
@@ -25,8 +26,8 @@ QList<Statement> statements(Group g) {
     case Basic:
         return {plain("AQghs1", "ghs"), plain("AQkh1", "kh"), plain("AQyg1", "yg"), plain("AQsp1", "sp"),
                 plain("AQlb1", "lb"), plain("AQdw1", "dw"),
-                {"AQyhsz1", QStringLiteral("delete from yhsz\nwhere yhmc<>?"), {admin}, selectFrom("yhsz")},
-                {"AQquanxian1", QStringLiteral("delete from quanxian\nwhere yh<>?"), {admin}, selectFrom("quanxian")}};
+                {"AQyhsz1", "yhsz", QStringLiteral("delete from yhsz\nwhere yhmc<>?"), {admin}, selectFrom("yhsz")},
+                {"AQquanxian1", "quanxian", QStringLiteral("delete from quanxian\nwhere yh<>?"), {admin}, selectFrom("quanxian")}};
     case Purchase:
         return {plain("AQcgz1", "cgglz"), plain("AQcgc1", "cgglc"), plain("AQcgfx1", "cgfx"),
                 plain("AQcghz1", "cghz")};
@@ -35,7 +36,7 @@ QList<Statement> statements(Group g) {
                 plain("AQxshz1", "xshz"), plain("AQxstj3", "xstj3")};
     case Stock:
         // Goods stay, with their prices and unit cost; only quantity and value go to 0.
-        return {{"AQkcfx1", QStringLiteral("update sp\nset kcsl=0,kcje=0"), {}, QStringLiteral("select* from  sp")},
+        return {{"AQkcfx1", "sp", QStringLiteral("update sp\nset kcsl=0,kcje=0"), {}, QStringLiteral("select* from  sp")},
                 plain("AQkctj1", "kctj"), plain("AQzu1", "zu"), plain("AQchai1", "chai"),
                 plain("AQrkz1", "rkglz"), plain("AQrkc1", "rkglc"), plain("AQrkfx1", "rkfx"),
                 plain("AQrkhz1", "rkhz"), plain("AQrklx1", "rklx")};
@@ -59,7 +60,12 @@ const QStringList& captions() {
 }
 
 void clearGroup(Group group) {
+    if (const QString why = Db::othersConnected(); !why.isEmpty()) throw Refused(why);
     Db::Transaction tx;
+    // A PC that connects meanwhile sees the group whole or not at all, never half of it.
+    QStringList tables;
+    for (const Statement& s : statements(group)) tables << QLatin1String(s.table);
+    Db::lockTables(tables);
     for (const Statement& s : statements(group)) Db::exec(s.sql, s.values);
     Journal::record(Journal::What::Clearing, captions().value(group));
     tx.commit();

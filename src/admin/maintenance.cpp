@@ -120,6 +120,10 @@ void TFqingkong1::clear() {
         try {
             Clearing::clearGroup(Clearing::Group(g));
             reopenShown(Clearing::Group(g));
+        } catch (const Clearing::Refused& e) {
+            // Other PCs are connected: nothing of this group or those after it is cleared.
+            Msg::info(e.text(), this);
+            return;
         } catch (const Db::Error& e) {
             // The groups before stay cleared; this one was rolled back.
             Msg::error(e.text(), this);

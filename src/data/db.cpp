@@ -19,6 +19,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QUuid>
 #include <sqlite3.h>
 
@@ -154,12 +156,7 @@ bool upgradeOpenFile(QString* why) {
     if (version == newest) return true;
     if (version < 1 || version > newest) return fail(QStringLiteral("数据库版本不符"));
 
-    const QDir folder(backupFolder());
-    const QString stem = QStringLiteral("KXR%1-v%2").arg(Clock::today().toString(QStringLiteral("yyyyMMdd"))).arg(version);
-    QString copy = folder.filePath(stem + QStringLiteral(".bak"));
-    for (int n = 2; QFileInfo::exists(copy); ++n) copy = folder.filePath(QStringLiteral("%1_%2.bak").arg(stem).arg(n));
-    if (!QDir().mkpath(folder.path()) || !backupTo(copy, &reason))
-        return fail(QStringLiteral("升级前无法备份数据库：") + reason);
+    if (!backupBeforeUpgrade(version, why)) return false;
 
     sqlite3* h = handleOf(db);
     if (!h) return fail(QStringLiteral("数据库未打开"));
@@ -173,11 +170,16 @@ bool upgradeOpenFile(QString* why) {
     return true;
 }
 
+[[noreturn]] void failWith(const QSqlError& e) {
+    if (Dialect::isUniqueViolation(e)) throw Duplicate(Dialect::errorText(e));
+    if (Dialect::isConflict(e)) throw Conflict(Dialect::errorText(e));
+    throw Error(Dialect::errorText(e));
+}
+
 // An engine error (Duplicate for a UNIQUE refusal); Cancelled when the watch stopped the statement.
 [[noreturn]] void fail(const QSqlQuery& q, const Watch* w = nullptr) {
     if (w && w->stopped()) throw Cancelled{};
-    if (Dialect::isUniqueViolation(q.lastError())) throw Duplicate(Dialect::errorText(q.lastError()));
-    throw Error(Dialect::errorText(q.lastError()));
+    failWith(q.lastError());
 }
 
 StatementCache::Lease run(const QString& sql, const QVariantList& values) {
@@ -193,6 +195,17 @@ void runDirect(const QString& sql) {
 }
 
 } // namespace
+
+bool backupBeforeUpgrade(int version, QString* why) {
+    const QDir folder(backupFolder());
+    const QString stem = QStringLiteral("KXR%1-v%2").arg(Clock::today().toString(QStringLiteral("yyyyMMdd"))).arg(version);
+    QString copy = folder.filePath(stem + QStringLiteral(".bak"));
+    for (int n = 2; QFileInfo::exists(copy); ++n) copy = folder.filePath(QStringLiteral("%1_%2.bak").arg(stem).arg(n));
+    QString reason = QStringLiteral("无法建立备份文件夹");
+    if (QDir().mkpath(folder.path()) && backupTo(copy, &reason)) return true;
+    if (why) *why = QStringLiteral("升级前无法备份数据库：") + reason;
+    return false;
+}
 
 bool open(QString* why) {
     if (isOpen()) return true;
@@ -407,6 +420,14 @@ void Prepared::run(const QVariantList& values) {
     if (!s_->q.exec()) fail(s_->q, nullptr);
 }
 
+bool Prepared::found(const QVariantList& values) {
+    run(values);
+    const bool row = s_->q.next();
+    if (!row && s_->q.lastError().isValid()) fail(s_->q, nullptr);
+    s_->q.finish();
+    return row;
+}
+
 int exec(const QString& sql, const QVariantList& values) {
     return run(sql, values)->numRowsAffected();
 }
@@ -525,10 +546,48 @@ void Transaction::commit() {
         throw Error(QStringLiteral("操作未完成，数据已恢复原状"));
     }
     if (!connection().commit()) {
-        QString e = Dialect::errorText(connection().lastError());
+        const QSqlError e = connection().lastError();
         connection().rollback();
-        throw Error(e);
+        failWith(e);
     }
+}
+
+bool inTransaction() { return g_txDepth > 0; }
+
+void pauseBeforeRetry(int attempt) {
+    // A moment, a little longer each time, so the two sides do not meet again at once.
+    QThread::msleep(10 * attempt + QRandomGenerator::global()->bounded(20));
+}
+
+void lockTables(const QStringList& tables) {
+    if (g_engine != Dialect::Engine::Postgres || tables.isEmpty()) return;
+    if (g_txDepth == 0) throw Error(QStringLiteral("锁表只能用在事务之中"));
+    // Not a statement the server prepares; the names are the program's own.
+    runDirect(QStringLiteral("lock table %1 in exclusive mode").arg(tables.join(QStringLiteral(", "))));
+}
+
+bool hold(const QString& table, qint64 id) {
+    if (g_engine != Dialect::Engine::Postgres) return true;
+    return scalar(QStringLiteral("select pg_try_advisory_lock(hashtext(?), ?)"), {table, id}).toBool();
+}
+
+void letGo(const QString& table, qint64 id) {
+    if (g_engine != Dialect::Engine::Postgres || !isOpen()) return;
+    scalar(QStringLiteral("select pg_advisory_unlock(hashtext(?), ?)"), {table, id});
+}
+
+void serialise(const QString& name) {
+    if (g_engine != Dialect::Engine::Postgres) return;
+    if (g_txDepth == 0) throw Error(QStringLiteral("锁只能用在事务之中"));
+    scalar(QStringLiteral("select pg_advisory_xact_lock(hashtext(?))"), {QStringLiteral("serialise ") + name});
+}
+
+QString othersConnected() {
+    if (!onServer()) return {};
+    const qint64 others = scalar(QStringLiteral("select count(*) from pg_stat_activity where datname=current_database() "
+                                                "and pid<>pg_backend_pid() and backend_type='client backend'"))
+                              .toLongLong();
+    return others > 0 ? QStringLiteral("还有 %1 台电脑连接着数据库服务器，请先退出它们的软件").arg(others) : QString();
 }
 
 void onClose(std::function<void()> callback) { g_closeCallbacks.push_back(std::move(callback)); }

@@ -4,6 +4,7 @@
 #include "data/error.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -49,6 +50,9 @@ bool isDecimalColumn(const QString& name);
 // schema. A file of an older schema is first copied into the backup folder, then upgraded in
 // place in one transaction; a server database of an older schema is upgraded in one transaction.
 bool open(QString* why = nullptr);
+// The copy made before an upgrade of a database of schema `version`: into the backup folder,
+// named by the day and the version (pg_dump's on the server). False with the reason to show.
+bool backupBeforeUpgrade(int version, QString* why = nullptr);
 // The open (else the configured) database is the shop server's.
 bool onServer();
 
@@ -113,6 +117,7 @@ public:
     explicit Prepared(const QString& sql);   // throws Error
     ~Prepared();
     void run(const QVariantList& values);    // throws Error
+    bool found(const QVariantList& values);  // a select: whether it gives a row; throws Error
     Prepared(const Prepared&) = delete;
     Prepared& operator=(const Prepared&) = delete;
 
@@ -126,7 +131,15 @@ public:
     using Error::Error;
 };
 
-// Runs one statement; returns rows affected. Throws Error (Duplicate).
+// The server broke the transaction off to end a deadlock, or for a conflict with another PC's
+// concurrent work (SQLSTATE 40P01, 40001): everything it did is undone, and the same work run
+// again normally succeeds.
+class Conflict : public Error {
+public:
+    using Error::Error;
+};
+
+// Runs one statement; returns rows affected. Throws Error (Duplicate, Conflict).
 int exec(const QString& sql, const QVariantList& values = {});
 // Runs an insert; returns the new row's id. Throws Error.
 qint64 insert(const QString& sql, const QVariantList& values = {});
@@ -166,6 +179,44 @@ private:
     bool done_ = false;
     std::unique_ptr<Savepoint> step_;
 };
+
+// A transaction (a guard's) is open.
+bool inTransaction();
+
+// Runs `work`, one operation that opens its own transaction (a slip's save, an audit, a
+// payment); when the server broke it off for a Conflict, it runs again, up to Attempts times
+// in all, before the error shows. Inside another transaction it runs once: the outer one
+// holds the work done before it, which only its owner can start over.
+inline constexpr int Attempts = 4;
+void pauseBeforeRetry(int attempt);
+template <class F> decltype(auto) retried(F&& work) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return work();
+        } catch (const Conflict&) {
+            if (attempt >= Attempts || inTransaction()) throw;
+        }
+        pauseBeforeRetry(attempt);
+    }
+}
+
+// Tables written by one transaction while no other may write them: the guard's transaction
+// holds them until it ends (on the server; on SQLite a write already holds the whole file).
+void lockTables(const QStringList& tables);
+// The other programs connected to the shop database (none on SQLite, where one program works
+// on the file); as a refusal to show, "" when there are none.
+QString othersConnected();
+
+// This program's hold on one row while a window works on it (a hung slip taken up): kept
+// until let go, or until the program's connection ends (a crash lets go too). False when
+// another program holds it. Holds of one row by this program count: each is let go once.
+// On SQLite, where one program works on the file, always granted.
+bool hold(const QString& table, qint64 id);
+void letGo(const QString& table, qint64 id);
+
+// Taken inside a transaction, kept to its end: work under one name (the goods rows audits
+// create) one transaction at a time. Nothing on SQLite, where a write holds the whole file.
+void serialise(const QString& name);
 
 // Called when the connection closes, so datasets can drop their rows.
 void onClose(std::function<void()> callback);

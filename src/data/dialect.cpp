@@ -141,4 +141,9 @@ bool isUniqueViolation(const QSqlError& e) {
            && e.databaseText().contains(QLatin1String("UNIQUE"));
 }
 
+bool isConflict(const QSqlError& e) {
+    const QString code = e.nativeErrorCode();
+    return code == QLatin1String("40P01") || code == QLatin1String("40001");
+}
+
 } // namespace Db::Dialect

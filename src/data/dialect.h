@@ -36,5 +36,7 @@ QVariant value(const QVariant& v, int pgType);
 QString errorText(const QSqlError& e);
 // A UNIQUE constraint refused the row.
 bool isUniqueViolation(const QSqlError& e);
+// The server broke the transaction off: a deadlock or a serialization failure.
+bool isConflict(const QSqlError& e);
 
 } // namespace Db::Dialect

@@ -23,7 +23,13 @@ bool fail(QString* why, const QString& text) {
 
 // pg_dump/pg_restore of the server's major version: a newer server writes what an older tool
 // cannot read, and the other way round a newer tool may write what an older server refuses.
+QString g_toolFolder;
+
 QString tool(const QString& name) {
+    if (!g_toolFolder.isEmpty()) {
+        const QString there = QDir(g_toolFolder).filePath(name);
+        return QFileInfo(there).isExecutable() ? there : QString();
+    }
     const int major = Db::scalar(QStringLiteral("select current_setting('server_version_num')::int / 10000")).toInt();
     const QString debian = QStringLiteral("/usr/lib/postgresql/%1/bin/%2").arg(major).arg(name);
     if (QFileInfo(debian).isExecutable()) return debian;
@@ -100,10 +106,7 @@ bool restore(const QString& path, QString* why) {
             || !QString::fromLocal8Bit(list.readAllStandardOutput()).contains(QStringLiteral(" TABLE DATA public %1 ").arg(VersionTable)))
             return fail(why, QStringLiteral("备份文件不是本软件的数据库备份"));
         // Restoring under another PC's feet would pull its data away mid-work.
-        const qint64 others = Db::scalar(QStringLiteral("select count(*) from pg_stat_activity where datname=current_database() "
-                                                        "and pid<>pg_backend_pid() and backend_type='client backend'"))
-                                  .toLongLong();
-        if (others > 0) return fail(why, QStringLiteral("还有 %1 台电脑连接着数据库服务器，请先退出它们的软件").arg(others));
+        if (const QString others = Db::othersConnected(); !others.isEmpty()) return fail(why, others);
         Db::close();
         QString out;
         const bool ok = runTool(pgRestore, {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
@@ -118,6 +121,8 @@ bool restore(const QString& path, QString* why) {
         return fail(why, e.text());
     }
 }
+
+void setToolFolder(const QString& folder) { g_toolFolder = folder; }
 
 bool vacuum(QString* why) {
     try {

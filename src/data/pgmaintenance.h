@@ -14,5 +14,7 @@ bool dump(const QString& path, QString* why = nullptr);
 bool restore(const QString& path, QString* why = nullptr);
 // The server's own compaction: VACUUM (ANALYZE), online. False with a reason.
 bool vacuum(QString* why = nullptr);
+// Tests: pg_dump and pg_restore are looked for in this folder only ("" restores the search).
+void setToolFolder(const QString& folder);
 
 } // namespace Pg

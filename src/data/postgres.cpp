@@ -179,6 +179,9 @@ bool openShop(const QString& name, QString* why) {
         scalar(db, QStringLiteral("select set_config('application_name', ?, false)"), {sessionName(Db::ownerToken())});
         Probe p = inspect(db);
         if (p.state == State::Older) {
+            // As with the file: the data as it was is copied first, or nothing is upgraded.
+            const int version = scalar(db, QStringLiteral("select user_version from %1").arg(VersionTable)).toInt();
+            if (!Db::backupBeforeUpgrade(version, &reason)) return fail(reason);
             upgrade(db);
             p = inspect(db);
         }

@@ -183,7 +183,9 @@ std::optional<Refusal> checkPayment(const Side& side, const Payment& p) {
     return std::nullopt;
 }
 
-std::variant<Refusal, qint64> savePayment(const Side& side, const Payment& p, qint64 id) {
+namespace {
+
+std::variant<Refusal, qint64> saveOnce(const Side& side, const Payment& p, qint64 id) {
     if (auto refusal = checkPayment(side, p)) return *refusal;
     const Decimal amount = p.amount->round2();
 
@@ -228,7 +230,7 @@ std::variant<Refusal, qint64> savePayment(const Side& side, const Payment& p, qi
     return id;
 }
 
-void unauditPayment(const Side& side, qint64 id) {
+void unauditOnce(const Side& side, qint64 id) {
     QString number, state;
     Decimal amount;
     {
@@ -248,6 +250,16 @@ void unauditPayment(const Side& side, qint64 id) {
                     journalText(side, id), Journal::pair(QStringLiteral("审核"), Unaudited));
     Db::exec(QStringLiteral("update %1 set shbj=? where id=?").arg(side.moneyTable), {Unaudited, id});
     tx.commit();
+}
+
+} // namespace
+
+std::variant<Refusal, qint64> savePayment(const Side& side, const Payment& p, qint64 id) {
+    return Db::retried([&] { return saveOnce(side, p, id); });
+}
+
+void unauditPayment(const Side& side, qint64 id) {
+    Db::retried([&] { unauditOnce(side, id); });
 }
 
 void deletePayment(const Side& side, qint64 id) {

@@ -7,7 +7,6 @@
 #include "master/pinyin.h"
 
 #include <QDir>
-#include <QSet>
 
 #include <cmath>
 
@@ -41,14 +40,6 @@ QVector<Target> makeTargets() {
                col("联系电话", "dh"), col("住址", "dz"), col("基本工资", "jbgz", K::Number),
                col("身份证编号", "sfz", K::IdNumber), col("备注", "bz")}});
     return t;
-}
-
-// What `collate nocase` compares: only the Latin letters A–Z fold.
-QString nocaseKey(const QString& s) {
-    QString k = s;
-    for (QChar& c : k)
-        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
-    return k;
 }
 
 bool allDigits(const QString& s) {
@@ -162,16 +153,11 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
         Db::Transaction tx;
         Db::Prepared insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.table, fields.join(u','), marks.join(u',')));
 
-        // The keys already in the table, and those this sheet adds, compared as `collate nocase`.
-        QSet<QString> known;
-        {
-            Db::Rows q = Db::query(QStringLiteral("select %1 from %2").arg(t.keyFields.join(u','), t.table));
-            while (q.next()) {
-                QStringList k;
-                for (int i = 0; i < t.keyFields.size(); ++i) k.append(q.value(i).toString());
-                known.insert(nocaseKey(k.join(QChar(0x1F))));
-            }
-        }
+        // Whether the table holds the key already (a row of this sheet too) is the engine's to say:
+        // its `nocase` folds A–Z alone on SQLite and is ICU's wider equality on the server.
+        QStringList same;
+        for (const QString& f : t.keyFields) same << f + QStringLiteral("=? collate nocase");
+        Db::Prepared present(QStringLiteral("select 1 from %1 where %2 limit 1").arg(t.table, same.join(QStringLiteral(" and "))));
 
         QVariantList values(t.columns.size());
         QVector<std::optional<Decimal>> numbers(t.columns.size());
@@ -235,14 +221,12 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
                 ++r.skipped;
                 continue;
             }
-            QStringList parts;
-            for (int i : keys) parts.append(values[i].toString());
-            const QString key = nocaseKey(parts.join(QChar(0x1F)));
-            if (known.contains(key)) {
+            QVariantList key;
+            for (int i : keys) key.append(values[i]);
+            if (present.found(key)) {
                 ++r.skipped;
                 continue;
             }
-            known.insert(key);
             insert.run(values);
             ++r.added;
         }

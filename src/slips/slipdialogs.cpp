@@ -113,8 +113,8 @@ void SlipChooser::choose() {
         Msg::warn(QStringLiteral("没有单据可选择！"), this);
         return;
     }
-    window_->loadHung(*ds);
-    accept();
+    // Another PC has the slip up: the chooser stays for another choice.
+    if (window_->loadHung(*ds)) accept();
 }
 
 // ---------------------------------------------------------------- line edit

@@ -80,17 +80,22 @@ void postStock(const KindDesc& kind, Line l, bool back) {
     }
     qlonglong id = 0;
     Stock s;
-    bool found = false;
-    {
+    auto find = [&] {
         // Locked until the transaction ends: another PC's audit of the same goods waits for this one.
         Db::Rows q = Db::query(QStringLiteral("select id, kcsl, kcje, kcjg from sp where txm=? collate nocase "
                                               "and ppgg=? collate nocase and dw=? collate nocase order by id limit 1 for update"),
                                {l.code, l.name, l.unit});
-        if (q.next()) {
-            found = true;
-            id = q.integer(0);
-            s = Stock{q.dec(1), q.dec(2), q.dec(3)};
-        }
+        if (!q.next()) return false;
+        id = q.integer(0);
+        s = Stock{q.dec(1), q.dec(2), q.dec(3)};
+        return true;
+    };
+    bool found = find();
+    if (!found) {
+        // A row not yet there locks nothing: two audits adding the same goods would make two
+        // rows. They add goods one at a time, and look again once it is their turn.
+        Db::serialise(QStringLiteral("sp"));
+        found = find();
     }
     if (!found) {
         s = Stock{l.quantity, l.amount, l.price};
@@ -412,7 +417,9 @@ QString paymentsFirst(const KindDesc& kind) {
                         : QStringLiteral("本单据已有付款，请先在采购付款明细表中反审本单据的付款！");
 }
 
-void unauditSlip(const KindDesc& kind, const QString& number) {
+namespace {
+
+void unauditOnce(const KindDesc& kind, const QString& number) {
     Db::Transaction tx;
     // Locked: a payment against the slip waits for the un-audit, and the other way round.
     const QVariant state = Db::scalar(QStringLiteral("select shbj from %1 where dh=? for update").arg(kind.headerTable), {number});
@@ -429,6 +436,23 @@ void unauditSlip(const KindDesc& kind, const QString& number) {
         Db::exec(QStringLiteral("delete from %1 where dh=? and ly=?").arg(kind.moneyLedger), {number, CheckOutMark});
     Db::exec(QStringLiteral("update %1 set shbj='未审核' where dh=?").arg(kind.headerTable), {number});
     tx.commit();
+}
+
+} // namespace
+
+bool takeUp(const KindDesc& kind, qint64 headerId) { return Db::hold(kind.headerTable, headerId); }
+
+void letGo(const KindDesc& kind, qint64 headerId) {
+    if (headerId == 0) return;
+    try {
+        Db::letGo(kind.headerTable, headerId);
+    } catch (const Db::Error&) {
+        // The connection is gone, and the hold with it.
+    }
+}
+
+void unauditSlip(const KindDesc& kind, const QString& number) {
+    Db::retried([&] { unauditOnce(kind, number); });
 }
 
 void deleteSlip(const KindDesc& kind, const QString& number) {
@@ -472,7 +496,9 @@ Sql::Select noRows(const QString& table) {
     return Sql::Select(QStringLiteral("SELECT * FROM %1 where dh='刷新数据'").arg(table));
 }
 
-qint64 saveSlip(const KindDesc& kind, const Header& slip, bool checkOut, qint64 headerId, QString* saved) {
+namespace {
+
+qint64 saveOnce(const KindDesc& kind, const Header& slip, bool checkOut, qint64 headerId, QString* saved) {
     Header h = slip;
     for (QString* s : {&h.number, &h.date, &h.partner, &h.handler, &h.remark, &h.maker, &h.owner}) *s = stored(*s);
     Db::Transaction tx;
@@ -539,6 +565,12 @@ qint64 saveSlip(const KindDesc& kind, const Header& slip, bool checkOut, qint64 
     tx.commit();
     if (saved) *saved = h.number;
     return id;
+}
+
+} // namespace
+
+qint64 saveSlip(const KindDesc& kind, const Header& h, bool checkOut, qint64 headerId, QString* saved) {
+    return Db::retried([&] { return saveOnce(kind, h, checkOut, headerId, saved); });
 }
 
 } // namespace Slips

@@ -148,6 +148,15 @@ Sql::Select slipLinesQuery(const KindDesc& kind, const QString& number);
 // The hung slips of the kind whose partner matches `partner` anywhere, optionally dated.
 Sql::Select hungSlipsQuery(const KindDesc& kind, const QString& partner, const std::optional<Sql::DateRange>& dates);
 
+// ---------------------------------------------------------------- taking up a hung slip
+
+// A hung slip is worked on by one PC at a time: takeUp() holds it for this program until
+// letGo() (or until the program ends); false, and nothing held, while another PC has it up.
+// letGo() never throws: a hold goes with a lost connection.
+bool takeUp(const KindDesc& kind, qint64 headerId);
+void letGo(const KindDesc& kind, qint64 headerId);
+inline const QString TakenElsewhere = QStringLiteral("单据 %1 已在另一台电脑上取出，不能再取！");
+
 // ---------------------------------------------------------------- saving
 
 // A slip's totals: those of its lines (saved and added, not those deleted while editing).

@@ -91,7 +91,7 @@ SlipWindow::SlipWindow(Kind kind, QWidget* parent)
     });
 }
 
-SlipWindow::~SlipWindow() = default;
+SlipWindow::~SlipWindow() { letGo(kind_, headerId_); }
 
 QLineEdit* SlipWindow::addBox(const QString& name, bool number, bool negative, Decimal max) {
     QLineEdit* e = number ? new NumberEdit(this, negative) : new QLineEdit(this);
@@ -542,7 +542,7 @@ void SlipWindow::newSlip() {
     box("jsr")->setFocus();
     setWindowTitle(kind_.newCaption);
     mode_->setText(New);
-    headerId_ = 0;
+    setHeaderId(0);
     date_->setDate(Clock::today());
     for (const QString& f : {QStringLiteral("jsr"), kind_.partnerField, QStringLiteral("bz"), QStringLiteral("txm"),
                              QStringLiteral("ppgg"), QStringLiteral("dw")})
@@ -594,22 +594,34 @@ void SlipWindow::takeSlip() {
     SlipChooser::run(this, box(kind_.partnerField)->text());
 }
 
-void SlipWindow::loadHung(const Dataset& header) {
+void SlipWindow::setHeaderId(qint64 id) {
+    if (id == headerId_) return;
+    letGo(kind_, headerId_);
+    headerId_ = id;
+}
+
+bool SlipWindow::loadHung(const Dataset& header) {
     const QString number = header.text(QStringLiteral("dh"));
+    const qint64 id = header.integer(QStringLiteral("id"));
     // The totals are those of the lines stored now, not those the header kept when it was
     // hung (a line edit since writes at once).
     Totals totals;
     try {
+        if (id != headerId_ && !takeUp(kind_, id)) {
+            Msg::info(TakenElsewhere.arg(number), this);
+            return false;
+        }
         totals = lineTotals(kind_, number);
     } catch (const Db::Error& e) {
+        if (id != headerId_) letGo(kind_, id);
         Msg::error(e.text(), this);
-        return;
+        return false;
     }
     // What was on screen is dropped, as on 开单, so its lines cannot pass to the slip taken.
     discardWorkingLines();
     setWindowTitle(kind_.editCaption);
     mode_->setText(Edit);
-    headerId_ = header.integer(QStringLiteral("id"));
+    setHeaderId(id);   // held already; the slip before is let go
     date_->setDate(QDate::fromString(header.text(QStringLiteral("rq")), Qt::ISODate));
     box("dh")->setText(number);
     box(kind_.partnerField)->setText(header.text(kind_.partnerField));
@@ -639,6 +651,7 @@ void SlipWindow::loadHung(const Dataset& header) {
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
+    return true;
 }
 
 std::optional<Money> SlipWindow::readMoney() {
@@ -759,6 +772,7 @@ void SlipWindow::printSlip() {
 void SlipWindow::closeEvent(QCloseEvent* e) {
     closing_ = true;
     discardWorkingLines();
+    setHeaderId(0);
     TFsp2::closeOpen();
     QWidget::closeEvent(e);
 }

@@ -55,8 +55,9 @@ public:
     void addLine();        // F10
     void deleteLine();     // F11
     void editLine();       // F12
-    // The chooser loads a hung slip: the header dataset stands on its row.
-    void loadHung(const Dataset& header);
+    // The chooser loads a hung slip: the header dataset stands on its row. False, with the
+    // prompt shown and nothing changed, when another PC has the slip up.
+    bool loadHung(const Dataset& header);
     // The counter's additions (retail: till, purchase: labels); null for the other kinds.
     SlipExtras* extras() const { return extras_; }
     // Whether the slip's total stays in range when a line's amount changes from `oldAmount`
@@ -102,6 +103,8 @@ private:
     QLabel* state_ = nullptr;
     DataGrid* grid_ = nullptr;
     qint64 headerId_ = 0;
+    // The slip taken up changes: the one before is let go for other PCs.
+    void setHeaderId(qint64 id);
     std::optional<Catalogue::Goods> matched_;   // the goods the typed code found
     bool loading_ = false;
     bool closing_ = false;

@@ -1,5 +1,6 @@
 #include "admin/backup.h"
 #include "data/db.h"
+#include "data/dbfile.h"
 #include "data/dm.h"
 #include "support/testkit.h"
 
@@ -47,8 +48,15 @@ private slots:
         again.backup();
         QCOMPARE(msgs.texts(), (QStringList{"数据库备份成功！", "数据库备份成功！"}));
         const QString file = proposedBackupPath(QDate::currentDate());
-        QVERIFY(Db::checkFile(file));
+        QVERIFY(TestDb::soundBackup(file));
         // The copy is the newer one.
+        if (testOnServer()) {
+            // The server's copy is a dump: what it holds shows once restored.
+            TestDb::exec("delete from lb");
+            QVERIFY(DbFile::restoreFrom(file));
+            QCOMPARE(TestDb::count("lb"), 1);
+            return;
+        }
         Db::close();
         usePortableFolder(QDir(db.folder()).filePath("copy"));
         QVERIFY(QFile::copy(file, Db::databasePath()));
@@ -71,6 +79,7 @@ private slots:
     }
     void targetIsTheDatabase() {
         QFETCH(QString, spelling);
+        if (testOnServer()) QSKIP("the server's database is no file a backup could be written over");
         TestDb db;
         MsgScript msgs;
         QDir().mkpath(Db::backupFolder());

@@ -175,11 +175,9 @@ QList<Case> journalled() {
 // Every row of every table but the journal: what "nothing changed" compares.
 QString books() {
     QStringList out;
-    Db::Rows t = Db::query("select name from sqlite_master where type='table' and name<>'czrz' order by name");
-    QStringList tables;
-    while (t.next()) tables << t.value(0).toString();
-    for (const QString& table : tables) {
-        Db::Rows q = Db::query(QString("select * from %1 order by rowid").arg(table));
+    for (const QString& table : TestDb::tables()) {
+        if (table == "czrz") continue;
+        Db::Rows q = Db::query(QString("select * from %1 order by id").arg(table));
         while (q.next()) {
             QStringList row{table};
             for (int i = 0; i < q.columns(); ++i) row << q.value(i).toString();
@@ -241,7 +239,7 @@ void TstJournal::journalFailureTakesTheOperationBack() {
     MsgScript msgs;
     fixture();
     const Case c = journalled().at(index);
-    TestDb::exec("create trigger journal_full before insert on czrz begin select raise(abort, '日志已满'); end");
+    TestDb::failInserts("czrz", "日志已满");
     const QString before = books();
     const qint64 n = lines();
     try {

@@ -5,6 +5,7 @@
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/schema.h"
+#include "support/pgcluster.h"
 #include "support/testkit.h"
 
 #include <QApplication>
@@ -63,7 +64,8 @@ QString backupFile(const QString& name) {
 // The database under the program's file name opens and is sound.
 void verifyWorkingDatabase() {
     QString why;
-    QVERIFY2(Db::checkFile(Db::databasePath(), &why), qPrintable(why));
+    // A file must also pass the engine's own check; the server looks after its own files.
+    if (!testOnServer()) QVERIFY2(Db::checkFile(Db::databasePath(), &why), qPrintable(why));
     Db::close();
     QVERIFY2(Db::open(&why), qPrintable(why));
     QCOMPARE(dm()->shop()->text("mczc"), QString("柯星商店"));
@@ -116,6 +118,7 @@ private slots:
     void clearGroup_data();
     void clearGroup();
     void failingGroupIsRolledBack();
+    void clearingWaitsForOtherPcs();
 };
 
 // ---------------------------------------------------------------- restore
@@ -135,6 +138,8 @@ void TstMaintenance::restoreRefused_data() {
 
 void TstMaintenance::restoreRefused() {
     QFETCH(QString, kind);
+    // The server restores its own dumps only (tst_postgres): of these only text and a missing file apply.
+    if (testOnServer() && kind != "text" && kind != "missing") QSKIP("a SQLite file of its kind is no server backup");
     TestDb db;
     QString file = backupFile("KXR20140101.bak");
     if (kind == "text") {
@@ -262,7 +267,7 @@ void TstMaintenance::restoreBackupCompactKeepsRestoredData() {
     QCOMPARE(goods(), (QStringList{"甲", "丙"}));
     QCOMPARE(dm()->shop()->text("mczc"), QString("柯星商店"));
     verifyWorkingDatabase();
-    QVERIFY(Db::checkFile(second));
+    QVERIFY(TestDb::soundBackup(second));
 
     // The second backup holds the work done after the restore.
     TestDb::exec("delete from sp");
@@ -275,6 +280,7 @@ void TstMaintenance::restoreBackupCompactKeepsRestoredData() {
 // A backup made before the last upgrades comes back at the newest version, its rows intact;
 // the backup file itself stays as it was.
 void TstMaintenance::restoreUpgradesAnOlderBackup() {
+    if (testOnServer()) QSKIP("a server restores its dumps; tst_postgres upgrades an older server database");
     TestDb db;
     const QString file = backupFile("KXR20140101.bak");
     sqlite3* h = nullptr;
@@ -309,6 +315,7 @@ void TstMaintenance::interrupted_data() {
 
 void TstMaintenance::interrupted() {
     QFETCH(QString, step);
+    if (testOnServer()) QSKIP("the server restores and compacts without renaming a file");
     TestDb db;
     addGoods("备份里的商品");
     const QString file = backupFile("KXR20140101.bak");
@@ -426,7 +433,7 @@ void TstMaintenance::failingGroupIsRolledBack() {
     TestDb db;
     fillEveryTable();
     // The sales group fails at its third statement.
-    TestDb::exec("create trigger refuse before delete on xsfx begin select raise(abort, '拒绝删除'); end");
+    TestDb::failDeletes("xsfx", "拒绝删除");
     MsgScript msgs;
     TFqingkong1 w;
     showActive(&w);
@@ -443,6 +450,34 @@ void TstMaintenance::failingGroupIsRolledBack() {
     QCOMPARE(TestDb::count("xsfx"), 1);
     QCOMPARE(TestDb::count("rkglz"), 1);
     QCOMPARE(TestDb::scalar("select kcsl from sp").toLongLong(), 50000);
+}
+
+// On the server other PCs would go on selling into what the clearing empties: while one is
+// connected, nothing is cleared and the window says why.
+void TstMaintenance::clearingWaitsForOtherPcs() {
+    if (!testOnServer()) QSKIP("on SQLite one program works on the file: no other PC to wait for");
+    TestDb db;
+    fillEveryTable();
+    MsgScript msgs;
+    TFqingkong1 w;
+    showActive(&w);
+    for (int g : {int(Clearing::Sales), int(Clearing::Stock)}) w.boxes()[g]->setChecked(true);
+    {
+        PgSession other(*testCluster(), db.serverDatabase());
+        w.clearButton()->click();
+        QCOMPARE(msgs.texts(), QStringList{"还有 1 台电脑连接着数据库服务器，请先退出它们的软件"});
+        QCOMPARE(msgs.lastKind(), Msg::Kind::Info);
+        QVERIFY(w.isVisible());
+        QCOMPARE(TestDb::count("xsglz"), 1);
+        QCOMPARE(TestDb::scalar("select kcsl from sp").toLongLong(), 50000);
+    }
+    // Its server process ends a moment after the connection closes.
+    QTRY_VERIFY(Db::othersConnected().isEmpty());
+    msgs.clear();
+    w.clearButton()->click();
+    QCOMPARE(msgs.texts(), QStringList{"数据清除完毕！"});
+    QCOMPARE(TestDb::count("xsglz"), 0);
+    QCOMPARE(TestDb::scalar("select kcsl from sp").toLongLong(), 0);
 }
 
 QTEST_MAIN(TstMaintenance)

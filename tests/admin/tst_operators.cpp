@@ -481,8 +481,7 @@ void TstOperators::savingGrantsIsAllOrNothing() {
     TestDb db;
     ::addOperator("张三", "1", {"采购开单", "采购查询"});
     const qint64 lines = TestDb::count("czrz");
-    TestDb::exec("create trigger refuse before insert on quanxian when new.qx='财务管理' "
-                 "begin select raise(abort, '拒绝授权'); end");
+    TestDb::failInserts("quanxian", "拒绝授权", "new.qx='财务管理'");
     QVERIFY_THROWS_EXCEPTION(Db::Error, Accounts::saveGrants("张三", {"零售开单", "财务管理"}));
     QCOMPARE(grantsOf("张三"), (QStringList{"采购开单", "采购查询"}));
     QCOMPARE(TestDb::count("czrz"), lines);

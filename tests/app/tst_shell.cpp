@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "data/db.h"
 #include "data/dm.h"
+#include "data/server.h"
 #include "data/session.h"
 #include "support/testkit.h"
 #include "ui/mdi.h"
@@ -58,6 +59,7 @@ private slots:
     }
     void startupErrorForBadDatabase() {
         QFETCH(QString, damage);
+        if (testOnServer()) QSKIP("a damaged file: the server's start-up error is startupErrorForUnreachableServer");
         TestDb db(false);
         const QString path = db.dbPath();
         if (damage == "missing") {
@@ -89,6 +91,22 @@ private slots:
         QCOMPARE(msgs.lastKind(), Msg::Kind::Error);
         QCOMPARE(Msg::log().last().caption, QStringLiteral("错误"));
         if (damage == "missing") QVERIFY(!QFile::exists(path));   // never created behind the user's back
+    }
+
+    // On the server the reason is the server's, and the connection settings are offered.
+    void startupErrorForUnreachableServer() {
+        if (!testOnServer()) QSKIP("no server: the file's start-up error is startupErrorForBadDatabase");
+        TestDb db(false);
+        auto settings = Server::read();
+        QVERIFY(settings);
+        QVERIFY(Server::write(*settings, "not the password"));
+        MsgScript msgs;
+        msgs.answer(false);
+        TFmain1* w = Startup::createMain();
+        QVERIFY(!w);
+        QCOMPARE(msgs.texts().size(), 1);
+        QVERIFY2(msgs.last().startsWith("无法连接数据库服务器：") && msgs.last().endsWith("是否修改数据库连接设置？"),
+                 qPrintable(msgs.last()));
     }
 
     void startupOpensMainWindow() {
@@ -390,7 +408,7 @@ private slots:
         });
         QVERIFY(w.close());
         QCOMPARE(msgs.texts(), (QStringList{"确定要退出本系统吗？", "退出时需要备份数据吗？", "数据库备份成功！"}));
-        QVERIFY(Db::checkFile(target));
+        QVERIFY(TestDb::soundBackup(target));
     }
 
     void clockText() {

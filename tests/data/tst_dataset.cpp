@@ -140,6 +140,37 @@ private slots:
         QCOMPARE(TestDb::count("cgglz"), 2);
     }
 
+    // An operation the server broke off runs again, its first try undone; a few times at most,
+    // other errors and work inside another transaction once.
+    void conflictRunsAgain() {
+        TestDb db;
+        int runs = 0;
+        auto breaksOff = [&](int times) {
+            return [&runs, times] {
+                Db::Transaction tx;
+                Db::exec("insert into lb (lb) values (?)", {QString::number(++runs)});
+                if (runs <= times) throw Db::Conflict("deadlock detected");
+                tx.commit();
+                return runs;
+            };
+        };
+        QCOMPARE(Db::retried(breaksOff(2)), 3);
+        QCOMPARE(TestDb::scalar("select group_concat(lb) from lb").toString(), QString("3"));
+        runs = 0;
+        QVERIFY_THROWS_EXCEPTION(Db::Conflict, Db::retried(breaksOff(Db::Attempts)));
+        QCOMPARE(runs, Db::Attempts);
+        runs = 0;
+        QVERIFY_THROWS_EXCEPTION(Db::Error, Db::retried([&] { ++runs; throw Db::Error("拒绝"); }));
+        QCOMPARE(runs, 1);
+        runs = 0;
+        {
+            Db::Transaction outer;
+            QVERIFY_THROWS_EXCEPTION(Db::Conflict, Db::retried(breaksOff(1)));
+        }
+        QCOMPARE(runs, 1);
+        QCOMPARE(TestDb::count("lb"), 1);
+    }
+
     // Names sort in pinyin order; the title-click rule cycles ASC, DESC, ASC with a bold title.
     void titleClickSort() {
         TestDb db;

@@ -5,6 +5,7 @@
 #include "data/dbfile.h"
 #include "data/dm.h"
 #include "data/engine.h"
+#include "data/pgmaintenance.h"
 #include "data/pgschema.h"
 #include "data/postgres.h"
 #include "data/server.h"
@@ -12,6 +13,7 @@
 #include "support/testkit.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -534,9 +536,25 @@ private slots:
         QVERIFY(!DM1::create(&why));
         QVERIFY2(why.contains("password"), qPrintable(why));
         QVERIFY(Server::write(pg_->settings("tills"), pg_->password()));
+        {
+            // No upgrade without a copy first: without pg_dump the database stays as it was.
+            QTemporaryDir noTools;
+            Pg::setToolFolder(noTools.path());
+            QVERIFY(!DM1::create(&why));
+            Pg::setToolFolder({});
+            QVERIFY2(why.startsWith("升级前无法备份数据库：") && why.contains("pg_dump"), qPrintable(why));
+            PgSession s(*pg_, "tills");
+            QCOMPARE(s.scalar("select user_version from kxr_schema").toInt(), 4);
+        }
         QVERIFY2(DM1::create(&why), qPrintable(why));
         QVERIFY(Db::onServer());
         QCOMPARE(Db::scalar("select user_version from kxr_schema").toInt(), Db::schemaVersion());
+        // The copy made before the upgrade: a dump of the version-4 database.
+        const QStringList copies = QDir(Db::backupFolder()).entryList({"KXR*-v4.bak"});
+        QCOMPARE(copies.size(), 1);
+        QFile copy(QDir(Db::backupFolder()).filePath(copies.first()));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.read(5), QByteArray("PGDMP"));
         QCOMPARE(Db::scalar("select count(*) from xsglc where hh=''").toInt(), 0);
 
         Db::exec("insert into sp (lb, txm, ppgg, dw, kcsl) values ('饮料', 'KKKL', '可口可乐', '瓶', 240000)");
@@ -549,6 +567,8 @@ private slots:
             QVERIFY(!DbFile::restoreFrom(dump, &why));
             QVERIFY2(why.contains("台电脑"), qPrintable(why));
         }
+        // Its server process ends a moment after the connection closes.
+        QTRY_VERIFY(Db::othersConnected().isEmpty());
         QVERIFY2(DbFile::restoreFrom(dump, &why), qPrintable(why));
         QCOMPARE(Db::scalar("select kcsl from sp").toLongLong(), 240000LL);
         QVERIFY(!DbFile::restoreFrom(folder.filePath("kxr-server.ini"), &why));

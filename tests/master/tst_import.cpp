@@ -275,6 +275,8 @@ private slots:
     void partiesSkipNamesAlreadyThere();
     void goodsSkipThoseAlreadyThere_data();
     void goodsSkipThoseAlreadyThere();
+    void keysCompareAsTheEngineDoes_data();
+    void keysCompareAsTheEngineDoes();
     void valuesConvertToColumnKinds_data();
     void valuesConvertToColumnKinds();
     void formulaCellsGiveTheirSavedValues_data();
@@ -373,6 +375,39 @@ void TestImport::goodsSkipThoseAlreadyThere() {
     const QStringList first = {"饮料", "KL", "可乐", "瓶", "2.5", "3", "3.5", "3", "2", "7", "0.1", "0.02", "罐装", "备注一"};
     const QStringList second = {"饮料", "KL", "可乐", "箱", "0", "30", "36", "1.5", "2.5", "3.75", "0", "0", "", ""};
     QCOMPARE(storedRows("sp").mid(1), (QList<QStringList>{first, second}));
+}
+
+// What is "already there" is the engine's own equality: SQLite's nocase folds A–Z only, the
+// server's also other letters' case and full-width forms. Never two rows the engine holds equal.
+void TestImport::keysCompareAsTheEngineDoes_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("newOnSqlite");
+    QTest::addColumn<bool>("newOnServer");
+    QTest::newRow("Latin letters in other case") << QStringLiteral("aB老店") << false << false;
+    QTest::newRow("full-width letters") << QStringLiteral("ＡＢ老店") << true << false;
+    QTest::newRow("accented letter in other case") << QStringLiteral("ÉCLAIR店") << true << false;
+    QTest::newRow("another accent") << QStringLiteral("Èclair店") << true << true;
+}
+
+void TestImport::keysCompareAsTheEngineDoes() {
+    QFETCH(QString, name);
+    QFETCH(bool, newOnSqlite);
+    QFETCH(bool, newOnServer);
+    TestDb db;
+    QTemporaryDir dir;
+    TestDb::exec("insert into kh (mc) values ('Ab老店'), ('éclair店')");
+    // The name, then itself in lower case (A–Z only): the second is the first on either engine.
+    QString lower = name;
+    for (QChar& c : lower)
+        if (c >= u'A' && c <= u'Z') c = c.toLower();
+    WRITE_BOOK(path, Book::XlsxShared, dir.path(), QStringLiteral("book"),
+               (QList<SheetCells>{{"Sheet1", {headings("kh"), sampleRow("kh", name, 1), sampleRow("kh", lower, 2)}}}));
+    const bool added = testOnServer() ? newOnServer : newOnSqlite;
+    const Import::Result r = Import::importFile(targetOf("kh"), path);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.added, added ? 1 : 0);
+    QCOMPARE(r.skipped, added ? 1 : 2);
+    QCOMPARE(TestDb::scalar("select count(*) from kh a join kh b on a.id<b.id and a.mc=b.mc collate nocase").toInt(), 0);
 }
 
 // ------------------------------------------------------------------ conversion of values

@@ -1,17 +1,24 @@
 // Several tills on one PostgreSQL database at once: child processes (this program with
 // --till) check out purchases and sales of the same goods and pay the same slips together;
-// afterwards the books equal those of the same work done one after another on SQLite.
+// afterwards the books equal those of the same work done one after another on SQLite. Then
+// single meetings of two PCs (--pc), timed by a third connection that holds a row lock: two
+// audits adding the same new goods, a deadlock, and a hung slip taken up on two PCs.
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/postgres.h"
 #include "data/server.h"
 #include "finance/payments.h"
+#include "slips/slipdialogs.h"
 #include "slips/slipdomain.h"
+#include "slips/slipwindow.h"
 #include "support/pgcluster.h"
 #include "support/testkit.h"
 
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QtTest>
+#include <cstdio>
 
 using namespace Slips;
 
@@ -106,29 +113,91 @@ int till(const QString& folder, int n) {
     return 0;
 }
 
+// One PC's step, run as a child: "checkout <kind> <code>…" checks out a slip of one of each
+// goods (their names "货<code>", which need not be in the catalogue); "hold <number>" takes up
+// the hung wholesale slip, says "held" and keeps it until its input closes.
+int pc(const QString& folder, const QStringList& args) {
+    usePortableFolder(folder);
+    Server::setKeychainEnabled(false);
+    QString why;
+    if (!DM1::create(&why)) {
+        qCritical("pc: %s", qPrintable(why));
+        return 2;
+    }
+    try {
+        if (args.value(0) == QLatin1String("checkout")) {
+            QList<TillLine> lines;
+            for (const QString& code : args.mid(2)) lines.append({code, QStringLiteral("货") + code, "1", "2"});
+            tillCheckOut(Kind(args.value(1).toInt()), lines, QStringLiteral("甲厂"), false);
+        } else if (args.value(0) == QLatin1String("hold")) {
+            const qint64 id = Db::scalar(QStringLiteral("select id from xsglz where dh=?"), {args.value(1)}).toLongLong();
+            if (!takeUp(kindDesc(Kind::Wholesale), id)) return 3;
+            printf("held\n");
+            fflush(stdout);
+            while (getchar() != EOF) {}
+        }
+    } catch (const Db::Error& e) {
+        qCritical("pc: %s", qPrintable(e.text()));
+        return 1;
+    }
+    DM1::destroy();
+    return 0;
+}
+
 } // namespace
 
 class TstConcurrency : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void cleanup();
     void tillsEqualTheSerialReplay();
+    void newGoodsMadeOnce();
+    void deadlockedAuditRunsAgain();
+    void hungSlipTakenUpOnOnePc();
+
+private:
+    // A new shop database `name`, this program on it (the connection file in folder_).
+    bool openShop(const QString& name);
+    QProcess* startPc(const QStringList& args);
+    // Lock requests waiting on the cluster now.
+    int waiting(const PgSession& s) const { return s.scalar("select count(*) from pg_locks where not granted").toInt(); }
+
+    std::unique_ptr<PgCluster> pg_;
+    std::unique_ptr<QTemporaryDir> folder_;
 };
 
-void TstConcurrency::tillsEqualTheSerialReplay() {
-    PgCluster cluster;
-    QVERIFY2(cluster.ok(), qPrintable(cluster.error()));
-    QString why;
-    QVERIFY2(cluster.createDatabase(QStringLiteral("shop"), &why), qPrintable(why));
-    QVERIFY2(Pg::createShop(cluster.settings(QStringLiteral("shop")), cluster.password(), QStringLiteral("888"), &why),
-             qPrintable(why));
+void TstConcurrency::initTestCase() {
+    pg_ = std::make_unique<PgCluster>();
+    QVERIFY2(pg_->ok(), qPrintable(pg_->error()));
+}
 
-    QTemporaryDir server;
-    usePortableFolder(server.path());
+void TstConcurrency::cleanup() { DM1::destroy(); }
+
+bool TstConcurrency::openShop(const QString& name) {
+    QString why;
+    folder_ = std::make_unique<QTemporaryDir>();
+    usePortableFolder(folder_->path());
     Server::setKeychainEnabled(false);
-    QVERIFY2(Server::write(cluster.settings(QStringLiteral("shop")), cluster.password(), &why), qPrintable(why));
-    QVERIFY2(DM1::create(&why), qPrintable(why));
+    const bool ok = pg_->createDatabase(name, &why) && Pg::createShop(pg_->settings(name), pg_->password(), "888", &why)
+                    && Server::write(pg_->settings(name), pg_->password(), &why) && DM1::create(&why);
+    if (!ok) qWarning("%s", qPrintable(why));
+    return ok;
+}
+
+QProcess* TstConcurrency::startPc(const QStringList& args) {
+    auto* p = new QProcess(this);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QCoreApplication::applicationFilePath(), QStringList{"--pc", folder_->path()} + args);
+    return p;
+}
+
+void TstConcurrency::tillsEqualTheSerialReplay() {
+    QVERIFY(openShop("shop"));
     seed();
     DM1::destroy();
+    const QTemporaryDir& server = *folder_;
+    QString why;
 
     QList<QProcess*> tills;
     for (int n = 0; n < Tills; ++n) {
@@ -156,10 +225,90 @@ void TstConcurrency::tillsEqualTheSerialReplay() {
     }
 }
 
+// Two audits add the same goods, not in the catalogue yet: the second waits for the first
+// and adds to its row. The first is held up, with its new row made, by a lock on its next goods.
+void TstConcurrency::newGoodsMadeOnce() {
+    QVERIFY(openShop("newgoods"));
+    Db::exec("insert into sp (lb, txm, ppgg, dw) values ('饮料', 'ZZZ', '货ZZZ', '瓶')");
+    PgSession blocker(*pg_, "newgoods");
+    QVERIFY(blocker.exec({"begin", "select 1 from sp where txm='ZZZ' for update"}));
+    // A purchase and a movement: their slip numbers never meet, only their goods.
+    QProcess* first = startPc({"checkout", QString::number(int(Kind::Purchase)), "AXIN", "ZZZ"});
+    QTRY_COMPARE_WITH_TIMEOUT(waiting(blocker), 1, 30000);
+    QProcess* second = startPc({"checkout", QString::number(int(Kind::Movement)), "AXIN", "ZZZ"});
+    QTRY_COMPARE_WITH_TIMEOUT(waiting(blocker), 2, 30000);
+    QVERIFY(blocker.exec({"rollback"}));
+    for (QProcess* p : {first, second}) {
+        QVERIFY(p->waitForFinished(60000));
+        QCOMPARE(p->exitCode(), 0);
+    }
+    QCOMPARE(Db::scalar("select count(*) from sp where txm='AXIN'").toInt(), 1);
+    QCOMPARE(Db::scalar("select kcsl from sp where txm='AXIN'").toLongLong(), D("2").raw());
+}
+
+// A till's audit and another connection lock two goods in opposite order: the server breaks
+// the till's transaction off (the other waits far longer before it looks for a deadlock), and
+// the till runs its save again, unseen, once the other is done.
+void TstConcurrency::deadlockedAuditRunsAgain() {
+    QVERIFY(openShop("deadlock"));
+    Db::exec("insert into sp (lb, txm, ppgg, dw) values ('饮料', 'AAA', '货AAA', '瓶'), ('饮料', 'BBB', '货BBB', '瓶')");
+    PgSession other(*pg_, "deadlock");
+    QVERIFY(other.exec({"set deadlock_timeout = '60s'", "begin", "select 1 from sp where txm='BBB' for update"}));
+    QProcess* till = startPc({"checkout", QString::number(int(Kind::Purchase)), "AAA", "BBB"});
+    QTRY_COMPARE_WITH_TIMEOUT(waiting(other), 1, 30000);
+    // Waits until the till's side of the deadlock gives way.
+    QString why;
+    QVERIFY2(other.exec({"select 1 from sp where txm='AAA' for update"}, &why), qPrintable(why));
+    QVERIFY(other.exec({"rollback"}));
+    QVERIFY(till->waitForFinished(60000));
+    QCOMPARE(till->exitCode(), 0);
+    QCOMPARE(Db::scalar("select count(*) from cgglz").toInt(), 1);
+    QCOMPARE(Db::scalar("select sum(kcsl) from sp").toLongLong(), D("2").raw());
+}
+
+// A hung slip taken up on one PC is refused on another with a prompt, and that window keeps
+// what it had; once the first lets it go, the second takes it.
+void TstConcurrency::hungSlipTakenUpOnOnePc() {
+    QVERIFY(openShop("hung"));
+    const QString dh = "PFD20240315001";
+    savedSlip(Kind::Wholesale, dh, "张三", "2", "5", "0", false);
+    QProcess* first = startPc({"hold", dh});
+    QVERIFY(first->waitForReadyRead(30000));
+    QCOMPARE(first->readLine().trimmed(), QByteArray("held"));
+
+    MsgScript msgs;
+    DialogScript dialogs;
+    dialogs.on<SlipChooser>([](SlipChooser& d) { d.chooseButton()->click(); });
+    TFtjpfd1 w;
+    w.show();
+    QTest::qWait(0);
+    const QString proposed = w.box("dh")->text();
+    w.button("BB2")->click();
+    QCOMPARE(msgs.texts(), QStringList{TakenElsewhere.arg(dh)});
+    QCOMPARE(msgs.lastKind(), Msg::Kind::Info);
+    QCOMPARE(w.box("dh")->text(), proposed);
+    QCOMPARE(w.headerId(), 0);
+    QCOMPARE(dialogs.shown().size(), 1);
+
+    first->closeWriteChannel();
+    QVERIFY(first->waitForFinished(30000));
+    QCOMPARE(first->exitCode(), 0);
+    msgs.clear();
+    w.button("BB2")->click();
+    QCOMPARE(msgs.texts(), QStringList());
+    QCOMPARE(w.box("dh")->text(), dh);
+    QVERIFY(w.headerId() != 0);
+    w.close();
+}
+
 int main(int argc, char** argv) {
     if (argc == 4 && qstrcmp(argv[1], "--till") == 0) {
         QCoreApplication app(argc, argv);
         return till(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
+    }
+    if (argc >= 4 && qstrcmp(argv[1], "--pc") == 0) {
+        QCoreApplication app(argc, argv);
+        return pc(QString::fromLocal8Bit(argv[2]), app.arguments().mid(3));
     }
     QApplication app(argc, argv);
     TstConcurrency t;

@@ -2,6 +2,7 @@
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/engine.h"
+#include "data/pgschema.h"
 #include "data/postgres.h"
 #include "data/server.h"
 #include "data/ziparchive.h"
@@ -36,6 +37,10 @@ bool testOnServer() { return qEnvironmentVariable("KXR_TEST_ENGINE") == QLatin1S
 namespace {
 PgCluster* g_cluster = nullptr;
 const QString TemplateDb = QStringLiteral("kxr_template");
+// How each test's database is copied from the template: from PostgreSQL 15 on, the files copied
+// whole (a checkpoint, cheap without fsync) are four times quicker than the default, which
+// writes every page of the template into the log.
+QString g_copyStrategy;
 }
 
 PgCluster* testCluster() {
@@ -68,6 +73,8 @@ PgCluster* testCluster() {
                      QStringLiteral("create function last_insert_rowid() returns bigint language sql as $$ select lastval() $$")},
                     &why))
             qFatal("test shop database: %s", qPrintable(why));
+        if (s.scalar(QStringLiteral("select current_setting('server_version_num')::int")).toInt() >= 150000)
+            g_copyStrategy = QStringLiteral(" strategy file_copy");
     }
     return g_cluster;
 }
@@ -80,7 +87,7 @@ TestDb::TestDb(bool openDataModule) {
     if (PgCluster* c = testCluster()) {
         static int serial = 0;
         database_ = QStringLiteral("kxr_t%1").arg(++serial);
-        if (!c->exec(QStringLiteral("postgres"), QStringLiteral("create database %1 template %2").arg(database_, TemplateDb), &why)
+        if (!c->exec(QStringLiteral("postgres"), QStringLiteral("create database %1 template %2%3").arg(database_, TemplateDb, g_copyStrategy), &why)
             || !Server::write(c->settings(database_), c->password(), &why))
             qFatal("test database: %s", qPrintable(why));
         if (openDataModule && !DM1::create(&why)) qFatal("data module: %s", qPrintable(why));
@@ -119,21 +126,60 @@ qint64 TestDb::count(const QString& table, const QString& where, const QVariantL
     return scalar(sql, values).toLongLong();
 }
 
-void TestDb::failUpdates(const QString& table, const QString& message, qint64 id) {
+namespace {
+
+// A trigger that refuses every `event` (insert, update, delete) of the table's rows where `when` holds.
+void failWrites(const QString& event, const QString& table, const QString& message, const QString& when) {
     // Statements the server does not prepare: run as they are.
     QStringList statements;
     if (testOnServer()) {
         statements << QStringLiteral("create or replace function kxr_jam() returns trigger language plpgsql as "
                                      "$$ begin raise exception '%1'; end $$").arg(message)
-                   << QStringLiteral("create trigger kxr_jam before update on %1 for each row %2 execute function kxr_jam()")
-                          .arg(table, id ? QStringLiteral("when (old.id=%1)").arg(id) : QString());
+                   << QStringLiteral("create trigger kxr_jam_%3 before %3 on %1 for each row %2 execute function kxr_jam()")
+                          .arg(table, when.isEmpty() ? QString() : QStringLiteral("when (%1)").arg(when), event);
     } else {
-        statements << QStringLiteral("create trigger kxr_jam before update on %1 %2 begin select raise(abort, '%3'); end")
-                          .arg(table, id ? QStringLiteral("when old.id=%1").arg(id) : QString(), message);
+        statements << QStringLiteral("create trigger kxr_jam_%4 before %4 on %1 %2 begin select raise(abort, '%3'); end")
+                          .arg(table, when.isEmpty() ? QString() : QStringLiteral("when ") + when, message, event);
     }
     QSqlQuery q(Db::connection());
     for (const QString& st : statements)
         if (!q.exec(st)) QTest::qFail(qPrintable(q.lastError().text()), __FILE__, __LINE__);
+}
+
+} // namespace
+
+void TestDb::failUpdates(const QString& table, const QString& message, qint64 id) {
+    failWrites(QStringLiteral("update"), table, message, id ? QStringLiteral("old.id=%1").arg(id) : QString());
+}
+
+void TestDb::failDeletes(const QString& table, const QString& message) {
+    failWrites(QStringLiteral("delete"), table, message, {});
+}
+
+void TestDb::failInserts(const QString& table, const QString& message, const QString& when) {
+    failWrites(QStringLiteral("insert"), table, message, when);
+}
+
+QStringList TestDb::tables() {
+    QStringList out;
+    try {
+        Db::Rows q = Db::query(testOnServer()
+                                   ? QStringLiteral("select table_name from information_schema.tables where table_schema=current_schema() "
+                                                    "and table_type='BASE TABLE' and table_name<>'%1' order by 1").arg(Pg::VersionTable)
+                                   : QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite_%' "
+                                                    "order by 1"));
+        while (q.next()) out << q.text(0);
+    } catch (const Db::Error& e) {
+        QTest::qFail(qPrintable(e.text()), __FILE__, __LINE__);
+    }
+    return out;
+}
+
+bool TestDb::soundBackup(const QString& path) {
+    if (!testOnServer()) return Db::checkFile(path);
+    // pg_dump's custom format.
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(5) == QByteArrayLiteral("PGDMP");
 }
 
 MsgScript::MsgScript() {

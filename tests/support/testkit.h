@@ -48,6 +48,14 @@ public:
     // From now on every update of the table's rows (of the row `id` only, when given) fails with
     // `message`, as a full disk would: a trigger on either engine.
     static void failUpdates(const QString& table, const QString& message, qint64 id = 0);
+    // The same for every delete from the table, and for inserts (those of rows where `when`
+    // holds, a condition on new.<column>, when given).
+    static void failDeletes(const QString& table, const QString& message);
+    static void failInserts(const QString& table, const QString& message, const QString& when = {});
+    // The shop's tables on the open engine, by name.
+    static QStringList tables();
+    // A backup the engine wrote: a sound database file on SQLite, a dump on the server.
+    static bool soundBackup(const QString& path);
 private:
     QTemporaryDir dir_;
     std::unique_ptr<Clock::Fixed> day_;
