@@ -1,5 +1,4 @@
 #include "slips/slipdialogs.h"
-#include "data/clock.h"
 #include "slips/slipdatasets.h"
 #include "slips/slipdomain.h"
 #include "slips/slipwindow.h"
@@ -78,8 +77,7 @@ SlipChooser::SlipChooser(SlipWindow* window, QWidget* parent)
     Keys::install(this, close_);
     Keys::enterPresses(filter_, query_);
 
-    to_->setDate(Clock::today());
-    from_->setDate(Clock::today().addMonths(-1));
+    showLastMonth(from_, to_);
     byDate_->setChecked(false);
 }
 
