@@ -262,7 +262,7 @@ void unauditPayment(const Side& side, qint64 id) {
     Db::retried([&] { unauditOnce(side, id); });
 }
 
-void deletePayment(const Side& side, qint64 id) {
+static void deleteOnce(const Side& side, qint64 id) {
     const QVariant state = Db::scalar(QStringLiteral("select shbj from %1 where id=?").arg(side.moneyTable), {id});
     if (state.isNull()) throw Db::Error(NoRow);
     // An audited payment is part of its slip's paid amount: deleting it would leave the slip
@@ -322,6 +322,10 @@ Sql::Select debtSlipsQuery(const Side& side, const QString& party, const std::op
     w.like(side.partyField, party).within(QStringLiteral("rq"), dates);
     w.add(QStringLiteral("shbj='已审核'")).add(QStringLiteral("qk<>0"));
     return ordered(side.headerTable, w);
+}
+
+void deletePayment(const Side& side, qint64 id) {
+    Db::retried([&] { deleteOnce(side, id); });
 }
 
 } // namespace Payments

@@ -103,7 +103,7 @@ int billSize(Kind kind, qint64 wholeId) {
     return Db::scalar(QStringLiteral("select count(*) from %1 where spid1=?").arg(texts(kind).table), {wholeId}).toInt();
 }
 
-Refusal confirm(Kind kind, qint64 wholeId, std::optional<Decimal> q) {
+static Refusal confirmOnce(Kind kind, qint64 wholeId, std::optional<Decimal> q) {
     const Texts& t = texts(kind);
     if (Refusal r = checkWhole(t, wholeId, q); !r.ok()) return r;
     if (billSize(kind, wholeId) == 0) return refuse(NoParts, Refusal::Part);
@@ -141,6 +141,10 @@ Sql::Select billQuery(Kind kind, qint64 wholeId) {
                            .arg(table))
         .add(QStringLiteral("where %1.spid1=?").arg(table), {wholeId})
         .add(QStringLiteral("order by %1.id").arg(table));
+}
+
+Refusal confirm(Kind kind, qint64 wholeId, std::optional<Decimal> q) {
+    return Db::retried([&] { return confirmOnce(kind, wholeId, q); });
 }
 
 } // namespace Assembly

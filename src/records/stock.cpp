@@ -9,8 +9,7 @@ namespace Stock {
 
 Decimal valueOf(Decimal quantity, Decimal unitCost) { return (quantity * unitCost).round2(); }
 
-void zeroStock(const QList<qint64>& ids) {
-    if (ids.isEmpty()) return;
+static void zeroOnce(const QList<qint64>& ids) {
     Db::Transaction tx;
     QStringList was;
     for (qint64 id : ids) was << Journal::stockOf(id);
@@ -18,6 +17,10 @@ void zeroStock(const QList<qint64>& ids) {
                     QStringLiteral("库存数量、库存金额归零"));
     for (qint64 id : ids) Db::exec(QStringLiteral("update sp set kcsl=0,kcje=0 where id=?"), {id});
     tx.commit();
+}
+
+void zeroStock(const QList<qint64>& ids) {
+    if (!ids.isEmpty()) Db::retried([&] { zeroOnce(ids); });
 }
 
 // ------------------------------------------------------------------ unit conversion
@@ -54,7 +57,7 @@ ConversionResult refuse(const QString& text, ConversionResult::Field field) {
 
 } // namespace
 
-ConversionResult convert(const Conversion& c) {
+static ConversionResult convertOnce(const Conversion& c) {
     const std::optional<Decimal>& base = c.base;
     const std::optional<Decimal>& quantity = c.quantity;
 
@@ -158,6 +161,10 @@ Sql::Select statisticsQuery(const StatisticsQuery& q) {
     s.add(QStringLiteral("group by txm,ppgg,dw"));
     s.add(QStringLiteral("order by txm"));
     return s;
+}
+
+ConversionResult convert(const Conversion& c) {
+    return Db::retried([&] { return convertOnce(c); });
 }
 
 } // namespace Stock

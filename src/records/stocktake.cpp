@@ -164,7 +164,7 @@ QStringList movedSince(qint64 id) {
     return out;
 }
 
-QString post(qint64 id, bool uncountedToZero, const QString& handler, const QString& maker) {
+static QString postOnce(qint64 id, bool uncountedToZero, const QString& handler, const QString& maker) {
     if (handler.trimmed().isEmpty()) throw Db::Error(Text::NoHandler);
     Db::Transaction tx;
     const Count c = load(id);
@@ -197,6 +197,10 @@ QString post(qint64 id, bool uncountedToZero, const QString& handler, const QStr
                     number.isEmpty() ? QStringLiteral("无差异，未生成异动单") : Journal::pair(QStringLiteral("库存异动单"), number));
     tx.commit();
     return number;
+}
+
+QString post(qint64 id, bool uncountedToZero, const QString& handler, const QString& maker) {
+    return Db::retried([&] { return postOnce(id, uncountedToZero, handler, maker); });
 }
 
 } // namespace Stocktake

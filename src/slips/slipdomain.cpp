@@ -455,7 +455,7 @@ void unauditSlip(const KindDesc& kind, const QString& number) {
     Db::retried([&] { unauditOnce(kind, number); });
 }
 
-void deleteSlip(const KindDesc& kind, const QString& number) {
+static void deleteOnce(const KindDesc& kind, const QString& number) {
     Db::Transaction tx;
     if (const QString was = journalText(kind, number); !was.isEmpty()) Journal::record(Journal::What::SlipDelete, number, was);
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.lineTable), {number});
@@ -571,6 +571,10 @@ qint64 saveOnce(const KindDesc& kind, const Header& slip, bool checkOut, qint64 
 
 qint64 saveSlip(const KindDesc& kind, const Header& h, bool checkOut, qint64 headerId, QString* saved) {
     return Db::retried([&] { return saveOnce(kind, h, checkOut, headerId, saved); });
+}
+
+void deleteSlip(const KindDesc& kind, const QString& number) {
+    Db::retried([&] { deleteOnce(kind, number); });
 }
 
 } // namespace Slips
