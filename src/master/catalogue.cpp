@@ -64,7 +64,11 @@ Words::Saved saveEntry(const Entry& e, std::optional<qint64> id) {
     values.append({QStringLiteral("bz"), e.remark});
 
     Db::Transaction tx;
-    if (!id && keyTaken(e.name, e.code, e.unit)) return Words::Refusal{QStringLiteral("商品不可重复！"), QStringLiteral("txm"), true};
+    if (!id) {
+        // New goods are added one at a time, audits adding goods included, so the check stands.
+        Db::serialise(QStringLiteral("sp"));
+        if (keyTaken(e.name, e.code, e.unit)) return Words::Refusal{QStringLiteral("商品不可重复！"), QStringLiteral("txm"), true};
+    }
     const std::optional<Journal::Prices> before = id ? Journal::Prices::of(*id) : std::nullopt;
     const qint64 saved = Words::write(QStringLiteral("sp"), values, id);
     if (id) Journal::Prices::record(before, saved);

@@ -151,6 +151,8 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
             marks.append(QStringLiteral("?"));
         }
         Db::Transaction tx;
+        // Rows are added one writer at a time (audits add goods too), so the key check stands.
+        Db::serialise(t.table);
         Db::Prepared insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.table, fields.join(u','), marks.join(u',')));
 
         // Whether the table holds the key already (a row of this sheet too) is the engine's to say:

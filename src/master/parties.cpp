@@ -43,8 +43,12 @@ Words::Saved saveEntry(const Book& book, const Entry& e, std::optional<qint64> i
     for (auto it = e.texts.cbegin(); it != e.texts.cend(); ++it) values.append({it.key(), it.value()});
     if (e.salary) values.append({QStringLiteral("jbgz"), qlonglong(e.salary->round2().raw())});
     Db::Transaction tx;
-    if (!id && nameTaken(book.table, book.nameField, e.texts.value(book.nameField)))
-        return Words::Refusal{book.duplicate, book.nameField, true};
+    if (!id) {
+        // New rows are added one at a time, so the check stands against another PC's.
+        Db::serialise(book.table);
+        if (nameTaken(book.table, book.nameField, e.texts.value(book.nameField)))
+            return Words::Refusal{book.duplicate, book.nameField, true};
+    }
     const qint64 saved = Words::write(book.table, values, id);
     tx.commit();
     return saved;

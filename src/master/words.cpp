@@ -33,7 +33,11 @@ Saved save(const List& list, const QString& typed, std::optional<qint64> id) {
     const QString word = typed.trimmed();
     if (word.isEmpty()) return Refusal{list.emptyText, list.column};
     Db::Transaction tx;
-    if (!id && taken(list.table, list.column, word)) return Refusal{list.duplicateText, list.column, true};
+    if (!id) {
+        // New rows are added one at a time, so the check stands against another PC's.
+        Db::serialise(list.table);
+        if (taken(list.table, list.column, word)) return Refusal{list.duplicateText, list.column, true};
+    }
     const qint64 saved = write(list.table, {{list.column, word}}, id);
     tx.commit();
     return saved;

@@ -8,6 +8,7 @@
 #include "data/postgres.h"
 #include "data/server.h"
 #include "finance/payments.h"
+#include "master/catalogue.h"
 #include "slips/slipdialogs.h"
 #include "slips/slipdomain.h"
 #include "slips/slipwindow.h"
@@ -129,6 +130,9 @@ int pc(const QString& folder, const QStringList& args) {
             QList<TillLine> lines;
             for (const QString& code : args.mid(2)) lines.append({code, QStringLiteral("货") + code, "1", "2"});
             tillCheckOut(Kind(args.value(1).toInt()), lines, QStringLiteral("甲厂"), false);
+        } else if (args.value(0) == QLatin1String("addgoods")) {
+            Catalogue::Entry e{QStringLiteral("饮料"), QStringLiteral("货") + args.value(1), args.value(1), QStringLiteral("瓶"), {}, {}, {}};
+            if (std::holds_alternative<Words::Refusal>(Catalogue::saveEntry(e, std::nullopt))) return 4;
         } else if (args.value(0) == QLatin1String("hold")) {
             const qint64 id = Db::scalar(QStringLiteral("select id from xsglz where dh=?"), {args.value(1)}).toLongLong();
             if (!takeUp(kindDesc(Kind::Wholesale), id)) return 3;
@@ -153,6 +157,7 @@ private slots:
     void cleanup();
     void tillsEqualTheSerialReplay();
     void newGoodsMadeOnce();
+    void goodsEditorWaitsForAnAudit();
     void deadlockedAuditRunsAgain();
     void hungSlipTakenUpOnOnePc();
 
@@ -244,6 +249,25 @@ void TstConcurrency::newGoodsMadeOnce() {
     }
     QCOMPARE(Db::scalar("select count(*) from sp where txm='AXIN'").toInt(), 1);
     QCOMPARE(Db::scalar("select kcsl from sp where txm='AXIN'").toLongLong(), D("2").raw());
+}
+
+// The goods editor adds goods that an audit, held up, has just added: it waits its turn and
+// is refused as a duplicate, instead of making a second row.
+void TstConcurrency::goodsEditorWaitsForAnAudit() {
+    QVERIFY(openShop("editor"));
+    Db::exec("insert into sp (lb, txm, ppgg, dw) values ('饮料', 'ZZZ', '货ZZZ', '瓶')");
+    PgSession blocker(*pg_, "editor");
+    QVERIFY(blocker.exec({"begin", "select 1 from sp where txm='ZZZ' for update"}));
+    QProcess* audit = startPc({"checkout", QString::number(int(Kind::Purchase)), "AXIN", "ZZZ"});
+    QTRY_COMPARE_WITH_TIMEOUT(waiting(blocker), 1, 30000);
+    QProcess* editor = startPc({"addgoods", "AXIN"});
+    QTRY_COMPARE_WITH_TIMEOUT(waiting(blocker), 2, 30000);
+    QVERIFY(blocker.exec({"rollback"}));
+    QVERIFY(audit->waitForFinished(60000));
+    QCOMPARE(audit->exitCode(), 0);
+    QVERIFY(editor->waitForFinished(60000));
+    QCOMPARE(editor->exitCode(), 4);
+    QCOMPARE(Db::scalar("select count(*) from sp where txm='AXIN'").toInt(), 1);
 }
 
 // A till's audit and another connection lock two goods in opposite order: the server breaks
