@@ -216,7 +216,11 @@ void SlipList::removeSlip() {
     const KindDesc& kind = family_.desc();
     try {
         Dataset::ControlsOff off(ds);
-        deleteSlip(kind, ds->text(QStringLiteral("dh")));
+        const QString number = ds->text(QStringLiteral("dh"));
+        if (!deleteSlip(kind, number)) {
+            Msg::info(TakenElsewhereDelete.arg(number), this);
+            return;
+        }
         ds->forgetRow(ds->integer(QStringLiteral("id")));
         sumShownRows();
         emptyUntilQueried(Slips::ledgerDataset(kind), kind.ledgerTable);

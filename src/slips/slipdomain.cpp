@@ -573,8 +573,17 @@ qint64 saveSlip(const KindDesc& kind, const Header& h, bool checkOut, qint64 hea
     return Db::retried([&] { return saveOnce(kind, h, checkOut, headerId, saved); });
 }
 
-void deleteSlip(const KindDesc& kind, const QString& number) {
-    Db::retried([&] { deleteOnce(kind, number); });
+bool deleteSlip(const KindDesc& kind, const QString& number) {
+    const qint64 id = Db::scalar(QStringLiteral("select id from %1 where dh=?").arg(kind.headerTable), {number}).toLongLong();
+    if (id != 0 && !takeUp(kind, id)) return false;
+    try {
+        Db::retried([&] { deleteOnce(kind, number); });
+    } catch (...) {
+        letGo(kind, id);
+        throw;
+    }
+    letGo(kind, id);
+    return true;
 }
 
 } // namespace Slips

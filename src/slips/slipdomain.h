@@ -156,6 +156,7 @@ Sql::Select hungSlipsQuery(const KindDesc& kind, const QString& partner, const s
 bool takeUp(const KindDesc& kind, qint64 headerId);
 void letGo(const KindDesc& kind, qint64 headerId);
 inline const QString TakenElsewhere = QStringLiteral("单据 %1 已在另一台电脑上取出，不能再取！");
+inline const QString TakenElsewhereDelete = QStringLiteral("单据 %1 已在另一台电脑上取出，不能删除！");
 
 // ---------------------------------------------------------------- saving
 
@@ -215,8 +216,9 @@ QString paymentsFirst(const KindDesc& kind);
 void unauditSlip(const KindDesc& kind, const QString& number);
 
 // Deletes a slip with its lines and ledger rows, and writes its journal line, in one
-// transaction. Stock and money rows stay as they are, audited or not.
-void deleteSlip(const KindDesc& kind, const QString& number);
+// transaction. Stock and money rows stay as they are, audited or not. False, and nothing
+// deleted, while another PC has the slip taken up (TakenElsewhereDelete).
+bool deleteSlip(const KindDesc& kind, const QString& number);
 
 // What the records' query selects. Party, handler and number match anywhere (always tested,
 // so an empty box matches every slip).

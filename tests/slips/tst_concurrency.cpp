@@ -313,6 +313,9 @@ void TstConcurrency::hungSlipTakenUpOnOnePc() {
     QCOMPARE(w.box("dh")->text(), proposed);
     QCOMPARE(w.headerId(), 0);
     QCOMPARE(dialogs.shown().size(), 1);
+    // Nor is it deleted from the records while the other PC has it.
+    QVERIFY(!deleteSlip(kindDesc(Kind::Wholesale), dh));
+    QCOMPARE(Db::scalar("select count(*) from xsglz where dh=?", {dh}).toInt(), 1);
 
     first->closeWriteChannel();
     QVERIFY(first->waitForFinished(30000));
