@@ -156,8 +156,8 @@ private slots:
     void initTestCase();
     void cleanup();
     void tillsEqualTheSerialReplay();
+    void newGoodsMadeOnce_data();
     void newGoodsMadeOnce();
-    void goodsEditorWaitsForAnAudit();
     void deadlockedAuditRunsAgain();
     void hungSlipTakenUpOnOnePc();
 
@@ -230,44 +230,40 @@ void TstConcurrency::tillsEqualTheSerialReplay() {
     }
 }
 
-// Two audits add the same goods, not in the catalogue yet: the second waits for the first
-// and adds to its row. The first is held up, with its new row made, by a lock on its next goods.
-void TstConcurrency::newGoodsMadeOnce() {
-    QVERIFY(openShop("newgoods"));
-    Db::exec("insert into sp (lb, txm, ppgg, dw) values ('饮料', 'ZZZ', '货ZZZ', '瓶')");
-    PgSession blocker(*pg_, "newgoods");
-    QVERIFY(blocker.exec({"begin", "select 1 from sp where txm='ZZZ' for update"}));
+// An audit adds goods not in the catalogue yet, and is held up, with its new row made, by a
+// lock on its next goods. A second audit adding the same goods waits and adds to that row; the
+// goods editor adding them waits and is refused as a duplicate. Never a second row.
+void TstConcurrency::newGoodsMadeOnce_data() {
+    QTest::addColumn<QString>("shop");
+    QTest::addColumn<QStringList>("second");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("stock");
     // A purchase and a movement: their slip numbers never meet, only their goods.
-    QProcess* first = startPc({"checkout", QString::number(int(Kind::Purchase)), "AXIN", "ZZZ"});
-    QTRY_COMPARE_WITH_TIMEOUT(waiting(blocker), 1, 30000);
-    QProcess* second = startPc({"checkout", QString::number(int(Kind::Movement)), "AXIN", "ZZZ"});
-    QTRY_COMPARE_WITH_TIMEOUT(waiting(blocker), 2, 30000);
-    QVERIFY(blocker.exec({"rollback"}));
-    for (QProcess* p : {first, second}) {
-        QVERIFY(p->waitForFinished(60000));
-        QCOMPARE(p->exitCode(), 0);
-    }
-    QCOMPARE(Db::scalar("select count(*) from sp where txm='AXIN'").toInt(), 1);
-    QCOMPARE(Db::scalar("select kcsl from sp where txm='AXIN'").toLongLong(), D("2").raw());
+    QTest::newRow("second audit") << "audits" << QStringList{"checkout", QString::number(int(Kind::Movement)), "AXIN", "ZZZ"} << 0
+                                  << "2";
+    QTest::newRow("goods editor") << "editor" << QStringList{"addgoods", "AXIN"} << 4 << "1";
 }
 
-// The goods editor adds goods that an audit, held up, has just added: it waits its turn and
-// is refused as a duplicate, instead of making a second row.
-void TstConcurrency::goodsEditorWaitsForAnAudit() {
-    QVERIFY(openShop("editor"));
+void TstConcurrency::newGoodsMadeOnce() {
+    QFETCH(QString, shop);
+    QFETCH(QStringList, second);
+    QFETCH(int, exitCode);
+    QFETCH(QString, stock);
+    QVERIFY(openShop(shop));
     Db::exec("insert into sp (lb, txm, ppgg, dw) values ('饮料', 'ZZZ', '货ZZZ', '瓶')");
-    PgSession blocker(*pg_, "editor");
+    PgSession blocker(*pg_, shop);
     QVERIFY(blocker.exec({"begin", "select 1 from sp where txm='ZZZ' for update"}));
-    QProcess* audit = startPc({"checkout", QString::number(int(Kind::Purchase)), "AXIN", "ZZZ"});
+    QProcess* first = startPc({"checkout", QString::number(int(Kind::Purchase)), "AXIN", "ZZZ"});
     QTRY_COMPARE_WITH_TIMEOUT(waiting(blocker), 1, 30000);
-    QProcess* editor = startPc({"addgoods", "AXIN"});
+    QProcess* other = startPc(second);
     QTRY_COMPARE_WITH_TIMEOUT(waiting(blocker), 2, 30000);
     QVERIFY(blocker.exec({"rollback"}));
-    QVERIFY(audit->waitForFinished(60000));
-    QCOMPARE(audit->exitCode(), 0);
-    QVERIFY(editor->waitForFinished(60000));
-    QCOMPARE(editor->exitCode(), 4);
+    QVERIFY(first->waitForFinished(60000));
+    QCOMPARE(first->exitCode(), 0);
+    QVERIFY(other->waitForFinished(60000));
+    QCOMPARE(other->exitCode(), exitCode);
     QCOMPARE(Db::scalar("select count(*) from sp where txm='AXIN'").toInt(), 1);
+    QCOMPARE(Db::scalar("select kcsl from sp where txm='AXIN'").toLongLong(), D(qPrintable(stock)).raw());
 }
 
 // A till's audit and another connection lock two goods in opposite order: the server breaks
