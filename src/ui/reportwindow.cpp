@@ -5,6 +5,7 @@
 #include "ui/panelbar.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
 

@@ -22,6 +22,8 @@
 #include <QDialog>
 #include <QFile>
 #include <QPointer>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
