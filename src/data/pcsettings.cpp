@@ -31,6 +31,7 @@ Till till() {
     t.printAfterCheckOut = flag(s, QStringLiteral("till/printAfterCheckOut"));
     t.addRepeatedScan = flag(s, QStringLiteral("till/addRepeatedScan"));
     t.warnNegativeStock = flag(s, QStringLiteral("till/warnNegativeStock"));
+    t.cashier = s.value(QStringLiteral("till/cashier")).toString();
     return t;
 }
 
@@ -41,6 +42,7 @@ bool setTill(const Till& t) {
     s.setValue(QStringLiteral("till/printAfterCheckOut"), t.printAfterCheckOut);
     s.setValue(QStringLiteral("till/addRepeatedScan"), t.addRepeatedScan);
     s.setValue(QStringLiteral("till/warnNegativeStock"), t.warnNegativeStock);
+    s.setValue(QStringLiteral("till/cashier"), t.cashier);
     return flushed(s);
 }
 

@@ -8,7 +8,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QList>
 #include <QUuid>
+#include <utility>
 #include <algorithm>
 #include <deque>
 
@@ -243,10 +245,41 @@ bool connect(const QString& name, const Server::Settings& s, const QString& pass
     // A server that does not answer is reported after a few seconds, not after minutes.
     db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=kxr"));
     if (!db.open()) {
-        if (why) *why = errorText(db.lastError());
+        if (why) *why = connectionFailure(errorText(db.lastError()));
         return false;
     }
     return true;
+}
+
+QString connectionFailure(const QString& serverText) {
+    // libpq's words (English whatever the locale), most telling first.
+    static const QList<std::pair<const char*, const char*>> reasons = {
+        {"password authentication failed", "用户名或密码不正确"},
+        {"no password supplied", "没有填写密码"},
+        {"no pg_hba.conf entry", "服务器不允许本机连接（请在服务器的 pg_hba.conf 中允许本机）"},
+        {"database \"", "服务器上没有这个数据库"},
+        {"role \"", "服务器上没有这个用户"},
+        {"Connection refused", "服务器拒绝连接：请检查服务器地址和端口，以及数据库服务器是否已经启动"},
+        {"timeout expired", "连接服务器超时：请检查服务器地址和网络"},
+        {"could not translate host name", "找不到服务器：请检查服务器地址"},
+        {"No route to host", "网络不通，无法到达服务器"},
+        {"Network is unreachable", "网络不通，无法到达服务器"},
+        {"starting up", "数据库服务器正在启动，请稍后再试"},
+        {"shutting down", "数据库服务器正在关闭，请稍后再试"},
+        {"too many connections", "服务器的连接数已满，请稍后再试"},
+        {"connection slots", "服务器的连接数已满，请稍后再试"},
+    };
+    QString reason = QStringLiteral("连接失败");
+    for (const auto& [english, chinese] : reasons) {
+        // "database … does not exist" and "role … does not exist" only with their ending.
+        const bool needsEnd = QByteArray(english).endsWith('"');
+        if (serverText.contains(QLatin1String(english), Qt::CaseInsensitive)
+            && (!needsEnd || serverText.contains(QLatin1String("does not exist")))) {
+            reason = QString::fromUtf8(chinese);
+            break;
+        }
+    }
+    return serverText.isEmpty() ? reason : reason + QStringLiteral("\n（服务器的答复：") + serverText + QStringLiteral("）");
 }
 
 Probe inspect(const QSqlDatabase& db) {

@@ -17,6 +17,10 @@ inline constexpr int MinServerVersion = 120000;
 // connection stays added either way: the caller removes it.
 bool connect(const QString& name, const Server::Settings& s, const QString& password, QString* why = nullptr);
 
+// Why a connection failed, in Chinese, with the server's own text (libpq's, in English) as
+// the detail on a second line.
+QString connectionFailure(const QString& serverText);
+
 // Opens the shop database the connection file names as the program's connection `name`: the
 // password from where Server keeps it, the session set up for the program (one text per engine,
 // decimals read exactly), the schema checked and an older one upgraded in one transaction.

@@ -5,6 +5,7 @@
 #include "data/dataset.h"
 #include "data/db.h"
 #include "data/pcsettings.h"
+#include "master/words.h"
 #include "print/labelwindow.h"
 #include "print/preview.h"
 #include "print/printerbox.h"
@@ -102,6 +103,15 @@ void SlipExtras::slipStarted() {
     if (!cash_) return;
     QLineEdit* kh = w_->box(w_->kind().partnerField);
     if (kh->text().isEmpty()) kh->setText(Till::WalkIn);
+    // This PC's cashier (开店向导), while the employee is still on the books.
+    QLineEdit* jsr = w_->box(QStringLiteral("jsr"));
+    try {
+        if (jsr && jsr->text().isEmpty() && !options_.cashier.isEmpty()
+            && Words::taken(QStringLiteral("yg"), QStringLiteral("xm"), options_.cashier))
+            jsr->setText(options_.cashier);
+    } catch (const Db::Error&) {
+        // Left empty: 结单 asks for the handler.
+    }
     kh->selectAll();
     cash_->setText(QStringLiteral("0"));
 }
