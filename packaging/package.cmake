@@ -59,6 +59,10 @@ endforeach()
 add_custom_target(package_files ALL DEPENDS ${KXR_PKG_FILES})
 
 install(TARGETS kxr RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# As dh_strip does: the compiler's notes are no use in the package (cpack strips the rest).
+install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+                                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kxr\"
+                              COMMAND_ERROR_IS_FATAL ANY)")
 install(FILES ${CMAKE_BINARY_DIR}/KXRData1.mdb DESTINATION ${KXR_SHARE_DIR})
 file(GLOB KXR_TEMPLATES CONFIGURE_DEPENDS resources/templates/*.xls)
 install(FILES ${KXR_TEMPLATES} DESTINATION ${KXR_SHARE_DIR}/数据导入模版)
@@ -76,8 +80,8 @@ set(CPACK_PACKAGE_NAME kxr)
 set(CPACK_PACKAGE_VENDOR "Kexing Software")
 set(CPACK_PACKAGE_CONTACT "Kexing Software <kxr@kexing.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "purchase, sales and stock for a small shop (Chinese)")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "purchase, sales and stock for a small shop (Chinese)
-柯星软件通用行业版 keeps the books of one small shop: goods, suppliers,
+# The synopsis comes from the summary; this is the extended description under it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "柯星软件通用行业版 keeps the books of one small shop: goods, suppliers,
 customers and employees; purchase, retail and wholesale slips; stock at
 moving-average cost; payments and receipts; reports with print preview,
 spreadsheet export and import; operators with permissions; backup and

@@ -4,13 +4,13 @@
 // never offered again.
 #include "admin/opening.h"
 #include "admin/openingwindow.h"
+#include "app/registry.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/pcsettings.h"
 #include "data/session.h"
 #include "slips/slipwindow.h"
 #include "support/testkit.h"
-#include "ui/mdi.h"
 #include "ui/windows.h"
 
 #include <QApplication>
@@ -34,15 +34,16 @@ QStringList sorted(QStringList l) {
     return l;
 }
 
-// Fills the guide as an owner would and goes to its last page.
+// Fills the guide as an owner would and goes on to its last page, or stops where it is refused.
 void fill(TFkdxd1& g, const QString& shop, const QString& header, const QString& cashier, int sex) {
     g.box("mczc")->setText(shop);
     g.box("mcdy")->setText(header);
-    g.next();
     g.box("xm")->setText(cashier);
     g.sexBox()->setCurrentIndex(sex);
-    g.next();
-    g.next();
+    for (int page = g.currentId(); page != TFkdxd1::GoodsPage; page = g.currentId()) {
+        g.next();
+        if (g.currentId() == page) return;
+    }
 }
 
 } // namespace
@@ -84,12 +85,10 @@ private slots:
         QCOMPARE(PcSettings::till().cashier, QStringLiteral("王芳"));
         QVERIFY(!Opening::needed());
 
-        QVERIFY(Windows::open("TFtjxsd1"));
-        auto* till = qobject_cast<SlipWindow*>(Mdi::find("TFtjxsd1"));
-        QVERIFY(till);
-        QCOMPARE(till->box("kh")->text(), QStringLiteral("散客"));
-        QCOMPARE(till->box("jsr")->text(), QStringLiteral("王芳"));
-        Mdi::closeWindow(till);
+        TFtjxsd1 till;
+        till.show();
+        QTRY_COMPARE(till.box("kh")->text(), QStringLiteral("散客"));
+        QCOMPARE(till.box("jsr")->text(), QStringLiteral("王芳"));
     }
 
     // Each page refuses what it cannot keep, with the shop dialog's and the employee editor's
@@ -189,7 +188,8 @@ private slots:
         QVERIFY(Windows::open("TFkdxd1"));
         QStringList shown;
         for (const QString& d : dialogs.shown()) shown << d.section('|', 0, 0);
-        QCOMPARE(shown, fixture.isEmpty() ? QStringList{"TFkdxd1", "TFdr1"} : QStringList{});
+        const QStringList expected = fixture.isEmpty() ? QStringList{"TFkdxd1", "TFdr1"} : QStringList{};
+        QCOMPARE(shown, expected);
     }
 };
 

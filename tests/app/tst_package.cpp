@@ -135,7 +135,7 @@ private slots:
     // lintian finds no error and no warning (the informational tags the README explains may stay).
     void lintianAcceptsThePackage() {
         const Ran r = runIn(QProcessEnvironment::systemEnvironment(), "lintian",
-                            {"--no-tag-display-limit", "--suppress-tags", "running-as-root", deb_});
+                            {"--tag-display-limit", "0", deb_});
         QStringList faults;
         for (const QString& line : (r.out + r.err).split('\n', Qt::SkipEmptyParts))
             if (line.startsWith("E: ") || line.startsWith("W: ")) faults << line;
@@ -168,7 +168,8 @@ private slots:
         const Ran man = runIn(env, "man", {"--warnings", "-l", path("usr/share/man/man1/kxr.1.gz")});
         QCOMPARE(man.exitCode, 0);
         QVERIFY2(man.err.isEmpty(), qPrintable(man.err));
-        for (const QString& expected : {"kxr - purchase, sales and stock", "-h, --help", "-v, --version", "KXRData1.mdb"})
+        for (const QString& expected : QStringList{"kxr - purchase, sales and stock", "-h, --help", "-v, --version", "KXRData1.mdb",
+                                        "kxr " + version()})
             QVERIFY2(man.out.contains(expected), qPrintable(expected));
         // The copyright names every part's licence, the pinyin words' Apache one among them.
         QFile copyright(path("usr/share/doc/kxr/copyright"));
