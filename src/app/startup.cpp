@@ -86,9 +86,9 @@ bool offerRestore(const Db::OpenReport& r) {
         return false;
     if (!Msg::ask(QStringLiteral("真的要恢复数据库吗？"))) return false;
     const QString kept = DbFile::keepCopy();
-    QString why;
+    QString why = QStringLiteral("无法另存损坏的数据库文件");
     if (kept.isEmpty() || !DbFile::restoreFrom(backup, &why)) {
-        Msg::info(QStringLiteral("数据库恢复失败！") + (kept.isEmpty() ? QString() : QStringLiteral("\n") + why));
+        Msg::info(QStringLiteral("数据库恢复失败！\n") + why);
         return false;
     }
     try {
@@ -111,7 +111,13 @@ TFmain1* createMain() {
         return nullptr;
     }
     while (!DM1::create(&why)) {
-        const Db::OpenReport report = Db::lastOpen();
+        Db::OpenReport report = Db::lastOpen();
+        // Opened, but without its shop row.
+        if (report.problem == Db::OpenReport::None) {
+            report.problem = Db::onServer() ? Db::OpenReport::Server : Db::OpenReport::Damaged;
+            report.path = Db::databasePath();
+            report.detail = why;
+        }
         // On the shop server the reason is the server's, mended in the connection settings.
         if (report.problem == Db::OpenReport::Server) {
             if (!Msg::ask(QStringLiteral("无法连接数据库服务器：%1\n是否修改数据库连接设置？").arg(why))) return nullptr;
