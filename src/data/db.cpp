@@ -140,6 +140,11 @@ bool inspect(const QString& path, bool full, QString* why, bool recover = false,
                 reason = QStringLiteral("不是本软件的数据库");
             } else if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next() || q.value(0).toInt() < 1) {
                 reason = QStringLiteral("数据库版本不符");
+            } else if (schemaVersion() < 1) {
+                // The program's own upgrades are broken: no file is to blame.
+                problem = OpenReport::UpgradeFailed;
+                QStringList steps;
+                Schema::upgrades(&steps, &reason);
             } else if (q.value(0).toInt() > schemaVersion()) {
                 problem = OpenReport::Newer;
                 if (report) report->fileVersion = q.value(0).toInt();
