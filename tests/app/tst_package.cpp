@@ -77,6 +77,9 @@ class TestPackage : public QObject {
     bool installed_ = false;
 
     QString path(const QString& rel) const { return QDir(root_).filePath(rel); }
+    // The package's own copy of a file, as the .deb holds it (an image may keep dpkg from
+    // installing documentation).
+    QString packaged(const QString& rel) const { return QDir(tmp_.filePath("files")).filePath(rel); }
     QString version() const { return run("dpkg-deb", {"-f", deb_, "Version"}).trimmed(); }
 
 private slots:
@@ -95,6 +98,8 @@ private slots:
             root_ = tmp_.filePath("root");
             run("dpkg", {"-x", deb_, root_}, &rc);
         }
+        QCOMPARE(rc, 0);
+        run("dpkg", {"-x", deb_, tmp_.filePath("files")}, &rc);
         QCOMPARE(rc, 0);
     }
     void cleanupTestCase() {
@@ -148,9 +153,9 @@ private slots:
     void oneVersionEverywhere() {
         const QString v = version();
         QVERIFY(!v.isEmpty());
-        QString changelog = run("gzip", {"-dc", path("usr/share/doc/kxr/changelog.gz")});
+        QString changelog = run("gzip", {"-dc", packaged("usr/share/doc/kxr/changelog.gz")});
         QVERIFY2(changelog.startsWith("kxr (" + v + ") "), qPrintable(changelog.left(80)));
-        QFile meta(path("usr/share/metainfo/example.kexing.kxr.metainfo.xml"));
+        QFile meta(packaged("usr/share/metainfo/example.kexing.kxr.metainfo.xml"));
         QVERIFY(meta.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(meta.readAll()).contains("<release version=\"" + v + "\""));
         const Ran ran = runIn(bareEnvironment(tmp_.filePath("home-version")), path("usr/bin/kxr"), {"--version"});
@@ -160,19 +165,19 @@ private slots:
 
     void metainfoAndManPage() {
         int rc = 0;
-        const QString out = run("appstreamcli", {"validate", "--no-net", path("usr/share/metainfo/example.kexing.kxr.metainfo.xml")}, &rc);
+        const QString out = run("appstreamcli", {"validate", "--no-net", packaged("usr/share/metainfo/example.kexing.kxr.metainfo.xml")}, &rc);
         QVERIFY2(rc == 0, qPrintable(out));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("MANWIDTH", "80");
         env.insert("LC_ALL", "C.UTF-8");
-        const Ran man = runIn(env, "man", {"--warnings", "-l", path("usr/share/man/man1/kxr.1.gz")});
+        const Ran man = runIn(env, "man", {"--warnings", "-l", packaged("usr/share/man/man1/kxr.1.gz")});
         QCOMPARE(man.exitCode, 0);
         QVERIFY2(man.err.isEmpty(), qPrintable(man.err));
         for (const QString& expected : QStringList{"kxr - purchase, sales and stock", "-h, --help", "-v, --version", "KXRData1.mdb",
                                         "kxr " + version()})
             QVERIFY2(man.out.contains(expected), qPrintable(expected));
         // The copyright names every part's licence, the pinyin words' Apache one among them.
-        QFile copyright(path("usr/share/doc/kxr/copyright"));
+        QFile copyright(packaged("usr/share/doc/kxr/copyright"));
         QVERIFY(copyright.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(copyright.readAll());
         for (const QString& part : {"Files: src/master/pinyin_phrases.inc", "License: Apache-2.0",
@@ -212,7 +217,7 @@ private slots:
     }
 
     void desktopEntryAndIcon() {
-        const QString entry = path("usr/share/applications/kxr.desktop");
+        const QString entry = packaged("usr/share/applications/kxr.desktop");
         int rc = 0;
         QCOMPARE(run("desktop-file-validate", {entry}, &rc), QString());
         QCOMPARE(rc, 0);
@@ -221,10 +226,10 @@ private slots:
         const QString text = QString::fromUtf8(f.readAll());
         QVERIFY(text.contains("\nCategories=Office;Finance;\n"));
         QVERIFY(text.contains("\nIcon=kxr\n"));
-        QVERIFY(!QIcon(path("usr/share/icons/hicolor/scalable/apps/kxr.svg")).pixmap(64).isNull());
+        QVERIFY(!QIcon(packaged("usr/share/icons/hicolor/scalable/apps/kxr.svg")).pixmap(64).isNull());
         // PNGs of every usual size beside the SVG, each of its folder's size.
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-            const QImage png(path(QString("usr/share/icons/hicolor/%1x%1/apps/kxr.png").arg(size)));
+            const QImage png(packaged(QString("usr/share/icons/hicolor/%1x%1/apps/kxr.png").arg(size)));
             QCOMPARE(png.size(), QSize(size, size));
         }
     }
