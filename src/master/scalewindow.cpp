@@ -138,6 +138,13 @@ TFtmcsz1::TFtmcsz1(QWidget* parent) : QDialog(parent), ds_(new Dataset(QStringLi
     connect(plu, &QPushButton::clicked, this, &TFtmcsz1::exportPlu);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(trial_, &QLineEdit::textChanged, this, &TFtmcsz1::tryLabel);
+    auto secondShown = [this] {
+        const bool on = what_[1]->currentIndex() > 0;
+        digits_[1]->setEnabled(on);
+        decimals_[1]->setEnabled(on);
+    };
+    connect(what_[1], &QComboBox::currentIndexChanged, this, secondShown);
+    secondShown();
     connect(ds_, &Dataset::currentChanged, this, &TFtmcsz1::showCurrent);
     Keys::install(this, close);
     Keys::onEnter(trial_, [this] { trial_->selectAll(); });

@@ -15,6 +15,7 @@
 #include "support/testkit.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -468,6 +469,27 @@ private slots:
         QCOMPARE(decode(f.readAll()).commands, (QStringList{"ESC @", "FS &", "ESC p 0 25 250"}));
         QCOMPARE(TestDb::count("czrz", "cz='开钱箱' and czy='系统管理员'"), 1);
         QCOMPARE(msgs.texts().size(), 1);
+    }
+
+    // KXR_SCREENSHOTS=<folder> writes till-devices.png (收银设置 with a network printer, the
+    // drawer and a pole display) there.
+    void screenshot() {
+        const QString folder = qEnvironmentVariable("KXR_SCREENSHOTS");
+        if (folder.isEmpty()) QSKIP("set KXR_SCREENSHOTS to write the README picture");
+        TestDb db;
+        settings([](PcSettings::Till& t) {
+            t.rollWidth = 80;
+            t.output = PcSettings::ReceiptOutput::Network;
+            t.printerHost = "192.168.1.100";
+            t.cashDrawer = true;
+            t.displayPort = "/dev/ttyUSB0";
+            t.displayBaud = 2400;
+        });
+        TFsysz1 d;
+        d.show();
+        QApplication::processEvents();
+        QDir().mkpath(folder);
+        QVERIFY(d.grab().save(folder + "/till-devices.png"));
     }
 };
 

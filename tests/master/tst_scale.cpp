@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -406,6 +407,22 @@ private slots:
         msgs.answer(true);
         w.remove();
         QCOMPARE(TestDb::count("tmcgs"), 0);
+    }
+
+    // KXR_SCREENSHOTS=<folder> writes scale-formats.png (条码秤设置 with the shop's formats and
+    // a label read) there.
+    void screenshot() {
+        const QString folder = qEnvironmentVariable("KXR_SCREENSHOTS");
+        if (folder.isEmpty()) QSKIP("set KXR_SCREENSHOTS to write the README picture");
+        TestDb db;
+        weighedShelf();
+        saveShopFormats();
+        TFtmcsz1 w;
+        w.show();
+        w.trialBox()->setText(withCheck("29000120085001250"));
+        QApplication::processEvents();
+        QDir().mkpath(folder);
+        QVERIFY(w.grab().save(folder + "/scale-formats.png"));
     }
 };
 
