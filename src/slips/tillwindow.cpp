@@ -348,7 +348,8 @@ TFsysz1::TFsysz1(QWidget* parent) : QDialog(parent) {
 QCheckBox* TFsysz1::check(const QString& name) const { return findChild<QCheckBox*>(name); }
 
 PcSettings::Till TFsysz1::options() const {
-    PcSettings::Till t;
+    // What this dialog does not show (the cashier the opening guide set) stays as it was.
+    PcSettings::Till t = PcSettings::till();
     t.receiptPrinter = chosenPrinter(printer_);
     t.rollWidth = width_->currentData().toInt();
     t.printAfterCheckOut = check(QStringLiteral("zddy"))->isChecked();

@@ -10,6 +10,7 @@
 #include "data/pcsettings.h"
 #include "data/session.h"
 #include "slips/slipwindow.h"
+#include "slips/tillwindow.h"
 #include "support/testkit.h"
 #include "ui/windows.h"
 
@@ -89,6 +90,11 @@ private slots:
         till.show();
         QTRY_COMPARE(till.box("kh")->text(), QStringLiteral("散客"));
         QCOMPARE(till.box("jsr")->text(), QStringLiteral("王芳"));
+        // 收银设置 saved afterwards keeps the cashier it does not show.
+        TFsysz1 settings;
+        settings.save();
+        QCOMPARE(msgs.last(), QStringLiteral("设置成功！"));
+        QCOMPARE(PcSettings::till().cashier, QStringLiteral("王芳"));
     }
 
     // Each page refuses what it cannot keep, with the shop dialog's and the employee editor's
