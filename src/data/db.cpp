@@ -34,6 +34,7 @@ const QString ConnName = QStringLiteral("ADOC1");
 int g_txDepth = 0;
 bool g_txFailed = false;
 Dialect::Engine g_engine = Dialect::Engine::Sqlite;
+bool g_readOnly = false;
 
 QString forEngine(const QString& sql) { return Dialect::statement(sql, g_engine); }
 std::vector<std::function<void()>> g_closeCallbacks;
@@ -156,6 +157,7 @@ bool upgradeOpenFile(QString* why) {
     const int newest = int(steps.size()) + 1;
     if (version == newest) return true;
     if (version < 1 || version > newest) return fail(QStringLiteral("数据库版本不符"));
+    if (g_readOnly) return fail(QStringLiteral("数据库版本较旧，请先用本软件打开它（升级后才能查看）"));
 
     if (!backupBeforeUpgrade(version, why)) return false;
 
@@ -219,20 +221,23 @@ bool open(QString* why) {
         return Pg::openShop(ConnName, why);
     }
     g_engine = Dialect::Engine::Sqlite;
-    if (!inspect(databasePath(), false, why, true)) return false;
+    if (!inspect(databasePath(), false, why, !g_readOnly)) return false;
     QSqlDatabase db = QSqlDatabase::contains(ConnName) ? QSqlDatabase::database(ConnName, false)
                                                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnName);
     db.setDatabaseName(databasePath());
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(g_readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
+                                    : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) {
         if (why) *why = db.lastError().text();
         return false;
     }
     registerExtensions(db);
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-    q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    if (!g_readOnly) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    }
     QString reason;
     if (!upgradeOpenFile(&reason)) {
         close();
@@ -241,6 +246,9 @@ bool open(QString* why) {
     }
     return true;
 }
+
+void setReadOnly(bool on) { g_readOnly = on; }
+bool readOnly() { return g_readOnly; }
 
 void close() {
     for (auto& cb : g_closeCallbacks) cb();
