@@ -24,8 +24,10 @@ namespace {
 
 QPointer<QProcess> g_child;
 QString g_address;
+QString g_program;
 
 QString program() {
+    if (!g_program.isEmpty()) return g_program;
 #ifdef Q_OS_WIN
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kxr-web.exe"));
 #else
@@ -34,6 +36,8 @@ QString program() {
 }
 
 } // namespace
+
+void setProgram(const QString& path) { g_program = path; }
 
 bool running() { return g_child && g_child->state() == QProcess::Running; }
 QString address() { return running() ? g_address : QString(); }

@@ -17,6 +17,8 @@ QString start(QString* why);
 void stop();
 bool running();
 QString address();   // of the running one
+// Tests: the kxr-web to start ("" for the one beside the program).
+void setProgram(const QString& path);
 } // namespace WebProcess
 
 class TFsjck1 : public QDialog {
