@@ -22,7 +22,8 @@ QString number(Decimal d) { return d.toString(); }
 
 QString Table::toHtml() const {
     QString h = QStringLiteral("<div class=\"scroll\"><table id=\"%1\"><thead><tr>").arg(escaped(id));
-    for (const QString& t : titles) h += QStringLiteral("<th>%1</th>").arg(escaped(t));
+    for (int i = 0; i < titles.size(); ++i)
+        h += QStringLiteral("<th%1>%2</th>").arg(numeric.contains(i) ? QStringLiteral(" class=\"n\"") : QString(), escaped(titles[i]));
     h += QStringLiteral("</tr></thead><tbody>");
     auto cells = [&](const QStringList& row, const char* tag) {
         QString r = QStringLiteral("<tr>");

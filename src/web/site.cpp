@@ -39,7 +39,7 @@ QByteArray cookie(const QString& token, bool secure, bool clear) {
 QString head(const QString& title, const QString& shop) {
     return QStringLiteral("<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
                           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-                          "<meta name=\"referrer\" content=\"no-referrer\">"
+                          "<meta name=\"referrer\" content=\"same-origin\">"
                           "<title>%1</title><link rel=\"stylesheet\" href=\"/static/kxr.css\"></head>")
         .arg(escaped(shop.isEmpty() ? title : title + QStringLiteral(" - ") + shop));
 }
@@ -80,7 +80,7 @@ QList<std::pair<QByteArray, QByteArray>> Site::safetyHeaders() {
              "form-action 'self'; frame-ancestors 'none'; base-uri 'none'"},
             {"X-Content-Type-Options", "nosniff"},
             {"X-Frame-Options", "DENY"},
-            {"Referrer-Policy", "no-referrer"},
+            {"Referrer-Policy", "same-origin"},
             {"Cache-Control", "no-store"}};
 }
 

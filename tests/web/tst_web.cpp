@@ -255,7 +255,7 @@ void TstWeb::browserAdministrator() {
     b.type("#name", Ledgers::Administrator);
     b.type("#password", "888");
     b.click("#dl");
-    QTRY_VERIFY_WITH_TIMEOUT(b.exists("#today"), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(b.exists("#today"), qPrintable(b.url() + b.text("body")), 20000);
     // The session cookie: not for scripts, not sent by other sites.
     bool found = false;
     for (const QJsonValue& v : b.cookies()) {
@@ -306,12 +306,12 @@ void TstWeb::browserAdministrator() {
     b.type("#q", "kl");
     b.click("#cha");
     QTRY_VERIFY_WITH_TIMEOUT(b.exists("#goods"), 20000);
-    const QList<QStringList> found = b.rows("#goods");
-    QCOMPARE(found.size(), 2);
+    const QList<QStringList> looked = b.rows("#goods");
+    QCOMPARE(looked.size(), 2);
     TFkcfx1 stock;
     stock.show();
     Dataset* listed = stock.grid()->dataset();
-    for (const QStringList& row : found) {
+    for (const QStringList& row : looked) {
         int at = -1;
         for (int i = 0; i < listed->recordCount(); ++i)
             if (listed->textAt(i, "txm") == row[0]) at = i;
@@ -321,8 +321,8 @@ void TstWeb::browserAdministrator() {
                                   listed->textAt(at, "xjpf"), listed->textAt(at, "xjls")};
         QCOMPARE(row, desktop);
     }
-    QCOMPARE(found[0][1], QStringLiteral("百事可乐"));   // pinyin order
-    QCOMPARE(found[1][3], QStringLiteral("18"));         // 48 − 6 − 24
+    QCOMPARE(looked[0][1], QStringLiteral("百事可乐"));   // pinyin order
+    QCOMPARE(looked[1][3], QStringLiteral("18"));         // 48 − 6 − 24
 
     // Receivables and payables per party, as the ageing table shows them.
     b.go(web_->base() + "/debts");
@@ -338,7 +338,7 @@ void TstWeb::browserAdministrator() {
 
     // A phone-sized picture of the page for the README.
     b.go(web_->base() + "/");
-    QTRY_VERIFY_WITH_TIMEOUT(b.exists("#today"), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(b.exists("#today"), qPrintable(b.url() + b.text("body")), 20000);
     if (const QString out = qEnvironmentVariable("KXR_WEB_SCREENSHOT"); !out.isEmpty()) {
         QFile f(out);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -358,7 +358,7 @@ void TstWeb::browserClerkSeesNoProfit() {
     b.type("#name", Clerk);
     b.type("#password", ClerkPassword);
     b.click("#dl");
-    QTRY_VERIFY_WITH_TIMEOUT(b.exists("#today"), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(b.exists("#today"), qPrintable(b.url() + b.text("body")), 20000);
     QVERIFY(b.text("#today").contains("今日销售"));
     QVERIFY(!b.text("main").contains("毛利"));
     QVERIFY(!b.exists("#takings"));              // no finance right
@@ -442,7 +442,7 @@ void TstWeb::lockout_data() {
     QTest::addColumn<QList<int>>("failuresAt");   // seconds from the start, one per wrong try
     QTest::addColumn<int>("at");
     QTest::addColumn<int>("wait");
-    QTest::newRow("three tries are free") << QList<int>{0, 1, 2} << 3 << 30;
+    QTest::newRow("three tries are free") << QList<int>{0, 1, 2} << 2 << 30;
     QTest::newRow("two tries wait nothing") << QList<int>{0, 1} << 2 << 0;
     QTest::newRow("the wait passes") << QList<int>{0, 1, 2} << 40 << 0;
     QTest::newRow("each failure doubles it") << QList<int>{0, 1, 2, 40} << 41 << 59;
