@@ -155,6 +155,7 @@ private slots:
     void lockout_data();
     void lockout();
     void viewDialogStartsAndStops();
+    void servesTlsWithACertificate();
 
 private:
     std::unique_ptr<TestDb> db_;
@@ -491,6 +492,34 @@ void TstWeb::viewDialogStartsAndStops() {
     QVERIFY(!WebProcess::running());
     QVERIFY(!c.Get("/"));
     QCOMPARE(d.status()->text(), QStringLiteral("手机查看未启动。"));
+}
+
+void TstWeb::servesTlsWithACertificate() {
+    // A self-signed certificate for 127.0.0.1, made as the README says.
+    QTemporaryDir dir;
+    const QString cert = dir.filePath("cert.pem"), key = dir.filePath("key.pem");
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=shop", "-addext",
+                              "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
+    QVERIFY2(openssl.waitForFinished(60000) && openssl.exitCode() == 0, qPrintable(openssl.readAllStandardError()));
+    WebView tls({"--certificate", cert, "--key", key});
+    QVERIFY2(tls.port() > 0 && tls.firstLine().contains("https://"), qPrintable(tls.firstLine() + tls.errors()));
+    httplib::SSLClient c("127.0.0.1", tls.port());
+    c.set_ca_cert_path(cert.toStdString().c_str());
+    c.enable_server_certificate_verification(true);
+    const auto page = c.Get("/login");
+    QVERIFY(page && page->status == 200 && body(page).contains("id=\"login\""));
+    const auto in = c.Post("/login", httplib::Params{{"name", Clerk.toStdString()}, {"password", ClerkPassword.toStdString()}});
+    QVERIFY(in && in->status == 303);
+    QVERIFY(in->get_header_value("Set-Cookie").find("; Secure") != std::string::npos);
+    // Plain HTTP gets no page from it.
+    httplib::Client plain("127.0.0.1", tls.port());
+    const auto r = plain.Get("/login");
+    QVERIFY(!r || r->status != 200);
+    // A key that does not open refuses to start, with the reason.
+    QFile::resize(key, 10);
+    WebView broken({"--certificate", cert, "--key", key});
+    QCOMPARE(broken.port(), 0);
 }
 
 QTEST_MAIN(TstWeb)
