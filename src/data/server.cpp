@@ -128,6 +128,23 @@ void forgetOthers(Vault kept, const Slot& slot) {
     if (kept != Vault::Keychain && g_keychain) keychainForget(slot);
 }
 
+// Keeps a login: its password where it can be kept, the settings and where the password went
+// (the key "<slot>/password") in the connection file.
+bool keep(const Slot& slot, const QString& password, const QList<std::pair<QString, QVariant>>& values, QString* why) {
+    Vault v = Vault::None;
+    if (!keepPassword(password, slot, &v, why)) return false;
+    QSettings ini(filePath(), QSettings::IniFormat);
+    for (const auto& [key, value] : values) ini.setValue(key, value);
+    ini.setValue(slot.word + QStringLiteral("/password"), wordOf(v));
+    ini.sync();
+    if (ini.status() != QSettings::NoError) {
+        if (why) *why = QStringLiteral("无法保存数据库连接设置：") + QDir::toNativeSeparators(filePath());
+        return false;
+    }
+    forgetOthers(v, slot);
+    return true;
+}
+
 std::optional<QString> passwordIn(Vault v, const Slot& slot) {
     if (v == Vault::Keychain) return keychainRead(slot);
     if (v == Vault::File) return readPasswordFile(slot);
@@ -179,21 +196,12 @@ bool write(const Settings& s, const QString& password, QString* why) {
         if (why) *why = r->text;
         return false;
     }
-    Vault v = Vault::None;
-    if (!keepPassword(password, shopSlot(), &v, why)) return false;
-    QSettings ini(filePath(), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("server/host"), s.host.trimmed());
-    ini.setValue(QStringLiteral("server/port"), s.port);
-    ini.setValue(QStringLiteral("server/database"), s.database.trimmed());
-    ini.setValue(QStringLiteral("server/user"), s.user.trimmed());
-    ini.setValue(QStringLiteral("server/password"), wordOf(v));
-    ini.sync();
-    if (ini.status() != QSettings::NoError) {
-        if (why) *why = QStringLiteral("无法保存数据库连接设置：") + QDir::toNativeSeparators(filePath());
-        return false;
-    }
-    forgetOthers(v, shopSlot());
-    return true;
+    return keep(shopSlot(), password,
+                {{QStringLiteral("server/host"), s.host.trimmed()},
+                 {QStringLiteral("server/port"), s.port},
+                 {QStringLiteral("server/database"), s.database.trimmed()},
+                 {QStringLiteral("server/user"), s.user.trimmed()}},
+                why);
 }
 
 std::optional<Login> webLogin() {
@@ -206,18 +214,7 @@ std::optional<Login> webLogin() {
 }
 
 bool setWebLogin(const Login& login, QString* why) {
-    Vault v = Vault::None;
-    if (!keepPassword(login.password, webSlot(), &v, why)) return false;
-    QSettings ini(filePath(), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("web/user"), login.user.trimmed());
-    ini.setValue(QStringLiteral("web/password"), wordOf(v));
-    ini.sync();
-    if (ini.status() != QSettings::NoError) {
-        if (why) *why = QStringLiteral("无法保存数据库连接设置：") + QDir::toNativeSeparators(filePath());
-        return false;
-    }
-    forgetOthers(v, webSlot());
-    return true;
+    return keep(webSlot(), login.password, {{QStringLiteral("web/user"), login.user.trimmed()}}, why);
 }
 
 bool remove(QString* why) {

@@ -20,7 +20,7 @@ struct Entry {
     bool (*allowed)(const OwnerView::Viewer&);
 };
 const QList<Entry>& entries();
-// The page at `path` for the viewer; nullopt-like empty title when it has none.
+// Whether the viewer may see the page at `path` (false when there is no such page).
 bool allowed(const QString& path, const OwnerView::Viewer& v);
 
 Page today(const OwnerView::Viewer& v, const QDate& day);
