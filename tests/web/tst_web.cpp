@@ -5,6 +5,7 @@
 // connection it reads through, the wait after wrong passwords, and the two dialogs that set it
 // up: 系统 → 手机查看 and the server's read-only login. Both engines.
 #include "admin/accounts.h"
+#include "admin/journal.h"
 #include "admin/serverwindows.h"
 #include "data/db.h"
 #include "data/postgres.h"
@@ -109,6 +110,7 @@ void sale(const Slips::Kind kind, const QString& dh, const QString& customer, co
 // sales with a debt, a purchase owed to a supplier, and a clerk who may sell and see sales
 // but neither stock prices nor cost.
 void fixture() {
+    Session::set(Ledgers::Administrator, true, true);
     const QString day = Clock::today().toString(QStringLiteral("yyyyMMdd"));
     auto goods = [](const char* code, const QString& name, const char* sl, const char* jg, const char* ls) {
         TestDb::exec("insert into sp (lb, txm, ppgg, dw, kcsl, kcjg, kcje, xjpf, xjls) values ('饮料', ?, ?, '瓶', ?, ?, ?, ?, ?)",
@@ -148,6 +150,7 @@ private slots:
     void cleanupTestCase();
     void noPageWithoutSession();
     void limitsAndHeaders();
+    void followsTheProgramsWrites();
     void browserAdministrator();
     void browserClerkSeesNoProfit();
     void browserWrongPasswordRefused();
@@ -249,6 +252,18 @@ void TstWeb::limitsAndHeaders() {
     QCOMPARE(c.Get("/", cookieOf(token))->status, 303);
 }
 
+void TstWeb::followsTheProgramsWrites() {
+    // The view reads beside the program: the program writes while it serves, and the next
+    // page shows what was committed.
+    const QString token = loginToken(web_->port(), Ledgers::Administrator, "888");
+    httplib::Client c("127.0.0.1", web_->port());
+    QVERIFY(body(c.Get("/low", cookieOf(token))).contains("百事可乐"));
+    TestDb::exec("update sp set kcsl=? where txm='BSKL'", {R("12")});
+    QVERIFY(!body(c.Get("/low", cookieOf(token))).contains("百事可乐"));
+    TestDb::exec("update sp set kcsl=? where txm='BSKL'", {R("0")});
+    QVERIFY(body(c.Get("/low", cookieOf(token))).contains("百事可乐"));
+}
+
 void TstWeb::browserAdministrator() {
     Browser& b = *browser_;
     b.go(web_->base() + "/");
@@ -335,7 +350,21 @@ void TstWeb::browserAdministrator() {
     b.go(web_->base() + "/overview");
     QTRY_VERIFY_WITH_TIMEOUT(b.script("return typeof Chart !== 'undefined' && !!Chart.getChart(document.getElementById('xs30'));").toBool(), 20000);
     QVERIFY(b.exists("#topml"));
-    QVERIFY(b.text("#summary").contains("本月毛利"));
+    // Its figures are the desktop overview's summary, pair by pair.
+    TFjygk1 overview;
+    overview.show();
+    const QJsonArray pairs = b.script("return Array.from(document.querySelectorAll('#summary div'))"
+                                      ".map(d => d.querySelector('dt').textContent + '：' + d.querySelector('dd').textContent);")
+                                 .toArray();
+    QCOMPARE(pairs.size(), 6);
+    for (const QJsonValue& p : pairs) QVERIFY2(overview.summary()->text().contains(p.toString()), qPrintable(p.toString()));
+
+    // The journal lists the week's lines, newest first: the clerk added and granted.
+    b.go(web_->base() + "/journal");
+    QTRY_VERIFY_WITH_TIMEOUT(b.exists("#journal"), 20000);
+    const QList<QStringList> lines = b.rows("#journal");
+    QCOMPARE(lines.size(), Journal::entries().size());
+    QCOMPARE(lines.first().mid(1, 3), QStringList({Ledgers::Administrator, "权限设置", Clerk}));
 
     // A phone-sized picture of the page for the README.
     b.go(web_->base() + "/");
