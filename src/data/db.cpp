@@ -34,6 +34,7 @@ const QString ConnName = QStringLiteral("ADOC1");
 int g_txDepth = 0;
 bool g_txFailed = false;
 Dialect::Engine g_engine = Dialect::Engine::Sqlite;
+bool g_readOnly = false;
 
 QString forEngine(const QString& sql) { return Dialect::statement(sql, g_engine); }
 std::vector<std::function<void()>> g_closeCallbacks;
@@ -182,6 +183,7 @@ bool upgradeOpenFile(QString* why) {
     const int newest = int(steps.size()) + 1;
     if (version == newest) return true;
     if (version < 1 || version > newest) return fail(QStringLiteral("数据库版本不符"));
+    if (g_readOnly) return fail(QStringLiteral("数据库版本较旧，请先用本软件打开它（升级后才能查看）"));
 
     if (!backupBeforeUpgrade(version, why)) return false;
 
@@ -257,7 +259,7 @@ bool open(QString* why) {
     g_engine = Dialect::Engine::Sqlite;
     g_report.path = databasePath();
     QString detail;
-    if (!inspect(databasePath(), false, &detail, true, &g_report)) {
+    if (!inspect(databasePath(), false, &detail, !g_readOnly, &g_report)) {
         g_report.detail = detail;
         if (why) *why = detail;
         return false;
@@ -265,7 +267,8 @@ bool open(QString* why) {
     QSqlDatabase db = QSqlDatabase::contains(ConnName) ? QSqlDatabase::database(ConnName, false)
                                                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnName);
     db.setDatabaseName(databasePath());
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(g_readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
+                                    : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) {
         g_report.problem = OpenReport::Damaged;
         g_report.detail = db.lastError().text();
@@ -273,10 +276,12 @@ bool open(QString* why) {
         return false;
     }
     registerExtensions(db);
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-    q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    if (!g_readOnly) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    }
     QString reason;
     if (!upgradeOpenFile(&reason)) {
         close();
@@ -288,6 +293,9 @@ bool open(QString* why) {
     }
     return true;
 }
+
+void setReadOnly(bool on) { g_readOnly = on; }
+bool readOnly() { return g_readOnly; }
 
 void close() {
     for (auto& cb : g_closeCallbacks) cb();

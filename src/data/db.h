@@ -62,6 +62,13 @@ struct OpenReport {
     QString detail;           // the engine's own text
 };
 const OpenReport& lastOpen();
+// A connection that cannot write, for the owner's web view: set before open(). The file is
+// opened read-only beside the running program (WAL: it reads what the program committed and
+// holds nothing the program waits for) and is neither recovered nor upgraded; on the server
+// the read-only login the server settings made (Server::webLogin) is used, its transactions
+// read-only. A database of another schema is refused, never changed.
+void setReadOnly(bool on);
+bool readOnly();
 // The copy made before an upgrade of a database of schema `version`: into the backup folder,
 // named by the day and the version (pg_dump's on the server). False with the reason to show.
 bool backupBeforeUpgrade(int version, QString* why = nullptr);

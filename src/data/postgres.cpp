@@ -4,6 +4,7 @@
 #include "data/pgschema.h"
 #include "data/schema.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -165,10 +166,19 @@ bool openShop(const QString& name, QString* why) {
         return false;
     };
     QString reason;
-    const std::optional<Server::Settings> s = Server::read(&reason);
+    std::optional<Server::Settings> s = Server::read(&reason);
     if (!s) return fail(reason.isEmpty() ? QStringLiteral("数据库连接设置不完整") : reason);
     if (QSqlDatabase::contains(name)) QSqlDatabase::removeDatabase(name);
-    if (!connect(name, *s, Server::password(), &reason)) return fail(reason);
+    const bool readOnly = Db::readOnly();
+    QString password = Server::password();
+    if (readOnly) {
+        // Never the shop's own login: the web view reads through one that cannot write.
+        const std::optional<Server::Login> web = Server::webLogin();
+        if (!web) return fail(QStringLiteral("还没有手机查看的只读登录，请在“数据库连接设置”中建立"));
+        s->user = web->user;
+        password = web->password;
+    }
+    if (!connect(name, *s, password, &reason)) return fail(reason);
     QSqlDatabase db = QSqlDatabase::database(name, false);
     // sum() of bigint is numeric: as text, read exactly (Dialect::value), never as a double.
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -179,7 +189,14 @@ bool openShop(const QString& name, QString* why) {
         // A row another PC holds too long is reported, not waited for without end.
         run(q, QStringLiteral("set lock_timeout = '30s'"));
         scalar(db, QStringLiteral("select set_config('application_name', ?, false)"), {sessionName(Db::ownerToken())});
+        if (readOnly) {
+            // Read-only as a second net to the role's rights; one snapshot per page.
+            run(q, QStringLiteral("set default_transaction_read_only = on"));
+            run(q, QStringLiteral("set default_transaction_isolation = 'repeatable read'"));
+        }
         Probe p = inspect(db);
+        if (p.state == State::Older && readOnly)
+            return fail(QStringLiteral("服务器上的数据库版本较旧，请先用本软件打开它（升级后才能查看）"));
         if (p.state == State::Older) {
             // As with the file: the data as it was is copied first, or nothing is upgraded.
             const int version = scalar(db, QStringLiteral("select user_version from %1").arg(VersionTable)).toInt();
@@ -228,6 +245,56 @@ bool createShop(const Server::Settings& s, const QString& password, const QStrin
         if (why) *why = e.text();
         return false;
     }
+    return true;
+}
+
+QString webLoginName(const QString& shopUser) { return shopUser.trimmed().toLower() + QStringLiteral("_web"); }
+
+bool createWebLogin(const Server::Settings& s, const QString& password, const QString& user, Server::Login* login,
+                    QString* why) {
+    auto fail = [&](const QString& w) {
+        if (why) *why = w;
+        return false;
+    };
+    // Names and the password are spliced into statements the server does not prepare: keep
+    // them to plain letters and digits.
+    static const QRegularExpression plainName(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
+    if (!plainName.match(user).hasMatch()) return fail(QStringLiteral("只读登录的名称只能用小写字母、数字和下划线"));
+    if (user.compare(s.user.trimmed(), Qt::CaseInsensitive) == 0)
+        return fail(QStringLiteral("只读登录不可与本店的登录同名"));
+    static const char letters[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    QString secret;
+    for (int i = 0; i < 24; ++i) secret += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)]);
+
+    Scoped c(QStringLiteral("weblogin"));
+    QString reason;
+    if (!connect(c.name(), s, password, &reason)) return fail(reason);
+    QSqlDatabase db = c.db();
+    const Probe p = inspect(db);
+    if (p.state != State::Current) return fail(p.state == State::Empty ? QStringLiteral("服务器上的数据库是空的") : p.text);
+    auto quoted = [](const QString& id) { return u'"' + QString(id).replace(u'"', QStringLiteral("\"\"")) + u'"'; };
+    if (!db.transaction()) return fail(errorText(db.lastError()));
+    try {
+        QSqlQuery q(db);
+        const QString role = quoted(user);
+        const QString schema = quoted(scalar(db, QStringLiteral("select current_schema()")).toString());
+        const QString owner = quoted(scalar(db, QStringLiteral("select tableowner from pg_tables where schemaname = current_schema() "
+                                                               "and tablename = ?"), {VersionTable}).toString());
+        const bool exists = scalar(db, QStringLiteral("select count(*) from pg_roles where rolname = ?"), {user}).toLongLong() > 0;
+        const QString attributes = QStringLiteral(" with login nosuperuser nocreatedb nocreaterole noreplication password '%1'").arg(secret);
+        run(q, (exists ? QStringLiteral("alter role ") : QStringLiteral("create role ")) + role + attributes);
+        run(q, QStringLiteral("alter role %1 set default_transaction_read_only = on").arg(role));
+        run(q, QStringLiteral("grant connect on database %1 to %2").arg(quoted(s.database), role));
+        run(q, QStringLiteral("grant usage on schema %1 to %2").arg(schema, role));
+        run(q, QStringLiteral("grant select on all tables in schema %1 to %2").arg(schema, role));
+        // Tables a later upgrade makes are readable too.
+        run(q, QStringLiteral("alter default privileges for role %1 in schema %2 grant select on tables to %3").arg(owner, schema, role));
+        if (!db.commit()) throw Db::Error(errorText(db.lastError()));
+    } catch (const Db::Error& e) {
+        db.rollback();
+        return fail(e.text());
+    }
+    if (login) *login = Server::Login{user, secret};
     return true;
 }
 

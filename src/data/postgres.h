@@ -27,6 +27,16 @@ QString connectionFailure(const QString& serverText);
 // False with a reason that says the server could not be used.
 bool openShop(const QString& name, QString* why = nullptr);
 
+// The read-only login of the owner's web view: a login role `user` (made, or its password and
+// rights set anew) that may connect to the shop database and read its tables, and nothing
+// else; its transactions are read-only. Run with a login that may create roles (the server's
+// administrator, or the shop's login given CREATEROLE) on settings `s`. The role's password
+// is made here and returned in `login`. False with the server's reason; then nothing changed.
+bool createWebLogin(const Server::Settings& s, const QString& password, const QString& user,
+                    Server::Login* login, QString* why = nullptr);
+// The name the web view's login takes by default: the shop's login and "_web".
+QString webLoginName(const QString& shopUser);
+
 // A name for this program's connection, which other PCs see while it is connected: working
 // lines carry it (see Db::ownerToken).
 QString sessionName(const QString& token);
