@@ -1,5 +1,5 @@
 #!/usr/bin/perl
-# Writes the four import templates (Excel 97-2003 workbooks): sheet "Sheet1" with the
+# Writes the five import templates (Excel 97-2003 workbooks): sheet "Sheet1" with the
 # headings the import matches by name and nothing else, so that a template imported as it
 # comes adds nothing.
 #   perl tools/gen_import_templates.pl [output folder]   (default resources/templates)
@@ -45,9 +45,18 @@ my %books = (
         ['备注', 't', 24],
         ['计重', 't', 6],
         ['PLU号', 'c', 8],
+        ['会员价', 'n', 10],
     ],
     '厂商资料.xls' => $company,
     '客户资料.xls' => $company,
+    '会员资料.xls' => [
+        ['卡号', 'c', 16],
+        ['手机号', 'c', 14],
+        ['姓名', 't', 10],
+        ['等级', 't', 10],
+        ['生日', 't', 12],
+        ['备注', 't', 24],
+    ],
     '员工资料.xls' => [
         ['姓名', 't', 10],
         ['性别', 't', 6],

@@ -24,7 +24,7 @@ const QStringList& whats() {
                                     What::Assembly,   What::Split,       What::Stocktake,      What::Prices,
                                     What::Import,     What::Restore,     What::Clearing,       What::OperatorAdd,
                                     What::OperatorDelete, What::Password, What::Grants, What::Drawer,
-                                    What::Opening};
+                                    What::Opening, What::MemberDelete, What::MemberPoints, What::MemberStored};
     return all;
 }
 
@@ -57,10 +57,10 @@ QString stockOf(qint64 goodsId) {
 }
 
 std::optional<Prices> Prices::of(qint64 goodsId) {
-    Db::Rows q = Db::query(QStringLiteral("select txm, ppgg, dw, jj, xjpf, xjls, kcjg, kcsl from sp where id=?"), {goodsId});
+    Db::Rows q = Db::query(QStringLiteral("select txm, ppgg, dw, jj, xjpf, xjls, hyj, kcjg, kcsl from sp where id=?"), {goodsId});
     if (!q.next()) return std::nullopt;
     Prices p{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), {}};
-    const QStringList captions = {"采购单价", "批发单价", "零售单价", "库存单价", "库存数量"};
+    const QStringList captions = {"采购单价", "批发单价", "零售单价", "会员价", "库存单价", "库存数量"};
     for (int i = 0; i < captions.size(); ++i) p.values.append({captions[i], Decimal::fromRaw(q.value(3 + i).toLongLong())});
     return p;
 }

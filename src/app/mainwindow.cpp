@@ -30,12 +30,13 @@ TFmain1* g_main = nullptr;
 const QList<QPair<QString, QStringList>>& permissionItems() {
     static const QList<QPair<QString, QStringList>> t = {
         {"系统设置", {"店铺信息", "操作员与权限", "清空数据库", "恢复数据库", "数据库连接设置", "复制数据到服务器", "手机查看", "操作日志"}},
-        {"基本资料", {"商品资料", "厂商资料", "客户资料", "员工资料", "条码秤设置"}},
+        {"基本资料", {"商品资料", "厂商资料", "客户资料", "员工资料", "会员资料", "会员等级", "会员对账单", "促销管理",
+                      "条码秤设置"}},
         {"采购开单", {"采购", "采购单据"}},
         {"采购查询", {"采购明细表", "采购统计表"}},
         {"零售开单", {"零售"}},
         {"批发开单", {"批发"}},
-        {"销售查询", {"销售明细表", "销售统计表", "员工提成表", "经营利润表", "经营概况"}},
+        {"销售查询", {"销售明细表", "销售统计表", "员工提成表", "经营利润表", "经营概况", "促销销售表"}},
         {"异动开单", {"库存异动", "异动单据"}},
         {"异动查询", {"异动明细表", "异动统计表"}},
         {"财务管理", {"采购应付明细表", "销售应收明细表", "采购付款明细表", "销售收款明细表", "其他收支明细表",
@@ -124,6 +125,11 @@ void TFmain1::buildMenus() {
     item(basic, "客户资料", "TFkh1");
     item(basic, "员工资料", "TFyg1");
     basic->addSeparator();
+    item(basic, "会员资料", "TFhy1");
+    item(basic, "会员等级", "TFhydj1");
+    item(basic, "会员对账单", "TFhydz1");
+    item(basic, "促销管理", "TFcxgl1");
+    basic->addSeparator();
     item(basic, "条码秤设置", "TFtmcsz1");
 
     QMenu* daily = mb->addMenu(QStringLiteral("日常业务"));
@@ -143,6 +149,7 @@ void TFmain1::buildMenus() {
     item(rec, "销售明细表", "TFxsfx1");
     item(rec, "销售统计表", "TFxshz1");
     item(rec, "员工提成表", "TFxstj3");
+    item(rec, "促销销售表", "TFcxtj1");
     rec->addSeparator();
     item(rec, "异动单据", "TFrkgl1");
     item(rec, "异动明细表", "TFrkfx1");

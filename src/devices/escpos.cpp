@@ -77,6 +77,7 @@ public:
                 for (const QString& n : names) line(n);
                 line(numbers);
             }
+            if (!row.item.rule.isEmpty()) wrapped(QStringLiteral("  ") + row.item.rule, cols_);
             break;
         }
         case R::Total: {

@@ -1,6 +1,7 @@
 #include "finance/payments.h"
 #include "admin/journal.h"
 #include "data/db.h"
+#include "members/loyalty.h"
 #include "data/session.h"
 #include "data/sql.h"
 
@@ -234,11 +235,12 @@ void unauditOnce(const Side& side, qint64 id) {
     QString number, state;
     Decimal amount;
     {
-        Db::Rows q = Db::query(QStringLiteral("select dh, je, shbj from %1 where id=?").arg(side.moneyTable), {id});
+        Db::Rows q = Db::query(QStringLiteral("select dh, je, shbj, ly from %1 where id=?").arg(side.moneyTable), {id});
         if (!q.next()) throw Db::Error(NoRow);
         number = q.text(0);
         amount = q.dec(1);
         state = q.text(2);
+        if (q.text(3) == Loyalty::TopUpMark) throw Db::Error(TopUpNoUnaudit);
     }
     if (state != Audited) throw Db::Error(AlreadyUnaudited);
 

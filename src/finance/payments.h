@@ -68,6 +68,8 @@ inline const QString NotOpen = QStringLiteral("数据表未打开，请先查询
 inline const QString AlreadyUnaudited = QStringLiteral("数据已经反审！");
 inline const QString AuditedNoModify = QStringLiteral("审核数据不可修改，请先反审核！");
 inline const QString AuditedNoDelete = QStringLiteral("审核数据不可删除，请先反审核！");
+// A member's top-up (ly 充值) is stored value the member holds: its money is not taken back here.
+inline const QString TopUpNoUnaudit = QStringLiteral("会员充值的收款不可反审！");
 inline const QString SlipGone = QStringLiteral("帐单已被删除或反审，请重新选择！");
 
 // The largest amount one payment may carry, so that slips and totals stay in range.
@@ -120,7 +122,8 @@ std::variant<Refusal, qint64> savePayment(const Side& side, const Payment& p, qi
 
 // Un-audits the row `id` in one transaction: its amount comes off its slip (when the slip is
 // still there), the row is stored "未审核" and the journal gets its line. Throws Db::Error —
-// with AlreadyUnaudited when it is not audited — and then nothing changes.
+// with AlreadyUnaudited when it is not audited, TopUpNoUnaudit for a member's top-up — and
+// then nothing changes.
 void unauditPayment(const Side& side, qint64 id);
 
 // Deletes the row `id` with its journal line, in one transaction. An audited row is refused

@@ -169,7 +169,7 @@ void MoneyList::unaudit() {
         unauditPayment(side_, id);
         ds_->refreshRow(id);
     } catch (const Db::Error& e) {
-        if (e.text() == AlreadyUnaudited) Msg::warn(e.text(), this);
+        if (e.text() == AlreadyUnaudited || e.text() == TopUpNoUnaudit) Msg::warn(e.text(), this);
         else Msg::error(e.text(), this);
         return;
     }

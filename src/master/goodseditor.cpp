@@ -19,12 +19,12 @@
 #include <QVBoxLayout>
 
 const QStringList& TFtjsp1::numberFields() {
-    static const QStringList f = {"jj", "xjpf", "xjls", "slt", "jet", "kcsl", "kcjg"};
+    static const QStringList f = {"jj", "xjpf", "xjls", "hyj", "slt", "jet", "kcsl", "kcjg"};
     return f;
 }
 
 const QStringList& TFtjsp1::numberCaptions() {
-    static const QStringList c = {"采购单价", "批发单价", "零售单价", "数量提成", "金额提成", "库存数量", "库存单价"};
+    static const QStringList c = {"采购单价", "批发单价", "零售单价", "会员价", "数量提成", "金额提成", "库存数量", "库存单价"};
     return c;
 }
 
@@ -47,7 +47,7 @@ TFtjsp1::TFtjsp1(QWidget* parent, Dataset* ds) : QDialog(parent), ds_(ds ? ds : 
         return b;
     };
 
-    // Created in tab order: category, name, code, unit, the seven numbers, description, remark.
+    // Created in tab order: category, name, code, unit, the eight numbers, description, remark.
     QLineEdit* lb = addText(QStringLiteral("lb"), QStringLiteral("商品类别"), 0, 0);
     lb->setReadOnly(true);
     lbButton_ = pickButton(0, QStringLiteral("选择商品类别"));
@@ -67,8 +67,9 @@ TFtjsp1::TFtjsp1(QWidget* parent, Dataset* ds) : QDialog(parent), ds_(ds ? ds : 
         e->setMaximum(numberFields()[i] == QLatin1String("kcsl") ? Limits::Quantity : Limits::Price);
         auto* l = new QLabel(numberLabels[i] + QStringLiteral("："), this);
         l->setBuddy(e);
-        const int row = i < 3 ? 4 + i : i - 3;
-        const int col = i < 3 ? 0 : 4;
+        // The four prices under the texts, the rest in the right-hand column.
+        const int row = i < 4 ? 4 + i : i - 4;
+        const int col = i < 4 ? 0 : 4;
         g->addWidget(l, row, col);
         g->addWidget(e, row, col + 1);
         fields_.insert(numberFields()[i], e);
@@ -77,15 +78,15 @@ TFtjsp1::TFtjsp1(QWidget* parent, Dataset* ds) : QDialog(parent), ds_(ds ? ds : 
     // Goods sold from a label scale: weighed, and known to the scale by their PLU.
     jz_ = new QCheckBox(QStringLiteral("计重（按重量销售）"), this);
     jz_->setObjectName(QStringLiteral("jz"));
-    g->addWidget(jz_, 7, 1);
+    g->addWidget(jz_, 8, 1);
     auto* plu = new NumberEdit(this, false, NumberEdit::Digits);
     plu->setObjectName(QStringLiteral("plu"));
     plu->setMaxDigits(6);
     plu->setToolTip(QStringLiteral("条码秤上的商品号（1至999999），不用条码秤时留空"));
     auto* pluLabel = new QLabel(QStringLiteral("PLU号："), this);
     pluLabel->setBuddy(plu);
-    g->addWidget(pluLabel, 7, 4);
-    g->addWidget(plu, 7, 5);
+    g->addWidget(pluLabel, 8, 4);
+    g->addWidget(plu, 8, 5);
     fields_.insert(QStringLiteral("plu"), plu);
     QLineEdit* bz = addText(QStringLiteral("bz"), QStringLiteral("备注说明"), 5, 4);
     for (QLineEdit* e : fields_) e->setMinimumWidth(170);

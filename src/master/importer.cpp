@@ -2,6 +2,7 @@
 #include "master/words.h"
 
 #include "admin/journal.h"
+#include "data/clock.h"
 #include "data/db.h"
 #include "data/decimal.h"
 #include "master/catalogue.h"
@@ -41,13 +42,22 @@ QVector<Target> makeTargets() {
                col("零售单价", "xjls", K::Number), col("库存数量", "kcsl", K::Number),
                col("库存单价", "kcjg", K::Number), col("库存金额", "kcje", K::StockValue),
                col("数量提成", "slt", K::Number), col("金额提成", "jet", K::Number), col("商品描述", "ms"),
-               col("备注", "bz"), optionalCol("计重", "jz", K::Flag), optionalCol("PLU号", "plu", K::Plu)}});
+               col("备注", "bz"), optionalCol("计重", "jz", K::Flag), optionalCol("PLU号", "plu", K::Plu),
+               optionalCol("会员价", "hyj", K::Number)}});
     t.append({"ghs", "导入厂商资料", "厂商资料.xls", "AQghs1", {"mc"}, companyColumns()});
     t.append({"kh", "导入客户资料", "客户资料.xls", "AQkh1", {"mc"}, companyColumns()});
     t.append({"yg", "导入员工资料", "员工资料.xls", "AQyg1", {"xm"},
               {col("姓名", "xm", K::Name), col("性别", "xb", K::Required), col("职务", "zw"), col("部门", "bm"),
                col("联系电话", "dh"), col("住址", "dz"), col("基本工资", "jbgz", K::Number),
                col("身份证编号", "sfz", K::IdNumber), col("备注", "bz")}});
+    // Members: the search's pinyin initials and the day the card was made follow.
+    t.append({"hy", "导入会员资料", "会员资料.xls", "AQhy1", {"hykh"},
+              {col("卡号", "hykh", K::Required), col("手机号", "sj", K::Mobile), col("姓名", "xm", K::Required),
+               col("等级", "dj", K::Level), col("生日", "sr", K::Date), col("备注", "bz")},
+              {"pym", "rq"},
+              [](const QVariantList& v) {
+                  return QVariantList{pinyinInitials(v.value(2).toString(), 255), Clock::today().toString(Qt::ISODate)};
+              }});
     return t;
 }
 
@@ -75,6 +85,21 @@ std::optional<Decimal> numberOf(const Cell& cell, int row, const Column& c) {
     if (!d) refuse(row, c, QStringLiteral("“%1”不是可用的数字").arg(shown));
     if (d->isNegative()) refuse(row, c, QStringLiteral("不可为负数"));
     return d->round2();
+}
+
+// A date cell or a typed date as "yyyy-mm-dd"; nullopt when it is none.
+std::optional<QString> dateOf(const Cell& cell) {
+    if (cell.kind == Cell::Number) {
+        // Days since 1899-12-30, as spreadsheets count them.
+        if (cell.number < 1 || cell.number > 2958465) return std::nullopt;
+        return QDate(1899, 12, 30).addDays(qint64(cell.number)).toString(Qt::ISODate);
+    }
+    const QString t = cell.text.trimmed();
+    for (const char* f : {"yyyy-M-d", "yyyy/M/d", "yyyy.M.d", "yyyyMMdd"}) {
+        const QDate d = QDate::fromString(t, QString::fromLatin1(f));
+        if (d.isValid()) return d.toString(Qt::ISODate);
+    }
+    return std::nullopt;
 }
 
 // Never a null string: the text columns take no nulls.
@@ -145,6 +170,7 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
     for (const QString& f : t.keyFields)
         for (int i = 0; i < t.columns.size(); ++i)
             if (t.columns[i].field == f) keys.append(i);
+    auto cellOf = [&](const Row& r, int i) -> const Cell& { return r.at(source[i]); };
     auto fieldIndex = [&](const char* f) {
         for (int i = 0; i < t.columns.size(); ++i)
             if (t.columns[i].field == QLatin1String(f)) return i;
@@ -159,6 +185,10 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
             fields.append(c.field);
             marks.append(QStringLiteral("?"));
         }
+        for (const QString& f : t.derivedFields) {
+            fields.append(f);
+            marks.append(QStringLiteral("?"));
+        }
         Db::Transaction tx;
         // Rows are added one writer at a time (audits add goods too), so the key check stands.
         Db::serialise(t.table);
@@ -169,8 +199,9 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
         QStringList same;
         for (const QString& f : t.keyFields) same << f + QStringLiteral("=? collate nocase");
         Db::Prepared present(QStringLiteral("select 1 from %1 where %2 limit 1").arg(t.table, same.join(QStringLiteral(" and "))));
-        std::optional<Db::Prepared> pluPresent;
-        QSet<qint64> plus;   // of this sheet's rows
+        std::optional<Db::Prepared> pluPresent, mobilePresent;
+        QSet<qint64> plus;         // of this sheet's rows
+        QSet<QString> mobiles;     // of this sheet's rows
 
         QVariantList values(t.columns.size());
         QVector<std::optional<Decimal>> numbers(t.columns.size());
@@ -230,6 +261,25 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
                         values[i] = plu;
                         break;
                     }
+                    case Column::Mobile:
+                        if (!allDigits(text)) refuse(line.number, c, QStringLiteral("只能是数字"));
+                        break;
+                    case Column::Date:
+                        if (cellOf(line, i).kind != Cell::Empty) {
+                            const std::optional<QString> d = dateOf(cellOf(line, i));
+                            if (!d) refuse(line.number, c, QStringLiteral("“%1”不是日期").arg(text));
+                            values[i] = *d;
+                        }
+                        break;
+                    case Column::Level: {
+                        const QVariant level =
+                            text.isEmpty() ? Db::scalar(QStringLiteral("select mc from hydj order by id limit 1"))
+                                           : Db::scalar(QStringLiteral("select mc from hydj where mc=? collate nocase"), {text});
+                        if (level.isNull())
+                            refuse(line.number, c, text.isEmpty() ? QStringLiteral("没有会员等级") : QStringLiteral("没有等级“%1”").arg(text));
+                        values[i] = level.toString();
+                        break;
+                    }
                     case Column::StockValue:
                         // As the goods editor stores it: quantity × unit price, two decimals.
                         if (!numbers[i])
@@ -262,7 +312,17 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
                     refuse(line.number, t.columns[i], QStringLiteral("PLU号%1已有商品使用").arg(plu));
                 plus.insert(plu);
             }
-            insert.run(values);
+            // A mobile number names one member.
+            for (int i = 0; i < t.columns.size(); ++i) {
+                const QString mobile = t.columns[i].kind == Column::Mobile ? values[i].toString() : QString();
+                if (mobile.isEmpty()) continue;
+                if (!mobilePresent) mobilePresent.emplace(QStringLiteral("select 1 from hy where sj=? limit 1"));
+                if (mobiles.contains(mobile) || mobilePresent->found({mobile}))
+                    refuse(line.number, t.columns[i], QStringLiteral("手机号%1已有会员使用").arg(mobile));
+                mobiles.insert(mobile);
+            }
+            if (t.derive) insert.run(values + t.derive(values));
+            else insert.run(values);
             ++r.added;
         }
         if (progress && !progress(total, total)) throw Cancelled{};

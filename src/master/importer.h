@@ -26,6 +26,9 @@ struct Column {
         IdNumber,   // digits only
         Flag,       // 是/否, 1/0, √ or empty (no); INTEGER 1 or 0
         Plu,        // a PLU number 1–999999 that no other goods has, or empty (none: 0)
+        Mobile,     // digits only; one member's at most, or empty
+        Date,       // a date (a date cell, or text such as 1990-05-01 or 1990/5/1) as "yyyy-mm-dd", or empty
+        Level,      // a member level that exists; empty takes the first level
     };
     QString heading;   // the sheet's column title
     QString field;     // the table column
@@ -43,9 +46,12 @@ struct Target {
     // the name of a supplier, customer or employee, the code, name and unit of goods.
     QStringList keyFields;
     QVector<Column> columns;
+    // Columns no sheet has, filled from the row's values (in column order) when it is added.
+    QStringList derivedFields = {};
+    std::function<QVariantList(const QVariantList& values)> derive = {};
 };
 
-// The four targets; nullptr for any other word.
+// The targets (goods, suppliers, customers, employees, members); nullptr for any other word.
 const Target* target(const QString& table);
 const QVector<Target>& targets();
 

@@ -16,13 +16,13 @@ QString money(Decimal d) { return d.format00(); }
 
 class Builder {
 public:
-    Builder(const Receipt& r, const RollPaper& paper) : r_(r), p_(paper) {
+    Builder(const QList<ReceiptRow>& rows, const QString& title, const RollPaper& paper) : rows_(rows), title_(title), p_(paper) {
         left_ = (paper.widthMm - paper.printableMm) / 2;
         y_ = Top;
     }
 
     Document build() {
-        const QList<ReceiptRow> rows = receiptRows(r_);
+        const QList<ReceiptRow>& rows = rows_;
         for (qsizetype i = 0; i < rows.size(); ++i) {
             const ReceiptRow& row = rows[i];
             switch (row.kind) {
@@ -40,7 +40,16 @@ public:
                 break;
             case ReceiptRow::Rule: rule(); break;
             case ReceiptRow::Heading: heading(); break;
-            case ReceiptRow::Item: item(row.item); break;
+            case ReceiptRow::Item:
+                item(row.item);
+                // The rule that priced the line, under it.
+                if (!row.item.rule.isEmpty()) {
+                    for (const QString& l : wrapCells(QStringLiteral("  ") + row.item.rule, p_.cells)) {
+                        put(cells(0, p_.cells), l, Qt::AlignLeft, QStringLiteral("rule"));
+                        y_ += LineMm;
+                    }
+                }
+                break;
             case ReceiptRow::Total:
                 pair(row.text, row.value, row.tag, row.emphasis != ReceiptRow::Normal,
                      row.emphasis == ReceiptRow::Large ? ChangePt : TextPt);
@@ -49,7 +58,7 @@ public:
         }
         const double height = y_ + Feed;
         doc_.name = QStringLiteral("小票");
-        doc_.title = QStringLiteral("小票") + r_.number;
+        doc_.title = title_;
         doc_.pageLayout = QPageLayout(QPageSize(QSizeF(p_.widthMm, height), QPageSize::Millimeter,
                                                 QStringLiteral("%1 mm 小票").arg(p_.widthMm), QPageSize::ExactMatch),
                                       QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
@@ -115,7 +124,8 @@ private:
         y_ = c.wide ? top + names.size() * LineMm : y_ + LineMm;
     }
 
-    const Receipt& r_;
+    const QList<ReceiptRow>& rows_;
+    QString title_;
     RollPaper p_;
     Document doc_;
     Page page_;
@@ -148,6 +158,14 @@ QList<ReceiptRow> receiptRows(const Receipt& r) {
     total("实收额：", money(r.received), "sse");
     if (r.cash) total("收现：", money(*r.cash), "sx");
     if (r.change) total("找零：", money(*r.change), "zl", R::Large);
+    if (r.member) {
+        rows << R{R::Rule};
+        total("会员：", r.member->card + u' ' + r.member->name, "hy");
+        total("本单积分：", r.member->earned.toString(), "jf");
+        if (!r.member->used.isZero()) total("使用积分：", r.member->used.toString(), "jfsy");
+        total("积分余额：", r.member->points.toString(), "jfye");
+        if (!r.member->stored.isZero()) total("储值余额：", money(r.member->stored), "czye");
+    }
     if (!r.footer.isEmpty()) {
         rows << R{R::Rule};
         for (const QString& f : r.footer) rows << R{R::Centred, QStringLiteral("footer"), f};
@@ -165,6 +183,12 @@ RollPaper rollPaper(int widthMm) {
     return {58, 48, 32};
 }
 
-Document receiptDocument(const Receipt& receipt, int widthMm) { return Builder(receipt, rollPaper(widthMm)).build(); }
+Document receiptDocument(const Receipt& receipt, int widthMm) {
+    return rollDocument(receiptRows(receipt), QStringLiteral("小票") + receipt.number, widthMm);
+}
+
+Document rollDocument(const QList<ReceiptRow>& rows, const QString& title, int widthMm) {
+    return Builder(rows, title, rollPaper(widthMm)).build();
+}
 
 } // namespace Print

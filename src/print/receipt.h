@@ -42,12 +42,15 @@ struct ReceiptRow {
     ReceiptLine item = {};   // Item
 };
 // Tags: "shop", "header", "reprint", "number", "time", "operator", "customer", "heading",
-// "item", the totals "hjsl", "hjje", "yhe", "yse", "sse", "sx" (cash), "zl" (change), and "footer".
+// "item", the totals "hjsl", "hjje", "yhe", "yse", "sse", "sx" (cash), "zl" (change), the
+// member's "hy", "jf" (points earned), "jfsy" (used), "jfye" and "czye" (balances), and "footer".
 QList<ReceiptRow> receiptRows(const Receipt& receipt);
 
 // Items carry tags for readers of the pages: those of the rows, an item's texts "name",
-// "quantity", "price", "amount", and a total's caption "caption".
+// "quantity", "price", "amount" and "rule" (what priced it), and a total's caption "caption".
 Document receiptDocument(const Receipt& receipt, int widthMm);
+// Any rows laid out as a receipt is (a top-up's voucher), titled `title`.
+Document rollDocument(const QList<ReceiptRow>& rows, const QString& title, int widthMm);
 
 // The goods lines' columns in half-width cells: a wide roll puts the figures beside the name,
 // a narrow one under it. Quantity, price and amount end where the next begins.

@@ -13,6 +13,14 @@ namespace Print {
 struct ReceiptLine {
     QString name;
     Decimal quantity, price, amount;
+    QString rule = {};       // what priced the line ("" the retail price)
+};
+
+// A member's part of a receipt.
+struct ReceiptMember {
+    QString card, name;
+    Decimal earned, used;    // points on this slip
+    Decimal points, stored;  // balances after it
 };
 
 struct Receipt {
@@ -26,6 +34,7 @@ struct Receipt {
     Decimal quantity, total, discount, due, received;
     std::optional<Decimal> cash;     // "收现": the cash handed over, when typed
     std::optional<Decimal> change;   // "找零"
+    std::optional<ReceiptMember> member;
     QStringList footer;      // the shop's footer lines
     bool reprint = false;    // printed again later: marked "（补打）"
 };

@@ -3,6 +3,8 @@
 #include "data/clock.h"
 #include "data/db.h"
 #include "data/sql.h"
+#include "members/loyalty.h"
+#include "members/promotions.h"
 
 #include <QVariant>
 #include <algorithm>
@@ -24,7 +26,7 @@ QList<Line> slipLines(const KindDesc& kind, const QString& number, const QString
     const bool sales = kind.sales();
     Db::Rows q = Db::query(QStringLiteral("select txm, ppgg, dw, sl, jg, je%1 from %2 where dh=? and bj<>'ds' "
                                           "and %3 order by id")
-                          .arg(sales ? QStringLiteral(", cbjg, cbje, maoli") : QString(), kind.lineTable,
+                          .arg(sales ? QStringLiteral(", cbjg, cbje, maoli, jgly, cxid, gd") : QString(), kind.lineTable,
                                isNew && !owner.isEmpty() ? QStringLiteral("hh=?") : QStringLiteral("(bj='yz' or hh=?)")),
                       {number, stored(owner)});
     QList<Line> lines;
@@ -40,6 +42,9 @@ QList<Line> slipLines(const KindDesc& kind, const QString& number, const QString
             l.unitCost = decOf(q.value(6));
             l.cost = decOf(q.value(7));
             l.profit = decOf(q.value(8));
+            l.rule = q.text(9);
+            l.promotion = q.integer(10);
+            l.fixed = q.integer(11) != 0;
         }
         lines << l;
     }
@@ -56,10 +61,10 @@ void writeLedgerRow(const KindDesc& kind, const Header& h, const Line& l) {
         break;
     case Kind::Retail:
     case Kind::Wholesale:
-        Db::exec(QStringLiteral("insert into xsfx (txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli, kh, jsr, dh, rq) "
-                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        Db::exec(QStringLiteral("insert into xsfx (txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli, kh, jsr, dh, rq, jgly, cxid) "
+                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                  {l.code, l.name, l.unit, raw(l.quantity), raw(l.price), raw(l.amount), raw(l.unitCost), raw(l.cost),
-                  raw(l.profit), h.partner, h.handler, h.number, h.date});
+                  raw(l.profit), h.partner, h.handler, h.number, h.date, stored(l.rule), l.promotion});
         break;
     case Kind::Movement:
         Db::exec(QStringLiteral("insert into rkfx (txm, ppgg, dw, jg, sl, je, rq, dh, lx, jsr) "
@@ -135,6 +140,14 @@ void audit(const KindDesc& kind, const Header& h, const QList<Line>& lines) {
         Db::exec(QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz, ly, zhidan) values ('已审核', ?, ?, ?, ?, ?, ?, ?, ?)")
                      .arg(kind.moneyLedger, kind.sales() ? QStringLiteral("kh") : QStringLiteral("ghs")),
                  {h.date, h.number, h.partner, raw(h.paid), h.handler, kind.moneyBusiness, CheckOutMark, h.maker});
+    }
+    // The member earns points on what was paid.
+    if (kind.sales() && h.member != 0) {
+        try {
+            Loyalty::postSlip({h.number, h.date, h.member, h.memberCard, h.paid, {}, {}});
+        } catch (const Loyalty::Refused& e) {
+            throw Refused(e.text());
+        }
     }
 }
 
@@ -344,11 +357,12 @@ void restoreDeletedLines(const KindDesc& kind, const QString& number, const QStr
 
 qint64 addWorkingLine(const KindDesc& kind, const QString& number, const Line& l, const QString& owner) {
     if (kind.sales())
-        return Db::insert(QStringLiteral("insert into %1 (dh, bj, hh, txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli) "
-                                         "values (?, 'dz', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        return Db::insert(QStringLiteral("insert into %1 (dh, bj, hh, txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli, jgly, cxid, gd) "
+                                         "values (?, 'dz', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                               .arg(kind.lineTable),
                           {stored(number), stored(owner), stored(l.code), stored(l.name), stored(l.unit), raw(l.quantity),
-                           raw(l.price), raw(l.amount), raw(l.unitCost), raw(l.cost), raw(l.profit)});
+                           raw(l.price), raw(l.amount), raw(l.unitCost), raw(l.cost), raw(l.profit), stored(l.rule),
+                           l.promotion, l.fixed ? 1 : 0});
     return Db::insert(QStringLiteral("insert into %1 (dh, bj, hh, txm, ppgg, dw, sl, jg, je) values (?, 'dz', ?, ?, ?, ?, ?, ?, ?)")
                           .arg(kind.lineTable),
                       {stored(number), stored(owner), stored(l.code), stored(l.name), stored(l.unit), raw(l.quantity),
@@ -383,9 +397,14 @@ std::variant<LineRefusal, Line> editedLine(const KindDesc& kind, qint64 lineId, 
 }
 
 void editWorkingLine(const KindDesc& kind, qint64 lineId, const Line& l) {
+    // A price typed over the one the slip's pricing gave is kept from then on (the updates
+    // below read the stored price before it changes).
     if (kind.sales())
-        Db::exec(QStringLiteral("update %1 set sl=?, jg=?, je=?, cbje=?, maoli=? where id=?").arg(kind.lineTable),
-                 {raw(l.quantity), raw(l.price), raw(l.amount), raw(l.cost), raw(l.profit), lineId});
+        Db::exec(QStringLiteral("update %1 set gd=case when jg<>? then 1 else gd end, jgly=case when jg<>? then '' else jgly end, "
+                                "cxid=case when jg<>? then 0 else cxid end, sl=?, jg=?, je=?, cbje=?, maoli=? where id=?")
+                     .arg(kind.lineTable),
+                 {raw(l.price), raw(l.price), raw(l.price), raw(l.quantity), raw(l.price), raw(l.amount), raw(l.cost),
+                  raw(l.profit), lineId});
     else
         Db::exec(QStringLiteral("update %1 set sl=?, jg=?, je=? where id=?").arg(kind.lineTable),
                  {raw(l.quantity), raw(l.price), raw(l.amount), lineId});
@@ -432,6 +451,13 @@ void unauditOnce(const KindDesc& kind, const QString& number) {
         throw Refused(paymentsFirst(kind));
     Journal::record(Journal::What::SlipUnaudit, number, journalText(kind, number), QStringLiteral("审核：未审核"));
     for (const Line& l : inLockOrder(slipLines(kind, number))) postStock(kind, l, true);
+    if (kind.sales()) {
+        try {
+            Loyalty::reverseSlip(number);
+        } catch (const Loyalty::Refused& e) {
+            throw Refused(e.text());
+        }
+    }
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.ledgerTable), {number});
     if (kind.money())
         Db::exec(QStringLiteral("delete from %1 where dh=? and ly=?").arg(kind.moneyLedger), {number, CheckOutMark});
@@ -501,7 +527,8 @@ namespace {
 
 qint64 saveOnce(const KindDesc& kind, const Header& slip, bool checkOut, qint64 headerId, QString* saved) {
     Header h = slip;
-    for (QString* s : {&h.number, &h.date, &h.partner, &h.handler, &h.remark, &h.maker, &h.owner}) *s = stored(*s);
+    for (QString* s : {&h.number, &h.date, &h.partner, &h.handler, &h.remark, &h.maker, &h.owner, &h.memberCard})
+        *s = stored(*s);
     Db::Transaction tx;
     // The totals are those of the lines as stored now, read inside this transaction.
     const QList<Line> lines = slipLines(kind, h.number, h.owner, headerId == 0);
@@ -513,12 +540,26 @@ qint64 saveOnce(const KindDesc& kind, const Header& slip, bool checkOut, qint64 
                                                checkOut && kind.kind == Kind::Retail);
         if (!broken.isEmpty()) throw Refused(broken);
     }
+    if (kind.sales() && h.member != 0) {
+        // Checked again at the audit, under the member's lock.
+        if (!Db::exists(QStringLiteral("select 1 from hy where id=?"), {h.member}))
+            throw Refused(Members::Gone.arg(h.memberCard));
+    }
+    if (checkOut && kind.sales()) {
+        QList<qint64> promotions;
+        for (const Line& l : lines) promotions << l.promotion;
+        if (const auto ended = Promotions::notInForce(promotions, h.member != 0, Clock::now())) throw Refused(*ended);
+    }
     const QString state = checkOut ? QStringLiteral("已审核") : QStringLiteral("未审核");
     QStringList columns{"shbj", "zhidan", "rq", kind.partnerField, "hjsl", "hjje"};
     QVariantList values{state, h.maker, h.date, h.partner, raw(t.quantity), raw(t.total)};
     if (kind.money()) {
         columns << "yhe" << kind.dueField << kind.paidField << "qk";
         values << raw(h.discount) << raw(due) << raw(h.paid) << raw(due - h.paid);
+    }
+    if (kind.sales()) {
+        columns << "hyid" << "hykh";
+        values << h.member << (h.member != 0 ? h.memberCard : QString(""));
     }
     columns << "jsr" << "bz";
     values << h.handler << h.remark;

@@ -41,11 +41,14 @@ struct SalesCost {
 };
 SalesCost salesCost(Decimal unitCost, Decimal quantity, Decimal amount);
 
-// A slip line (a sales line also carries its cost).
+// A slip line (a sales line also carries its cost, and the rule that priced it).
 struct Line {
     QString code, name, unit;
     Decimal quantity, price, amount;
     Decimal unitCost, cost, profit;   // cbjg, cbje, maoli
+    QString rule;                     // jgly: "" the retail price, else what priced it
+    qint64 promotion = 0;             // cxid
+    bool fixed = false;               // gd: a typed or label price that pricing again keeps
 };
 
 // A number as its box read it: the value, or the box's own refusal ("数量必须是数字！").
@@ -139,8 +142,8 @@ LineGone deleteWorkingLine(const KindDesc& kind, qint64 lineId, bool slipTakenUp
 // follows, a sales line keeps its own unit cost. Throws Db::Error (also when the line is gone).
 std::variant<LineRefusal, Line> editedLine(const KindDesc& kind, qint64 lineId, const Typed& quantity,
                                            const Typed& price);
-// Stores an edited line's quantity, price and amount (and a sales line's cost and profit).
-// Throws Db::Error.
+// Stores an edited line's quantity, price and amount (and a sales line's cost and profit; a
+// new price on a sales line is kept when the slip is priced again). Throws Db::Error.
 void editWorkingLine(const KindDesc& kind, qint64 lineId, const Line& line);
 
 // The lines of a slip on screen: its added lines only (a new slip), or every line but those
@@ -182,6 +185,8 @@ struct Header {
     Decimal discount;    // yhe
     Decimal paid;        // sfe / sse
     QString owner;       // of its working lines (lineOwner; '' for lines of no window)
+    qint64 member = 0;   // hyid: a retail slip's member, 0 for none
+    QString memberCard;  // hykh, as the member's card read when attached
 };
 
 // A save or un-audit refused for a rule (shown as a prompt or warning, not an error).
@@ -195,8 +200,10 @@ public:
 // total − discount and debt = due − paid; the audit when `checkOut` (ledger rows, stock
 // under a row lock, the money row); and the commit of its working lines. A new slip's number
 // becomes final here: when another PC saved that number meanwhile, the slip and its lines
-// take the next free one (`saved` gets the number kept). A slip without lines, or whose
-// money breaks a rule against those totals, is Refused. Returns the header's id. Throws
+// take the next free one (`saved` gets the number kept). A sales slip's member's points and
+// stored value move at the audit (members/loyalty.h). A slip without lines, whose money
+// breaks a rule against those totals, whose member is gone, or — at check-out — with a line
+// priced by a promotion no longer in force, is Refused. Returns the header's id. Throws
 // Db::Error, and then nothing of it is written.
 qint64 saveSlip(const KindDesc& kind, const Header& h, bool checkOut, qint64 headerId = 0, QString* saved = nullptr);
 
@@ -211,7 +218,8 @@ QString paymentsFirst(const KindDesc& kind);
 
 // Reverses the audit of a checked-out slip in one transaction: each line's stock effect is
 // taken back (a line whose goods are gone makes a row of category "未知"), the ledger rows
-// and the money row its check-out wrote go, and the slip is hung again. Payments and
+// and the money row its check-out wrote go, a member's points and stored value are given
+// back by rows of their own (Refused when a balance cannot take it), and the slip is hung again. Payments and
 // receipts entered in the finance windows are never touched: while one of them still counts
 // on the slip (audited), the un-audit is Refused with paymentsFirst(). The journal gets its line
 // in the same transaction. Throws Db::Error —

@@ -4,6 +4,7 @@
 #include "slips/slipdomain.h"
 #include "slips/slipprint.h"
 #include "slips/tillwindow.h"
+#include "members/tillmember.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
@@ -73,6 +74,7 @@ SlipWindow::SlipWindow(Kind kind, QWidget* parent)
     wireMoney();
     wireKeys();
     extras_ = SlipExtras::attach(this);
+    if (kind_.kind == Kind::Retail) member_ = new TillMember(this);
     // The design size, or more when the desktop's font needs it.
     resize(sizeHint().expandedTo(QSize(812, 523)));
 
@@ -199,6 +201,8 @@ void SlipWindow::buildLines() {
                               ColumnSpec::number("jg", "单价", 80), ColumnSpec::number("je", "金额", 90)};
     const auto money = [](const Dataset& ds, int row) { return ds.decAt(row, QStringLiteral("je")).format00(); };
     cols[5].format = money;
+    // At the till, the rule that priced each line.
+    if (kind_.kind == Kind::Retail) cols << ColumnSpec::text("jgly", "优惠", 130);
     grid_ = new DataGrid(lines_, cols, this);
     grid_->setObjectName(QStringLiteral("DBGrid1"));
     grid_->setTitleSort(false);
@@ -344,8 +348,15 @@ void SlipWindow::wireKeys() {
             txm->setFocus();
         } else if (scaled_) {
             addLine();
-        } else if (box("ppgg")->text().trimmed().isEmpty()) pickGoods();
-        else Keys::focusByEnter(sl);
+        } else if (box("ppgg")->text().trimmed().isEmpty()) {
+            // A member's card scanned where the goods go attaches the member.
+            if (member_ && !txm->text().trimmed().isEmpty() && member_->attachScanned(txm->text().trimmed())) {
+                txm->clear();
+                txm->setFocus();
+            } else {
+                pickGoods();
+            }
+        } else Keys::focusByEnter(sl);
     });
     Keys::enterMovesTo(box("ppgg"), sl);
     if (kind_.sales()) Keys::onEnter(box("jg"), [this] { addLine(); });
@@ -384,6 +395,7 @@ void SlipWindow::openLines(bool working) { lines_->open(linesQuery(kind_, slipNu
 void SlipWindow::lookUpCode(const QString& code) {
     QString name, unit, stock = QStringLiteral("0"), price = QStringLiteral("0"), cost = QStringLiteral("0");
     matched_.reset();
+    proposed_.reset();
     scaled_.reset();
     scaleRefusal_.clear();
     if (!code.isEmpty()) {
@@ -406,6 +418,8 @@ void SlipWindow::lookUpCode(const QString& code) {
                 unit = g->unit;
                 stock = g->kcsl.toString();
                 price = Slips::priceOf(kind_, *g).toString();
+                // At the till: the price the line will get (member, promotion), not the label's goods.
+                if (member_ && !scaled_ && (proposed_ = member_->proposal(*g))) price = proposed_->price.toString();
                 cost = g->kcjg.toString();
             }
         } catch (const Db::Error&) {
@@ -463,6 +477,15 @@ bool SlipWindow::totalStaysInRange(Decimal oldAmount, Decimal newAmount) {
 }
 
 void SlipWindow::recomputeTotals() {
+    // At the till the lines are priced again first: a line added or deleted, or a member
+    // attached, changes what the others cost.
+    if (member_ && lines_->isOpen()) {
+        try {
+            lines_->refreshRows(member_->reprice());
+        } catch (const Db::Error& e) {
+            Msg::error(e.text(), this);
+        }
+    }
     // Lines stored by another program, or before the ranges, may add up beyond range.
     try {
         PickerCaller::recomputeTotals();
@@ -493,7 +516,16 @@ void SlipWindow::addLine() {
         }
         return;
     }
-    const Line& line = std::get<Line>(made);
+    Line line = std::get<Line>(made);
+    if (member_) {
+        // A line at the price proposed follows the slip's pricing; one typed or from a label keeps its own.
+        const bool asProposed = !scaled_ && proposed_ && price.value == proposed_->price;
+        line.fixed = !asProposed;
+        if (asProposed) {
+            line.rule = proposed_->rule;
+            line.promotion = proposed_->promotion;
+        }
+    }
     if (!totalStaysInRange(Decimal(), line.amount)) {
         box("sl")->setFocus();
         return;
@@ -601,6 +633,7 @@ void SlipWindow::newSlip() {
         close();
         return;
     }
+    if (member_) member_->slipStarted();
     recomputeTotals();
     if (extras_) extras_->slipStarted();
 }
@@ -682,6 +715,10 @@ bool SlipWindow::loadHung(const Dataset& header) {
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
+    if (member_) {
+        member_->slipLoaded(header.integer(QStringLiteral("hyid")), header.text(QStringLiteral("hykh")));
+        recomputeTotals();
+    }
     return true;
 }
 
@@ -730,6 +767,22 @@ void SlipWindow::checkOut() { save(true); }
 void SlipWindow::hang() { save(false); }
 
 void SlipWindow::save(bool checkOut) {
+    // The lines at the prices of this moment; a promotion ended since a line took it stops the
+    // check-out, so the cashier sees the new total before taking the money.
+    if (member_ && checkOut) {
+        std::optional<QString> ended;
+        try {
+            ended = member_->ended();
+        } catch (const Db::Error& e) {
+            Msg::error(e.text(), this);
+            return;
+        }
+        recomputeTotals();
+        if (ended) {
+            Msg::info(*ended, this);
+            return;
+        }
+    }
     const std::optional<Money> money = checkBeforeSave(checkOut);
     if (!money) return;
     if (checkOut && extras_ && !extras_->beforeCheckOut()) return;
@@ -743,11 +796,14 @@ void SlipWindow::save(bool checkOut) {
     h.owner = lineOwner(kind_);
     h.discount = money->discount;
     h.paid = money->paid;
+    if (member_) member_->fill(h);
     const bool wasEdit = editMode();
     try {
         saveSlip(kind_, h, checkOut, wasEdit ? headerId_ : 0, &h.number);
     } catch (const Refused& e) {
         Msg::info(e.text(), this);
+        // A promotion that ended meanwhile: the lines show their prices now.
+        if (member_) recomputeTotals();
         return;
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
@@ -777,6 +833,7 @@ void SlipWindow::prepareNext(const QString& saved) {
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
+    if (member_) member_->slipStarted();
     recomputeTotals();
     if (extras_) extras_->slipStarted();
 }

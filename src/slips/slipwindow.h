@@ -4,6 +4,7 @@
 // lines are added as working lines, and it is hung (挂单) or checked out (结单).
 #include "master/pickercaller.h"
 #include "master/scale.h"
+#include "members/pricing.h"
 #include "slips/slipdomain.h"
 
 #include <QHash>
@@ -18,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class SlipExtras;
+class TillMember;
 
 // A number box as a line rule takes it: its value, or its own refusal naming it by `caption`.
 Slips::Typed typedNumber(const NumberEdit* box, const QString& caption);
@@ -61,6 +63,8 @@ public:
     bool loadHung(const Dataset& header);
     // The counter's additions (retail: till, purchase: labels); null for the other kinds.
     SlipExtras* extras() const { return extras_; }
+    // The member at the till and the pricing of its lines (retail); null for the other kinds.
+    TillMember* member() const { return member_; }
     // Whether the slip's total stays in range when a line's amount changes from `oldAmount`
     // to `newAmount` (0 for a line added); says "总金额超出范围！" when it does not.
     bool totalStaysInRange(Decimal oldAmount, Decimal newAmount);
@@ -107,12 +111,14 @@ private:
     // The slip taken up changes: the one before is let go for other PCs.
     void setHeaderId(qint64 id);
     std::optional<Catalogue::Goods> matched_;   // the goods the typed code found
+    std::optional<Pricing::Priced> proposed_;   // retail: the price the entry row proposed for them
     // A scale's label in the code box: the line it makes, or why it makes none.
     std::optional<Scale::Sale> scaled_;
     QString scaleRefusal_;
     bool loading_ = false;
     bool closing_ = false;
     SlipExtras* extras_ = nullptr;
+    TillMember* member_ = nullptr;
 };
 
 class TFtjcgd1 : public SlipWindow {

@@ -4,6 +4,7 @@
 #include "data/clock.h"
 #include "data/db.h"
 #include "data/session.h"
+#include "members/loyalty.h"
 #include "slips/slipdomain.h"
 
 namespace Till {
@@ -91,7 +92,8 @@ void addShop(Print::Receipt& r) {
 } // namespace
 
 std::optional<Print::Receipt> receiptOf(const QString& number) {
-    Db::Rows h = Db::query(QStringLiteral("select rq, kh, hjsl, hjje, yhe, yse, sse, zhidan from xsglz where dh=?"), {number});
+    Db::Rows h = Db::query(QStringLiteral("select rq, kh, hjsl, hjje, yhe, yse, sse, zhidan, hyid, hykh from xsglz where dh=?"),
+                           {number});
     if (!h.next()) return std::nullopt;
     Print::Receipt r;
     r.number = number;
@@ -103,8 +105,14 @@ std::optional<Print::Receipt> receiptOf(const QString& number) {
     r.due = decOf(h.value(5));
     r.received = decOf(h.value(6));
     r.operatorName = h.value(7).toString();
-    Db::Rows l = Db::query(QStringLiteral("select ppgg, sl, jg, je from xsglc where dh=? and bj<>'ds' order by id"), {number});
-    while (l.next()) r.lines << Print::ReceiptLine{l.value(0).toString(), decOf(l.value(1)), decOf(l.value(2)), decOf(l.value(3))};
+    const qint64 member = h.integer(8);
+    Db::Rows l = Db::query(QStringLiteral("select ppgg, sl, jg, je, jgly from xsglc where dh=? and bj<>'ds' order by id"), {number});
+    while (l.next())
+        r.lines << Print::ReceiptLine{l.value(0).toString(), decOf(l.value(1)), decOf(l.value(2)), decOf(l.value(3)), l.text(4)};
+    if (const std::optional<Loyalty::Posted> p = Loyalty::postedOn(number, member)) {
+        const std::optional<Members::Member> m = Members::byId(member);
+        r.member = Print::ReceiptMember{h.text(9), m ? m->name : QString(), p->earned, p->used, p->points, p->stored};
+    }
     addShop(r);
     return r;
 }

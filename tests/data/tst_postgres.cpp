@@ -529,6 +529,12 @@ private slots:
             QVERIFY2(s.exec({"alter table cgglc drop column hh", "alter table xsglc drop column hh",
                              "alter table rkglc drop column hh", "alter table sp drop column jz",
                              "alter table sp drop column plu", "drop table tmcgs",
+                             "drop table hydj", "drop table hycs", "drop table hy", "drop table jfmx",
+                             "drop table czmx", "drop table cx", "alter table sp drop column hyj",
+                             "alter table xsglz drop column hyid", "alter table xsglz drop column hykh",
+                             "alter table xsglc drop column jgly", "alter table xsglc drop column cxid",
+                             "alter table xsglc drop column gd", "alter table xsfx drop column jgly",
+                             "alter table xsfx drop column cxid",
                              "update kxr_schema set user_version = 4"}, &why),
                      qPrintable(why));
         }

@@ -1,0 +1,29 @@
+#pragma once
+// The pricing rule (members/pricing.h) applied to a retail slip at the till: the price the
+// entry row proposes for the goods found, and the slip's lines priced again whenever its lines
+// or its member change. Lines whose price was typed, edited or read from a scale's label (gd)
+// keep it; every other line takes the lowest valid price at that moment. No widgets.
+#include "data/decimal.h"
+#include "members/pricing.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace TillPrices {
+
+// The member's terms (nullopt without a member, or when it is gone). Throws Db::Error.
+std::optional<Pricing::Terms> termsOf(qint64 member);
+
+// The unit price the entry row proposes for one more unit of the goods row `goodsId` on the
+// slip `number` (its lines visible to `owner`). nullopt when the goods row is gone. Throws Db::Error.
+std::optional<Pricing::Priced> proposal(qint64 goodsId, const QString& number, const QString& owner, qint64 member,
+                                        const QDateTime& at);
+
+// Prices the slip's lines again, in entry order, in one transaction: each line not fixed gets
+// the rule's price, amount, cost, profit, rule and promotion. Returns the ids of the lines
+// that changed. Throws Db::Error (DecimalOverflow), and then nothing changes.
+QList<qint64> reprice(const QString& number, const QString& owner, qint64 member, const QDateTime& at);
+
+} // namespace TillPrices
