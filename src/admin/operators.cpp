@@ -1,4 +1,5 @@
 #include "admin/operators.h"
+#include "admin/changes.h"
 #include "admin/accounts.h"
 #include "data/db.h"
 #include "data/dm.h"
@@ -47,6 +48,9 @@ TFyhsz1::TFyhsz1(QWidget* parent) : ListWindow(QStringLiteral("TFyhsz1"), QStrin
                  {"BBxg", "修改", none, [this] { modifyOperator(); }, {}, {}, 0, true},
                  {"BBquanxian", "权限", none, [this] { permissions(); }}},
                 {QStringLiteral("BBgb"), none, true});
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
+        if (tables.contains(QStringLiteral("yhsz"))) follow({});
+    });
 }
 
 void TFyhsz1::showEvent(QShowEvent* e) {
@@ -180,9 +184,8 @@ void TFtjyh1::save() {
         else saveChanged();
     } catch (const Db::Error& e) {
         Dataset* ds = dm()->AQyhsz1;
-        if (ds->editing()) ds->cancel();
-        // A row posted before the transaction rolled back is not in the table.
-        else if (ds->isOpen()) try { ds->reopen(); } catch (const Db::Error&) {}
+        // A row shown before the transaction rolled back is not in the table.
+        if (ds->isOpen()) try { ds->reopen(); } catch (const Db::Error&) {}
         Msg::error(e.text(), this);
     }
 }
@@ -207,7 +210,7 @@ void TFtjyh1::saveNew() {
         return;
     }
     Dataset* ds = dm()->AQyhsz1;
-    if (!ds->isOpen() || ds->tableName().compare(QLatin1String("yhsz"), Qt::CaseInsensitive) != 0)
+    if (!ds->isOpen())
         openAllOperators();
     ds->adoptRow(Accounts::add(name, password));
     name_->clear();

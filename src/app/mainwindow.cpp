@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "admin/changes.h"
 #include "data/clock.h"
 #include "app/navchart.h"
 #include "admin/backup.h"
@@ -60,7 +61,7 @@ TFmain1::TFmain1(QWidget* parent) : QMainWindow(parent) {
     buildToolbar();
     buildStatusBar();
     // The caption names the shop: it follows the shop row.
-    if (DM1* d = dm()) connect(d, &DM1::shopChanged, this, [this] { rebuildCaption(); });
+    connect(Changes::hub(), &Changes::shopChanged, this, [this] { rebuildCaption(); });
     connect(this, &QObject::destroyed, [] { g_main = nullptr; });
 }
 

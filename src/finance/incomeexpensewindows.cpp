@@ -1,4 +1,5 @@
 #include "finance/incomeexpensewindows.h"
+#include "admin/changes.h"
 #include "data/clock.h"
 
 #include "data/db.h"
@@ -91,6 +92,12 @@ TFszfx1::TFszfx1(QWidget* parent)
 
     updateTotals();
     resize(900, 520);
+    connect(Changes::hub(), &Changes::moneyChanged, this, [this](const QString& table, const QList<qint64>& ids) {
+        if (table == QLatin1String("szfx")) follow(ids);
+    });
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
+        if (tables.contains(QStringLiteral("szfx"))) follow({});
+    });
 }
 
 void TFszfx1::firstShown() { load(); }
@@ -305,7 +312,7 @@ bool TFtjszfx1::save() {
             ds->locateId(id);
         } else {
             // The list may have been closed meanwhile: the new entry joins today's.
-            if (!ds->isOpen() || ds->tableName() != QLatin1String("szfx")) ds->open(entriesOfDay(Clock::today()));
+            if (!ds->isOpen()) ds->open(entriesOfDay(Clock::today()));
             if (!ds->locateId(id)) ds->adoptRow(id);
         }
     } catch (const Db::Error& err) {
@@ -361,6 +368,12 @@ TFszxm1::TFszxm1(QWidget* parent)
                  {"xin", "新增", QStyle::SP_FileIcon, [this] { addItem(); }},
                  {"chu", "删除", QStyle::SP_TrashIcon, [this] { deleteItem(); }}});
     resize(420, 380);
+    connect(Changes::hub(), &Changes::wordsChanged, this, [this](const QString& table, const QList<qint64>& ids) {
+        if (table == QLatin1String("szxm")) follow(ids);
+    });
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
+        if (tables.contains(QStringLiteral("szxm"))) follow({});
+    });
 }
 
 void TFszxm1::firstShown() { load(); }
@@ -461,7 +474,7 @@ bool TFtjszxm1::save() {
         }
         const qint64 id = IncomeExpense::addItem(kind, name);
         Dataset* ds = dm()->AQszxm1;
-        if (!ds->isOpen() || ds->tableName() != QLatin1String("szxm")) {
+        if (!ds->isOpen()) {
             ds->open(itemsQuery());
             ds->locateId(id);
         } else {

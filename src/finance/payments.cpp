@@ -1,4 +1,5 @@
 #include "finance/payments.h"
+#include "admin/changes.h"
 #include "admin/journal.h"
 #include "data/db.h"
 #include "data/session.h"
@@ -226,6 +227,7 @@ std::variant<Refusal, qint64> saveOnce(const Side& side, const Payment& p, qint6
                      .arg(side.moneyTable, side.partyField),
                  QVariantList(values) << id);
     }
+    Changes::money(side.moneyTable, {id});
     tx.commit();
     return id;
 }
@@ -249,6 +251,7 @@ void unauditOnce(const Side& side, qint64 id) {
     Journal::record(side.purchase ? Journal::What::PaymentUnaudit : Journal::What::ReceiptUnaudit, number,
                     journalText(side, id), Journal::pair(QStringLiteral("审核"), Unaudited));
     Db::exec(QStringLiteral("update %1 set shbj=? where id=?").arg(side.moneyTable), {Unaudited, id});
+    Changes::money(side.moneyTable, {id});
     tx.commit();
 }
 
@@ -273,6 +276,7 @@ static void deleteOnce(const Side& side, qint64 id) {
                     Db::scalar(QStringLiteral("select dh from %1 where id=?").arg(side.moneyTable), {id}).toString(),
                     journalText(side, id));
     Db::exec(QStringLiteral("delete from %1 where id=?").arg(side.moneyTable), {id});
+    Changes::money(side.moneyTable, {id});
     tx.commit();
 }
 

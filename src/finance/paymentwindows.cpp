@@ -1,4 +1,5 @@
 #include "finance/paymentwindows.h"
+#include "admin/changes.h"
 #include "data/clock.h"
 
 #include "data/db.h"
@@ -54,15 +55,9 @@ QLineEdit* makeBox(QWidget* parent, const QString& name, bool readOnly = false) 
 
 
 
-// The slip headers changed under a payment: a list showing them shows them again.
-void refreshHeaders(const Side& side) {
-    Dataset* h = dm()->dataset(side.headerDataset);
-    if (!h || !h->isOpen() || h->tableName() != side.headerTable) return;
-    try {
-        Dataset::ControlsOff off(h);
-        h->reopen();
-    } catch (const Db::Error&) {
-    }
+// The slips of a side: purchases, or retail and wholesale.
+bool onSide(const Side& side, Slips::Kind kind) {
+    return side.purchase ? kind == Slips::Kind::Purchase : kind == Slips::Kind::Retail || kind == Slips::Kind::Wholesale;
 }
 
 const SlipFamily& familyOf(const Side& side) { return side.purchase ? purchaseFamily() : salesFamily(); }
@@ -105,8 +100,7 @@ MoneyList::MoneyList(const Side& side, QWidget* parent)
         {"dc", "导出", QStyle::SP_DialogSaveButton, [this] { exportList(); }},
         {"", "浏览", QStyle::SP_CustomBase, [this] { browse(); }, {}, {}, 0, true},
     }, {QStringLiteral("gb")});
-    // Another query may have left the shared dataset on another table.
-    setGuard([this] { return ds_ && ds_->isOpen() && ds_->tableName() == side_.moneyTable; });
+    setGuard([this] { return ds_ && ds_->isOpen(); });
 
     statusLabel()->hide();
     panels_ = new PanelBar({110, 290, 90, 120}, this);
@@ -115,6 +109,14 @@ MoneyList::MoneyList(const Side& side, QWidget* parent)
     bodyLayout()->addWidget(panels_);
     updateTotal();
     resize(900, 520);
+    // Money rows written anywhere — a payment, a check-out, a slip's un-audit taking its
+    // rows back, clearing — show here as they are.
+    connect(Changes::hub(), &Changes::moneyChanged, this, [this](const QString& table, const QList<qint64>& ids) {
+        if (table == side_.moneyTable) follow(ids);
+    });
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
+        if (tables.contains(side_.moneyTable)) follow({});
+    });
 }
 
 QString MoneyList::totalText() const { return panels_->text(2); }
@@ -171,9 +173,7 @@ void MoneyList::unaudit() {
     } catch (const Db::Error& e) {
         if (e.text() == AlreadyUnaudited) Msg::warn(e.text(), this);
         else Msg::error(e.text(), this);
-        return;
     }
-    refreshHeaders(side_);
 }
 
 void MoneyList::remove() {
@@ -380,7 +380,6 @@ bool MoneyEntry::save() {
         return false;
     }
     showSaved(std::get<qint64>(saved));
-    refreshHeaders(side_);
     if (mode_ == Modify) {
         accept();
         return true;
@@ -409,7 +408,7 @@ void MoneyEntry::takeSlip(const QString& number, const QString& party, Decimal d
 }
 
 // The list shows the written row: where it stands when modified, appended when added; a
-// closed list (or one on another table) opens on today's payments first.
+// closed list opens on today's payments first.
 void MoneyEntry::showSaved(qint64 id) {
     Dataset* ds = dm()->dataset(side_.moneyDataset);
     if (!ds) return;
@@ -420,7 +419,7 @@ void MoneyEntry::showSaved(qint64 id) {
             ds->locateId(id);
             return;
         }
-        if (!ds->isOpen() || ds->tableName() != side_.moneyTable) {
+        if (!ds->isOpen()) {
             ds->open(paymentsOfDay(side_, Clock::today()));
             if (ds->locateId(id)) return;
         }
@@ -605,7 +604,8 @@ bool DebtQuery::run() {
 
 // ---------------------------------------------------------------- debts list
 
-DebtList::DebtList(const Side& side, QWidget* parent) : ListWindow(side.debtClass, side.debtCaption, parent), side_(side) {
+DebtList::DebtList(const Side& side, QWidget* parent)
+    : ListWindow(side.debtClass, side.debtCaption, parent), side_(side), ds_(new Dataset(side.debtClass + QStringLiteral("Data"), {}, this)) {
     addToolbarWidget(legend(side.debtLegend, this));
 
     DataGrid* g = setGrid(dataset(), {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("dh", "单号", 120),
@@ -632,9 +632,24 @@ DebtList::DebtList(const Side& side, QWidget* parent) : ListWindow(side.debtClas
     bodyLayout()->addWidget(panels_);
     updateTotal();
     resize(980, 520);
+    // Debts move with payments, check-outs, un-audits and deletes of the side's slips.
+    const auto again = [this] { follow({}); };
+    connect(Changes::hub(), &Changes::moneyChanged, this, [this, again](const QString& table) {
+        if (table == side_.moneyTable) again();
+    });
+    for (auto signal : {&Changes::slipUnaudited, &Changes::slipDeleted})
+        connect(Changes::hub(), signal, this, [this, again](Slips::Kind kind) {
+            if (onSide(side_, kind)) again();
+        });
+    connect(Changes::hub(), &Changes::slipSaved, this, [this, again](Slips::Kind kind) {
+        if (onSide(side_, kind)) again();
+    });
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this, again](const QStringList& tables) {
+        if (tables.contains(side_.headerTable)) again();
+    });
 }
 
-Dataset* DebtList::dataset() const { return dm()->dataset(side_.headerDataset); }
+Dataset* DebtList::dataset() const { return ds_; }
 
 QString DebtList::totalText() const { return panels_->text(2); }
 
@@ -657,7 +672,7 @@ void DebtList::load() {
 
 void DebtList::view() {
     if (!ready(side_.nothingToView)) return;
-    SlipBrowse::open(familyOf(side_));
+    SlipBrowse::open(familyOf(side_), dataset());
 }
 
 void DebtList::query() {

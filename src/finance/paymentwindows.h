@@ -233,8 +233,8 @@ public:
     using MoneyQuery::MoneyQuery;
 };
 
-// "采购应付明细表" / "销售应收明细表": audited slips with a debt, over the header dataset the
-// slip browse window reads.
+// "采购应付明细表" / "销售应收明细表": audited slips with a debt; the slip browse window reads
+// and moves its current row.
 class DebtList : public ListWindow {
     Q_OBJECT
 public:
@@ -253,12 +253,12 @@ public:
 protected:
     void firstShown() override;
     Dataset* closedWithWindow() const override;
-    // The header dataset is shared with the slip records: the total follows what it holds.
     void rowsChanged() override { updateTotal(); }
 
 private:
     void updateTotal();
     const Payments::Side& side_;
+    Dataset* ds_;
     PanelBar* panels_;
 };
 

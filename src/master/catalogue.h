@@ -6,8 +6,10 @@
 #include "master/words.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <optional>
+#include <variant>
 
 namespace Catalogue {
 
@@ -51,6 +53,18 @@ std::optional<Words::Refusal> checkEntry(const Entry& e);
 // otherwise the row `id` rewritten and a change of its prices written to the journal. Throws
 // Db::Error, and then nothing is written.
 Words::Saved saveEntry(const Entry& e, std::optional<qint64> id);
+
+// Deletes the goods row `id` and with it its stock, writing the journal's line (the goods,
+// its quantity and value), in one transaction. Throws Db::Error ("没有可删除的记录" when the
+// row is gone already), and then nothing changes.
+void remove(qint64 id);
+
+// "批量生成拼音码" over the goods `ids`: each code becomes the pinyin initials of the name,
+// a code of digits only (a barcode) kept; a journal line for each code that changed, all in
+// one transaction. Refused, nothing changed, when goods would then share name, code and unit
+// with another row. Gives the ids whose code changed. Throws Db::Error, and then nothing
+// changes.
+std::variant<Words::Refusal, QList<qint64>> regenerateCodes(const QList<qint64>& ids);
 
 // The goods query of the goods and stock lists. Texts are used as typed; `stock` is the
 // choice 0 全部, 1 库存＞0, 2 库存＝0, 3 库存＜0.

@@ -1,4 +1,5 @@
 #include "master/categories.h"
+#include "admin/changes.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "master/refusal.h"
@@ -126,6 +127,12 @@ WordList::WordList(const WordKind& kind, QLineEdit* target, QWidget* parent)
     commands.append({"chu", "删除", QStyle::SP_TrashIcon, [this] { removeCurrent(); }, "sc"});
     setCommands(commands);
     reload();
+    connect(Changes::hub(), &Changes::wordsChanged, this, [this](const QString& table, const QList<qint64>& ids) {
+        if (table == kind_.table) follow(ids);
+    });
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
+        if (tables.contains(kind_.table)) follow({});
+    });
 }
 
 QAction* WordList::modifyAction() const { return menuAction(QStringLiteral("xg")); }
@@ -183,8 +190,10 @@ void WordList::removeCurrent() {
         return;
     }
     if (!Msg::ask(kind_.deleteQuestion, this)) return;
+    const qint64 id = ds->integer(QStringLiteral("id"));
     try {
-        ds->remove();
+        Words::remove(kind_.list(), id);
+        ds->forgetRow(id);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }

@@ -1,10 +1,10 @@
+#include "admin/changes.h"
 #include "master/catalogue.h"
 #include "master/categorytree.h"
 #include "master/goods.h"
 #include "master/import.h"
 #include "ui/datasetrows.h"
 #include "ui/dialogs.h"
-#include "master/pinyin.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "print/labelwindow.h"
@@ -58,6 +58,12 @@ TFsp1::TFsp1(QWidget* parent) : ListWindow(QStringLiteral("TFsp1"), QStringLiter
     delete_ = menuAction(QStringLiteral("sc"));
     pinyin_ = menuAction(QStringLiteral("pym"));
     connect(tree_, &CategoryTree::categoryClicked, this, &TFsp1::showCategory);
+    // Goods added, changed or deleted anywhere, and stock moved, show here as they are.
+    connect(Changes::hub(), &Changes::goodsChanged, this, &TFsp1::follow);
+    connect(Changes::hub(), &Changes::stockChanged, this, &TFsp1::follow);
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
+        if (tables.contains(QStringLiteral("sp"))) follow({});
+    });
 }
 
 void TFsp1::firstShown() { load(); }
@@ -86,7 +92,7 @@ void TFsp1::importGoods() {
     if (!ready()) return;
     openImport(QStringLiteral("sp"), this);
     // Reloaded whatever the outcome: the rows come back in table order.
-    reloadImported(QStringLiteral("sp"));
+    reloadImported(QStringLiteral("sp"), dm()->AQsp1);
     refreshCount();
 }
 
@@ -103,8 +109,11 @@ void TFsp1::removeCurrent() {
     if (!ready(QStringLiteral("没有商品可删除！"))) return;
     Dataset* ds = dm()->AQsp1;
     if (!Msg::ask(QStringLiteral("确定要删除此商品么？\n\n一旦删除，对应的库存资料也会删除"), this)) return;
+    const qint64 id = ds->integer(QStringLiteral("id"));
     try {
-        ds->remove();
+        Dataset::ControlsOff off(ds);
+        Catalogue::remove(id);
+        ds->forgetRow(id);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -116,24 +125,15 @@ void TFsp1::batchPinyin() {
     if (!ds->isOpen() || ds->isEmpty()) return;
     // Codes a shop has chosen are overwritten: ask first.
     if (!Msg::ask(QStringLiteral("确定要为列表中的商品批量生成拼音码吗？\n\n纯数字的编码（条码）保持不变"), this)) return;
-    const int keep = ds->recNo();
     try {
-        Dataset::ControlsOff off(ds);
-        Db::Transaction tx;
-        for (int r = 0; r < ds->recordCount(); ++r) {
-            ds->setRecNo(r);
-            ds->edit();
-            ds->setText(QStringLiteral("txm"),
-                        regeneratedCode(ds->text(QStringLiteral("ppgg")), ds->text(QStringLiteral("txm"))));
-            ds->post();
+        const auto done = Catalogue::regenerateCodes(ds->ids());
+        if (const auto* refused = std::get_if<Words::Refusal>(&done)) {
+            Msg::warn(refused->text, this);
+            return;
         }
-        tx.commit();
-        ds->setRecNo(keep);
+        ds->refreshRows(std::get<QList<qint64>>(done));
     } catch (const Db::Error& e) {
-        ds->cancel();
         Msg::error(e.text(), this);
-        // The rows in memory may run ahead of the rolled-back table.
-        try { ds->reopen(); } catch (const Db::Error&) {}
     }
 }
 

@@ -1,7 +1,7 @@
 #include "master/import.h"
 
 #include "data/db.h"
-#include "data/dm.h"
+#include "data/dataset.h"
 #include "master/importer.h"
 #include "ui/dialogs.h"
 #include "ui/keys.h"
@@ -162,12 +162,10 @@ int openImport(const QString& table, QWidget* parent) {
     return w.added();
 }
 
-int reloadImported(const QString& table) {
-    const Import::Target* t = Import::target(table);
-    if (!t) return 0;
-    Dataset* ds = dm()->dataset(t->dataset);
-    if (!ds) return 0;
+int reloadImported(const QString& table, Dataset* ds) {
+    if (!Import::target(table) || !ds) return 0;
     try {
+        Dataset::ControlsOff off(ds);
         ds->open(Import::reloadQuery(table));
         return ds->recordCount();
     } catch (const Db::Error& e) {

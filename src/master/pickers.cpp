@@ -93,7 +93,8 @@ const PickerDesc& employeePickerDesc() {
 
 // ---------------------------------------------------------------- the family
 
-Picker::Picker(const PickerDesc& desc, Dataset* ds, QWidget* parent) : QDialog(parent), desc_(desc), ds_(ds) {
+Picker::Picker(const PickerDesc& desc, QWidget* parent)
+    : QDialog(parent), desc_(desc), ds_(new Dataset(desc.className + QStringLiteral("Data"), {}, this)) {
     setObjectName(desc.className);
     setWindowTitle(desc.caption);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
@@ -105,7 +106,7 @@ Picker::Picker(const PickerDesc& desc, Dataset* ds, QWidget* parent) : QDialog(p
         body->addWidget(tree_);
         connect(tree_, &CategoryTree::categoryClicked, this, &Picker::showCategory);
     }
-    grid_ = new DataGrid(ds, desc.columns, this);
+    grid_ = new DataGrid(ds_, desc.columns, this);
     grid_->setObjectName(QStringLiteral("DBGrid1"));
     body->addWidget(grid_, 1);
     v->addLayout(body, 1);
@@ -229,13 +230,12 @@ bool Picker::handOver(PickerCaller* caller, const QString& mode) {
 
 void Picker::addNew() {
     if (desc_.goods()) TFtjsp1::openAdd(this, ds_);
-    else openPartyEditorAdd(desc_.table, this);
+    else openPartyEditorAdd(desc_.table, this, ds_);
 }
 
 // ---------------------------------------------------------------- TFsp2
 
-TFsp2::TFsp2(QWidget* parent) : Picker(goodsForSlipsDesc(), new Dataset(QStringLiteral("AQsp2")), parent) {
-    dataset()->setParent(this);
+TFsp2::TFsp2(QWidget* parent) : Picker(goodsForSlipsDesc(), parent) {
     g_sp2 = this;
     // Loaded once, when created; brought forward it keeps what it shows.
     loadOnShow_ = false;
@@ -290,8 +290,7 @@ void TFsp2::setMode(const QString& mode) {
 bool TFsp2::handOver(PickerCaller* caller, const QString& mode) {
     const QString priceName = priceField(mode);
     const Slips::KindDesc* kind = Slips::kindByPickerMode(mode);
-    Dataset* lines = priceName.isEmpty() || !kind ? nullptr : caller->lineDataset();
-    if (!lines) return false;
+    if (priceName.isEmpty() || !kind || !caller->lineDataset()) return false;
     Dataset* goods = dataset();
     // One of the goods at its price, made as a line added by hand would be.
     const auto made = Slips::makeLine(
@@ -299,7 +298,7 @@ bool TFsp2::handOver(PickerCaller* caller, const QString& mode) {
                 {Decimal::fromRaw(Decimal::Scale), {}}, {goods->dec(priceName), {}}, goods->dec(QStringLiteral("kcjg"))});
     try {
         if (const auto* refusal = std::get_if<Slips::LineRefusal>(&made)) throw Db::Error(refusal->text);
-        lines->adoptRow(Slips::addWorkingLine(*kind, caller->slipNumber(), std::get<Slips::Line>(made)));
+        caller->lineAdded(Slips::addWorkingLine(*kind, caller->slipNumber(), std::get<Slips::Line>(made)));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         return false;
@@ -310,7 +309,7 @@ bool TFsp2::handOver(PickerCaller* caller, const QString& mode) {
 
 // ---------------------------------------------------------------- modal pickers
 
-TFsp3::TFsp3(QWidget* parent) : Picker(goodsForStockDesc(), dm()->AQsp1, parent) {}
+TFsp3::TFsp3(QWidget* parent) : Picker(goodsForStockDesc(), parent) {}
 
 void TFsp3::pick(PickerCaller* caller, const QString& caption, QWidget* parent) {
     if (caller) caller->setScanMarker(QStringLiteral("xuan"));
@@ -328,9 +327,9 @@ void TFsp3::done(int r) {
     Picker::done(r);
 }
 
-TFghs2::TFghs2(QWidget* parent) : Picker(supplierPickerDesc(), dm()->AQghs1, parent) {}
-TFkh2::TFkh2(QWidget* parent) : Picker(customerPickerDesc(), dm()->AQkh1, parent) {}
-TFyg2::TFyg2(QWidget* parent) : Picker(employeePickerDesc(), dm()->AQyg1, parent) {}
+TFghs2::TFghs2(QWidget* parent) : Picker(supplierPickerDesc(), parent) {}
+TFkh2::TFkh2(QWidget* parent) : Picker(customerPickerDesc(), parent) {}
+TFyg2::TFyg2(QWidget* parent) : Picker(employeePickerDesc(), parent) {}
 
 namespace {
 template <class P> void pickModal(PickerCaller* caller, QWidget* parent) {

@@ -1,4 +1,5 @@
 #include "records/assembly.h"
+#include "admin/changes.h"
 #include "admin/journal.h"
 #include "data/db.h"
 #include "records/stock.h"
@@ -44,6 +45,7 @@ void moveStock(qint64 id, Decimal delta) {
     const Decimal now = s->first + delta;
     Db::exec(QStringLiteral("update sp set kcsl=?,kcje=? where id=?"),
              {qlonglong(now.raw()), qlonglong(Stock::valueOf(now, s->second).raw()), id});
+    Changes::stock({id});
 }
 
 Refusal refuse(const QString& text, Refusal::Field field) { return Refusal{text, field}; }

@@ -335,15 +335,7 @@ void AssemblyWindow::confirm() {
         focusOn(r.field);
         return;
     }
-    // The stock list shows the stock as it now is.
-    Dataset* list = dm()->AQkcfx1;
-    if (listsGoods(list)) {
-        try {
-            list->reopen();
-        } catch (const Db::Error& e) {
-            Msg::error(e.text(), this);
-        }
-    }
+    // The stock list follows the stock moved (Changes::stockChanged).
     resetWhole();
     txm_[1]->setFocus();
 }

@@ -1,4 +1,5 @@
 #include "records/ledgerwindows.h"
+#include "admin/changes.h"
 #include "data/clock.h"
 #include "data/db.h"
 #include "data/dm.h"
@@ -130,6 +131,18 @@ DetailWindow::DetailWindow(const LedgerDesc& d, QWidget* parent)
 
     applyCostRule();
     resize(1000, 520);
+    connect(Changes::hub(), &Changes::slipSaved, this, [this](Slips::Kind kind, const QString&, bool audited) {
+        if (audited) followSlip(kind);
+    });
+    connect(Changes::hub(), &Changes::slipUnaudited, this, &DetailWindow::followSlip);
+    connect(Changes::hub(), &Changes::slipDeleted, this, &DetailWindow::followSlip);
+}
+
+void DetailWindow::followSlip(Slips::Kind kind) {
+    const Ledger of = kind == Slips::Kind::Purchase ? Ledger::Purchase
+                      : kind == Slips::Kind::Movement ? Ledger::Movement
+                                                      : Ledger::Sales;
+    if (of == d_.ledger && dataset()->isOpen()) showRows(shown_);
 }
 
 void DetailWindow::firstShown() { load(); }
@@ -150,6 +163,7 @@ void DetailWindow::applyCostRule() {
 void DetailWindow::load() { showRows(dayLines(Clock::today())); }
 
 void DetailWindow::showRows(const QList<Line>& lines) {
+    shown_ = lines;
     Dataset* ds = dataset();
     const Db::Progress p = Dialogs::progress(this, QStringLiteral("正在查询，请稍候……"));
     try {

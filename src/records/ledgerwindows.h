@@ -4,6 +4,7 @@
 // dialogs and drill-down, and the employee commission table TFxstj3. Each family is one
 // class over Ledgers::LedgerDesc; the rules live in ledgers.h.
 #include "records/ledgers.h"
+#include "slips/slipkinds.h"
 #include "ui/listwindow.h"
 #include "ui/querydialog.h"
 
@@ -50,8 +51,12 @@ protected:
 private:
     bool guardOpen();
     void applyCostRule();
+    // The rows and totals of the lines shown, read again after an audit, un-audit or delete
+    // of a slip of its ledger.
+    void followSlip(Slips::Kind kind);
     const Ledgers::LedgerDesc& d_;
     PanelBar* panels_;
+    QList<Ledgers::Line> shown_;
 };
 
 class TFcgfx1 : public DetailWindow {

@@ -8,7 +8,10 @@
 #include "ui/querydialog.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QVariantList>
+
+class Dataset;
 
 class DataGrid;
 class PanelBar;
@@ -72,6 +75,7 @@ private:
     void sumShownRows();
     const SlipFamily& family_;
     PanelBar* panels_;
+    bool acting_ = false;   // its own un-audit or delete: the list shows that itself
 };
 
 class TFcggl1 : public SlipList {
@@ -90,13 +94,14 @@ public:
     explicit TFrkgl1(QWidget* parent = nullptr) : SlipList(movementFamily(), parent) {}
 };
 
-// One slip, read-only, over the current row of the family's header dataset.
+// One slip, read-only, over the current row of the list that opened it (the slip records or
+// the debts list); its buttons move that list's current row.
 class SlipBrowse : public QWidget {
     Q_OBJECT
 public:
     explicit SlipBrowse(const SlipFamily& family, QWidget* parent = nullptr);
-    // Opens (or brings forward) the family's browse window on the header dataset's current row.
-    static SlipBrowse* open(const SlipFamily& family);
+    // Opens (or brings forward) the family's browse window on the current row of `headers`.
+    static SlipBrowse* open(const SlipFamily& family, Dataset* headers);
 
     const SlipFamily& family() const { return family_; }
     QLineEdit* box(const QString& name) const;
@@ -115,6 +120,7 @@ protected:
 private:
     bool guardOpen();
     const SlipFamily& family_;
+    QPointer<Dataset> header_;
     QLabel* state_;
     PanelBar* panels_;
     DataGrid* grid_;

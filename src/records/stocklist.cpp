@@ -1,4 +1,5 @@
 #include "records/stockwindows.h"
+#include "admin/changes.h"
 #include "ui/export.h"
 #include "ui/panelbar.h"
 #include "records/stock.h"
@@ -126,9 +127,16 @@ TFkcfx1::TFkcfx1(QWidget* parent) : ListWindow(QStringLiteral("TFkcfx1"), QStrin
     connect(printWith_, &QAction::triggered, this, [this] { print(true); });
     connect(printWithout_, &QAction::triggered, this, [this] { print(false); });
     connect(tree_, &CategoryTree::categoryClicked, this, &TFkcfx1::showCategory);
-    // Other windows run their look-ups on the same dataset; the totals follow what is listed.
+    // The totals follow what is listed.
     connect(dm()->AQkcfx1, &Dataset::reset, this, &TFkcfx1::totalsFromRows);
-    connect(dm()->AQkcfx1, &Dataset::rowChanged, this, &TFkcfx1::totalsFromRows);
+    for (auto signal : {&Dataset::rowChanged, &Dataset::rowInserted, &Dataset::rowRemoved})
+        connect(dm()->AQkcfx1, signal, this, &TFkcfx1::totalsFromRows);
+    // Stock moved and goods changed anywhere (assembly, audits, clearing) show here as they are.
+    connect(Changes::hub(), &Changes::goodsChanged, this, &TFkcfx1::follow);
+    connect(Changes::hub(), &Changes::stockChanged, this, &TFkcfx1::follow);
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
+        if (tables.contains(QStringLiteral("sp"))) follow({});
+    });
     setTotals(QStringLiteral("0"), QStringLiteral("0"));
 }
 
@@ -159,8 +167,7 @@ void TFkcfx1::showCategory(const QString& category, bool all) {
 }
 
 bool listsGoods(const Dataset* ds) {
-    return ds && ds->isOpen() && ds->tableName().compare(QLatin1String("sp"), Qt::CaseInsensitive) == 0
-           && ds->hasField(QStringLiteral("id")) && ds->hasField(QStringLiteral("kcsl"))
+    return ds && ds->isOpen() && ds->hasField(QStringLiteral("id")) && ds->hasField(QStringLiteral("kcsl"))
            && ds->hasField(QStringLiteral("kcje"));
 }
 

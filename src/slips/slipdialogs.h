@@ -7,6 +7,7 @@
 #include <functional>
 
 class DataGrid;
+class Dataset;
 class NumberEdit;
 class QCheckBox;
 class QDateEdit;
@@ -30,6 +31,7 @@ public:
     QDateEdit* fromBox() const { return from_; }
     QDateEdit* toBox() const { return to_; }
     DataGrid* grid() const { return grid_; }
+    Dataset* dataset() const { return ds_; }            // the hung slips found, its own
     QPushButton* queryButton() const { return query_; }
     QPushButton* chooseButton() const { return choose_; }
     QPushButton* closeButton() const { return close_; }
@@ -40,6 +42,7 @@ public:
 private:
     SlipWindow* window_;
     const Slips::KindDesc& kind_;
+    Dataset* ds_;
     QLabel* xzbj_;
     QLineEdit* filter_;
     QCheckBox* byDate_;

@@ -9,6 +9,7 @@
 #include "data/dm.h"
 #include "data/server.h"
 #include "data/session.h"
+#include "master/categories.h"
 #include "support/testkit.h"
 #include "ui/mdi.h"
 #include "ui/windows.h"
@@ -386,9 +387,7 @@ private slots:
         ds->clearSql();
         ds->add("select * from lb");
         ds->open();
-        ds->append();
-        ds->setText("lb", "饮料");
-        ds->post();
+        QVERIFY(std::holds_alternative<qint64>(Words::save(categoryKind().list(), "饮料", std::nullopt)));
         QCOMPARE(TestDb::count("lb"), 1);
         QVERIFY(w.rebuildCaption());
     }

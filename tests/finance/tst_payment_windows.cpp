@@ -132,6 +132,8 @@ private slots:
     void debtList_data() { sides_data(); }
     void debtList();
     void debtQuery();
+    void listsFollowOtherWindows_data() { sides_data(); }
+    void listsFollowOtherWindows();
     void printing_data() { sides_data(); }
     void printing();
     void exportList();
@@ -600,6 +602,41 @@ void TstPaymentWindows::debtList() {
     QCOMPARE(msgs.texts(), QStringList{purchase ? QString("没有单据可查阅！") : QString("没有明细可查阅！")});
 }
 
+// The lists follow what other windows do: a slip un-audited in the slip records takes its
+// check-out's money row out of the payments list and its debt out of the debts list; a
+// payment entered for another slip shows in all three.
+void TstPaymentWindows::listsFollowOtherWindows() {
+    QFETCH(bool, purchase);
+    const Side& side = sideOf(purchase);
+    TestDb db;
+    MsgScript msgs;
+    const Slips::Kind kind = purchase ? Slips::Kind::Purchase : Slips::Kind::Retail;
+    savedSlip(kind, "D1", "甲", "1", "100", "30", true, {today()});
+    savedSlip(kind, "D2", "乙", "1", "50", "0", true, {today()});
+    auto money = openWindow<MoneyList>(purchase);
+    auto debts = openWindow<DebtList>(purchase);
+    std::unique_ptr<SlipList> records(purchase ? static_cast<SlipList*>(new TFcggl1) : new TFxsgl1);
+    records->show();
+    records->listWhere({});
+    QCOMPARE(shown(money->dataset(), "dh"), QStringList{"D1"});
+    QCOMPARE(debts->totalText(), QString("120"));
+
+    QVERIFY(records->dataset()->locateId(TestDb::scalar(QString("select id from %1 where dh='D1'").arg(side.headerTable)).toLongLong()));
+    records->unaudit();
+    QCOMPARE(msgs.texts(), QStringList{"确定要反审此单据么？"});
+    QCOMPARE(shown(money->dataset(), "dh"), QStringList{});
+    QCOMPARE(money->totalText(), QString("0"));
+    QCOMPARE(shown(debts->dataset(), "dh"), QStringList{"D2"});
+    QCOMPARE(debts->totalText(), QString("50"));
+
+    const auto paid = savePayment(side, {today(), "D2", "乙", D("50"), D("20"), "李四", {}});
+    QVERIFY(std::holds_alternative<qint64>(paid));
+    QCOMPARE(shown(money->dataset(), "dh"), QStringList{"D2"});
+    QCOMPARE(debts->totalText(), QString("30"));
+    QVERIFY(records->dataset()->locateId(TestDb::scalar(QString("select id from %1 where dh='D2'").arg(side.headerTable)).toLongLong()));
+    QCOMPARE(records->dataset()->text("qk"), QString("30"));
+}
+
 void TstPaymentWindows::debtQuery() {
     const Side& side = paymentSide();
     TestDb db;
@@ -705,15 +742,14 @@ void TstPaymentWindows::openers() {
     QApplication::setActiveWindow(&area);
     Mdi::setArea(&area);
     Windows::registerAll();
-    const QList<std::pair<QString, Dataset*>> windows{
-        {"TFfkfx1", dm()->AQfkfx1}, {"TFskfx1", dm()->AQskfx1}, {"TFyffx1", dm()->AQcgz1}, {"TFysfx1", dm()->AQxsz1}};
-    for (const auto& [name, ds] : windows) {
+    for (const QString name : {"TFfkfx1", "TFskfx1", "TFyffx1", "TFysfx1"}) {
         QVERIFY(Windows::open(name));
         QVERIFY(Windows::open(name));
         QCOMPARE(area.subWindowList().size(), 1);
         auto* w = qobject_cast<ListWindow*>(area.subWindowList()[0]->widget());
         QVERIFY(w);
         QCOMPARE(w->objectName(), name);
+        Dataset* ds = w->grid()->dataset();
         QVERIFY(ds->isOpen());
         w->grid()->setFocus();
         pressKey(w->grid(), Qt::Key_Escape);

@@ -864,7 +864,7 @@ void TestImport::importFromEveryList() {
     QCOMPARE(msgs.texts(), QStringList{QStringLiteral("批量导入成功!\n新增1条，跳过0条")});
     QCOMPARE(count(), QStringLiteral("记录数：2"));
     // Table order, not pinyin order ("新" would come before "中").
-    Dataset* ds = dm()->dataset(t.dataset);
+    Dataset* ds = list->grid()->dataset();
     QCOMPARE(ds->textAt(0, nameField), QStringLiteral("中华老店"));
     QCOMPARE(ds->textAt(1, nameField), QStringLiteral("新店"));
 

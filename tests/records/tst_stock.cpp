@@ -506,10 +506,7 @@ private slots:
         TestDb db;
         MsgScript msgs;
         Shelf s;
-        Dataset* shop = dm()->shop();
-        shop->edit();
-        shop->setText("mcdy", "好邻居便利店");
-        shop->post();
+        TestDb::exec("update danwei set mcdy=?", {"好邻居便利店"});
         auto w = openStockList(withPrices, false);
         w->tree()->click(w->tree()->node("饮料"));
         QString title;

@@ -487,7 +487,7 @@ void TstSlipWindow::choosersKeepKindsApart() {
         dialogs.on<SlipChooser>([&](SlipChooser& d) {
             auto* c = qobject_cast<SlipChooser*>(&d);
             QCOMPARE(c->modeLabel()->text(), w->kind().pickerMode);
-            Dataset* ds = Slips::headerDataset(w->kind());
+            Dataset* ds = c->dataset();
             for (int i = 0; i < ds->recordCount(); ++i) listed << ds->textAt(i, "dh");
             // The date range: a month back from today.
             QCOMPARE(c->fromBox()->date(), QDate(2024, 2, 15));

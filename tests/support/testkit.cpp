@@ -162,6 +162,20 @@ void TestDb::failInserts(const QString& table, const QString& message, const QSt
     failWrites(QStringLiteral("insert"), table, message, when);
 }
 
+void TestDb::breakOffOnce(const QString& table, const QString& event) {
+    if (!testOnServer()) return;
+    // A sequence is not rolled back with the transaction: the second try passes.
+    QSqlQuery q(Db::connection());
+    for (const QString& st :
+         {QStringLiteral("create sequence kxr_break_%1_%2").arg(table, event),
+          QStringLiteral("create or replace function kxr_break_%1_%2() returns trigger language plpgsql as $$ begin "
+                         "if nextval('kxr_break_%1_%2') = 1 then raise exception 'deadlock detected' using errcode = '40P01'; "
+                         "end if; return null; end $$").arg(table, event),
+          QStringLiteral("create trigger kxr_break_%2 after %2 on %1 for each statement execute function kxr_break_%1_%2()")
+              .arg(table, event)})
+        if (!q.exec(st)) QTest::qFail(qPrintable(q.lastError().text()), __FILE__, __LINE__);
+}
+
 QStringList TestDb::tables() {
     QStringList out;
     try {

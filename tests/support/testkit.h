@@ -52,6 +52,11 @@ public:
     // holds, a condition on new.<column>, when given).
     static void failDeletes(const QString& table, const QString& message);
     static void failInserts(const QString& table, const QString& message, const QString& when = {});
+    // On the server, the next statement that does `event` (insert, update, delete) to the
+    // table's rows is broken off as a deadlock breaks a transaction off (SQLSTATE 40P01); the
+    // ones after it pass. Nothing on SQLite, where one program writes the file and no
+    // deadlock arises.
+    static void breakOffOnce(const QString& table, const QString& event);
     // The shop's tables on the open engine, by name.
     static QStringList tables();
     // A backup the engine wrote: a sound database file on SQLite, a dump on the server.
