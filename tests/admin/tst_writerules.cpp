@@ -9,7 +9,7 @@
 #include "master/words.h"
 #include "slips/slipdomain.h"
 #include "slips/slipkinds.h"
-#include "support/testkit.h"
+#include "support/testdb.h"
 
 #include <QtTest>
 

@@ -5,7 +5,7 @@
 #include "data/db.h"
 #include "data/dm.h"
 #include "slips/slipdomain.h"
-#include "support/testkit.h"
+#include "support/testdb.h"
 
 #include <QtTest>
 

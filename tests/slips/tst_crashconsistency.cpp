@@ -18,7 +18,7 @@
 #include "records/assembly.h"
 #include "records/stock.h"
 #include "slips/slipdomain.h"
-#include "support/testkit.h"
+#include "support/testdb.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
