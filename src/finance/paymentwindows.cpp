@@ -76,11 +76,11 @@ void showTotal(PanelBar* panels, const Dataset* ds, const QString& field, QWidge
 
 // ---------------------------------------------------------------- money list
 
-MoneyList::MoneyList(const Side& side, QWidget* parent)
+MoneyList::MoneyList(const PaymentScreen& side, QWidget* parent)
     : ListWindow(side.listClass, side.listCaption, parent), side_(side), ds_(dm()->dataset(side.moneyDataset)) {
     addToolbarWidget(legend(side.legend, this));
     DataGrid* g = setGrid(ds_, {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("dh", "单号", 120),
-                                ColumnSpec::text(side.partyField, side.partyCaption, 170),
+                                ColumnSpec::text(side.slip->partnerField, side.slip->partnerCaption, 170),
                                 ColumnSpec::number("je", side.amountTitle, 90), ColumnSpec::centred("jsr", "经办人", 80),
                                 ColumnSpec::text("bz", "备注", 200), ColumnSpec::centred("shbj", "审核", 60)});
     g->setItemDelegateForColumn(3, new ShadedColumn(g));
@@ -112,10 +112,10 @@ MoneyList::MoneyList(const Side& side, QWidget* parent)
     // Money rows written anywhere — a payment, a check-out, a slip's un-audit taking its
     // rows back, clearing — show here as they are.
     connect(Changes::hub(), &Changes::moneyChanged, this, [this](const QString& table, const QList<qint64>& ids) {
-        if (table == side_.moneyTable) follow(ids);
+        if (table == side_.slip->moneyLedger) follow(ids);
     });
     connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
-        if (tables.contains(side_.moneyTable)) follow({});
+        if (tables.contains(side_.slip->moneyLedger)) follow({});
     });
 }
 
@@ -226,7 +226,7 @@ QString MoneyList::exportList() {
 
 // ---------------------------------------------------------------- entry dialog
 
-MoneyEntry::MoneyEntry(const Side& side, Mode mode, QWidget* parent) : QDialog(parent), side_(side), mode_(mode) {
+MoneyEntry::MoneyEntry(const PaymentScreen& side, Mode mode, QWidget* parent) : QDialog(parent), side_(side), mode_(mode) {
     setObjectName(side.entryClass);
     setWindowTitle(mode == Add ? side.addCaption : mode == Modify ? side.modifyCaption : side.browseCaption);
 
@@ -237,7 +237,7 @@ MoneyEntry::MoneyEntry(const Side& side, Mode mode, QWidget* parent) : QDialog(p
     rq_ = ::dateBox(this, QStringLiteral("rq"));
     dh_ = makeBox(this, QStringLiteral("dh"));
     chooseSlip_ = dialogButton(this, QStringLiteral("xzzd"), QStringLiteral("选择欠款帐单"));
-    party_ = makeBox(this, side.partyField, true);
+    party_ = makeBox(this, side.slip->partnerField, true);
     qk_ = makeBox(this, QStringLiteral("qk"), true);
     amount_ = new NumberEdit(this, true, NumberEdit::Decimal);
     amount_->setObjectName(side.amountField);
@@ -255,7 +255,7 @@ MoneyEntry::MoneyEntry(const Side& side, Mode mode, QWidget* parent) : QDialog(p
     form->addWidget(buddyLabel(QStringLiteral("单号"), dh_, this), 1, 0);
     form->addWidget(dh_, 1, 1);
     form->addWidget(chooseSlip_, 1, 2);
-    form->addWidget(buddyLabel(side.partyCaption, party_, this), 2, 0);
+    form->addWidget(buddyLabel(side.slip->partnerCaption, party_, this), 2, 0);
     form->addWidget(party_, 2, 1, 1, 2);
     form->addWidget(buddyLabel(QStringLiteral("欠款"), qk_, this), 3, 0);
     form->addWidget(qk_, 3, 1);
@@ -343,7 +343,7 @@ void MoneyEntry::fillFromRow() {
     const QDate d = QDate::fromString(ds->text(QStringLiteral("rq")), DateFormat);
     if (d.isValid()) rq_->setDate(d);
     dh_->setText(ds->text(QStringLiteral("dh")));
-    party_->setText(ds->text(side_.partyField));
+    party_->setText(ds->text(side_.slip->partnerField));
     amount_->setText(ds->text(QStringLiteral("je")));
     jsr_->setText(ds->text(QStringLiteral("jsr")));
     bz_->setText(ds->text(QStringLiteral("bz")));
@@ -451,23 +451,23 @@ void MoneyEntry::print() {
 
 // ---------------------------------------------------------------- debt slip chooser
 
-DebtChooser::DebtChooser(const Side& side, MoneyEntry* entry)
+DebtChooser::DebtChooser(const PaymentScreen& side, MoneyEntry* entry)
     : QDialog(entry), side_(side), entry_(entry), ds_(new Dataset(side.chooserClass + QStringLiteral("Data"), {}, this)) {
     setObjectName(side.chooserClass);
     setWindowTitle(side.chooserCaption);
     auto* v = new QVBoxLayout(this);
     grid_ = new DataGrid(ds_,
                          {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("dh", "单号", 120),
-                          ColumnSpec::text(side.partyField, side.partyCaption, 160),
-                          ColumnSpec::number(side.dueField, side.dueCaption, 80),
-                          ColumnSpec::number(side.paidField, side.paidCaption, 80), ColumnSpec::number("qk", "欠款", 80),
+                          ColumnSpec::text(side.slip->partnerField, side.slip->partnerCaption, 160),
+                          ColumnSpec::number(side.slip->dueField, side.slip->dueCaption, 80),
+                          ColumnSpec::number(side.slip->paidField, side.slip->paidCaption, 80), ColumnSpec::number("qk", "欠款", 80),
                           ColumnSpec::centred("jsr", "经办人", 80)},
                          this);
     grid_->setObjectName(QStringLiteral("DBGrid1"));
     v->addWidget(grid_, 1);
 
     auto* bottom = new QHBoxLayout;
-    party_ = makeBox(this, side.partyField);
+    party_ = makeBox(this, side.slip->partnerField);
     dated_ = new QCheckBox(QStringLiteral("日期"), this);
     dated_->setObjectName(QStringLiteral("CheckBox1"));
     from_ = ::dateBox(this, QStringLiteral("rq1"));
@@ -476,7 +476,7 @@ DebtChooser::DebtChooser(const Side& side, MoneyEntry* entry)
     query_ = dialogButton(this, QStringLiteral("cx"), QStringLiteral("查询"));
     choose_ = dialogButton(this, QStringLiteral("xz"), QStringLiteral("选择"));
     close_ = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
-    bottom->addWidget(buddyLabel(side.partyCaption, party_, this));
+    bottom->addWidget(buddyLabel(side.slip->partnerCaption, party_, this));
     bottom->addWidget(party_, 1);
     bottom->addWidget(dated_);
     bottom->addWidget(from_);
@@ -521,7 +521,7 @@ void DebtChooser::choose() {
         return;
     }
     if (entry_)
-        entry_->takeSlip(ds_->text(QStringLiteral("dh")), ds_->text(side_.partyField), ds_->dec(QStringLiteral("qk")));
+        entry_->takeSlip(ds_->text(QStringLiteral("dh")), ds_->text(side_.slip->partnerField), ds_->dec(QStringLiteral("qk")));
     accept();
 }
 
@@ -560,7 +560,7 @@ PaymentFilter MoneyQuery::filter() const {
 
 bool MoneyQuery::run() {
     if (!list_) return false;
-    const Side& side = list_->side();
+    const PaymentScreen& side = list_->side();
     Dataset* ds = list_->dataset();
     try {
         Dataset::ControlsOff off(ds);
@@ -590,7 +590,7 @@ DebtFilter DebtQuery::filter() const {
 
 bool DebtQuery::run() {
     if (!list_) return false;
-    const Side& side = list_->side();
+    const PaymentScreen& side = list_->side();
     Dataset* ds = list_->dataset();
     try {
         Dataset::ControlsOff off(ds);
@@ -604,14 +604,14 @@ bool DebtQuery::run() {
 
 // ---------------------------------------------------------------- debts list
 
-DebtList::DebtList(const Side& side, QWidget* parent)
+DebtList::DebtList(const PaymentScreen& side, QWidget* parent)
     : ListWindow(side.debtClass, side.debtCaption, parent), side_(side), ds_(new Dataset(side.debtClass + QStringLiteral("Data"), {}, this)) {
     addToolbarWidget(legend(side.debtLegend, this));
 
     DataGrid* g = setGrid(dataset(), {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("dh", "单号", 120),
-                                      ColumnSpec::text(side.partyField, side.partyCaption, 170),
-                                      ColumnSpec::number(side.dueField, side.dueCaption, 80),
-                                      ColumnSpec::number(side.paidField, side.paidCaption, 80),
+                                      ColumnSpec::text(side.slip->partnerField, side.slip->partnerCaption, 170),
+                                      ColumnSpec::number(side.slip->dueField, side.slip->dueCaption, 80),
+                                      ColumnSpec::number(side.slip->paidField, side.slip->paidCaption, 80),
                                       ColumnSpec::number("qk", "欠款", 80), ColumnSpec::centred("jsr", "经办人", 80),
                                       ColumnSpec::text("bz", "备注", 200)});
     g->setItemDelegateForColumn(5, new ShadedColumn(g));
@@ -635,7 +635,7 @@ DebtList::DebtList(const Side& side, QWidget* parent)
     // Debts move with payments, check-outs, un-audits and deletes of the side's slips.
     const auto again = [this] { follow({}); };
     connect(Changes::hub(), &Changes::moneyChanged, this, [this, again](const QString& table) {
-        if (table == side_.moneyTable) again();
+        if (table == side_.slip->moneyLedger) again();
     });
     for (auto signal : {&Changes::slipUnaudited, &Changes::slipDeleted})
         connect(Changes::hub(), signal, this, [this, again](Slips::Kind kind) {
@@ -645,7 +645,7 @@ DebtList::DebtList(const Side& side, QWidget* parent)
         if (onSide(side_, kind)) again();
     });
     connect(Changes::hub(), &Changes::tablesReplaced, this, [this, again](const QStringList& tables) {
-        if (tables.contains(side_.headerTable)) again();
+        if (tables.contains(side_.slip->headerTable)) again();
     });
 }
 

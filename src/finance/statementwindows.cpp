@@ -83,8 +83,8 @@ const Payments::Side& TFdzd1::side() const {
 void TFdzd1::sideChanged() {
     const Payments::Side& s = side();
     TextRowsModel* m = textGrid()->rowsModel();
-    m->setColumnTitle(QStringLiteral("yfe"), s.dueCaption);
-    m->setColumnTitle(QStringLiteral("sfe"), s.paidCaption);
+    m->setColumnTitle(QStringLiteral("yfe"), s.slip->dueCaption);
+    m->setColumnTitle(QStringLiteral("sfe"), s.slip->paidCaption);
     m->clear();
     statement_ = {};
     for (int p = 0; p < panels()->count(); ++p) panels()->setText(p, QString());
@@ -102,7 +102,7 @@ bool TFdzd1::run() {
     const Payments::Side& s = side();
     const QString party = party_->currentText().trimmed();
     if (party.isEmpty()) {
-        Msg::info(s.partyCaption + QStringLiteral("不可为空！"), this);
+        Msg::info(s.slip->partnerCaption + QStringLiteral("不可为空！"), this);
         party_->setFocus();
         return false;
     }
@@ -121,8 +121,8 @@ bool TFdzd1::run() {
     textGrid()->setRows(rows);
     panels()->setText(0, statement_.party);
     panels()->setText(1, QStringLiteral("期初余额：") + shown(statement_.opening));
-    panels()->setText(2, QStringLiteral("本期") + s.dueCaption + QStringLiteral("：") + shown(statement_.due));
-    panels()->setText(3, QStringLiteral("本期") + s.paidCaption + QStringLiteral("：") + shown(statement_.paid));
+    panels()->setText(2, QStringLiteral("本期") + s.slip->dueCaption + QStringLiteral("：") + shown(statement_.due));
+    panels()->setText(3, QStringLiteral("本期") + s.slip->paidCaption + QStringLiteral("：") + shown(statement_.paid));
     panels()->setText(4, QStringLiteral("期末余额：") + shown(statement_.closing));
     return true;
 }
@@ -152,10 +152,10 @@ TFzlfx1::TFzlfx1(QWidget* parent)
     filterRow()->addStretch();
     Keys::enterPresses(day_, button(QStringLiteral("tongji")));
     connect(side_, &QComboBox::currentIndexChanged, this, [this] {
-        textGrid()->rowsModel()->setColumnTitle(QStringLiteral("mc"), side().partyCaption);
+        textGrid()->rowsModel()->setColumnTitle(QStringLiteral("mc"), side().slip->partnerCaption);
         compute();
     });
-    textGrid()->rowsModel()->setColumnTitle(QStringLiteral("mc"), side().partyCaption);
+    textGrid()->rowsModel()->setColumnTitle(QStringLiteral("mc"), side().slip->partnerCaption);
     textGrid()->rowsModel()->rowForeground = [this](int row) {
         return redWhenNegative(row >= 0 && row < ageing_.rows.size() && ageing_.rows[row].total.isNegative());
     };

@@ -5,6 +5,7 @@
 #include "master/parties.h"
 #include "master/partyeditors.h"
 #include "slips/slipdomain.h"
+#include "slips/slipscreens.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "ui/dialogs.h"
@@ -289,7 +290,7 @@ void TFsp2::setMode(const QString& mode) {
 
 bool TFsp2::handOver(PickerCaller* caller, const QString& mode) {
     const QString priceName = priceField(mode);
-    const Slips::KindDesc* kind = Slips::kindByPickerMode(mode);
+    const Slips::KindScreen* kind = Slips::screenByPickerMode(mode);
     if (priceName.isEmpty() || !kind || !caller->lineDataset()) return false;
     Dataset* goods = dataset();
     // One of the goods at its price, made as a line added by hand would be.

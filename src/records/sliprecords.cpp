@@ -185,7 +185,7 @@ void SlipList::unaudit() {
         return;
     }
     if (!Msg::ask(QStringLiteral("确定要反审此单据么？"), this)) return;
-    const KindDesc& kind = family_.desc();
+    const KindScreen& kind = family_.desc();
     const QScopedValueRollback<bool> own(acting_, true);
     try {
         unauditSlip(kind, ds->text(QStringLiteral("dh")));
@@ -217,7 +217,7 @@ void SlipList::removeSlip() {
         return;
     }
     if (!Msg::ask(QStringLiteral("确定要删除此单据么？\r特别提醒：\r") + family_.deleteTail, this)) return;
-    const KindDesc& kind = family_.desc();
+    const KindScreen& kind = family_.desc();
     const QScopedValueRollback<bool> own(acting_, true);
     try {
         Dataset::ControlsOff off(ds);
@@ -259,7 +259,7 @@ void SlipList::printList() {
 // ---------------------------------------------------------------- browse
 
 SlipBrowse::SlipBrowse(const SlipFamily& family, QWidget* parent) : QWidget(parent), family_(family) {
-    const KindDesc& kind = family.desc();
+    const KindScreen& kind = family.desc();
     setObjectName(family.browseClass);
     setWindowTitle(family.browseCaption);
     auto* v = new QVBoxLayout(this);
@@ -365,7 +365,7 @@ QLineEdit* SlipBrowse::box(const QString& name) const { return findChild<QLineEd
 QToolButton* SlipBrowse::button(const QString& name) const { return findChild<QToolButton*>(name); }
 
 void SlipBrowse::fill() {
-    const KindDesc& kind = family_.desc();
+    const KindScreen& kind = family_.desc();
     Dataset* header = header_;
     if (!header || !header->isOpen() || header->isEmpty()) return;
     state_->setText(header->text(QStringLiteral("shbj")));
@@ -385,7 +385,7 @@ void SlipBrowse::fill() {
 }
 
 bool SlipBrowse::guardOpen() {
-    const KindDesc& kind = family_.desc();
+    const KindScreen& kind = family_.desc();
     if (header_ && header_->isOpen() && dm()->dataset(kind.lineDataset)->isOpen()) return true;
     Msg::warn(BrowseNotOpen, this);
     close();
@@ -421,7 +421,7 @@ void SlipBrowse::move(int how) {
 }
 
 void SlipBrowse::printSlip() {
-    const KindDesc& kind = family_.desc();
+    const KindScreen& kind = family_.desc();
     Dataset* lines = dm()->dataset(kind.lineDataset);
     if (!lines->isOpen()) {
         Msg::warn(BrowseNotOpen, this);

@@ -4,6 +4,7 @@
 // the query dialog. One family of windows over the table of differences below.
 #include "data/sql.h"
 #include "slips/slipdomain.h"
+#include "slips/slipscreens.h"
 #include "ui/listwindow.h"
 #include "ui/querydialog.h"
 
@@ -36,7 +37,7 @@ struct SlipFamily {
     QString deleteTail;          // the last line of the delete question
     QString listReport;          // "TFdycggl1", "TFdyrkgl1"
     int listVariant = 0;         // its title suffix and headings
-    const Slips::KindDesc& desc() const { return Slips::kindDesc(kind); }
+    const Slips::KindScreen& desc() const { return Slips::kindScreen(kind); }
     bool money() const { return desc().money(); }
     // The summed columns and the status panels they go into.
     QStringList totalFields() const;

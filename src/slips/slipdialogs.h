@@ -1,7 +1,7 @@
 #pragma once
 // The two dialogs every slip window opens: the chooser of hung slips (取单) and the line
 // edit dialog (修改明细).
-#include "slips/slipkinds.h"
+#include "slips/slipscreens.h"
 
 #include <QDialog>
 #include <functional>
@@ -41,7 +41,7 @@ public:
 
 private:
     SlipWindow* window_;
-    const Slips::KindDesc& kind_;
+    const Slips::KindScreen& kind_;
     Dataset* ds_;
     QLabel* xzbj_;
     QLineEdit* filter_;
@@ -95,7 +95,7 @@ private:
     NumberEdit* number(const QString& name) const;
     void recompute();
     SlipWindow* window_;
-    const Slips::KindDesc& kind_;
+    const Slips::KindScreen& kind_;
     QLabel* st1_;
     QPushButton* save_;
     QPushButton* close_;

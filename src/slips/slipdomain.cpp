@@ -300,7 +300,7 @@ Stock moved(Stock s, Decimal quantity) {
 
 Totals lineTotals(const KindDesc& kind, const QString& number) { return totalsOf(slipLines(kind, number)); }
 
-QString lineOwner(const KindDesc& kind) { return Db::ownerToken() + u'/' + kind.className; }
+QString lineOwner(const KindDesc& kind) { return Db::ownerToken() + u'/' + kind.prefix; }
 
 void recoverWorkingLines(const KindDesc& kind) {
     const QString ours = QStringLiteral("%1 and not %2").arg(ofKind(kind), Db::ownerElsewhere(QStringLiteral("hh")));

@@ -57,7 +57,7 @@ QLineEdit* readOnly(QLineEdit* e) {
 } // namespace
 
 SlipWindow::SlipWindow(Kind kind, QWidget* parent)
-    : QWidget(parent), kind_(kindDesc(kind)), lines_(new Dataset(kindDesc(kind).lineDataset, {}, this)) {
+    : QWidget(parent), kind_(kindScreen(kind)), lines_(new Dataset(kindScreen(kind).lineDataset, {}, this)) {
     setObjectName(kind_.className);
     setWindowTitle(kind_.newCaption);
     setAutoFillBackground(true);

@@ -42,7 +42,7 @@ qint64 goodsId(const QString& code, const QString& unit) {
 
 // The money row of a slip (not the one its check-out wrote).
 qint64 moneyRowOf(const Payments::Side& side, const QString& dh) {
-    const QVariant id = TestDb::scalar(QString("select id from %1 where dh=? and ly=''").arg(side.moneyTable), {dh});
+    const QVariant id = TestDb::scalar(QString("select id from %1 where dh=? and ly=''").arg(side.slip->moneyLedger), {dh});
     if (id.isNull()) qFatal("no money row of %s", qPrintable(dh));
     return id.toLongLong();
 }
