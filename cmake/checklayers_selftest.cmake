@@ -16,7 +16,9 @@ set(cases
   "widgets|fail|src/rules/rule.cpp:2: domain includes Qt's pictures, widgets or printing"
   "clock|fail|src/ui/list.cpp:3: reads the system clock"
   "desktop|fail|src/ui/list.cpp:4: asks the desktop directly"
-  "modal|fail|src/ui/list.cpp:4: runs a dialog modally"
+  "modal|fail|src/ui/list.cpp:4: runs a dialog or menu modally"
+  "menu|fail|src/ui/list.cpp:5: runs a dialog or menu modally"
+  "messagebox|fail|src/ui/list.cpp:4: opens a dialog of its own"
   "keyfilter|fail|src/ui/list.cpp:4: filters every key of the program"
   "sql|fail|src/ui/list.cpp:4: SQL in the ui layer"
 )

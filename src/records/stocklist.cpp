@@ -105,7 +105,7 @@ TFkcfx1::TFkcfx1(QWidget* parent) : ListWindow(QStringLiteral("TFkcfx1"), QStrin
     connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint& p) {
         QMenu m(this);
         m.addAction(convertAction_);
-        m.exec(g->viewport()->mapToGlobal(p));
+        Dialogs::popup(m, g->viewport()->mapToGlobal(p));
     });
 
     // "打印" opens its menu: with or without the stock prices.

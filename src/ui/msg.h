@@ -1,9 +1,9 @@
 #pragma once
-// The one message service: every message box of the program goes through here,
-// so that tests can script the answers and read what was shown.
+// The message boxes, the message part of the one dialog service (ui/dialogs.h): every
+// message box of the program goes through here, so that tests can script the answers (a
+// Dialogs::Answerer) and read what was shown.
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class QWidget;
 
@@ -27,11 +27,6 @@ struct Shown {
     QString caption;
     QString text;
 };
-
-// Replaces the dialogs by a function (tests). It gets each message and returns the
-// answer for questions (ignored for the others). Pass nullptr to restore the dialogs.
-using Answerer = std::function<bool(const Shown&)>;
-void setAnswerer(Answerer answerer);
 
 // Every message shown since the last clear, oldest first (kept always; cheap).
 const QList<Shown>& log();

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -20,17 +21,15 @@ namespace {
 
 MsgScript::MsgScript() {
     Msg::clearLog();
-    Msg::setAnswerer([this](const Msg::Shown&) {
-        if (answers_.isEmpty()) return true;
-        return answers_.takeFirst();
-    });
+    Dialogs::setAnswerer(this);
 }
 
-MsgScript::~MsgScript() { Msg::setAnswerer(nullptr); }
+DialogScript::DialogScript() { Dialogs::setAnswerer(this); }
 
-DialogScript::DialogScript() : before_(Dialogs::setAnswerer(this)) {}
-
-DialogScript::~DialogScript() { Dialogs::setAnswerer(before_); }
+QAction* DialogScript::menu(QMenu& m) {
+    menus_ << m.objectName();
+    return menu_ ? menu_(m) : nullptr;
+}
 
 int DialogScript::dialog(QDialog& d) {
     shown_ << d.objectName() + (d.windowTitle().isEmpty() ? QString() : u'|' + d.windowTitle());

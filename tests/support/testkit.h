@@ -13,16 +13,19 @@
 #include <functional>
 #include <utility>
 
+class QAction;
 class QDialog;
+class QMenu;
 class QWidget;
 
-// Scripts the message service: answers questions from a queue (OK when empty) and
-// records everything shown. Restores the dialogs when destroyed.
-class MsgScript {
+// Scripts the message boxes of the dialog service for its lifetime: answers questions from a
+// queue (OK when empty) and records everything shown; other requests go on to the answerer
+// before it (a DialogScript) or the real dialogs.
+class MsgScript : public Dialogs::Answerer {
 public:
     MsgScript();
-    ~MsgScript();
     void answer(bool yes) { answers_.append(yes); }
+    bool message(const Msg::Shown&) override { return answers_.isEmpty() || answers_.takeFirst(); }
     // Runs a function when the next message is shown (e.g. to inspect a dialog).
     QStringList texts() const { return Msg::texts(); }
     QString last() const { return Msg::log().isEmpty() ? QString() : Msg::log().last().text; }
@@ -32,16 +35,15 @@ private:
     QList<bool> answers_;
 };
 
-// Scripts the dialog service for its lifetime (nested scripts: the inner one answers): modal dialogs are shown, handed to the handler
-// (the next() queue first, then the handler of their class) and closed if still open, without
-// a nested event loop; a dialog with no handler is recorded and rejected. File choosers take
-// the queued answers ("" when none: cancelled); the desktop and programs are not started.
+// Scripts the dialog service for its lifetime (nested scripts: the inner one answers; message
+// boxes go on to a MsgScript): modal dialogs are shown, handed to the handler (the next()
+// queue first, then the handler of their class) and closed if still open, without a nested
+// event loop; a dialog with no handler is recorded and rejected. File choosers take the
+// queued answers ("" when none: cancelled); pop-up menus choose what answerMenu() says
+// (nothing by default); the desktop and programs are not started.
 class DialogScript : public Dialogs::Answerer {
 public:
     DialogScript();
-    ~DialogScript() override;
-    DialogScript(const DialogScript&) = delete;
-    DialogScript& operator=(const DialogScript&) = delete;
 
     // Every dialog of this class (the latest handler given for it).
     template <class D> void on(std::function<void(D&)> f) {
@@ -57,6 +59,7 @@ public:
     // Every file request after the queued ones.
     void answerFiles(std::function<QString(const Dialogs::FileRequest&)> f) { everyFile_ = std::move(f); }
     void cancelNextWork() { cancel_ = true; }
+    void answerMenu(std::function<QAction*(QMenu&)> f) { menu_ = std::move(f); }
 
     // "objectName|windowTitle" (the name alone without a title) of every dialog run.
     QStringList shown() const { return shown_; }
@@ -65,6 +68,7 @@ public:
     QStringList openedFiles() const;   // the local files among them
     QStringList started() const { return started_; }
     int ended() const { return ended_; }
+    QStringList menus() const { return menus_; }   // objectNames of the menus popped up
     bool openSucceeds = true;   // what opening with the desktop and starting programs answer
 
     int dialog(QDialog& d) override;
@@ -72,6 +76,7 @@ public:
     bool open(const QUrl& u) override;
     bool start(const QString& program, const QStringList& args) override;
     void end() override { ++ended_; }
+    QAction* menu(QMenu& m) override;
     bool cancelWork() override { return std::exchange(cancel_, false); }
 
 private:
@@ -79,11 +84,12 @@ private:
         std::function<bool(QDialog&)> matches;
         std::function<void(QDialog&)> run;
     };
-    Dialogs::Answerer* before_;
     QList<Handler> handlers_;
     QList<std::function<void(QDialog&)>> next_;
     QList<std::function<QString(const Dialogs::FileRequest&)>> files_;
     std::function<QString(const Dialogs::FileRequest&)> everyFile_;
+    std::function<QAction*(QMenu&)> menu_;
+    QStringList menus_;
     bool cancel_ = false;
     QStringList shown_;
     QList<Dialogs::FileRequest> asked_;
