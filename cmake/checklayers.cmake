@@ -1,12 +1,13 @@
 cmake_minimum_required(VERSION 3.25)
 # The layer check: cmake -DSRC=<src folder> -DMANIFEST=<layers.txt> -P checklayers.cmake
 #
-# MANIFEST has one line per layer, "data=<file>,<file>,…" (then domain, print, ui, app, exe),
-# as src/CMakeLists.txt writes it. It runs with every build, a second net under the include
-# trees the compiler sees. Fails, naming file and line, when
+# MANIFEST has one line per layer, "data=<file>,<file>,…" (then domain, print, ui, app, exe,
+# web), as src/CMakeLists.txt writes it. It runs with every build, a second net under the
+# include trees the compiler sees. Fails, naming file and line, when
 #   - a file under SRC is in no layer, or in two;
-#   - a file includes a file of a higher layer (data < domain < print < ui < app < exe), in
-#     quotes or in angle brackets, or any header by a bare or relative name;
+#   - a file includes a file of a higher layer (data < domain < print < ui < app < exe), or
+#     of web, in quotes or in angle brackets, or any header by a bare or relative name; a web
+#     file (the owner's web view, beside print and ui) includes anything but data and domain;
 #   - a file breaks one of the rules below.
 # -DNO_ALLOWLIST=ON leaves the allowlists out (the check's own test).
 #
@@ -30,7 +31,7 @@ if(NO_ALLOWLIST)
   endforeach()
 endif()
 
-set(LAYERS data domain print ui app exe)
+set(LAYERS data domain print ui app exe web)
 
 # ---------------------------------------------------------------- which file is in which layer
 
@@ -130,12 +131,15 @@ foreach(rel IN LISTS sources)
       report("${rel}" "#include[ \t]*\"${quoted}\"" "${layer} includes \"${target}\" by a bare or relative name: name it by its path under src/" FALSE)
     elseif(DEFINED rank_of_${target} AND rank_of_${target} GREATER rank)
       report("${rel}" "#include[ \t]*[\"<]${quoted}[\">]" "${layer} includes ${target} (${layer_of_${target}})" FALSE)
+    elseif(layer STREQUAL "web" AND DEFINED rank_of_${target} AND rank_of_${target} GREATER 1
+           AND NOT layer_of_${target} STREQUAL "web")
+      report("${rel}" "#include[ \t]*[\"<]${quoted}[\">]" "web includes ${target} (${layer_of_${target}}): the web view uses data and domain only" FALSE)
     endif()
   endforeach()
 
   # The shared cursors are the windows': rules take values.
   set(inc "#include[ \t]*[\"<]")
-  if(layer STREQUAL "domain" OR layer STREQUAL "print")
+  if(layer STREQUAL "domain" OR layer STREQUAL "print" OR layer STREQUAL "web")
     if(code MATCHES "${inc}data/dm\\.h")
       report("${rel}" "${inc}data/dm\\.h" "${layer} includes data/dm.h: the shared datasets are for windows" FALSE)
     endif()
@@ -151,9 +155,9 @@ foreach(rel IN LISTS sources)
     report("${rel}" "${engine}" "${layer} reaches the engine: statements go through Db::query" FALSE)
   endif()
 
-  # Neither the data layer nor the rules draw, print or show anything.
+  # Neither the data layer, the rules nor the web view draw, print or show anything.
   set(widgets "${inc}Qt(Gui|Widgets|PrintSupport|Charts|OpenGL)")
-  if((layer STREQUAL "data" OR layer STREQUAL "domain") AND code MATCHES "${widgets}")
+  if((layer STREQUAL "data" OR layer STREQUAL "domain" OR layer STREQUAL "web") AND code MATCHES "${widgets}")
     report("${rel}" "${widgets}" "${layer} includes Qt's pictures, widgets or printing" FALSE)
   endif()
 
@@ -166,14 +170,14 @@ foreach(rel IN LISTS sources)
 
   # One dialog service.
   set(outside "QFileDialog::|QDesktopServices::|QProcess::startDetached|QCoreApplication::(exit|quit)|qApp->(exit|quit)")
-  if(NOT rel STREQUAL "ui/dialogs.cpp" AND code MATCHES "${outside}")
+  if(NOT rel STREQUAL "ui/dialogs.cpp" AND NOT layer STREQUAL "web" AND code MATCHES "${outside}")
     report("${rel}" "${outside}" "asks the desktop directly: go through Dialogs" FALSE)
   endif()
   set(own "QMessageBox|QProgressDialog|QInputDialog|QColorDialog|QFontDialog")
   if(NOT rel MATCHES "^ui/(dialogs|busy)\\.(h|cpp)$" AND code MATCHES "${own}")
     report("${rel}" "${own}" "opens a dialog of its own: message boxes and progress go through Dialogs" FALSE)
   endif()
-  if(rank GREATER 2)
+  if(rank GREATER 2 AND NOT layer STREQUAL "web")
     set(exempt FALSE)
     if(rel STREQUAL "ui/dialogs.cpp" OR rel STREQUAL "app/main.cpp")
       set(exempt TRUE)

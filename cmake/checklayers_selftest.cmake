@@ -21,6 +21,7 @@ set(cases
   "messagebox|fail|src/ui/list.cpp:4: opens a dialog of its own"
   "keyfilter|fail|src/ui/list.cpp:4: filters every key of the program"
   "sql|fail|src/ui/list.cpp:4: SQL in the ui layer"
+  "web|fail|src/web/page.cpp:3: web includes ui/window.h (ui)"
 )
 set(wrong 0)
 foreach(c IN LISTS cases)

@@ -24,7 +24,8 @@ const QStringList& whats() {
                                     What::Assembly,   What::Split,       What::Stocktake,      What::Prices,
                                     What::GoodsDelete, What::Codes,
                                     What::Import,     What::Restore,     What::Clearing,       What::OperatorAdd,
-                                    What::OperatorDelete, What::Password, What::Grants};
+                                    What::OperatorDelete, What::Password, What::Grants, What::Drawer,
+                                    What::Opening};
     return all;
 }
 
