@@ -74,8 +74,8 @@ TFyasuo1::TFyasuo1(QWidget* parent) : QDialog(parent) {
 void TFyasuo1::compact() {
     if (Msg::ask(QStringLiteral("确定要压缩当前数据库吗？"), this)) {
         const bool ok = DbFile::compact();
-        // The restored file may carry another shop name.
-    Changes::shop();
+        // The caption is read again from the compacted file.
+        Changes::shop();
         Msg::info(ok ? QStringLiteral("数据库压缩成功！") : QStringLiteral("数据库压缩失败！"), this);
     }
     accept();
