@@ -245,7 +245,7 @@ Page debts(const Viewer&, const QDate& day) {
         const Statements::Ageing a = Statements::ageingAt(side, day);
         Html::Table t;
         t.id = id;
-        t.titles = QStringList{side.partyCaption} + Statements::bucketTitles() + QStringList{QStringLiteral("合计")};
+        t.titles = QStringList{side.slip->partnerCaption} + Statements::bucketTitles() + QStringList{QStringLiteral("合计")};
         t.numeric = {1, 2, 3, 4, 5};
         auto row = [](const QString& name, const Statements::AgeRow& r) {
             QStringList cells{name};
