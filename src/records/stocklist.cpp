@@ -104,6 +104,7 @@ TFkcfx1::TFkcfx1(QWidget* parent) : ListWindow(QStringLiteral("TFkcfx1"), QStrin
     g->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint& p) {
         QMenu m(this);
+        m.setObjectName(QStringLiteral("gridmenu"));
         m.addAction(convertAction_);
         Dialogs::popup(m, g->viewport()->mapToGlobal(p));
     });

@@ -874,6 +874,24 @@ void TestImport::importFromEveryList() {
     QCOMPARE(ds->textAt(0, nameField), QStringLiteral("中华老店"));
     QCOMPARE(ds->textAt(1, nameField), QStringLiteral("新店"));
 
+    // "取消" on its progress: nothing written, nothing said.
+    msgs.clear();
+    QVariantList later = sampleRow(table, QStringLiteral("后来店"), 2);
+    if (table == "sp") later[2] = QStringLiteral("后来店");
+    if (table == "yg") later[1] = QStringLiteral("女");
+    WRITE_BOOK(path2, Book::Xls, dir.path(), table + "2", (QList<SheetCells>{{"Sheet1", {headings(table), later}}}));
+    dialogs.on<TFdr1>([&](TFdr1& w) {
+        showAndFocus(w);
+        w.sourceBox()->setText(path2);
+        dialogs.cancelNextWork();
+        w.importButton()->click();
+        w.cancelButton()->click();
+    });
+    list->button("daoru")->click();
+    QCOMPARE(msgs.texts(), QStringList{});
+    QCOMPARE(TestDb::scalar(QStringLiteral("select count(*) from %1").arg(table)).toInt(), 2);
+    QCOMPARE(count(), QStringLiteral("记录数：2"));
+
     // A failed import reloads and counts as well.
     msgs.clear();
     dialogs.on<TFdr1>([&](TFdr1& w) {
