@@ -40,11 +40,9 @@ void TFhuifu1::act(const QString& source) {
         return;
     }
     // The line goes into the restored database: the one replaced is gone.
-    try {
+    Msg::attempt(this, [&] {
         Journal::record(Journal::What::Restore, QDir::toNativeSeparators(source.trimmed()));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     // The restored file may carry another shop name.
     Changes::shop();
     Msg::info(QStringLiteral("数据库恢复成功！"), this);

@@ -63,12 +63,10 @@ void TFyhsz1::reload() {
     Dataset* ds = dm()->AQyhsz1;
     const qint64 id = ds->isOpen() && ds->recNo() >= 0 && ds->hasField(QStringLiteral("id"))
                           ? ds->integer(QStringLiteral("id")) : -1;
-    try {
+    Msg::attempt(this, [&] {
         openAllOperators();
         if (id >= 0) ds->locateId(id);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void TFyhsz1::addOperator() {
@@ -314,12 +312,10 @@ void TFquanxian1::fillOperators() {
 
 void TFquanxian1::loadGrants() {
     const QString name = list_->currentText();
-    try {
+    Msg::attempt(this, [&] {
         const QStringList held = name.isEmpty() ? QStringList() : Accounts::grants(name);
         for (QCheckBox* b : boxes_) b->setChecked(held.contains(b->text()));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void TFquanxian1::tickAll(bool on) {
@@ -343,12 +339,10 @@ void TFquanxian1::grant() {
     QStringList permissions;
     for (QCheckBox* b : boxes_)
         if (b->isChecked()) permissions << b->text().trimmed();
-    try {
+    if (!Msg::attempt(this, [&] {
         Accounts::saveGrants(name, permissions);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
+    }))
         return;
-    }
     Msg::info(QStringLiteral("权限设置成功！"), this);
 }
 

@@ -66,12 +66,10 @@ void TFdanwei1::showEvent(QShowEvent* e) {
 }
 
 void TFdanwei1::load() {
-    try {
+    Msg::attempt(this, [&] {
         const Shop::Info shop = Shop::read();
         for (const QString& f : fields()) boxes_.value(f)->setText(shop.value(f));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void TFdanwei1::save() {

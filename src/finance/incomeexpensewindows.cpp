@@ -106,12 +106,10 @@ Dataset* TFszfx1::closedWithWindow() const { return ds_; }
 
 void TFszfx1::load() {
     if (!ds_) return;
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds_);
         ds_->open(entriesOfDay(Clock::today()));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     updateTotals();
 }
 
@@ -158,7 +156,7 @@ void TFszfx1::query() {
 
 void TFszfx1::printList() {
     if (!ready()) return;
-    try {
+    Msg::attempt(this, [&] {
         Print::ReportForm& f = Print::form(QStringLiteral("TFdyszfx1"));
         f.reset();
         f.useVariant(0, dm()->shopText(QStringLiteral("mcdy")));
@@ -167,9 +165,7 @@ void TFszfx1::printList() {
         f.setSlot(QStringLiteral("e1"), income_->text());
         f.setSlot(QStringLiteral("e2"), expense_->text());
         Print::preview(f, this);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 QString TFszfx1::exportList() {
@@ -385,12 +381,10 @@ void TFszxm1::showEvent(QShowEvent* e) {
 
 void TFszxm1::load() {
     if (!ds_) return;
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds_);
         ds_->open(itemsQuery());
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void TFszxm1::choose() {
@@ -413,13 +407,11 @@ void TFszxm1::deleteItem() {
         return;
     }
     if (!Msg::ask(QStringLiteral("确定要删除此项目么？"), this)) return;
-    try {
+    Msg::attempt(this, [&] {
         const qint64 id = ds_->integer(QStringLiteral("id"));
         IncomeExpense::deleteItem(id);
         ds_->forgetRow(id);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 // ---------------------------------------------------------------- item add dialog
@@ -511,12 +503,8 @@ Filter TFcxszfx1::filter() const {
 
 bool TFcxszfx1::run() {
     Dataset* ds = dm()->AQszfx1;
-    try {
+    return Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         ds->open(entriesQuery(filter()));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-        return false;
-    }
-    return true;
+    });
 }

@@ -327,11 +327,9 @@ bool MoneyEntry::eventFilter(QObject* obj, QEvent* e) {
 
 void MoneyEntry::lookUp() {
     std::optional<DebtSlip> slip;
-    try {
+    Msg::attempt(this, [&] {
         slip = findDebtSlip(side_, dh_->text().trimmed());
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     party_->setText(slip ? slip->party : QString());
     qk_->setText(slip ? slip->debt.toString() : QStringLiteral("0"));
 }
@@ -367,12 +365,10 @@ bool MoneyEntry::save() {
     if (mode_ == Browse) return false;
     amount_->roundTyped();
     std::variant<Refusal, qint64> saved;
-    try {
+    if (!Msg::attempt(this, [&] {
         saved = savePayment(side_, payment(), mode_ == Modify ? rowId_ : -1);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
+    }))
         return false;
-    }
     if (const auto* refusal = std::get_if<Refusal>(&saved)) {
         if (refusal->warning) Msg::warn(refusal->text, this);
         else Msg::info(refusal->text, this);
@@ -432,7 +428,7 @@ void MoneyEntry::showSaved(qint64 id) {
 void MoneyEntry::chooseHandler() { TFyg2::pick(this, this); }
 
 void MoneyEntry::print() {
-    try {
+    Msg::attempt(this, [&] {
         Print::ReportForm& f = Print::form(QStringLiteral("TFdyfkd1"));
         f.reset();
         f.useVariant(side_.printVariant, dm()->shopText(QStringLiteral("mcdy")));
@@ -444,9 +440,7 @@ void MoneyEntry::print() {
         f.setSlot(QStringLiteral("QRLczy"), Session::operatorName());
         Print::setVoucherAmount(f, {normaliseTypedNumber(amount_->text()).trimmed(), amount_->typed().value_or(Decimal())});
         Print::preview(f, this);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 // ---------------------------------------------------------------- debt slip chooser
@@ -506,12 +500,10 @@ void DebtChooser::showEvent(QShowEvent* e) {
 }
 
 void DebtChooser::run() {
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds_);
         ds_->open(debtSlipsQuery(side_, party_->text(), datesOf(dated_, from_, to_)));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     grid_->setFocus();
 }
 
@@ -562,13 +554,11 @@ bool MoneyQuery::run() {
     if (!list_) return false;
     const PaymentScreen& side = list_->side();
     Dataset* ds = list_->dataset();
-    try {
+    if (!Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         ds->open(paymentsQuery(side, filter()));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
+    }))
         return false;
-    }
     return true;
 }
 
@@ -592,14 +582,10 @@ bool DebtQuery::run() {
     if (!list_) return false;
     const PaymentScreen& side = list_->side();
     Dataset* ds = list_->dataset();
-    try {
+    return Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         ds->open(debtsQuery(side, filter()));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-        return false;
-    }
-    return true;
+    });
 }
 
 // ---------------------------------------------------------------- debts list
@@ -661,12 +647,10 @@ Dataset* DebtList::closedWithWindow() const { return dataset(); }
 
 void DebtList::load() {
     Dataset* ds = dataset();
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         ds->open(debtsQuery(side_, DebtFilter{}));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     updateTotal();
 }
 
@@ -687,7 +671,7 @@ void DebtList::query() {
 
 void DebtList::printList() {
     if (!ready()) return;
-    try {
+    Msg::attempt(this, [&] {
         Print::ReportForm& f = Print::form(QStringLiteral("TFdyyffx1"));
         f.reset();
         f.useVariant(side_.printVariant, dm()->shopText(QStringLiteral("mcdy")));
@@ -695,9 +679,7 @@ void DebtList::printList() {
         f.setRows(&rows);
         f.setSlot(QStringLiteral("e1"), totalText());
         Print::preview(f, this);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 QString DebtList::exportList() {

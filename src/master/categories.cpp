@@ -141,11 +141,9 @@ QAction* WordList::deleteAction() const { return menuAction(QStringLiteral("sc")
 void WordList::reload() {
     Dataset* ds = kind_.dataset();
     Dataset::ControlsOff off(ds);
-    try {
+    Msg::attempt(this, [&] {
         ds->open(Words::listQuery(kind_.table));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void WordList::choose() {
@@ -191,10 +189,8 @@ void WordList::removeCurrent() {
     }
     if (!Msg::ask(kind_.deleteQuestion, this)) return;
     const qint64 id = ds->integer(QStringLiteral("id"));
-    try {
+    Msg::attempt(this, [&] {
         Words::remove(kind_.list(), id);
         ds->forgetRow(id);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }

@@ -40,15 +40,13 @@ void CategoryTree::build() {
     QIcon child;
     child.addPixmap(st->standardIcon(QStyle::SP_DirClosedIcon).pixmap(16), QIcon::Normal);
     child.addPixmap(st->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16), QIcon::Selected);
-    try {
+    Msg::attempt(this, [&] {
         for (const QString& word : Words::all(QStringLiteral("lb"), QStringLiteral("lb"))) {
             auto* it = new QTreeWidgetItem(root_, {word});
             it->setIcon(0, child);
             if (!selected.isEmpty() && word == selected) setCurrentItem(it);
         }
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     expandAll();
 }
 

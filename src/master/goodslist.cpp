@@ -81,12 +81,10 @@ void TFsp1::load() { showCategory(CategoryTree::AllText, true); }
 
 void TFsp1::showCategory(const QString& category, bool all) {
     Dataset* ds = dm()->AQsp1;
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         ds->openInPinyinOrder(Catalogue::inCategory(all ? QString() : category), Catalogue::OrderField);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     refreshCount();
 }
 
@@ -117,13 +115,11 @@ void TFsp1::removeCurrent() {
     Dataset* ds = dm()->AQsp1;
     if (!Msg::ask(QStringLiteral("确定要删除此商品么？\n\n一旦删除，对应的库存资料也会删除"), this)) return;
     const qint64 id = ds->integer(QStringLiteral("id"));
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         Catalogue::remove(id);
         ds->forgetRow(id);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     refreshCount();
 }
 
@@ -158,16 +154,14 @@ void TFsp1::query() {
 
 void TFsp1::print() {
     if (!ready()) return;
-    try {
+    Msg::attempt(this, [&] {
         const QString header = dm()->shopText(QStringLiteral("mcdy"));
         Print::ReportForm& f = Print::form(QStringLiteral("TFdysp1"));
         f.useVariant(0, header);
         DatasetRows rows(dm()->AQsp1);
         f.setRows(&rows);
         Print::preview(f, this);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void TFsp1::exportList() {

@@ -218,13 +218,9 @@ bool PartyQuery::run() {
         if (f.kind == PartyQueryField::SexChoice) boxes.append({f.field, sex_->currentText(), true});
         else boxes.append({f.field, box(f.field)->text()});
     }
-    try {
+    return Msg::attempt(this, [&] {
         ds->open(Parties::queryFor(desc_.table, boxes));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-        return false;
-    }
-    return true;
+    });
 }
 
 TFcxghs1::TFcxghs1(const QString& mode, QWidget* parent)
@@ -262,12 +258,10 @@ Dataset* PartyList::closedWithWindow() const { return ds_; }
 
 void PartyList::load() {
     if (!ds_) return;
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds_);
         ds_->open(Parties::listQuery(desc_.table));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     updateCount();
 }
 
@@ -298,13 +292,11 @@ void PartyList::deleteRow() {
     if (!ready(desc_.noneToDelete)) return;
     if (!Msg::ask(desc_.deleteQuestion, this)) return;
     const qint64 id = ds_->integer(QStringLiteral("id"));
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds_);
         Parties::remove(desc_.book(), id);
         ds_->forgetRow(id);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     updateCount();
 }
 
@@ -315,15 +307,13 @@ void PartyList::query() {
 
 void PartyList::printRows() {
     if (!ready()) return;
-    try {
+    Msg::attempt(this, [&] {
         Print::ReportForm& f = Print::form(desc_.printLayout);
         f.reset();
         f.useVariant(desc_.printVariant, dm()->shopText(QStringLiteral("mcdy")));
         f.setRows(std::make_shared<const DatasetRows>(ds_));
         Print::preview(f, this);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 QString PartyList::exportRows() {

@@ -175,22 +175,18 @@ void Picker::load() {
         search(QString());
         return;
     }
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds_);
         if (desc_.goods()) ds_->openInPinyinOrder(Catalogue::inCategory({}), Catalogue::OrderField);
         else ds_->open(Parties::listQuery(desc_.table));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void Picker::search(const QString& text) {
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds_);
         ds_->open(desc_.goods() ? Catalogue::matching(text) : Parties::named(desc_.table, desc_.nameField, text));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void Picker::showCategory(const QString& category, bool all) {
@@ -198,12 +194,10 @@ void Picker::showCategory(const QString& category, bool all) {
         QSignalBlocker b(search_);
         search_->clear();
     }
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds_);
         ds_->openInPinyinOrder(Catalogue::inCategory(all ? QString() : category), Catalogue::OrderField);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     grid_->setFocus();
 }
 
@@ -297,13 +291,11 @@ bool TFsp2::handOver(PickerCaller* caller, const QString& mode) {
     const auto made = Slips::makeLine(
         *kind, {goods->text(QStringLiteral("txm")), goods->text(QStringLiteral("ppgg")), goods->text(QStringLiteral("dw")),
                 {Decimal::fromRaw(Decimal::Scale), {}}, {goods->dec(priceName), {}}, goods->dec(QStringLiteral("kcjg"))});
-    try {
+    if (!Msg::attempt(this, [&] {
         if (const auto* refusal = std::get_if<Slips::LineRefusal>(&made)) throw Db::Error(refusal->text);
         caller->lineAdded(Slips::addWorkingLine(*kind, caller->slipNumber(), std::get<Slips::Line>(made)));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
+    }))
         return false;
-    }
     caller->recomputeTotals();
     return true;
 }

@@ -229,16 +229,14 @@ void AssemblyWindow::lookUpPart(const QString& code) { lookUp(2, code); }
 void AssemblyWindow::lookUp(int n, const QString& code) {
     if (smbj_->text() != QLatin1String("sao")) return;
     QString id = QStringLiteral("0"), name, unit, stock = QStringLiteral("0");
-    try {
+    Msg::attempt(this, [&] {
         if (const auto g = Catalogue::byCode(code)) {
             id = QString::number(g->id);
             name = g->name;
             unit = g->unit;
             stock = g->kcsl.toString();
         }
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     ppgg_[n]->setText(name);
     dw_[n]->setText(unit);
     kcsl_[n]->setText(stock);
@@ -270,12 +268,10 @@ void AssemblyWindow::wholeChanged() {
 
 void AssemblyWindow::reloadBill() {
     Dataset* ds = dm()->AQ1;
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         ds->open(Assembly::billQuery(kind_, wholeId()));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void AssemblyWindow::focusOn(Assembly::Refusal::Field field) {
@@ -308,13 +304,11 @@ void AssemblyWindow::resetWhole() {
 
 void AssemblyWindow::addPart() {
     Assembly::Refusal r;
-    try {
+    if (!Msg::attempt(this, [&] {
         r = Assembly::addPart(kind_, wholeId(), quantity_->typed(), partId(),
                               coefficient_->typed());
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
+    }))
         return;
-    }
     if (!r.ok()) {
         Msg::info(r.text, this);
         focusOn(r.field);
@@ -331,23 +325,19 @@ void AssemblyWindow::removePart() {
         Msg::warn(Assembly::NothingToDelete, this);
         return;
     }
-    try {
+    Msg::attempt(this, [&] {
         Assembly::removePart(kind_, wholeId(), ds->integer(QStringLiteral("spid2")));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     reloadBill();
 }
 
 void AssemblyWindow::confirm() {
     Assembly::Refusal r;
-    try {
+    if (!Msg::attempt(this, [&] {
         Dataset::ControlsOff off(dm()->AQ1);
         r = Assembly::confirm(kind_, wholeId(), quantity_->typed());
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
+    }))
         return;
-    }
     if (!r.ok()) {
         Msg::info(r.text, this);
         focusOn(r.field);

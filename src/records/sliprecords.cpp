@@ -164,13 +164,11 @@ void SlipList::listWhere(const Sql::Where& conditions) { showRecords(conditions,
 
 void SlipList::showRecords(const Sql::Where& conditions, bool byNumber) {
     Dataset* ds = dataset();
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         showTotals(conditions);
         ds->open(recordsQuery(family_.desc(), conditions, byNumber));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void SlipList::unaudit() {
@@ -376,12 +374,10 @@ void SlipBrowse::fill() {
     panels_->setText(2, header->text(QStringLiteral("hjsl")));
     panels_->setText(4, header->text(QStringLiteral("hjje")));
     Dataset* lines = dm()->dataset(kind.lineDataset);
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(lines);
         lines->open(slipLinesQuery(kind, header->text(QStringLiteral("dh"))));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 bool SlipBrowse::guardOpen() {

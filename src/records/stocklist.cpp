@@ -158,12 +158,10 @@ void TFkcfx1::load() {
 
 void TFkcfx1::showCategory(const QString& category, bool all) {
     Dataset* ds = dm()->AQkcfx1;
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         ds->openInPinyinOrder(Catalogue::inCategory(all ? QString() : category), Catalogue::OrderField);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     totalsFromRows();
 }
 
@@ -446,14 +444,12 @@ bool TFxgkcfx2::eventFilter(QObject* o, QEvent* e) {
 void TFxgkcfx2::lookUpTyped(const QString& code) {
     if (smbj_->text() != QLatin1String("sao")) return;
     QString name, unit;
-    try {
+    Msg::attempt(this, [&] {
         if (const auto g = Catalogue::byCode(code)) {
             name = g->name;
             unit = g->unit;
         }
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     edit_[6]->setText(name);
     edit_[7]->setText(unit);
 }
@@ -475,12 +471,10 @@ void TFxgkcfx2::confirm() {
     const QString total = normaliseTypedNumber(edit_[10]->text());
     if (total != edit_[10]->text()) edit_[10]->setText(total);
     Stock::ConversionResult r;
-    try {
+    if (!Msg::attempt(this, [&] {
         r = Stock::convert({sourceId_, edit_[5]->text(), edit_[6]->text(), edit_[7]->text(), base->typed(), quantity->typed()});
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
+    }))
         return;
-    }
     if (!r.ok()) {
         Msg::info(r.refusal, this);
         switch (r.field) {
@@ -494,11 +488,9 @@ void TFxgkcfx2::confirm() {
     targetId_ = r.targetId;
     // The stock list now shows the goods that gained stock.
     Dataset* ds = dm()->AQkcfx1;
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         ds->open(Catalogue::byKey(edit_[5]->text(), edit_[6]->text(), edit_[7]->text()));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     accept();
 }

@@ -97,12 +97,10 @@ void SlipChooser::run(SlipWindow* window, const QString& filter) {
 
 void SlipChooser::query() {
     Dataset* ds = ds_;
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         ds->open(hungSlipsQuery(kind_, filter_->text(), datesOf(byDate_, from_, to_)));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     grid_->setFocus();
 }
 

@@ -134,12 +134,10 @@ void ListWindow::setStatus(const QString& text) { status_->setText(text); }
 void ListWindow::follow(const QList<qint64>& ids) {
     Dataset* ds = grid_ ? grid_->dataset() : nullptr;
     if (!ds || !ds->isOpen()) return;
-    try {
+    Msg::attempt(this, [&] {
         if (ids.isEmpty()) ds->reopen();
         else ds->followRows(ids);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void ListWindow::showEvent(QShowEvent* e) {

@@ -2,8 +2,12 @@
 // The message boxes, the message part of the one dialog service (ui/dialogs.h): every
 // message box of the program goes through here, so that tests can script the answers (a
 // Dialogs::Answerer) and read what was shown.
+#include "data/db.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 class QWidget;
 
@@ -34,5 +38,17 @@ QStringList texts();
 void clearLog();
 
 QString captionOf(Kind kind);
+
+// The windows' one "do it; if the database refuses, say why" path: runs `work`, shows the
+// text of a Db::Error it throws as an error message. True when it ran through.
+template <class Work> bool attempt(QWidget* parent, Work&& work) {
+    try {
+        std::forward<Work>(work)();
+        return true;
+    } catch (const Db::Error& e) {
+        error(e.text(), parent);
+        return false;
+    }
+}
 
 } // namespace Msg

@@ -28,11 +28,9 @@ ReportWindow::ReportWindow(const QString& className, const QString& caption, QLi
 }
 
 void ReportWindow::compute() {
-    try {
+    Msg::attempt(this, [&] {
         if (run()) computed_ = true;
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void ReportWindow::print() {
@@ -40,11 +38,9 @@ void ReportWindow::print() {
         Msg::warn(QStringLiteral("统计表未打开，请先统计！"), this);
         return;
     }
-    try {
+    Msg::attempt(this, [&] {
         printReport();
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void ReportWindow::exportList() {
