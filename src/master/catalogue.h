@@ -38,14 +38,18 @@ Sql::Select byKey(const QString& code, const QString& name, const QString& unit)
 // Whether another goods row has that name, code and unit already.
 bool keyTaken(const QString& name, const QString& code, const QString& unit);
 
-// A goods row as its editor holds it: the texts trimmed, the seven numbers (jj, xjpf, xjls,
-// slt, jet, kcsl, kcjg) as their boxes read them.
+// A goods row as its editor holds it: the texts trimmed, the numbers (jj, xjpf, xjls, slt,
+// jet, kcsl, kcjg, kcxx, kcsx) as their boxes read them.
 struct Entry {
     QString category, name, code, unit, description, remark;   // lb, ppgg, txm, dw, ms, bz
     QHash<QString, Decimal> numbers;
 };
-// Category, name, code and unit must be there, in that order; nullopt when it may be saved.
+// Category, name, code and unit must be there, in that order, and a maximum stock (kcsx) not
+// below the minimum (kcxx); nullopt when it may be saved.
 std::optional<Words::Refusal> checkEntry(const Entry& e);
+// Minimum and maximum stock: 0 is no limit; a maximum below the minimum is refused.
+bool limitsCross(Decimal minimum, Decimal maximum);
+inline const QString LimitsCross = QStringLiteral("库存上限不可小于库存下限！");
 // Saves a checked entry in one transaction, the stock value made from quantity and unit cost:
 // added when `id` is nullopt (refused when another row has its name, code and unit),
 // otherwise the row `id` rewritten and a change of its prices written to the journal. Throws

@@ -18,12 +18,13 @@
 #include <QVBoxLayout>
 
 const QStringList& TFtjsp1::numberFields() {
-    static const QStringList f = {"jj", "xjpf", "xjls", "slt", "jet", "kcsl", "kcjg"};
+    static const QStringList f = {"jj", "xjpf", "xjls", "slt", "jet", "kcsl", "kcjg", "kcxx", "kcsx"};
     return f;
 }
 
 const QStringList& TFtjsp1::numberCaptions() {
-    static const QStringList c = {"采购单价", "批发单价", "零售单价", "数量提成", "金额提成", "库存数量", "库存单价"};
+    static const QStringList c = {"采购单价", "批发单价", "零售单价", "数量提成", "金额提成", "库存数量", "库存单价",
+                                  "库存下限", "库存上限"};
     return c;
 }
 
@@ -46,7 +47,7 @@ TFtjsp1::TFtjsp1(QWidget* parent, Dataset* ds) : QDialog(parent), ds_(ds ? ds : 
         return b;
     };
 
-    // Created in tab order: category, name, code, unit, the seven numbers, description, remark.
+    // Created in tab order: category, name, code, unit, the numbers, description, remark.
     QLineEdit* lb = addText(QStringLiteral("lb"), QStringLiteral("商品类别"), 0, 0);
     lb->setReadOnly(true);
     lbButton_ = pickButton(0, QStringLiteral("选择商品类别"));
@@ -63,7 +64,7 @@ TFtjsp1::TFtjsp1(QWidget* parent, Dataset* ds) : QDialog(parent), ds_(ds ? ds : 
         auto* e = new NumberEdit(this, false, NumberEdit::Decimal);
         e->setObjectName(numberFields()[i]);
         // Stock value is quantity × unit cost: both stay within what a slip line may hold.
-        e->setMaximum(numberFields()[i] == QLatin1String("kcsl") ? Limits::Quantity : Limits::Price);
+        e->setMaximum(QStringList{"kcsl", "kcxx", "kcsx"}.contains(numberFields()[i]) ? Limits::Quantity : Limits::Price);
         auto* l = new QLabel(numberLabels[i] + QStringLiteral("："), this);
         l->setBuddy(e);
         const int row = i < 3 ? 4 + i : i - 3;
@@ -72,8 +73,10 @@ TFtjsp1::TFtjsp1(QWidget* parent, Dataset* ds) : QDialog(parent), ds_(ds ? ds : 
         g->addWidget(e, row, col + 1);
         fields_.insert(numberFields()[i], e);
     }
-    addText(QStringLiteral("ms"), QStringLiteral("商品描述"), 4, 4);
-    QLineEdit* bz = addText(QStringLiteral("bz"), QStringLiteral("备注说明"), 5, 4);
+    // Description and remark under the numbers of the right-hand column.
+    const int textRow = int(numberFields().size()) - 3;
+    addText(QStringLiteral("ms"), QStringLiteral("商品描述"), textRow, 4);
+    QLineEdit* bz = addText(QStringLiteral("bz"), QStringLiteral("备注说明"), textRow + 1, 4);
     for (QLineEdit* e : fields_) e->setMinimumWidth(170);
 
     mode_ = new QLabel(ModeAdd, this);

@@ -30,7 +30,8 @@ QList<ColumnSpec> goodsColumns() {
             ColumnSpec::centred("dw", "单位", 50),      ColumnSpec::number("jj", "采购单价", 70),
             ColumnSpec::number("xjpf", "批发单价", 70), ColumnSpec::number("xjls", "零售单价", 70),
             ColumnSpec::number("kcsl", "库存数量", 70), ColumnSpec::number("kcjg", "库存单价", 70),
-            ColumnSpec::number("kcje", "库存金额", 70), ColumnSpec::number("slt", "数量提成", 70),
+            ColumnSpec::number("kcje", "库存金额", 70), ColumnSpec::number("kcxx", "库存下限", 70),
+            ColumnSpec::number("kcsx", "库存上限", 70), ColumnSpec::number("slt", "数量提成", 70),
             ColumnSpec::number("jet", "金额提成", 70),  ColumnSpec::text("ms", "商品描述", 150),
             ColumnSpec::text("bz", "备注", 120),        ColumnSpec::text("lb", "类别", 90)};
 }

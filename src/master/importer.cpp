@@ -4,6 +4,7 @@
 #include "admin/journal.h"
 #include "data/db.h"
 #include "data/decimal.h"
+#include "master/catalogue.h"
 #include "master/pinyin.h"
 
 #include <QDir>
@@ -13,8 +14,8 @@
 namespace Import {
 namespace {
 
-Column col(const char* heading, const char* field, Column::Kind kind = Column::Text) {
-    return {QString::fromUtf8(heading), QString::fromLatin1(field), kind};
+Column col(const char* heading, const char* field, Column::Kind kind = Column::Text, bool optional = false) {
+    return {QString::fromUtf8(heading), QString::fromLatin1(field), kind, optional};
 }
 
 QVector<Column> companyColumns() {
@@ -32,7 +33,7 @@ QVector<Target> makeTargets() {
                col("零售单价", "xjls", K::Number), col("库存数量", "kcsl", K::Number),
                col("库存单价", "kcjg", K::Number), col("库存金额", "kcje", K::StockValue),
                col("数量提成", "slt", K::Number), col("金额提成", "jet", K::Number), col("商品描述", "ms"),
-               col("备注", "bz")}});
+               col("备注", "bz"), col("库存下限", "kcxx", K::Number, true), col("库存上限", "kcsx", K::Number, true)}});
     t.append({"ghs", "导入厂商资料", "厂商资料.xls", "AQghs1", {"mc"}, companyColumns()});
     t.append({"kh", "导入客户资料", "客户资料.xls", "AQkh1", {"mc"}, companyColumns()});
     t.append({"yg", "导入员工资料", "员工资料.xls", "AQyg1", {"xm"},
@@ -126,7 +127,7 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
                     found = at;
                     break;
                 }
-        if (found < 0) {
+        if (found < 0 && !c.optional) {
             r.error = QStringLiteral("工作表%1缺少列“%2”").arg(SheetName, c.heading);
             return r;
         }
@@ -170,7 +171,7 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
             bool any = false;
             for (int i = 0; i < t.columns.size(); ++i) {
                 const Column& c = t.columns[i];
-                const Cell& cell = line.at(source[i]);
+                const Cell& cell = line.at(source[i]);   // empty for an optional column not there
                 if (c.decimal()) {
                     numbers[i] = numberOf(cell, line.number, c);
                     any = any || numbers[i].has_value();
@@ -223,6 +224,9 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
                 ++r.skipped;
                 continue;
             }
+            if (const int max = fieldIndex("kcsx"); max >= 0
+                && Catalogue::limitsCross(numbers[fieldIndex("kcxx")].value_or(Decimal()), numbers[max].value_or(Decimal())))
+                refuse(line.number, t.columns[max], QStringLiteral("不可小于库存下限"));
             QVariantList key;
             for (int i : keys) key.append(values[i]);
             if (present.found(key)) {

@@ -28,6 +28,7 @@ struct Column {
     QString heading;   // the sheet's column title
     QString field;     // the table column
     Kind kind = Text;
+    bool optional = false;   // a sheet without the heading leaves the column empty (0)
     bool decimal() const { return kind == Number || kind == StockValue; }
 };
 
