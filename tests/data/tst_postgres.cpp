@@ -525,8 +525,10 @@ private slots:
         QVERIFY2(Pg::createShop(pg_->settings("tills"), pg_->password(), "888", &why), qPrintable(why));
         {
             PgSession s(*pg_, "tills");
+            // Back to version 4: without the columns the upgrades after it add.
             QVERIFY2(s.exec({"alter table cgglc drop column hh", "alter table xsglc drop column hh",
-                             "alter table rkglc drop column hh", "update kxr_schema set user_version = 4"}, &why),
+                             "alter table rkglc drop column hh", "alter table sp drop column kcxx",
+                             "alter table sp drop column kcsx", "update kxr_schema set user_version = 4"}, &why),
                      qPrintable(why));
         }
         QTemporaryDir folder;
