@@ -50,12 +50,6 @@ QString chosenCategory(const QComboBox* b) {
     return t == CategoryTree::AllText ? QString() : t;
 }
 
-void addBox(QHBoxLayout* row, const QString& caption, QWidget* box, QWidget* parent) {
-    row->addWidget(buddyLabel(caption, box, parent));
-    row->addWidget(box);
-    row->addSpacing(8);
-}
-
 // A limit of 0 is none: shown blank.
 QString limit(Decimal d) { return d.isZero() ? QString() : d.toString(); }
 
@@ -88,8 +82,8 @@ TFkcbj1::TFkcbj1(QWidget* parent)
         suppliers << StockAlerts::suppliers();
     } catch (const Db::Error&) {}
     supplier_ = choice(this, QStringLiteral("ghs"), suppliers);
-    addBox(filterRow(), QStringLiteral("类别"), category_, this);
-    addBox(filterRow(), QStringLiteral("最近厂商"), supplier_, this);
+    addLabelledBox(filterRow(), QStringLiteral("类别"), category_, this);
+    addLabelledBox(filterRow(), QStringLiteral("最近厂商"), supplier_, this);
     filterRow()->addWidget(legend(QStringLiteral("数量＜=0：不正常库存"), this));
     filterRow()->addStretch();
     // The tabs stand right above the grid they choose.
@@ -221,8 +215,8 @@ TFzxsp1::TFzxsp1(QWidget* parent)
     days_->setValue(90);
     days_->setSuffix(QStringLiteral(" 天"));
     category_ = categoryChoice(this);
-    addBox(filterRow(), QStringLiteral("未销售天数"), days_, this);
-    addBox(filterRow(), QStringLiteral("类别"), category_, this);
+    addLabelledBox(filterRow(), QStringLiteral("未销售天数"), days_, this);
+    addLabelledBox(filterRow(), QStringLiteral("类别"), category_, this);
     filterRow()->addStretch();
     Keys::enterPresses(days_, button(QStringLiteral("tongji")));
     Keys::enterPresses(category_, button(QStringLiteral("tongji")));
