@@ -230,11 +230,11 @@ bool bareLookUp(Stmt& s, const QByteArray& c, BareGoods* g) {
 
 // A stock-list row as bare storage: the integer columns and the texts as read.
 struct BareRow {
-    std::array<qint64, 11> ints;         // id, jj, xjpf, xjls, kcsl, kcjg, kcje, slt, jet, kcxx, kcsx
+    std::array<qint64, 13> ints;         // id, jj, xjpf, xjls, kcsl, kcjg, kcje, slt, jet, jz, plu, kcxx, kcsx
     std::array<std::string, 6> texts;    // lb, txm, ppgg, dw, ms, bz
 };
 constexpr int TextColumns[] = {1, 2, 3, 4, 13, 14};   // of select * from sp
-constexpr int GoodsColumns = 17;
+constexpr int GoodsColumns = 19;
 
 std::vector<BareRow> bareStockList() {
     Stmt s("select * from sp");

@@ -525,9 +525,10 @@ private slots:
         QVERIFY2(Pg::createShop(pg_->settings("tills"), pg_->password(), "888", &why), qPrintable(why));
         {
             PgSession s(*pg_, "tills");
-            // Back to version 4: without the columns the upgrades after it add.
+            // What the upgrades after version 4 added that cannot be added twice, taken away again.
             QVERIFY2(s.exec({"alter table cgglc drop column hh", "alter table xsglc drop column hh",
-                             "alter table rkglc drop column hh", "alter table sp drop column kcxx",
+                             "alter table rkglc drop column hh", "alter table sp drop column jz",
+                             "alter table sp drop column plu", "drop table tmcgs", "alter table sp drop column kcxx",
                              "alter table sp drop column kcsx", "update kxr_schema set user_version = 4"}, &why),
                      qPrintable(why));
         }
