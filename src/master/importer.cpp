@@ -182,7 +182,7 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
             bool any = false;
             for (int i = 0; i < t.columns.size(); ++i) {
                 const Column& c = t.columns[i];
-                const Cell& cell = line.at(source[i]);   // empty for an optional column not there
+                const Cell& cell = line.at(source[i]);
                 if (c.decimal()) {
                     numbers[i] = numberOf(cell, line.number, c);
                     any = any || numbers[i].has_value();

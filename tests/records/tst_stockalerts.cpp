@@ -244,7 +244,7 @@ void TstStockAlerts::purchaseSlipsPerSupplier() {
         slips << QStringList{s.number, s.supplier, QString::number(s.lines), s.total.toString()}.join(' ');
     // In the order given, one per supplier; 2.5 × 3.33 = 8.325 to the cent half to even.
     QCOMPARE(slips, (QStringList{"CGD20240331007 甲 1 26.6", "CGD20240331008 乙 1 17.5", "CGD20240331009  1 8.32"}));
-    const QString made_ = "库存报警生成";
+    const QString made_ = StockAlerts::SlipRemark;
     QCOMPARE(headerOf("CGD20240331007"), (QStringList{"甲", "14", "26.6", "0", "26.6", "26.6", "0", "未审核", "",
                                                       "系统管理员", "2024-03-31", "2024-03-31", made_}));
     QCOMPARE(headerOf("CGD20240331009"), (QStringList{"", "2.5", "8.32", "0", "8.32", "8.32", "0", "未审核", "",
