@@ -37,6 +37,7 @@ inline const QString OperatorAdd = QStringLiteral("新增操作员");
 inline const QString OperatorDelete = QStringLiteral("删除操作员");
 inline const QString Password = QStringLiteral("修改密码");
 inline const QString Grants = QStringLiteral("权限设置");
+inline const QString Opening = QStringLiteral("开店向导");
 inline const QString Drawer = QStringLiteral("开钱箱");
 } // namespace What
 // Every word above, in that order (the journal window's drop-down).

@@ -31,6 +31,7 @@ Till till() {
     t.printAfterCheckOut = flag(s, QStringLiteral("till/printAfterCheckOut"));
     t.addRepeatedScan = flag(s, QStringLiteral("till/addRepeatedScan"));
     t.warnNegativeStock = flag(s, QStringLiteral("till/warnNegativeStock"));
+    t.cashier = s.value(QStringLiteral("till/cashier")).toString();
     const QString output = s.value(QStringLiteral("till/output")).toString();
     t.output = output == u"file" ? ReceiptOutput::DeviceFile : output == u"network" ? ReceiptOutput::Network : ReceiptOutput::System;
     t.deviceFile = s.value(QStringLiteral("till/deviceFile"), t.deviceFile).toString();
@@ -51,6 +52,7 @@ bool setTill(const Till& t) {
     s.setValue(QStringLiteral("till/printAfterCheckOut"), t.printAfterCheckOut);
     s.setValue(QStringLiteral("till/addRepeatedScan"), t.addRepeatedScan);
     s.setValue(QStringLiteral("till/warnNegativeStock"), t.warnNegativeStock);
+    s.setValue(QStringLiteral("till/cashier"), t.cashier);
     s.setValue(QStringLiteral("till/output"), t.output == ReceiptOutput::DeviceFile ? QStringLiteral("file")
                                               : t.output == ReceiptOutput::Network  ? QStringLiteral("network")
                                                                                      : QStringLiteral("system"));

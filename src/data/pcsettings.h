@@ -19,6 +19,7 @@ struct Till {
     bool printAfterCheckOut = false; // "结单后自动打印小票"
     bool addRepeatedScan = false;    // a repeated scan of the last line's goods adds to its quantity
     bool warnNegativeStock = false;  // ask before a check-out takes stock below zero
+    QString cashier;                 // the 经办人 a new retail slip starts with ("" = none)
     ReceiptOutput output = ReceiptOutput::System;
     QString deviceFile = QStringLiteral("/dev/usb/lp0");
     QString printerHost;

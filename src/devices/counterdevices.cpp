@@ -8,8 +8,8 @@
 
 namespace {
 
-const QString Printer = QStringLiteral("小票打印机");
-const QString Display = QStringLiteral("客显");
+const QString PrinterName = QStringLiteral("小票打印机");
+const QString DisplayName = QStringLiteral("客显");
 
 } // namespace
 
@@ -22,7 +22,7 @@ QString CounterDevices::drawerNeedsPrinter() {
 
 std::optional<DeviceTarget> CounterDevices::printer() const {
     DeviceTarget t;
-    t.what = Printer;
+    t.what = PrinterName;
     switch (s_.output) {
     case PcSettings::ReceiptOutput::System: return std::nullopt;
     case PcSettings::ReceiptOutput::DeviceFile:
@@ -44,7 +44,7 @@ std::optional<DeviceTarget> CounterDevices::display() const {
     t.kind = DeviceTarget::Serial;
     t.path = s_.displayPort.trimmed();
     t.baud = s_.displayBaud;
-    t.what = Display;
+    t.what = DisplayName;
     return t;
 }
 
@@ -61,13 +61,13 @@ void CounterDevices::report(const QString& device, const QString& error) {
 void CounterDevices::toPrinter(const QByteArray& bytes, const DeviceLink::Done& done) {
     const std::optional<DeviceTarget> t = printer();
     if (!t) return;
-    printerLink_->send(*t, bytes, done ? done : DeviceLink::Done([this](const QString& e) { report(Printer, e); }));
+    printerLink_->send(*t, bytes, done ? done : DeviceLink::Done([this](const QString& e) { report(PrinterName, e); }));
 }
 
 void CounterDevices::toDisplay(const QByteArray& bytes, const DeviceLink::Done& done) {
     const std::optional<DeviceTarget> t = display();
     if (!t) return;
-    displayLink_->send(*t, bytes, done ? done : DeviceLink::Done([this](const QString& e) { report(Display, e); }));
+    displayLink_->send(*t, bytes, done ? done : DeviceLink::Done([this](const QString& e) { report(DisplayName, e); }));
 }
 
 void CounterDevices::lineAdded(Decimal price) { toDisplay(PoleDisplay::show(PoleDisplay::Lamp::Price, price)); }

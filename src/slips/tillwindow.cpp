@@ -5,6 +5,7 @@
 #include "data/dataset.h"
 #include "data/db.h"
 #include "data/pcsettings.h"
+#include "master/words.h"
 #include "devices/counterdevices.h"
 #include "devices/devicesettings.h"
 #include "master/scale.h"
@@ -111,6 +112,15 @@ void SlipExtras::slipStarted() {
     if (!cash_) return;
     QLineEdit* kh = w_->box(w_->kind().partnerField);
     if (kh->text().isEmpty()) kh->setText(Till::WalkIn);
+    // This PC's cashier (开店向导), while the employee is still on the books.
+    QLineEdit* jsr = w_->box(QStringLiteral("jsr"));
+    try {
+        if (jsr && jsr->text().isEmpty() && !options_.cashier.isEmpty()
+            && Words::taken(QStringLiteral("yg"), QStringLiteral("xm"), options_.cashier))
+            jsr->setText(options_.cashier);
+    } catch (const Db::Error&) {
+        // Left empty: 结单 asks for the handler.
+    }
     kh->selectAll();
     cash_->setText(QStringLiteral("0"));
 }
@@ -338,7 +348,8 @@ TFsysz1::TFsysz1(QWidget* parent) : QDialog(parent) {
 QCheckBox* TFsysz1::check(const QString& name) const { return findChild<QCheckBox*>(name); }
 
 PcSettings::Till TFsysz1::options() const {
-    PcSettings::Till t;
+    // What this dialog does not show (the cashier the opening guide set) stays as it was.
+    PcSettings::Till t = PcSettings::till();
     t.receiptPrinter = chosenPrinter(printer_);
     t.rollWidth = width_->currentData().toInt();
     t.printAfterCheckOut = check(QStringLiteral("zddy"))->isChecked();
