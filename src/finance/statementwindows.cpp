@@ -28,12 +28,6 @@ QComboBox* sideChoice(QWidget* parent, const QStringList& items) {
     return b;
 }
 
-void addBox(QHBoxLayout* row, const QString& caption, QWidget* box, QWidget* parent) {
-    row->addWidget(buddyLabel(caption, box, parent));
-    row->addWidget(box);
-    row->addSpacing(8);
-}
-
 QColor redWhenNegative(bool negative) { return negative ? QColor(Qt::red) : QColor(); }
 
 } // namespace
@@ -57,10 +51,10 @@ TFdzd1::TFdzd1(QWidget* parent)
     to_ = dateBox(this, QStringLiteral("rq2"));
     showLastMonth(from_, to_);
     keepDatesOrdered(from_, to_);
-    addBox(filterRow(), QStringLiteral("对象"), side_, this);
-    addBox(filterRow(), QStringLiteral("名称"), party_, this);
-    addBox(filterRow(), QStringLiteral("日期从"), from_, this);
-    addBox(filterRow(), QStringLiteral("至"), to_, this);
+    addLabelledBox(filterRow(), QStringLiteral("对象"), side_, this);
+    addLabelledBox(filterRow(), QStringLiteral("名称"), party_, this);
+    addLabelledBox(filterRow(), QStringLiteral("日期从"), from_, this);
+    addLabelledBox(filterRow(), QStringLiteral("至"), to_, this);
     filterRow()->addStretch();
     Keys::enterPresses(party_, button(QStringLiteral("tongji")));
     Keys::enterPresses(to_, button(QStringLiteral("tongji")));
@@ -146,8 +140,8 @@ TFzlfx1::TFzlfx1(QWidget* parent)
     side_ = sideChoice(this, {QStringLiteral("应付账款（厂商）"), QStringLiteral("应收账款（客户）")});
     day_ = dateBox(this, QStringLiteral("rq"));
     day_->setDate(Clock::today());
-    addBox(filterRow(), QStringLiteral("账款"), side_, this);
-    addBox(filterRow(), QStringLiteral("截止日期"), day_, this);
+    addLabelledBox(filterRow(), QStringLiteral("账款"), side_, this);
+    addLabelledBox(filterRow(), QStringLiteral("截止日期"), day_, this);
     filterRow()->addWidget(new QLabel(QStringLiteral("账龄：截止日期距单据日期的天数"), this));
     filterRow()->addStretch();
     Keys::enterPresses(day_, button(QStringLiteral("tongji")));
@@ -210,8 +204,8 @@ TFrj1::TFrj1(QWidget* parent)
         // Without the list the closing of all operators still shows.
     }
     if (const int mine = operator_->findText(Session::operatorName()); mine > 0) operator_->setCurrentIndex(mine);
-    addBox(filterRow(), QStringLiteral("日期"), day_, this);
-    addBox(filterRow(), QStringLiteral("操作员"), operator_, this);
+    addLabelledBox(filterRow(), QStringLiteral("日期"), day_, this);
+    addLabelledBox(filterRow(), QStringLiteral("操作员"), operator_, this);
     filterRow()->addWidget(new QLabel(QStringLiteral("现金结余＝收款－付款＋其他收入－其他支出"), this));
     filterRow()->addStretch();
     Keys::enterPresses(day_, button(QStringLiteral("tongji")));

@@ -72,8 +72,12 @@ std::optional<Words::Refusal> checkEntry(const Entry& e) {
                               Required{e.code, "txm", "商品编码不可为空！"}, Required{e.unit, "dw", "计量单位不可为空！"}})
         if (r.text.isEmpty()) return Words::Refusal{QString::fromUtf8(r.message), QString::fromLatin1(r.field)};
     if (e.plu < 0 || e.plu > MaxPlu) return Words::Refusal{PluRange, QStringLiteral("plu")};
+    if (limitsCross(e.numbers.value(QStringLiteral("kcxx")), e.numbers.value(QStringLiteral("kcsx"))))
+        return Words::Refusal{LimitsCross, QStringLiteral("kcsx")};
     return std::nullopt;
 }
+
+bool limitsCross(Decimal minimum, Decimal maximum) { return maximum > Decimal() && minimum > maximum; }
 
 Words::Saved saveEntry(const Entry& e, std::optional<qint64> id) {
     if (auto refused = checkEntry(e)) return *refused;

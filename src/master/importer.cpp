@@ -42,7 +42,8 @@ QVector<Target> makeTargets() {
                col("零售单价", "xjls", K::Number), col("库存数量", "kcsl", K::Number),
                col("库存单价", "kcjg", K::Number), col("库存金额", "kcje", K::StockValue),
                col("数量提成", "slt", K::Number), col("金额提成", "jet", K::Number), col("商品描述", "ms"),
-               col("备注", "bz"), optionalCol("计重", "jz", K::Flag), optionalCol("PLU号", "plu", K::Plu)}});
+               col("备注", "bz"), optionalCol("计重", "jz", K::Flag), optionalCol("PLU号", "plu", K::Plu),
+               optionalCol("库存下限", "kcxx", K::Number), optionalCol("库存上限", "kcsx", K::Number)}});
     t.append({"ghs", "导入厂商资料", "厂商资料.xls", {"mc"}, companyColumns()});
     t.append({"kh", "导入客户资料", "客户资料.xls", {"mc"}, companyColumns()});
     t.append({"yg", "导入员工资料", "员工资料.xls", {"xm"},
@@ -252,6 +253,9 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
                     ++r.skipped;
                     continue;
                 }
+                if (const int max = fieldIndex("kcsx"); max >= 0
+                    && Catalogue::limitsCross(numbers[fieldIndex("kcxx")].value_or(Decimal()), numbers[max].value_or(Decimal())))
+                    refuse(line.number, t.columns[max], QStringLiteral("不可小于库存下限"));
                 QVariantList key;
                 for (int i : keys) key.append(values[i]);
                 if (present.found(key)) {
