@@ -143,7 +143,8 @@ LineGone deleteWorkingLine(const KindDesc& kind, qint64 lineId, bool slipTakenUp
 std::variant<LineRefusal, Line> editedLine(const KindDesc& kind, qint64 lineId, const Typed& quantity,
                                            const Typed& price);
 // Stores an edited line's quantity, price and amount (and a sales line's cost and profit; a
-// new price on a sales line is kept when the slip is priced again). Throws Db::Error.
+// new price on a sales line is kept when the slip is priced again), run again after a
+// server's deadlock. Throws Db::Error ("没有可修改的记录" when it is gone).
 void editWorkingLine(const KindDesc& kind, qint64 lineId, const Line& line);
 
 // The lines of a slip on screen: its added lines only (a new slip), or every line but those

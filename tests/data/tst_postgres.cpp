@@ -528,14 +528,14 @@ private slots:
             // What the upgrades after version 4 added that cannot be added twice, taken away again.
             QVERIFY2(s.exec({"alter table cgglc drop column hh", "alter table xsglc drop column hh",
                              "alter table rkglc drop column hh", "alter table sp drop column jz",
-                             "alter table sp drop column plu", "drop table tmcgs",
+                             "alter table sp drop column plu", "drop table tmcgs", "alter table sp drop column kcxx",
+                             "alter table sp drop column kcsx",
                              "drop table hydj", "drop table hycs", "drop table hy", "drop table jfmx",
                              "drop table czmx", "drop table cx", "alter table sp drop column hyj",
                              "alter table xsglz drop column hyid", "alter table xsglz drop column hykh",
                              "alter table xsglc drop column jgly", "alter table xsglc drop column cxid",
                              "alter table xsglc drop column gd", "alter table xsfx drop column jgly",
-                             "alter table xsfx drop column cxid",
-                             "update kxr_schema set user_version = 4"}, &why),
+                             "alter table xsfx drop column cxid", "update kxr_schema set user_version = 4"}, &why),
                      qPrintable(why));
         }
         QTemporaryDir folder;
