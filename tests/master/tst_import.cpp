@@ -378,8 +378,8 @@ void TestImport::goodsSkipThoseAlreadyThere() {
     QCOMPARE(r.added, 0);
     QCOMPARE(r.skipped, 4);
     // Neither weighed nor with a PLU (jz, plu) nor limits (kcxx, kcsx): the sheet has no such cells.
-    const QStringList first = {"饮料", "KL", "可乐", "瓶", "2.5", "3", "3.5", "3", "2", "7", "0.1", "0.02", "罐装", "备注一", "0", "0", "0", "0"};
-    const QStringList second = {"饮料", "KL", "可乐", "箱", "0", "30", "36", "1.5", "2.5", "3.75", "0", "0", "", "", "0", "0", "0", "0"};
+    const QStringList first = {"饮料", "KL", "可乐", "瓶", "2.5", "3", "3.5", "3", "2", "7", "0.1", "0.02", "罐装", "备注一", "0", "0", "0", "0", "0"};
+    const QStringList second = {"饮料", "KL", "可乐", "箱", "0", "30", "36", "1.5", "2.5", "3.75", "0", "0", "", "", "0", "0", "0", "0", "0"};
     QCOMPARE(storedRows("sp").mid(1), (QList<QStringList>{first, second}));
 }
 
@@ -487,7 +487,7 @@ void TestImport::formulaCellsGiveTheirSavedValues() {
     const Import::Result r = Import::importFile(targetOf("sp"), path);
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(storedRows("sp"),
-             (QList<QStringList>{{"饮料", "KL", "Cola", "瓶", "2.5", "3", "3.5", "4", "2", "8.5", "0", "0", "", "", "0", "0", "0", "0"}}));
+             (QList<QStringList>{{"饮料", "KL", "Cola", "瓶", "2.5", "3", "3.5", "4", "2", "8.5", "0", "0", "", "", "0", "0", "0", "0", "0"}}));
 }
 
 // A goods sheet as LibreOffice Calc saves it (made from a CSV file named Sheet1.csv with
@@ -505,9 +505,9 @@ void TestImport::savedBySpreadsheetProgram() {
     const Import::Result r = Import::importFile(targetOf("sp"), QStringLiteral(KXR_TEST_DATA_DIR "/master/fixtures/") + file);
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(storedRows("sp"),
-             (QList<QStringList>{{"饮料", "KL", "可乐", "瓶", "2.5", "3", "3.5", "4", "2", "8", "0", "0", "", "", "0", "0", "0", "0"},
+             (QList<QStringList>{{"饮料", "KL", "可乐", "瓶", "2.5", "3", "3.5", "4", "2", "8", "0", "0", "", "", "0", "0", "0", "0", "0"},
                                  {"饮料", "CCGH", "长城干红", "瓶", "40", "45", "58", "12", "40.5", "486", "0", "0", "750ml", "整箱12瓶",
-                                  "0", "0", "0", "0"}}));
+                                  "0", "0", "0", "0", "0"}}));
 }
 
 void TestImport::emptyStringsAreEmptyCells_data() {
