@@ -130,10 +130,10 @@ int runSqlite(const QString& sql, const QVariantList& values) {
 }
 
 // The server's statement for `sql` with its values bound, not yet run; false when it did not
-// prepare (its error in lastError()). Its forward-only results come a row at a time and are
-// lost when another statement runs meanwhile (a nested read): each statement is its own.
+// prepare (its error in lastError()). Forward-only results would come a row at a time and be
+// lost when another statement runs meanwhile (a nested read): each statement is its own and
+// read whole.
 bool boundServer(QSqlQuery& q, const QString& sql, const QVariantList& values) {
-    q.setForwardOnly(true);
     if (!q.prepare(forEngine(sql))) return false;
     for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
     return true;
