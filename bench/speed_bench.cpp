@@ -1116,8 +1116,8 @@ int main(int argc, char** argv) {
             }
             tx.commit();
         }
-        Db::exec(QStringLiteral("analyze"));
         DM1::destroy();
+        if (!cluster.exec(QStringLiteral("shop"), QStringLiteral("analyze"), &why)) qFatal("%s", qPrintable(why));
         std::printf("filled the server with %d goods and %d sales ledger rows in %.1f s; load: %s\n", goods, rows, seconds(t),
                     qPrintable(loadNow()));
         std::fflush(stdout);
