@@ -104,6 +104,8 @@ Stock moved(Stock s, Decimal quantity);
 // Each acts on one slip's lines only, so lines never pass to another slip, and on the lines
 // of one owner (column hh: the window that added or deleted them, '' for none), so two PCs
 // working under the same proposed number never touch each other's lines.
+// Their commits do not wait for the disk (Db::Sync::Lines): a power cut may lose the last lines
+// typed, never a saved slip.
 
 // The owner a slip window of this program puts on its working lines.
 QString lineOwner(const KindDesc& kind);

@@ -4,9 +4,12 @@
 #include "data/db.h"
 #include "data/dm.h"
 #include "finance/payments.h"
+#include "support/powercut.h"
 #include "support/testdb.h"
 
 #include <QtTest>
+
+#include <functional>
 
 using namespace Slips;
 
@@ -70,6 +73,10 @@ Q_DECLARE_METATYPE(Slips::Kind)
 class TstSlipDomain : public QObject {
     Q_OBJECT
 private slots:
+    // Syncs are counted through the power-cut shim (SQLite's files only).
+    void initTestCase() {
+        if (!testOnServer()) PowerCut::install();
+    }
     void init() { day_.emplace(QDate(2024, 3, 15)); }
 
     void numbers_data();
@@ -106,6 +113,7 @@ private slots:
     void makeLine();
     void workingLines_data();
     void workingLines();
+    void onlySavesWaitForTheDisk();
 
 private:
     std::optional<Clock::Fixed> day_;
@@ -707,6 +715,36 @@ void TstSlipDomain::workingLines() {
     QCOMPARE(stored.join(' '), QString("2 13 4 8 5"));
     const auto refused = editedLine(k, first, {D("0"), {}}, {D("1"), {}});
     QCOMPARE(std::get<LineRefusal>(refused).text, QString("数量不可为零！"));
+}
+
+// A line typed does not wait for the disk; the save that makes the slip is one durable
+// commit, whatever lines were typed before it.
+void TstSlipDomain::onlySavesWaitForTheDisk() {
+    if (testOnServer()) QSKIP("the server's commits are not SQLite's file syncs");
+    TestDb db;
+    const KindDesc& k = retail();
+    const QString dh = "XSD20240315001";
+    goods("A", "可乐", "瓶", "10", "40", "4");
+    auto syncs = [&](const std::function<void()>& work) {
+        const qint64 before = PowerCut::syncsOf(db.dbPath());
+        work();
+        return PowerCut::syncsOf(db.dbPath()) - before;
+    };
+    const Line l = std::get<Line>(Slips::makeLine(k, {"A", "可乐", "瓶", {D("1"), {}}, {D("6"), {}}, D("4")}));
+    qint64 id = 0;
+    QCOMPARE(syncs([&] { clearOrphanLines(k, dh); }), 0);
+    QCOMPARE(syncs([&] { id = addWorkingLine(k, dh, l); }), 0);
+    QCOMPARE(syncs([&] { editWorkingLine(k, id, l); }), 0);
+    QCOMPARE(syncs([&] { deleteWorkingLine(k, id, false); }), 0);
+    QCOMPARE(syncs([&] { addWorkingLine(k, dh, l); }), 0);
+    QCOMPARE(syncs([&] { addWorkingLine(k, dh, l); }), 0);
+    QCOMPARE(syncs([&] { saveSlip(k, header(dh, "散客", "12"), true); }), 1);
+    QCOMPARE(TestDb::count("xsfx", "dh=?", {dh}), 2);
+    QCOMPARE(stockOf("A"), QString("8 32.00 4.00"));
+    // The next slip's lines go as the window closes: no wait either.
+    addWorkingLine(k, "XSD20240315002", l);
+    QCOMPARE(syncs([&] { discardLines(k, "XSD20240315002"); }), 0);
+    QCOMPARE(syncs([&] { recoverAllWorkingLines(); }), 0);
 }
 
 QTEST_MAIN(TstSlipDomain)
