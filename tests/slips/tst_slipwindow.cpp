@@ -127,6 +127,8 @@ private slots:
     void connectionClosedUnderTheWindow();
     void hangTakeEditCheckOut();
     void choosersKeepKindsApart();
+    void chooserFilterFollowsThePartner_data();
+    void chooserFilterFollowsThePartner();
     void lineEditDialog();
     void printsTheSlipOnScreen_data();
     void printsTheSlipOnScreen();
@@ -501,6 +503,47 @@ void TstSlipWindow::choosersKeepKindsApart() {
         else QCOMPARE(listed, (QStringList{"PFD20240301001", "PFD20240301002", "date:PFD20240301001"}));
         QCOMPARE(w->modeLabel()->text(), QString("新增"));   // closed without choosing
     }
+}
+
+// F6 lists the hung slips of the partner on screen; the walk-in default names nobody, so the
+// chooser then lists every hung slip of the kind.
+void TstSlipWindow::chooserFilterFollowsThePartner_data() {
+    QTest::addColumn<Slips::Kind>("kind");
+    QTest::addColumn<QString>("partner");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("retail, walk-in") << Kind::Retail << "散客" << ""
+                                     << QStringList{"XSD20240301001", "XSD20240301002", "XSD20240301003"};
+    QTest::newRow("retail, a customer") << Kind::Retail << "张三" << "张三" << QStringList{"XSD20240301002"};
+    QTest::newRow("purchase, a supplier") << Kind::Purchase << "甲厂" << "甲厂" << QStringList{"CGD20240301001"};
+}
+void TstSlipWindow::chooserFilterFollowsThePartner() {
+    QFETCH(Slips::Kind, kind);
+    QFETCH(QString, partner);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, listed);
+    TestDb db;
+    TestDb::exec("insert into xsglz (dh, kh, kdrq, rq, shbj) values "
+                 "('XSD20240301001', '散客', '2024-03-01', '2024-03-01', '未审核'), "
+                 "('XSD20240301002', '张三', '2024-03-01', '2024-03-01', '未审核'), "
+                 "('XSD20240301003', '李四', '2024-03-01', '2024-03-01', '未审核')");
+    TestDb::exec("insert into cgglz (dh, ghs, kdrq, rq, shbj) values "
+                 "('CGD20240301001', '甲厂', '2024-03-01', '2024-03-01', '未审核'), "
+                 "('CGD20240301002', '乙厂', '2024-03-01', '2024-03-01', '未审核')");
+    auto w = openSlip(kind);
+    w->box(w->kind().partnerField)->setText(partner);
+    QStringList got;
+    QString preset;
+    DialogScript dialogs;
+    dialogs.on<SlipChooser>([&](SlipChooser& c) {
+        preset = c.filterBox()->text();
+        Dataset* ds = Slips::headerDataset(w->kind());
+        for (int i = 0; i < ds->recordCount(); ++i) got << ds->textAt(i, "dh");
+        c.closeButton()->click();
+    });
+    w->button("BB2")->click();
+    QCOMPARE(preset, filter);
+    QCOMPARE(got, listed);
 }
 
 void TstSlipWindow::lineEditDialog() {
