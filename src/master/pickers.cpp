@@ -299,7 +299,8 @@ bool TFsp2::handOver(PickerCaller* caller, const QString& mode) {
                 {Decimal::fromRaw(Decimal::Scale), {}}, {goods->dec(priceName), {}}, goods->dec(QStringLiteral("kcjg"))});
     try {
         if (const auto* refusal = std::get_if<Slips::LineRefusal>(&made)) throw Db::Error(refusal->text);
-        lines->adoptRow(Slips::addWorkingLine(*kind, caller->slipNumber(), std::get<Slips::Line>(made)));
+        lines->adoptRow(Slips::addWorkingLine(*kind, caller->slipNumber(), std::get<Slips::Line>(made),
+                                              Slips::lineOwner(*kind)));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         return false;

@@ -682,7 +682,8 @@ void TstSlipDomain::workingLines() {
     line(k, dh, "B", "雪碧", "瓶", "1", "5", "yz", "3");
     if (takenUp) saveSlip(k, header(dh, "张三", "11"), false);
     auto made = Slips::makeLine(k, {"C", "芬达", "瓶", {D("1"), {}}, {D("4"), {}}, D("3")});
-    const qint64 added = addWorkingLine(k, dh, std::get<Line>(made));
+    const QString me;   // no window: the totals count its lines
+    const qint64 added = addWorkingLine(k, dh, std::get<Line>(made), me);
     const qint64 saved = TestDb::scalar("select id from xsglc where txm='B'").toLongLong();
     auto totals = [&] {
         const Totals t = lineTotals(k, dh);
@@ -690,9 +691,9 @@ void TstSlipDomain::workingLines() {
     };
     QCOMPARE(totals(), QString("3 15"));
 
-    QCOMPARE(int(deleteWorkingLine(k, which == "saved" ? saved : added, takenUp)), gone);
+    QCOMPARE(int(deleteWorkingLine(k, which == "saved" ? saved : added, takenUp, me)), gone);
     QCOMPARE(totals(), afterDelete);
-    discardLines(k, dh);
+    discardLines(k, dh, me);
     QCOMPARE(totals(), afterDiscard);
 
     // An edit keeps the line's own unit cost, whatever the goods cost now.

@@ -129,6 +129,8 @@ private slots:
     void choosersKeepKindsApart();
     void chooserFilterFollowsThePartner_data();
     void chooserFilterFollowsThePartner();
+    void pickedLineBelongsToTheWindow_data();
+    void pickedLineBelongsToTheWindow();
     void lineEditDialog();
     void printsTheSlipOnScreen_data();
     void printsTheSlipOnScreen();
@@ -544,6 +546,34 @@ void TstSlipWindow::chooserFilterFollowsThePartner() {
     w->button("BB2")->click();
     QCOMPARE(preset, filter);
     QCOMPARE(got, listed);
+}
+
+// A line the goods picker adds is the window's own, as a typed one: closing the window takes
+// it away, and no other window's discard touches it.
+void TstSlipWindow::pickedLineBelongsToTheWindow_data() {
+    QTest::addColumn<Slips::Kind>("kind");
+    QTest::newRow("purchase") << Kind::Purchase;
+    QTest::newRow("retail") << Kind::Retail;
+    QTest::newRow("wholesale") << Kind::Wholesale;
+    QTest::newRow("movement") << Kind::Movement;
+}
+void TstSlipWindow::pickedLineBelongsToTheWindow() {
+    QFETCH(Slips::Kind, kind);
+    TestDb db;
+    MsgScript msgs;
+    shelf();
+    auto w = openSlip(kind);
+    const QString table = w->kind().lineTable;
+    w->findChild<QToolButton*>("xzsp")->click();
+    TFsp2* picker = TFsp2::instance();
+    QVERIFY(picker);
+    picker->chooseButton()->click();
+    QCOMPARE(msgs.texts(), QStringList());
+    QCOMPARE(TestDb::count(table), 1);
+    QCOMPARE(TestDb::scalar(QStringLiteral("select hh from %1").arg(table)).toString(), lineOwner(w->kind()));
+    TFsp2::closeOpen();
+    w->button("BB6")->click();
+    QCOMPARE(TestDb::count(table), 0);
 }
 
 void TstSlipWindow::lineEditDialog() {
