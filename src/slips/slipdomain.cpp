@@ -457,6 +457,9 @@ void unauditSlip(const KindDesc& kind, const QString& number) {
 
 static void deleteOnce(const KindDesc& kind, const QString& number) {
     Db::Transaction tx;
+    // Locked: an audit or un-audit elsewhere waits, so the state read is the one deleted.
+    const QVariant state = Db::scalar(QStringLiteral("select shbj from %1 where dh=? for update").arg(kind.headerTable), {number});
+    if (state.toString() == QStringLiteral("已审核")) throw Refused(AuditedUnchangeable);
     if (const QString was = journalText(kind, number); !was.isEmpty()) Journal::record(Journal::What::SlipDelete, number, was);
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.lineTable), {number});
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.ledgerTable), {number});

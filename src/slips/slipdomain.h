@@ -216,9 +216,11 @@ QString paymentsFirst(const KindDesc& kind);
 // Refused with AlreadyUnaudited when the slip is not audited — and then nothing changes.
 void unauditSlip(const KindDesc& kind, const QString& number);
 
-// Deletes a slip with its lines and ledger rows, and writes its journal line, in one
-// transaction. Stock and money rows stay as they are, audited or not. False, and nothing
-// deleted, while another PC has the slip taken up (TakenElsewhereDelete).
+// Deletes a hung slip with its lines, and writes its journal line, in one transaction. An
+// audited slip is Refused with AuditedUnchangeable and nothing changes: the stock and money
+// it moved would stay without the ledger rows that explain them. False, and nothing deleted,
+// while another PC has the slip taken up (TakenElsewhereDelete).
+inline const QString AuditedUnchangeable = QStringLiteral("审核数据不可修改，请先反审核！");
 bool deleteSlip(const KindDesc& kind, const QString& number);
 
 // What the records' query selects. Party, handler and number match anywhere (always tested,
