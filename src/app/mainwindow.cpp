@@ -289,12 +289,13 @@ void TFmain1::setChartTicked(bool on) {
 }
 
 void TFmain1::closeEvent(QCloseEvent* e) {
-    // The file must be free for a backup copy.
-    Db::close();
+    // Nothing is let go before the answer: on the server the connection is this PC's session,
+    // which keeps its working lines and the slips it holds from the other tills.
     if (!Msg::ask(QStringLiteral("确定要退出本系统吗？"), this)) {
         e->ignore();
         return;
     }
+    // The backup copies the open database as it stands (an online copy).
     if (Msg::yesNo(QStringLiteral("退出时需要备份数据吗？"), this)) {
         TFbeifen1 backup(this);
         Dialogs::exec(backup);

@@ -9,6 +9,7 @@
 #include "data/dm.h"
 #include "data/server.h"
 #include "data/session.h"
+#include "data/sql.h"
 #include "support/testkit.h"
 #include "ui/mdi.h"
 #include "ui/windows.h"
@@ -369,28 +370,25 @@ private slots:
         QCOMPARE(made, 2);
     }
 
+    // A cancelled exit lets nothing go: the connection (on the server this PC's session, which
+    // keeps its working lines and held slips from the other tills) and what it has open stay.
     void exitCancelKeepsWorking() {
         TestDb db;
         MsgScript msgs;
         standOn("系统管理员");
         TFmain1 w;
         w.show();
+        const QString session = testOnServer() ? "select pg_backend_pid()" : "select 1";
+        const QVariant before = TestDb::scalar(session);
+        Dataset* ds = dm()->AQlb1;
+        ds->open(Sql::Select("select * from lb"));
         msgs.answer(false);
         QVERIFY(!w.close());
         QCOMPARE(msgs.texts(), QStringList{"确定要退出本系统吗？"});
         QVERIFY(w.isVisible());
-        // The connection was closed for a backup; the next access reopens it.
-        QVERIFY(!Db::isOpen());
-        QCOMPARE(dm()->shopText("mczc"), QStringLiteral("柯星商店"));
-        Dataset* ds = dm()->AQlb1;
-        ds->clearSql();
-        ds->add("select * from lb");
-        ds->open();
-        ds->append();
-        ds->setText("lb", "饮料");
-        ds->post();
-        QCOMPARE(TestDb::count("lb"), 1);
-        QVERIFY(w.rebuildCaption());
+        QVERIFY(Db::isOpen());
+        QVERIFY(ds->isOpen());
+        QCOMPARE(TestDb::scalar(session), before);
     }
 
     void exitWithBackup() {

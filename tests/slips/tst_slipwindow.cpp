@@ -395,7 +395,7 @@ void TstSlipWindow::closingLeavesNoTrace() {
     QCOMPARE(w->lineDataset()->recordCount(), 0);
 }
 
-// Exit cancelled: the connection was closed and opens again; the slip on screen goes on.
+// The connection lost under the window (the server restarted) opens again; the slip on screen goes on.
 void TstSlipWindow::connectionClosedUnderTheWindow() {
     TestDb db;
     MsgScript msgs;
