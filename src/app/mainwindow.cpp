@@ -4,6 +4,7 @@
 #include "admin/backup.h"
 #include "data/db.h"
 #include "data/dm.h"
+#include "data/pcsettings.h"
 #include "data/session.h"
 #include "ui/dialogs.h"
 #include "ui/mdi.h"
@@ -18,6 +19,7 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -54,6 +56,9 @@ TFmain1::TFmain1(QWidget* parent) : QMainWindow(parent) {
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName(QStringLiteral("mdi"));
     mdi_->setBackground(QColor(128, 128, 128));
+    // A window larger than the workspace (a small screen) is reached whole by scrolling.
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdi_);
     Mdi::setArea(mdi_);
     buildMenus();
@@ -279,6 +284,17 @@ void TFmain1::showEvent(QShowEvent* e) {
     applyPermissions();
 }
 
+void TFmain1::showPlaced() {
+    // A garbled or foreign value restores nothing: then the first start's way.
+    if (restoreGeometry(PcSettings::mainWindow())) {
+        show();
+        return;
+    }
+    // Without a window manager maximising does nothing: the screen's free area stands in.
+    setGeometry(screen()->availableGeometry());
+    showMaximized();
+}
+
 void TFmain1::showNavigationChart() {
     Mdi::open(QStringLiteral("TFdaohang1"), [] { return new TFdaohang1(); });
     setChartTicked(true);
@@ -300,6 +316,7 @@ void TFmain1::closeEvent(QCloseEvent* e) {
         TFbeifen1 backup(this);
         Dialogs::exec(backup);
     }
+    PcSettings::setMainWindow(saveGeometry());
     mdi_->closeAllSubWindows();
     Db::close();
     e->accept();

@@ -125,7 +125,8 @@ QChartView* TFjygk1::addChart(const QString& name, int row, int column) {
     auto* view = new QChartView(area_);
     view->setObjectName(name);
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(360, 220);
+    // Six of them fit the workspace of a 1366 × 768 screen.
+    view->setMinimumSize(300, 140);
     layout_->addWidget(view, row, column);
     charts_.insert(name, view);
     return view;
