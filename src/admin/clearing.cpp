@@ -39,7 +39,9 @@ QList<Statement> statements(Group g) {
         return {{"AQkcfx1", "sp", QStringLiteral("update sp\nset kcsl=0,kcje=0"), {}, QStringLiteral("select* from  sp")},
                 plain("AQkctj1", "kctj"), plain("AQzu1", "zu"), plain("AQchai1", "chai"),
                 plain("AQrkz1", "rkglz"), plain("AQrkc1", "rkglc"), plain("AQrkfx1", "rkfx"),
-                plain("AQrkhz1", "rkhz"), plain("AQrklx1", "rklx")};
+                plain("AQrkhz1", "rkhz"), plain("AQrklx1", "rklx"),
+                // Stocktakes: no list keeps them open.
+                plain("", "kcpd"), plain("", "kcpdmx")};
     case Finance:
         return {plain("AQfkfx1", "fkfx"), plain("AQskfx1", "skfx"), plain("AQszxm1", "szxm"),
                 plain("AQszfx1", "szfx")};

@@ -85,7 +85,7 @@ const QStringList& allTables() {
     static const QStringList t = {"ghs", "kh", "yg", "sp", "lb", "dw", "yhsz", "quanxian",
                                   "cgglz", "cgglc", "cgfx", "cghz",
                                   "xsglz", "xsglc", "xsfx", "xshz", "xstj3",
-                                  "kctj", "zu", "chai", "rkglz", "rkglc", "rkfx", "rkhz", "rklx",
+                                  "kctj", "zu", "chai", "rkglz", "rkglc", "rkfx", "rkhz", "rklx", "kcpd", "kcpdmx",
                                   "fkfx", "skfx", "szxm", "szfx", "danwei"};
     return t;
 }
@@ -294,7 +294,8 @@ void TstMaintenance::restoreUpgradesAnOlderBackup() {
         ";INSERT INTO yhsz (yhmc, yhmm) VALUES ('系统管理员', '');"
         "INSERT INTO danwei (mczc, mcdy) VALUES ('柯星商店', '柯星商店');"
         "INSERT INTO sp (lb, txm, ppgg, dw, kcsl, kcjg, kcje) VALUES ('饮料', 'KKKL', '旧商品', '瓶', 240000, 25000, 600000);"
-        "INSERT INTO fkfx (dh, rq, ghs, je, bz, shbj) VALUES ('CGD20140101001', '2014-01-01', '百货批发', 600000, '采购业务', '已审核');");
+        "INSERT INTO fkfx (dh, rq, ghs, je, bz, shbj) VALUES ('CGD20140101001', '2014-01-01', '百货批发', 600000, '采购业务', '已审核');"
+        "INSERT INTO rkglz (dh, lx, shbj) VALUES ('YDD20140101001', '盘点', '已审核');");
     QCOMPARE(sqlite3_exec(h, rows.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(h);
     const QByteArray before = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
@@ -305,6 +306,7 @@ void TstMaintenance::restoreUpgradesAnOlderBackup() {
     QCOMPARE(TestDb::scalar("PRAGMA user_version").toInt(), Db::schemaVersion());
     QCOMPARE(TestDb::scalar("select ly from fkfx").toString(), QString("结单"));
     QCOMPARE(TestDb::count("kcpd"), 0);
+    QCOMPARE(TestDb::scalar("select group_concat(lx) from rklx").toString(), QString("盘点"));
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll() == before);
@@ -385,7 +387,7 @@ void TstMaintenance::clearGroup_data() {
     QTest::newRow("purchases") << int(Clearing::Purchase) << QStringList{"cgglz", "cgglc", "cgfx", "cghz"};
     QTest::newRow("sales") << int(Clearing::Sales) << QStringList{"xsglz", "xsglc", "xsfx", "xshz", "xstj3"};
     QTest::newRow("stock") << int(Clearing::Stock)
-                           << QStringList{"kctj", "zu", "chai", "rkglz", "rkglc", "rkfx", "rkhz", "rklx"};
+                           << QStringList{"kctj", "zu", "chai", "rkglz", "rkglc", "rkfx", "rkhz", "rklx", "kcpd", "kcpdmx"};
     QTest::newRow("finance") << int(Clearing::Finance) << QStringList{"fkfx", "skfx", "szxm", "szfx"};
 }
 
