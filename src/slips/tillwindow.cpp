@@ -5,6 +5,10 @@
 #include "data/dataset.h"
 #include "data/db.h"
 #include "data/pcsettings.h"
+#include "master/words.h"
+#include "devices/counterdevices.h"
+#include "devices/devicesettings.h"
+#include "master/scale.h"
 #include "print/labelwindow.h"
 #include "print/preview.h"
 #include "print/printerbox.h"
@@ -59,11 +63,16 @@ void SlipExtras::buildTill() {
     receipt_ = dialogButton(w_, QStringLiteral("xp"), QStringLiteral("打印小票"));
     receipt_->setToolTip(QStringLiteral("打印最近结单的小票"));
     settings_ = dialogButton(w_, QStringLiteral("sysz"), QStringLiteral("收银设置"));
-    for (QPushButton* b : {receipt_, settings_}) b->setFocusPolicy(Qt::NoFocus);
+    drawer_ = dialogButton(w_, QStringLiteral("kqx"), QStringLiteral("开钱箱-F3"));
+    drawer_->setToolTip(QStringLiteral("不经销售打开钱箱（系统管理员，记入操作日志）"));
+    Keys::functionKey(w_, drawer_, Qt::Key_F3);
+    for (QPushButton* b : {receipt_, settings_, drawer_}) b->setFocusPolicy(Qt::NoFocus);
+    devices_ = new CounterDevices(options_, w_);
     row->addWidget(buddyLabel(QStringLiteral("收现"), cash_, w_));
     row->addWidget(cash_);
     row->addWidget(change_, 1);
     row->addWidget(receipt_);
+    row->addWidget(drawer_);
     row->addWidget(settings_);
     auto* v = static_cast<QVBoxLayout*>(w_->layout());
     v->insertLayout(v->count() - 1, row);   // above the command buttons
@@ -77,6 +86,7 @@ void SlipExtras::buildTill() {
     showChange();
     connect(receipt_, &QPushButton::clicked, this, &SlipExtras::printReceipt);
     connect(settings_, &QPushButton::clicked, this, &SlipExtras::openSettings);
+    connect(drawer_, &QPushButton::clicked, this, &SlipExtras::openDrawer);
 }
 
 void SlipExtras::buildLabels() {
@@ -105,6 +115,15 @@ void SlipExtras::slipStarted() {
     if (!cash_) return;
     QLineEdit* kh = w_->box(w_->kind().partnerField);
     if (kh->text().isEmpty()) kh->setText(Till::WalkIn);
+    // This PC's cashier (开店向导), while the employee is still on the books.
+    QLineEdit* jsr = w_->box(QStringLiteral("jsr"));
+    try {
+        if (jsr && jsr->text().isEmpty() && !options_.cashier.isEmpty()
+            && Words::taken(QStringLiteral("yg"), QStringLiteral("xm"), options_.cashier))
+            jsr->setText(options_.cashier);
+    } catch (const Db::Error&) {
+        // Left empty: 结单 asks for the handler.
+    }
     kh->selectAll();
     cash_->setText(QStringLiteral("0"));
 }
@@ -141,8 +160,25 @@ bool SlipExtras::addedToLast(Decimal quantity) {
     return true;
 }
 
+void SlipExtras::lineAdded(const Slips::Line& line) {
+    if (devices_) devices_->lineAdded(line.price);
+}
+
 bool SlipExtras::beforeCheckOut() {
     if (!cash_) return true;
+    // A scale's label scanned where the cash or the customer goes is no amount and no name.
+    try {
+        for (QLineEdit* box : {cash_, w_->box(w_->kind().partnerField)}) {
+            if (!Scale::isLabel(box->text())) continue;
+            Msg::info(Scale::labelInWrongBox(box == cash_ ? QStringLiteral("收现") : w_->kind().partnerCaption, box->text()), w_);
+            box->setFocus();
+            box->selectAll();
+            return false;
+        }
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), w_);
+        return false;
+    }
     Till::Change c;
     try {
         c = Till::changeFor(decOf(w_->box(w_->kind().paidField)), decOf(cash_));
@@ -156,17 +192,21 @@ bool SlipExtras::beforeCheckOut() {
     }
     pendingCash_ = c.change ? std::optional<Decimal>(decOf(cash_)) : std::nullopt;
     pendingChange_ = c.change;
-    if (!options_.warnNegativeStock) return true;
-    try {
-        const QList<Till::Short> going = Till::goodsGoingNegative(w_->kind(), w_->slipNumber());
-        return going.isEmpty() || Msg::ask(Till::negativeStockQuestion(going), w_);
-    } catch (const DecimalOverflow& e) {
-        Msg::info(QString::fromUtf8(e.what()), w_);
-        return false;
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), w_);
-        return false;
+    if (options_.warnNegativeStock) {
+        try {
+            const QList<Till::Short> going = Till::goodsGoingNegative(w_->kind(), w_->slipNumber());
+            if (!going.isEmpty() && !Msg::ask(Till::negativeStockQuestion(going), w_)) return false;
+        } catch (const DecimalOverflow& e) {
+            Msg::info(QString::fromUtf8(e.what()), w_);
+            return false;
+        } catch (const Db::Error& e) {
+            Msg::error(e.text(), w_);
+            return false;
+        }
     }
+    // The settle: what is to pay, on the customer display.
+    devices_->settle(decOf(w_->box(w_->kind().dueField)));
+    return true;
 }
 
 void SlipExtras::saved(const QString& number, bool checkedOut) {
@@ -181,14 +221,18 @@ void SlipExtras::saved(const QString& number, bool checkedOut) {
     lastTime_ = Clock::now().time();
     change_->setText(lastChange_ ? QStringLiteral("找零：") + lastChange_->format00() : QString());
     const PcSettings::Till& o = options_;
-    if (!o.printAfterCheckOut) return;
+    // The slip is saved: whatever the devices do now, it stays so.
     try {
         std::optional<Print::Receipt> r = Till::receiptOf(number);
         if (!r) return;
         r->time += lastTime_.toString(QStringLiteral(" hh:mm:ss"));
         r->cash = lastCash_;
         r->change = lastChange_;
-        if (Print::printDirect(Print::receiptDocument(*r, o.rollWidth), o.receiptPrinter, w_)) printed_ << number;
+        if (devices_->checkedOut(*r, o.printAfterCheckOut)) {
+            if (o.printAfterCheckOut) printed_ << number;
+        } else if (o.printAfterCheckOut && Print::printDirect(Print::receiptDocument(*r, o.rollWidth), o.receiptPrinter, w_)) {
+            printed_ << number;
+        }
     } catch (const Db::Error& e) {
         Msg::error(e.text(), w_);
     }
@@ -210,7 +254,8 @@ void SlipExtras::printReceipt() {
         // A slip of an earlier session may well have had its receipt.
         r->reprint = number != lastNumber_ || printed_.contains(number);
         const PcSettings::Till& o = options_;
-        TFdyPreview1::open(Print::receiptDocument(*r, o.rollWidth), w_, o.receiptPrinter);
+        if (devices_->printsDirectly()) devices_->reprint(*r);
+        else TFdyPreview1::open(Print::receiptDocument(*r, o.rollWidth), w_, o.receiptPrinter);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), w_);
     }
@@ -220,6 +265,25 @@ void SlipExtras::openSettings() {
     TFsysz1 dialog(w_);
     Dialogs::exec(dialog);
     options_ = PcSettings::till();
+    devices_->setSettings(options_);
+}
+
+void SlipExtras::openDrawer() {
+    if (!devices_->printsDirectly()) {
+        Msg::warn(CounterDevices::drawerNeedsPrinter(), w_);
+        return;
+    }
+    try {
+        const QString refused = Till::openDrawerByHand();
+        if (!refused.isEmpty()) {
+            Msg::warn(refused, w_);
+            return;
+        }
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), w_);
+        return;
+    }
+    devices_->openDrawer();
 }
 
 void SlipExtras::printLabels() {
@@ -257,6 +321,10 @@ TFsysz1::TFsysz1(QWidget* parent) : QDialog(parent) {
     width_->setCurrentIndex(t.rollWidth == 80 ? 1 : 0);
     form->addRow(buddyLabel(QStringLiteral("小票打印机"), printer_, this), printer_);
     form->addRow(buddyLabel(QStringLiteral("小票宽度"), width_, this), width_);
+    devices_ = new DeviceSettings(t, [this] { return options(); }, this);
+    form->addRow(devices_);
+    connect(devices_, &DeviceSettings::systemPrinterChosen, printer_, &QWidget::setEnabled);
+    printer_->setEnabled(t.output == PcSettings::ReceiptOutput::System);
     auto addCheck = [&](const char* name, const char* caption, bool on) {
         auto* c = new QCheckBox(QString::fromUtf8(caption), this);
         c->setObjectName(QLatin1String(name));
@@ -282,13 +350,23 @@ TFsysz1::TFsysz1(QWidget* parent) : QDialog(parent) {
 
 QCheckBox* TFsysz1::check(const QString& name) const { return findChild<QCheckBox*>(name); }
 
-void TFsysz1::save() {
-    PcSettings::Till t;
+PcSettings::Till TFsysz1::options() const {
+    // What this dialog does not show (the cashier the opening guide set) stays as it was.
+    PcSettings::Till t = PcSettings::till();
     t.receiptPrinter = chosenPrinter(printer_);
     t.rollWidth = width_->currentData().toInt();
     t.printAfterCheckOut = check(QStringLiteral("zddy"))->isChecked();
     t.addRepeatedScan = check(QStringLiteral("ljsl"))->isChecked();
     t.warnNegativeStock = check(QStringLiteral("fkc"))->isChecked();
+    return t;
+}
+
+void TFsysz1::save() {
+    PcSettings::Till t = options();
+    if (const std::optional<QString> refused = devices_->fill(t)) {
+        Msg::info(*refused, this);
+        return;
+    }
     if (!PcSettings::setTill(t)) {
         Msg::warn(QStringLiteral("设置无法保存到文件：") + PcSettings::filePath(), this);
         return;

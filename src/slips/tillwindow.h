@@ -5,12 +5,15 @@
 // And the per-PC settings dialog TFsysz1 "收银设置".
 #include "data/decimal.h"
 #include "data/pcsettings.h"
+#include "slips/slipdomain.h"
 
 #include <QDialog>
 #include <QObject>
 #include <QTime>
 #include <optional>
 
+class CounterDevices;
+class DeviceSettings;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -30,16 +33,20 @@ public:
     bool addedToLast(Decimal quantity);
     bool beforeCheckOut();                // the cash and stock checks; false: nothing is saved
     void saved(const QString& number, bool checkedOut);
+    void lineAdded(const Slips::Line& line);   // its price on the customer display
 
     QLineEdit* cashBox() const { return cash_; }
     QLabel* changeLabel() const { return change_; }
     QPushButton* receiptButton() const { return receipt_; }
     QPushButton* settingsButton() const { return settings_; }
     QPushButton* labelButton() const { return labels_; }
+    QPushButton* drawerButton() const { return drawer_; }
+    CounterDevices* devices() const { return devices_; }
 
     void printReceipt();                  // "打印小票": the last slip, through the preview
     void openSettings();                  // "收银设置"
     void printLabels();                   // "条码标签": the slip on screen, else the last one saved
+    void openDrawer();                    // "开钱箱" F3: the administrator's, journalled
 
 private:
     explicit SlipExtras(SlipWindow* window);
@@ -53,6 +60,8 @@ private:
     QPushButton* receipt_ = nullptr;
     QPushButton* settings_ = nullptr;
     QPushButton* labels_ = nullptr;
+    QPushButton* drawer_ = nullptr;
+    CounterDevices* devices_ = nullptr;
     // The slip being checked out, then the last one: its cash, change and time.
     std::optional<Decimal> pendingCash_, pendingChange_;
     QString lastNumber_;
@@ -68,9 +77,12 @@ public:
     QComboBox* printerBox() const { return printer_; }
     QComboBox* widthBox() const { return width_; }
     QCheckBox* check(const QString& name) const;
+    DeviceSettings* devices() const { return devices_; }
     void save();   // "保存"
 
 private:
+    PcSettings::Till options() const;   // all but the devices' part
     QComboBox* printer_;
     QComboBox* width_;
+    DeviceSettings* devices_;
 };
