@@ -1,7 +1,7 @@
 #pragma once
 // Settings of this PC (not of the shop): the till's receipt printer and options, the label
-// printer and size, the main window's place. They live in a small INI file, not in the database, since several PCs may
-// share one database while each has its own printers.
+// printer and size, the main window's place. They live in a small INI file, not in the
+// database, since several PCs may share one database while each has its own printers.
 #include <QByteArray>
 #include <QString>
 

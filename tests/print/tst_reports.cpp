@@ -5,14 +5,13 @@
 #include "print/receipt.h"
 #include "print/render.h"
 #include "print/report.h"
+#include "support/pdftext.h"
 #include "support/testkit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPageSize>
 #include <QPainter>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -224,14 +223,6 @@ QString hardText(const QString& field, int row) {
     return v.isEmpty() ? sample(field, row) : v.at(row % v.size());
 }
 
-// What pdftotext reads from a PDF, spaces and line breaks left out ("" when it cannot run).
-QString pdfText(const QString& path) {
-    QProcess p;
-    p.start("pdftotext", {"-enc", "UTF-8", "-raw", path, "-"});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
-    return QString::fromUtf8(p.readAllStandardOutput()).remove(QRegularExpression("\\s", QRegularExpression::UseUnicodePropertiesOption));
-}
-
 // The texts of a document that do not come back from its PDF.
 QStringList lostInPdf(const Document& doc) {
     QTemporaryDir dir;
@@ -242,7 +233,7 @@ QStringList lostInPdf(const Document& doc) {
     QStringList lost;
     for (const Page& page : doc.pages)
         for (const QString& t : page.texts())
-            if (!read.contains(QString(t).remove(QRegularExpression("\\s", QRegularExpression::UseUnicodePropertiesOption)))) lost << t;
+            if (!read.contains(withoutSpaces(t))) lost << t;
     return lost;
 }
 
