@@ -1,5 +1,6 @@
 #include "records/overview.h"
 #include "data/db.h"
+#include "records/stockalerts.h"
 
 #include <algorithm>
 
@@ -56,6 +57,7 @@ Data load(const QDate& today) {
 
     d.receivables = debtsOf(QStringLiteral("xsglz"));
     d.payables = debtsOf(QStringLiteral("cgglz"));
+    d.belowMinimum = StockAlerts::belowMinimumCount();
     return d;
 }
 

@@ -1,6 +1,7 @@
 #include "slips/tillwindow.h"
 #include "data/clock.h"
 #include "slips/slipwindow.h"
+#include "slips/slipdomain.h"
 #include "slips/till.h"
 #include "data/dataset.h"
 #include "data/db.h"
@@ -141,20 +142,20 @@ bool SlipExtras::addedToLast(Decimal quantity) {
                                  w_->box(QStringLiteral("dw"))->text(), quantity, decOf(w_->box(QStringLiteral("jg"))),
                                  decOf(w_->box(QStringLiteral("cbjg")))};
     if (!Till::addsToLast(before, scanned)) return false;
+    const qint64 id = ds->valueAt(last, ds->fieldIndex(QStringLiteral("id"))).toLongLong();
     try {
-        const Till::Merged m = Till::merged(before, quantity);
+        // The line as if its quantity had been edited: the line-edit rule prices it.
+        const auto edited = Slips::editedLine(w_->kind(), id, {before.quantity + quantity, {}}, {before.price, {}});
+        if (const auto* refused = std::get_if<Slips::LineRefusal>(&edited)) {
+            Msg::info(refused->text, w_);
+            return true;
+        }
+        Slips::editWorkingLine(w_->kind(), id, std::get<Slips::Line>(edited));
         ds->setRecNo(last);
-        ds->edit();
-        ds->setDec(QStringLiteral("sl"), m.quantity);
-        ds->setDec(QStringLiteral("je"), m.amount);
-        ds->setDec(QStringLiteral("cbje"), m.cost);
-        ds->setDec(QStringLiteral("maoli"), m.profit);
-        ds->post();
+        ds->refreshRow(id);
     } catch (const DecimalOverflow& e) {
-        ds->cancel();
         Msg::info(QString::fromUtf8(e.what()), w_);
     } catch (const Db::Error& e) {
-        ds->cancel();
         Msg::error(e.text(), w_);
     }
     return true;

@@ -528,8 +528,8 @@ private slots:
             // What the upgrades after version 4 added that cannot be added twice, taken away again.
             QVERIFY2(s.exec({"alter table cgglc drop column hh", "alter table xsglc drop column hh",
                              "alter table rkglc drop column hh", "alter table sp drop column jz",
-                             "alter table sp drop column plu", "drop table tmcgs",
-                             "update kxr_schema set user_version = 4"}, &why),
+                             "alter table sp drop column plu", "drop table tmcgs", "alter table sp drop column kcxx",
+                             "alter table sp drop column kcsx", "update kxr_schema set user_version = 4"}, &why),
                      qPrintable(why));
         }
         QTemporaryDir folder;
