@@ -539,7 +539,7 @@ void TstSlipWindow::chooserFilterFollowsThePartner() {
     DialogScript dialogs;
     dialogs.on<SlipChooser>([&](SlipChooser& c) {
         preset = c.filterBox()->text();
-        Dataset* ds = Slips::headerDataset(w->kind());
+        Dataset* ds = c.dataset();
         for (int i = 0; i < ds->recordCount(); ++i) got << ds->textAt(i, "dh");
         c.closeButton()->click();
     });
