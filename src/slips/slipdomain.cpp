@@ -4,6 +4,7 @@
 #include "data/clock.h"
 #include "data/db.h"
 #include "data/sql.h"
+#include "records/stocktake.h"
 
 #include <QVariant>
 #include <algorithm>
@@ -448,6 +449,10 @@ void unauditOnce(const KindDesc& kind, const QString& number) {
     // Locked: a payment against the slip waits for the un-audit, and the other way round.
     const QVariant state = Db::scalar(QStringLiteral("select shbj from %1 where dh=? for update").arg(kind.headerTable), {number});
     if (state.toString() != QStringLiteral("已审核")) throw Refused(AlreadyUnaudited);
+    // A stocktake's slip: taken back, its count would stay posted with nothing behind it.
+    if (kind.kind == Kind::Movement)
+        if (const QString count = Stocktake::postedBy(number); !count.isEmpty())
+            throw Refused(Stocktake::Text::PostedSlip.arg(count));
     // A payment entered later counts on the slip: taking the slip back must not take it along.
     if (kind.money()
         && Db::exists(QStringLiteral("select 1 from %1 where dh=? and shbj='已审核' and ly<>?").arg(kind.moneyLedger),
@@ -489,6 +494,9 @@ void unauditSlip(const KindDesc& kind, const QString& number) {
 
 static void deleteOnce(const KindDesc& kind, const QString& number) {
     Db::Transaction tx;
+    // Locked: an audit or un-audit elsewhere waits, so the state read is the one deleted.
+    const QVariant state = Db::scalar(QStringLiteral("select shbj from %1 where dh=? for update").arg(kind.headerTable), {number});
+    if (state.toString() == QStringLiteral("已审核")) throw Refused(AuditedUnchangeable);
     if (const QString was = journalText(kind, number); !was.isEmpty()) Journal::record(Journal::What::SlipDelete, number, was);
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.lineTable), {number});
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.ledgerTable), {number});

@@ -103,7 +103,7 @@ private slots:
     void unauditTakesStockBack_data();
     void unauditTakesStockBack();
     void unauditOnlyOnce();
-    void deleteLeavesStockAndMoney();
+    void deleteOnlyHungSlips();
     void unauditLeavesLaterPaymentsAlone_data();
     void unauditLeavesLaterPaymentsAlone();
     void savedTotalsAreTheStoredLines();
@@ -475,19 +475,34 @@ void TstSlipDomain::unauditOnlyOnce() {
     QCOMPARE(stockOf("KKKL"), QString("-2 -6.00 3.00"));
 }
 
-void TstSlipDomain::deleteLeavesStockAndMoney() {
+// An audited slip is not deleted: its stock and money would stay without a ledger row to
+// explain them. A hung one goes with its lines and moves nothing.
+void TstSlipDomain::deleteOnlyHungSlips() {
     TestDb db;
     goods("KKKL", "可口可乐", "瓶", "0", "0", "0");
     line(purchase(), "CGD20240315001", "KKKL", "可口可乐", "瓶", "2", "3");
     line(purchase(), "CGD20240315002", "KKKL", "可口可乐", "瓶", "1", "3");
     saveSlip(purchase(), header("CGD20240315001", "甲", "6"), true);
     saveSlip(purchase(), header("CGD20240315002", "甲", "3", "0", "0"), false);
-    deleteSlip(purchase(), "CGD20240315001");
+    const qint64 journal = TestDb::count("czrz");
+    try {
+        deleteSlip(purchase(), "CGD20240315001");
+        QFAIL("an audited slip was deleted");
+    } catch (const Refused& e) {
+        QCOMPARE(e.text(), QString("审核数据不可修改，请先反审核！"));
+    }
     QCOMPARE(stockOf("KKKL"), QString("2 6.00 3.00"));
     QCOMPARE(TestDb::count("fkfx"), 1);
-    QCOMPARE(TestDb::count("cgfx") + TestDb::count("cgglc", "dh='CGD20240315001'"), 0);
-    QCOMPARE(TestDb::scalar("select group_concat(dh) from cgglz").toString(), QString("CGD20240315002"));
-    QCOMPARE(TestDb::count("cgglc"), 1);
+    QCOMPARE(TestDb::count("cgfx"), 1);
+    QCOMPARE(TestDb::count("cgglc"), 2);
+    QCOMPARE(TestDb::count("cgglz"), 2);
+    QCOMPARE(TestDb::count("czrz"), journal);
+
+    QVERIFY(deleteSlip(purchase(), "CGD20240315002"));
+    QCOMPARE(stockOf("KKKL"), QString("2 6.00 3.00"));
+    QCOMPARE(TestDb::scalar("select group_concat(dh) from cgglz").toString(), QString("CGD20240315001"));
+    QCOMPARE(TestDb::scalar("select group_concat(dh) from cgglc").toString(), QString("CGD20240315001"));
+    QCOMPARE(TestDb::count("czrz"), journal + 1);
 }
 
 // ---------------------------------------------------------------- money entered later
@@ -690,7 +705,8 @@ void TstSlipDomain::workingLines() {
     line(k, dh, "B", "雪碧", "瓶", "1", "5", "yz", "3");
     if (takenUp) saveSlip(k, header(dh, "张三", "11"), false);
     auto made = Slips::makeLine(k, {"C", "芬达", "瓶", {D("1"), {}}, {D("4"), {}}, D("3")});
-    const qint64 added = addWorkingLine(k, dh, std::get<Line>(made));
+    const QString me;   // no window: the totals count its lines
+    const qint64 added = addWorkingLine(k, dh, std::get<Line>(made), me);
     const qint64 saved = TestDb::scalar("select id from xsglc where txm='B'").toLongLong();
     auto totals = [&] {
         const Totals t = lineTotals(k, dh);
@@ -698,9 +714,9 @@ void TstSlipDomain::workingLines() {
     };
     QCOMPARE(totals(), QString("3 15"));
 
-    QCOMPARE(int(deleteWorkingLine(k, which == "saved" ? saved : added, takenUp)), gone);
+    QCOMPARE(int(deleteWorkingLine(k, which == "saved" ? saved : added, takenUp, me)), gone);
     QCOMPARE(totals(), afterDelete);
-    discardLines(k, dh);
+    discardLines(k, dh, me);
     QCOMPARE(totals(), afterDiscard);
 
     // An edit keeps the line's own unit cost, whatever the goods cost now.
