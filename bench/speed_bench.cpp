@@ -981,7 +981,7 @@ int main(int argc, char** argv) {
                     Slips::Line l{QString::fromLatin1(code(g)), QString::fromUtf8(name(g)), QString::fromUtf8(Units[g % 8]),
                                   Decimal::fromRaw(10000), Decimal::fromRaw(30000), Decimal::fromRaw(30000),
                                   Decimal::fromRaw(20000), Decimal::fromRaw(20000), Decimal::fromRaw(10000)};
-                    Slips::addWorkingLine(k, dh, l);
+                    Slips::addWorkingLine(k, dh, l, QString());
                 }
                 Slips::Header hd{dh, QStringLiteral("2024-03-15"), QStringLiteral("散客"), QStringLiteral("王小明"),
                                  QString(), QStringLiteral("系统管理员"), Decimal(), Decimal::fromRaw(300000)};

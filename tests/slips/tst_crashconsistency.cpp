@@ -139,7 +139,7 @@ void addLine(const Slip& s, const Item& it, Decimal quantity, Decimal price) {
                         : Decimal();
     const auto made = makeLine(*s.kind, {QString::fromUtf8(it.code), QString::fromUtf8(it.name), QString::fromUtf8(it.unit),
                                          {quantity, {}}, {price, {}}, cost});
-    addWorkingLine(*s.kind, s.number, std::get<Line>(made));
+    addWorkingLine(*s.kind, s.number, std::get<Line>(made), QString());
 }
 
 // Discount and paid amount as an operator types them for the lines' total.
@@ -300,7 +300,7 @@ private:
             if (s->number.isEmpty()) return false;
             const auto l = ids(s->kind->lineTable, QStringLiteral("dh=? and bj='yz'"), {s->number});
             if (l.size() < 2) return false;
-            deleteWorkingLine(*s->kind, l.last(), true);
+            deleteWorkingLine(*s->kind, l.last(), true, QString());
             return false;
         });
         const Item it = Items[plan.bounded(int(std::size(Items)))];

@@ -749,16 +749,16 @@ void TstSlipDomain::onlySavesWaitForTheDisk() {
     const Line l = std::get<Line>(Slips::makeLine(k, {"A", "可乐", "瓶", {D("1"), {}}, {D("6"), {}}, D("4")}));
     qint64 id = 0;
     QCOMPARE(syncs([&] { clearOrphanLines(k, dh); }), 0);
-    QCOMPARE(syncs([&] { id = addWorkingLine(k, dh, l); }), 0);
+    QCOMPARE(syncs([&] { id = addWorkingLine(k, dh, l, QString()); }), 0);
     QCOMPARE(syncs([&] { editWorkingLine(k, id, l); }), 0);
-    QCOMPARE(syncs([&] { deleteWorkingLine(k, id, false); }), 0);
-    QCOMPARE(syncs([&] { addWorkingLine(k, dh, l); }), 0);
-    QCOMPARE(syncs([&] { addWorkingLine(k, dh, l); }), 0);
+    QCOMPARE(syncs([&] { deleteWorkingLine(k, id, false, QString()); }), 0);
+    QCOMPARE(syncs([&] { addWorkingLine(k, dh, l, QString()); }), 0);
+    QCOMPARE(syncs([&] { addWorkingLine(k, dh, l, QString()); }), 0);
     QCOMPARE(syncs([&] { saveSlip(k, header(dh, "散客", "12"), true); }), 1);
     QCOMPARE(TestDb::count("xsfx", "dh=?", {dh}), 2);
     QCOMPARE(stockOf("A"), QString("8 32.00 4.00"));
     // The next slip's lines go as the window closes: no wait either.
-    addWorkingLine(k, "XSD20240315002", l);
+    addWorkingLine(k, "XSD20240315002", l, QString());
     QCOMPARE(syncs([&] { discardLines(k, "XSD20240315002"); }), 0);
     QCOMPARE(syncs([&] { recoverAllWorkingLines(); }), 0);
 }
