@@ -80,7 +80,8 @@ QList<qint64> reprice(const QString& number, const QString& owner, qint64 member
     const std::optional<Pricing::Terms> terms = termsOf(member);
     const QList<Pricing::Promotion> promotions = Promotions::ofDay(at.date());
     QList<qint64> changed;
-    Db::Transaction tx;
+    // Working lines, like those typed: the slip's save is the durable one.
+    Db::Transaction tx(Db::Sync::Lines);
     QHash<QString, std::optional<Pricing::Goods>> goods;
     QHash<qint64, Decimal> units;   // of each goods on the lines before
     for (const SlipLine& l : linesOf(number, owner)) {

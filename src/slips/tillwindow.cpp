@@ -61,7 +61,6 @@ void SlipExtras::buildTill() {
     f.setBold(true);
     change_->setFont(f);
     change_->setStyleSheet(QStringLiteral("color: #c00000;"));
-    change_->setAccessibleName(QStringLiteral("找零"));
     receipt_ = dialogButton(w_, QStringLiteral("xp"), QStringLiteral("打印小票"));
     receipt_->setToolTip(QStringLiteral("打印最近结单的小票"));
     settings_ = dialogButton(w_, QStringLiteral("sysz"), QStringLiteral("收银设置"));
@@ -85,6 +84,7 @@ void SlipExtras::buildTill() {
     Keys::enterMovesTo(cash_, w_->box(QStringLiteral("bz")));
     connect(cash_, &QLineEdit::textChanged, this, &SlipExtras::showChange);
     connect(paid, &QLineEdit::textChanged, this, &SlipExtras::showChange);
+    showChange();
     connect(receipt_, &QPushButton::clicked, this, &SlipExtras::printReceipt);
     connect(settings_, &QPushButton::clicked, this, &SlipExtras::openSettings);
     connect(drawer_, &QPushButton::clicked, this, &SlipExtras::openDrawer);
@@ -107,6 +107,9 @@ void SlipExtras::showChange() {
     } catch (const DecimalOverflow&) {
         change_->clear();   // 结单 says why
     }
+    // A screen reader hears the amount, and what is due, as the cashier sees them.
+    change_->setAccessibleName(change_->text().isEmpty() ? QStringLiteral("找零") : change_->text());
+    change_->setAccessibleDescription(QStringLiteral("应收额：") + w_->box(w_->kind().dueField)->text());
 }
 
 void SlipExtras::slipStarted() {

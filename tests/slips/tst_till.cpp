@@ -13,6 +13,7 @@
 #include "print/printerbox.h"
 #include "support/testkit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -144,6 +145,12 @@ private slots:
         typeText(sx, cash);
         if (refusal.isEmpty()) QCOMPARE(till(*w)->changeLabel()->text(), change);
         QVERIFY(till(*w)->changeLabel()->font().pointSize() >= 20);
+        // A screen reader hears the amount and what is due.
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(till(*w)->changeLabel());
+        QVERIFY(spoken);
+        if (refusal.isEmpty()) QCOMPARE(spoken->text(QAccessible::Name), change.isEmpty() ? QString("找零") : change);
+        QCOMPARE(spoken->text(QAccessible::Description), "应收额：" + w->box("yse")->text());
+        QVERIFY(!w->box("yse")->text().isEmpty());
         pressKey(sx, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), w->box("bz"));
         w->button("BB4")->click();
