@@ -10,6 +10,7 @@
 #include "finance/payments.h"
 #include "members/loyalty.h"
 #include "members/members.h"
+#include "members/memberwindows.h"
 #include "members/promotions.h"
 #include "members/tillmember.h"
 #include "support/testkit.h"
@@ -425,6 +426,34 @@ private slots:
         QVERIFY(checkOut(*w).isEmpty());
         QCOMPARE(msgs.last(), Members::Gone.arg("C1"));
         QCOMPARE(TestDb::count("xsfx") + TestDb::count("jfmx"), 0);
+    }
+
+    void screenshots() {
+        // KXR_SCREENSHOTS=<folder> writes till-member.png and members.png.
+        const QString folder = qEnvironmentVariable("KXR_SCREENSHOTS");
+        if (folder.isEmpty()) QSKIP("set KXR_SCREENSHOTS to write the pictures");
+        TestDb db;
+        MsgScript msgs;
+        DialogScript dialogs;
+        shelf();
+        Clock::Fixed at(QDateTime(QDate(2024, 3, 11), QTime(10, 0)));
+        saved(Promotions::saveEntry(special("早市可乐", goodsId("KL"), "7", QDate(2024, 3, 11), QDate(2024, 3, 17)), std::nullopt));
+        member("C1", "13800000001", "李小红", "普通会员");
+        member("G1", "13900000002", "王金", "金卡");
+        {
+            auto w = till();
+            scan(*w, "KL", "2");
+            scan(*w, "SP", "1");
+            attach(*w, dialogs, "13800000001");
+            w->resize(1366, 768);
+            QApplication::processEvents();
+            w->grab().save(folder + "/till-member.png");
+        }
+        TFhy1 list;
+        list.resize(1000, 400);
+        list.show();
+        QApplication::processEvents();
+        list.grab().save(folder + "/members.png");
     }
 
 private:
