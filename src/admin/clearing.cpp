@@ -41,8 +41,9 @@ QList<Statement> statements(Group g) {
                 plain("AQrkz1", "rkglz"), plain("AQrkc1", "rkglc"), plain("AQrkfx1", "rkfx"),
                 plain("AQrkhz1", "rkhz"), plain("AQrklx1", "rklx")};
     case Finance:
+        // The payment methods stay: they are the shop's settings, not its records.
         return {plain("AQfkfx1", "fkfx"), plain("AQskfx1", "skfx"), plain("AQszxm1", "szxm"),
-                plain("AQszfx1", "szfx")};
+                plain("AQszfx1", "szfx"), plain("", "jb"), plain("", "jbmx")};
     }
     return {};
 }

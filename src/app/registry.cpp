@@ -15,6 +15,7 @@ void registerIncomeExpenseWindows();
 void registerPaymentWindows();
 void registerStatementWindows();
 void registerOwnerWindows();
+void registerMoneyWindows();
 
 void Windows::registerAll() {
     static bool done = false;
@@ -33,4 +34,5 @@ void Windows::registerAll() {
     registerPaymentWindows();
     registerStatementWindows();
     registerOwnerWindows();
+    registerMoneyWindows();
 }

@@ -15,7 +15,7 @@ struct Rewrite {
 const QList<Rewrite>& rewrites(Engine e) {
     static const QList<Rewrite> pg{{Sql::LikeEscape, QStringLiteral(" ilike ? escape '\\'")},
                                    {QStringLiteral(" NOT INDEXED"), QString()}};
-    static const QList<Rewrite> sqlite{{QStringLiteral(" for update"), QString()}};
+    static const QList<Rewrite> sqlite{{QStringLiteral(" for update"), QString()}, {QStringLiteral(" for share"), QString()}};
     return e == Engine::Postgres ? pg : sqlite;
 }
 

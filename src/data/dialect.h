@@ -17,7 +17,7 @@ Engine of(const QSqlDatabase& db);
 //   PostgreSQL: the condition builder's " like ? escape '\'" becomes ilike (SQLite's like
 //               ignores the case of A–Z, and so does ilike under the "C" text collation);
 //               SQLite's planner hint " NOT INDEXED" goes.
-//   SQLite:     " for update" goes (a write transaction already holds the whole file).
+//   SQLite:     " for update" and " for share" go (a write transaction already holds the whole file).
 QString statement(const QString& sql, Engine e);
 // An insert that answers with the new row's id (PostgreSQL: "returning id"; lastval() would
 // answer for whatever sequence was used last).

@@ -2,6 +2,7 @@
 #include "data/db.h"
 #include "data/session.h"
 #include "data/sql.h"
+#include "finance/methods.h"
 
 namespace IncomeExpense {
 
@@ -49,16 +50,22 @@ Decimal amountOf(const QString& kind, Decimal se, Decimal ze) { return kind.trim
 
 qint64 writeEntry(const Entry& e, qint64 id) {
     const Amounts a = amountsOf(e.kind, e.amount.value_or(Decimal()).round2());
+    Db::Transaction tx;
+    const Methods::Stamp stamp = Methods::stamp(e.method, e.reference);
     const QVariantList values{stored(e.date),          stored(e.kind.trimmed()),        stored(e.item),
                               qlonglong(a.se.raw()),   qlonglong(a.ze.raw()),           stored(e.handler.trimmed()),
-                              stored(e.remark.trimmed()), stored(Session::operatorName())};
-    if (id < 0)
-        return Db::insert(QStringLiteral("insert into szfx (rq, lb, xm, se, ze, jsr, bz, zhidan) values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                          values);
-    if (Db::exec(QStringLiteral("update szfx set rq=?, lb=?, xm=?, se=?, ze=?, jsr=?, bz=?, zhidan=? where id=?"),
-                 QVariantList(values) << id)
-        == 0)
+                              stored(e.remark.trimmed()), stored(Session::operatorName()), stamp.method,
+                              stamp.reference};
+    if (id < 0) {
+        id = Db::insert(QStringLiteral("insert into szfx (rq, lb, xm, se, ze, jsr, bz, zhidan, fs, ckh, dn, bc) "
+                                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        QVariantList(values) << stamp.pc << stamp.shift);
+    } else if (Db::exec(QStringLiteral("update szfx set rq=?, lb=?, xm=?, se=?, ze=?, jsr=?, bz=?, zhidan=?, fs=?, ckh=? where id=?"),
+                        QVariantList(values) << id)
+               == 0) {
         throw Db::Error(QStringLiteral("没有可修改的记录"));
+    }
+    tx.commit();
     return id;
 }
 

@@ -41,6 +41,12 @@ public:
         if (!r_.discount.isZero()) pair(QStringLiteral("抹零额："), money(r_.discount), QStringLiteral("yhe"));
         pair(QStringLiteral("应收额："), money(r_.due), QStringLiteral("yse"), true);
         pair(QStringLiteral("实收额："), money(r_.received), QStringLiteral("sse"));
+        // Each method's part, set in under the amount received.
+        for (const ReceiptTender& t : r_.tenders) {
+            put(cells(2, p_.cells), tenderCaption(t), Qt::AlignLeft, QStringLiteral("tender"));
+            put(cells(0, p_.cells), money(t.amount), Qt::AlignRight, QStringLiteral("tenderAmount"));
+            y_ += LineMm;
+        }
         if (r_.cash) pair(QStringLiteral("收现："), money(*r_.cash), QStringLiteral("sx"));
         if (r_.change) pair(QStringLiteral("找零："), money(*r_.change), QStringLiteral("zl"), true, ChangePt);
         if (!r_.footer.isEmpty()) {

@@ -23,7 +23,8 @@ RollPaper rollPaper(int widthMm);
 
 // Items carry tags for readers of the pages: "shop", "header", "reprint", "number", "time",
 // "operator", "customer", "heading", "name", "quantity", "price", "amount", the totals
-// "hjsl", "hjje", "yhe", "yse", "sse", "sx" (cash), "zl" (change), and "footer".
+// "hjsl", "hjje", "yhe", "yse", "sse", each method's "tender" (its caption) and "tenderAmount",
+// "sx" (cash), "zl" (change), and "footer".
 Document receiptDocument(const Receipt& receipt, int widthMm);
 
 } // namespace Print

@@ -1,4 +1,5 @@
 #include "records/overview.h"
+#include "finance/closing.h"
 #include "data/db.h"
 
 #include <algorithm>
@@ -56,6 +57,8 @@ Data load(const QDate& today) {
 
     d.receivables = debtsOf(QStringLiteral("xsglz"));
     d.payables = debtsOf(QStringLiteral("cgglz"));
+    for (const Closing::MethodRow& m : Closing::byMethod(today, today, Closing::GroupBy::None))
+        d.takings.append({m.method, m.balance()});
     return d;
 }
 

@@ -159,6 +159,10 @@ void TFjygk1::display(const Overview::Data& d) {
     if (prices) parts << QStringLiteral("库存金额：%1").arg(d.stockValue.toString());
     parts << QStringLiteral("应收账款：%1").arg(d.receivables.toString())
           << QStringLiteral("应付账款：%1").arg(d.payables.toString());
+    // Today's money by method, as the daily closing counts it.
+    QStringList takings;
+    for (const auto& [method, amount] : d.takings) takings << method + u' ' + amount.toString();
+    if (!takings.isEmpty()) parts << QStringLiteral("今日收款：") + takings.join(QStringLiteral("，"));
     summary_->setText(parts.join(QStringLiteral("　　")));
 
     auto series = [cost](const QList<Profit::Row>& rows) {

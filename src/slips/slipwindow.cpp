@@ -701,7 +701,6 @@ void SlipWindow::hang() { save(false); }
 void SlipWindow::save(bool checkOut) {
     const std::optional<Money> money = checkBeforeSave(checkOut);
     if (!money) return;
-    if (checkOut && extras_ && !extras_->beforeCheckOut()) return;
     Header h;
     h.number = slipNumber();
     h.date = date_->date().toString(Qt::ISODate);
@@ -712,6 +711,8 @@ void SlipWindow::save(bool checkOut) {
     h.owner = lineOwner(kind_);
     h.discount = money->discount;
     h.paid = money->paid;
+    // The counter's own steps (the settle panel) may give the check-out its tenders.
+    if (checkOut && extras_ && !extras_->beforeCheckOut(h)) return;
     const bool wasEdit = editMode();
     try {
         saveSlip(kind_, h, checkOut, wasEdit ? headerId_ : 0, &h.number);

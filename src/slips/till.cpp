@@ -9,13 +9,6 @@ Decimal decOf(const QVariant& v) { return Decimal::fromRaw(v.toLongLong()); }
 
 } // namespace
 
-Change changeFor(Decimal received, Decimal cash) {
-    if (cash.isZero()) return {};
-    if (received <= Decimal()) return {std::nullopt, Text::CashOnRefund};
-    if (cash < received) return {std::nullopt, Text::CashShort};
-    return {cash - received, {}};
-}
-
 bool addsToLast(const ScanLine& last, const ScanLine& scanned) {
     return last.code.compare(scanned.code, Qt::CaseInsensitive) == 0 && last.name == scanned.name &&
            last.unit == scanned.unit && last.price == scanned.price && last.unitCost == scanned.unitCost &&
@@ -85,6 +78,22 @@ std::optional<Print::Receipt> receiptOf(const QString& number) {
     r.operatorName = h.value(7).toString();
     Db::Rows l = Db::query(QStringLiteral("select ppgg, sl, jg, je from xsglc where dh=? and bj<>'ds' order by id"), {number});
     while (l.next()) r.lines << Print::ReceiptLine{l.value(0).toString(), decOf(l.value(1)), decOf(l.value(2)), decOf(l.value(3))};
+    // The check-out's tenders; the rows of methods that give change keep what was handed over.
+    Db::Rows t = Db::query(QStringLiteral("select fs, je, ckh, sx from skfx where dh=? and ly=? and shbj='已审核' order by id"),
+                           {number, Slips::CheckOutMark});
+    Decimal handed, kept;
+    bool cash = false;
+    while (t.next()) {
+        r.tenders << Print::ReceiptTender{t.text(0), t.dec(1), t.text(2)};
+        if (t.dec(3).isZero()) continue;
+        cash = true;
+        handed += t.dec(3);
+        kept += t.dec(1);
+    }
+    if (cash) {
+        r.cash = handed;
+        r.change = handed - kept;
+    }
     Db::Rows s = Db::query(QStringLiteral("select mczc, mcdy, bz3, bz4, dh, dz from danwei order by id limit 1"), {});
     if (s.next()) {
         r.shopName = s.value(0).toString();

@@ -1,4 +1,5 @@
 #include "support/testkit.h"
+#include "data/pcsettings.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/engine.h"
@@ -19,6 +20,7 @@
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
+#include <QSettings>
 #include <QDialog>
 #include <QFile>
 #include <QPointer>
@@ -323,6 +325,7 @@ void savedSlip(Slips::Kind kind, const QString& dh, const QString& partner, cons
     h.handler = more.handler;
     h.maker = more.maker;
     h.paid = paid ? D(paid) : je;
+    h.tenders = more.tenders;
     Slips::saveSlip(k, h, audited);
 }
 
@@ -359,6 +362,12 @@ QString tillCheckOut(Slips::Kind k, const QList<TillLine>& lines, const QString&
     QString saved;
     Slips::saveSlip(kind, h, true, 0, &saved);
     return saved;
+}
+
+void bePc(const QString& name) {
+    QSettings s(PcSettings::filePath(), QSettings::IniFormat);
+    s.setValue(QStringLiteral("pc/name"), name);
+    s.sync();
 }
 
 QByteArray unzipped(const QString& zipPath, const QString& member) {

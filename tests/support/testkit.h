@@ -3,6 +3,7 @@
 // and typing of any text (Chinese included) one key event per character.
 #include "data/clock.h"
 #include "data/decimal.h"
+#include "slips/slipdomain.h"
 #include "ui/dialogs.h"
 #include "ui/msg.h"
 
@@ -155,6 +156,9 @@ void onModal(std::function<void(QDialog*)> f);
 // The widget that owns the focus: a combo box or date box rather than its line edit.
 QWidget* focused();
 
+// From now on this program is the till named `name` (this PC's name in its settings file).
+void bePc(const QString& name);
+
 // One member of a zip file (an exported workbook's part); empty when missing.
 QByteArray unzipped(const QString& zipPath, const QString& member);
 
@@ -163,8 +167,6 @@ inline Decimal D(const char* s) { return Decimal::parse(QString::fromUtf8(s)).va
 // The same as a decimal column stores it, for binding into fixture rows.
 inline QVariant R(const char* s) { return QVariant::fromValue<qlonglong>(D(s).raw()); }
 
-namespace Slips { enum class Kind; }
-
 // A slip saved as its entry window saves it: one line of KKKL 可口可乐 瓶, `sl` at `jg` (a sales line
 // at unit cost `cost`), `paid` paid (nullptr: all of it), hung or checked out.
 struct SlipFixture {
@@ -172,6 +174,7 @@ struct SlipFixture {
     QString handler = QStringLiteral("王小明");
     const char* cost = "0";
     QString maker = {};   // the operator who checks it out
+    QList<Slips::Tender> tenders = {};   // the check-out's tenders (none: `paid` by cash)
 };
 void savedSlip(Slips::Kind kind, const QString& dh, const QString& partner, const char* sl, const char* jg,
                const char* paid, bool audited, const SlipFixture& more = {});
