@@ -37,7 +37,11 @@ TFjs1::TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent
     auto* top = new QHBoxLayout;
     QLabel* dueFigure = figureLabel(this, QStringLiteral("yse"), 2.0);
     dueFigure->setText(due.abs().format00());
-    top->addWidget(new QLabel(refund ? QStringLiteral("应退额") : QStringLiteral("应收额"), this));
+    auto* dueCaption = new QLabel(refund ? QStringLiteral("应退额") : QStringLiteral("应收额"), this);
+    QFont large = dueCaption->font();
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    dueCaption->setFont(large);
+    top->addWidget(dueCaption);
     top->addWidget(dueFigure, 1);
     v->addLayout(top);
 
@@ -53,6 +57,7 @@ TFjs1::TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent
         amount->setRoundOnLeave(true);
         amount->setAccessibleName(l.method.name);
         amount->setMinimumWidth(120);
+        amount->setAlignment(Qt::AlignRight);
         l.amount = amount;
         if (i < 9) g->addWidget(new QLabel(QStringLiteral("F") + n, this), i, 0);
         g->addWidget(buddyLabel(l.method.name, amount, this), i, 1);
@@ -63,6 +68,7 @@ TFjs1::TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent
             l.reference->setObjectName(QStringLiteral("ckh") + n);
             l.reference->setAccessibleName(l.method.name + QStringLiteral("参考号"));
             l.reference->setToolTip(QStringLiteral("扫描付款码或录入刷卡单号（可不填）"));
+            l.reference->setMinimumWidth(200);
             g->addWidget(buddyLabel(QStringLiteral("参考号"), l.reference, this), i, 3);
             g->addWidget(l.reference, i, 4);
             Keys::onEnter(l.reference, [this, i] { enterInReference(i); });
@@ -111,7 +117,7 @@ TFjs1::TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    ok_ = dialogButton(this, QStringLiteral("qd"), QStringLiteral("确定"));
+    ok_ = dialogButton(this, QStringLiteral("qd"), QStringLiteral("确定-Enter"));
     cancel_ = dialogButton(this, QStringLiteral("qx"), QStringLiteral("取消-Esc"));
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);

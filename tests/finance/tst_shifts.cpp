@@ -268,7 +268,11 @@ private slots:
         TestDb db;
         shiftsOn();
         bePc("前台收银");
-        const qint64 id = handCountedDay();
+        qint64 id = 0;
+        {
+            const Clock::Fixed morning(QDateTime(QDate(2024, 3, 15), QTime(8, 0)));
+            id = handCountedDay();
+        }
         const auto closed = Shifts::close(id, {{"现金", D("209")}, {"微信", D("30")}});
         Print::installReportFonts();
         const Print::Document d = handoverVoucher(std::get<Shifts::Handover>(closed), "柯星商店");
