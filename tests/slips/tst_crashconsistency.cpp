@@ -733,6 +733,7 @@ QList<QByteArray> TstCrashConsistency::reference(const QString& templateDb) {
     const DayScript day(Db::backupFolder());
     Replay replay;
     QList<QByteArray> digests{recoveredFingerprint()};
+    bool split = false;   // the day checks out a sale by more than one method
     for (int i = 0; i < day.steps().size(); ++i) {
         const Step& step = day.steps()[i];
         const Ledgers before = ledgers();
@@ -747,8 +748,10 @@ QList<QByteArray> TstCrashConsistency::reference(const QString& templateDb) {
         if (changed && step.correct) step.correct(replay);
         const QStringList broken = booksBroken() + stockBroken(replay);
         if (!broken.isEmpty()) qFatal("after step %d %s: %s", i + 1, qPrintable(step.name), qPrintable(broken.join("; ")));
+        split = split || Db::exists(QStringLiteral("select 1 from skfx where ly='结单' and fs<>'现金'"));
         digests << recoveredFingerprint();
     }
+    if (!split) qFatal("the day splits no sale between methods");
     DM1::destroy();
     return digests;
 }
