@@ -1,10 +1,12 @@
 cmake_minimum_required(VERSION 3.25)
 # The layer check: cmake -DSRC=<src folder> -DMANIFEST=<layers.txt> -P checklayers.cmake
 #
-# MANIFEST has one line per layer, "data=<file>,<file>,…" (then domain, print, ui, app, exe),
-# as src/CMakeLists.txt writes it. Fails, naming file and line, when
+# MANIFEST has one line per layer, "data=<file>,<file>,…" (then domain, print, ui, app, exe,
+# web), as src/CMakeLists.txt writes it. Fails, naming file and line, when
 #   - a file under SRC is in no layer, or in two;
-#   - a file includes a file of a higher layer (data < domain < print < ui < app < exe);
+#   - a file includes a file of a higher layer (data < domain < print < ui < app < exe), or
+#     of web; a web file (the owner's web view, beside print and ui) includes anything but
+#     data and domain;
 #   - a file breaks one of the rules below.
 # -DNO_ALLOWLIST=ON leaves the allowlists out (the check's own test).
 #
@@ -28,7 +30,7 @@ if(NO_ALLOWLIST)
   endforeach()
 endif()
 
-set(LAYERS data domain print ui app exe)
+set(LAYERS data domain print ui app exe web)
 
 # ---------------------------------------------------------------- which file is in which layer
 
@@ -123,11 +125,14 @@ foreach(rel IN LISTS sources)
     string(REGEX REPLACE "#include \"([^\"]+)\"" "\\1" target "${inc}")
     if(DEFINED rank_of_${target} AND rank_of_${target} GREATER rank)
       report("${rel}" "#include \"${target}\"" "${layer} includes ${target} (${layer_of_${target}})" FALSE)
+    elseif(layer STREQUAL "web" AND DEFINED rank_of_${target} AND rank_of_${target} GREATER 1
+           AND NOT layer_of_${target} STREQUAL "web")
+      report("${rel}" "#include \"${target}\"" "web includes ${target} (${layer_of_${target}}): the web view uses data and domain only" FALSE)
     endif()
   endforeach()
 
   # The shared cursors are the windows': rules take values.
-  if(layer STREQUAL "domain" OR layer STREQUAL "print")
+  if(layer STREQUAL "domain" OR layer STREQUAL "print" OR layer STREQUAL "web")
     if(code MATCHES "#include \"data/dm.h\"")
       report("${rel}" "#include \"data/dm.h\"" "${layer} includes data/dm.h: the shared datasets are for windows" FALSE)
     endif()
@@ -153,10 +158,10 @@ foreach(rel IN LISTS sources)
 
   # One dialog service.
   set(outside "QFileDialog::|QDesktopServices::|QProcess::startDetached|QCoreApplication::(exit|quit)|qApp->(exit|quit)")
-  if(NOT rel STREQUAL "ui/dialogs.cpp" AND code MATCHES "${outside}")
+  if(NOT rel STREQUAL "ui/dialogs.cpp" AND NOT layer STREQUAL "web" AND code MATCHES "${outside}")
     report("${rel}" "${outside}" "asks the desktop directly: go through Dialogs" FALSE)
   endif()
-  if(rank GREATER 2)
+  if(rank GREATER 2 AND NOT layer STREQUAL "web")
     set(exempt FALSE)
     if(rel STREQUAL "ui/dialogs.cpp" OR rel STREQUAL "ui/msg.cpp" OR rel STREQUAL "app/main.cpp")
       set(exempt TRUE)

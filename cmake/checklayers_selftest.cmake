@@ -8,6 +8,7 @@ set(cases
   "unlisted|fail|src/ui/forgotten.h: in no layer"
   "clock|fail|src/ui/list.cpp:3: reads the system clock"
   "sql|fail|src/ui/list.cpp:4: SQL in the ui layer"
+  "web|fail|src/web/page.cpp:3: web includes ui/window.h (ui)"
 )
 set(wrong 0)
 foreach(c IN LISTS cases)

@@ -23,8 +23,9 @@ const QStringList& whats() {
                                     What::ReceiptUnaudit, What::ReceiptDelete, What::StockZero, What::Conversion,
                                     What::Assembly,   What::Split,       What::Stocktake,      What::Prices,
                                     What::Import,     What::Restore,     What::Clearing,       What::OperatorAdd,
-                                    What::OperatorDelete, What::Password, What::Grants,   What::MethodAdd,
-                                    What::MethodChange, What::MethodDelete, What::Handover};
+                                    What::OperatorDelete, What::Password, What::Grants,   What::Drawer,
+                                    What::Opening,    What::MethodAdd,   What::MethodChange,   What::MethodDelete,
+                                    What::Handover};
     return all;
 }
 

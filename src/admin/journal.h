@@ -1,10 +1,11 @@
 #pragma once
 // The operation journal (操作日志, table czrz): what was done to the books that no ledger shows
 // — un-audits, deletes, zeroing, conversions, assembly, stocktake posting, price changes,
-// imports, restores, clearing, operators and permissions, payment methods, handovers — with
-// the time, the operator, what it was done to and the values before and after. Each operation
-// records its one line inside its own transaction, so a refused or rolled-back operation
-// leaves none. Nothing in the program edits or deletes a line. No widgets here.
+// imports, restores, clearing, operators and permissions, payment methods, handovers, the
+// cash drawer opened without a sale — with the time, the operator, what it was done to and the
+// values before and after. Each operation records its one line inside its own transaction, so a
+// refused or rolled-back operation leaves none. Nothing in the program edits or deletes a line.
+// No widgets here.
 #include "data/decimal.h"
 
 #include <QDate>
@@ -37,6 +38,8 @@ inline const QString OperatorAdd = QStringLiteral("新增操作员");
 inline const QString OperatorDelete = QStringLiteral("删除操作员");
 inline const QString Password = QStringLiteral("修改密码");
 inline const QString Grants = QStringLiteral("权限设置");
+inline const QString Opening = QStringLiteral("开店向导");
+inline const QString Drawer = QStringLiteral("开钱箱");
 inline const QString MethodAdd = QStringLiteral("新增收款方式");
 inline const QString MethodChange = QStringLiteral("修改收款方式");
 inline const QString MethodDelete = QStringLiteral("删除收款方式");

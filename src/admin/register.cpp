@@ -1,5 +1,7 @@
 #include "admin/backup.h"
+#include "admin/helpwindow.h"
 #include "admin/maintenance.h"
+#include "admin/openingwindow.h"
 #include "admin/operators.h"
 #include "admin/shop.h"
 #include "admin/tools.h"
@@ -30,8 +32,9 @@ void registerAdminWindows() {
     Windows::add(QStringLiteral("TFzhaoling1"),
                  [] { Mdi::open(QStringLiteral("TFzhaoling1"), [] { return new TFzhaoling1; }); });
     Windows::add(QStringLiteral("calc"), [] { Shell::openCalculator(); });
-    Windows::add(QStringLiteral("manual"), [] { Shell::openManual(); });
-    Windows::add(QStringLiteral("questions"), [] { Shell::openQuestions(); });
+    Windows::add(QStringLiteral("manual"), [] { HelpWindow::openManual(); });
+    Windows::add(QStringLiteral("questions"), [] { HelpWindow::openQuestions(); });
+    Windows::add(QStringLiteral("TFkdxd1"), [] { TFkdxd1::offer(); });
     Windows::add(QStringLiteral("website"), [] { Shell::openWebsite(); });
     Windows::add(QStringLiteral("contact"), [] {
         Shell::openWebsite();

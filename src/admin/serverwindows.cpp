@@ -47,9 +47,12 @@ TFsjklj1::TFsjklj1(QWidget* parent) : QDialog(parent) {
     test_ = dialogButton(this, QStringLiteral("BBcs"), QStringLiteral("测试"));
     save_ = dialogButton(this, QStringLiteral("BBbc"), QStringLiteral("保存"));
     local_ = dialogButton(this, QStringLiteral("BBbj"), QStringLiteral("使用本机数据库"));
+    webLogin_ = dialogButton(this, QStringLiteral("BBzd"), QStringLiteral("建立只读登录"));
+    webLogin_->setToolTip(QStringLiteral("为手机查看建立一个只能读取、不能修改数据的登录"));
     cancel_ = dialogButton(this, QStringLiteral("BBqx"), QStringLiteral("取消"));
     buttons->addWidget(test_);
     buttons->addWidget(save_);
+    buttons->addWidget(webLogin_);
     buttons->addStretch();
     buttons->addWidget(local_);
     buttons->addWidget(cancel_);
@@ -57,6 +60,7 @@ TFsjklj1::TFsjklj1(QWidget* parent) : QDialog(parent) {
     connect(test_, &QPushButton::clicked, this, &TFsjklj1::test);
     connect(save_, &QPushButton::clicked, this, &TFsjklj1::save);
     connect(local_, &QPushButton::clicked, this, &TFsjklj1::useLocal);
+    connect(webLogin_, &QPushButton::clicked, this, &TFsjklj1::makeWebLogin);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     Keys::install(this, cancel_, save_, box(QStringLiteral("password")));
 }
@@ -152,6 +156,32 @@ void TFsjklj1::useLocal() {
     }
     Msg::info(QStringLiteral("已改用本机数据库！"), this);
     accept();
+}
+
+void TFsjklj1::makeWebLogin() {
+    const auto s = typed();
+    if (!s) return;
+    if (!Server::configured() || Server::read() != s) {
+        Msg::warn(QStringLiteral("请先保存数据库连接设置！"), this);
+        return;
+    }
+    const QString user = Pg::webLoginName(s->user);
+    if (!Msg::ask(QStringLiteral("为手机查看建立只读登录 %1（只能读取数据）吗？\n需要本登录有建立登录的权限（CREATEROLE）。").arg(user), this))
+        return;
+    Server::Login login;
+    QString why;
+    {
+        WaitCursor wait;
+        if (!Pg::createWebLogin(*s, box(QStringLiteral("password"))->text(), user, &login, &why)) {
+            Msg::error(QStringLiteral("无法建立只读登录！\n") + why, this);
+            return;
+        }
+    }
+    if (!Server::setWebLogin(login, &why)) {
+        Msg::error(why, this);
+        return;
+    }
+    Msg::info(QStringLiteral("只读登录 %1 已建立，手机查看将用它连接数据库服务器。").arg(user), this);
 }
 
 namespace ServerCopy {

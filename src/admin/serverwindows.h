@@ -19,12 +19,16 @@ public:
     QPushButton* testButton() const { return test_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* localButton() const { return local_; }
+    QPushButton* webLoginButton() const { return webLogin_; }
     // "测试": connects and says what the server holds.
     void test();
     // "保存": keeps the settings once the server has answered that the shop can use it.
     void save();
     // "使用本机数据库": forgets the settings.
     void useLocal();
+    // "建立只读登录": the read-only login the owner's web view (手机查看) connects with, made
+    // with the login typed here (one that may create roles) and kept beside the settings.
+    void makeWebLogin();
 protected:
     void showEvent(QShowEvent* e) override;
 private:
@@ -37,6 +41,7 @@ private:
     QPushButton* test_;
     QPushButton* save_;
     QPushButton* local_;
+    QPushButton* webLogin_;
     QPushButton* cancel_;
 };
 

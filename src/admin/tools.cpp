@@ -8,6 +8,7 @@
 #include "ui/msg.h"
 #include "ui/widgets.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -46,8 +47,6 @@ void openCalculator() {
     if (!program.isEmpty()) Dialogs::startProgram(program);
 }
 
-void openManual() { Dialogs::openWithDesktop(QUrl::fromLocalFile(Db::helpFile(ManualFile))); }
-void openQuestions() { Dialogs::openWithDesktop(QUrl::fromLocalFile(Db::helpFile(QuestionsFile))); }
 void openWebsite() { Dialogs::openWithDesktop(website()); }
 
 } // namespace Shell
@@ -280,7 +279,10 @@ TFgy1::TFgy1(QWidget* parent) : QDialog(parent) {
     f.setPointSize(f.pointSize() + 3);
     product->setFont(f);
     v->addWidget(product);
-    v->addWidget(new QLabel(QStringLiteral("版本信息：Build 2014.01.14"), this));
+    // The project's version, as `kxr --version` and the package give it.
+    auto* version = new QLabel(QStringLiteral("版本信息：") + QCoreApplication::applicationVersion(), this);
+    version->setObjectName(QStringLiteral("bb"));
+    v->addWidget(version);
     web_ = new ClickLabel(QStringLiteral("官方网站：") + Shell::website().toString(), this);
     web_->setObjectName(QStringLiteral("wz"));
     web_->setToolTip(QStringLiteral("双点打开官方网站"));

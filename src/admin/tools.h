@@ -21,10 +21,8 @@ inline const QString QuestionsFile = QStringLiteral("柯星功能问答.txt");
 // calc.exe on Windows; elsewhere the first installed of the usual desktop calculators
 // (empty when none is).
 QString calculatorProgram();
-// The menu actions; a missing program or file is not reported.
+// The menu actions; a missing program is not reported. The help files open in HelpWindow.
 void openCalculator();
-void openManual();
-void openQuestions();
 void openWebsite();
 
 } // namespace Shell

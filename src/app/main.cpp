@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/login.h"
 #include "app/mainwindow.h"
+#include "app/options.h"
 #include "app/splash.h"
 #include "app/startup.h"
 
@@ -8,7 +9,18 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
+    // Read before any window: --version and --help need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const Options::Parsed options = Options::parse(arguments);
+    if (options.action != Options::Parsed::Run) {
+        std::fputs(options.text.toLocal8Bit().constData(), options.action == Options::Parsed::Refuse ? stderr : stdout);
+        return options.exitCode;
+    }
+
     KxrApplication app(argc, argv);
     KxrSplash splash;
     splash.show();
@@ -30,6 +42,7 @@ int main(int argc, char** argv) {
         if (login.exec() != QDialog::Accepted) return 0;
     }
     main->showMaximized();
+    Startup::afterLogin(main);
     const int rc = app.exec();
     delete main;
     return rc;

@@ -30,8 +30,8 @@ TFmain1* g_main = nullptr;
 const QList<QPair<QString, QStringList>>& permissionItems() {
     static const QList<QPair<QString, QStringList>> t = {
         {"系统设置", {"店铺信息", "操作员与权限", "收款方式设置", "清空数据库", "恢复数据库", "数据库连接设置", "复制数据到服务器",
-                      "操作日志"}},
-        {"基本资料", {"商品资料", "厂商资料", "客户资料", "员工资料"}},
+                      "手机查看", "操作日志"}},
+        {"基本资料", {"商品资料", "厂商资料", "客户资料", "员工资料", "条码秤设置"}},
         {"采购开单", {"采购", "采购单据"}},
         {"采购查询", {"采购明细表", "采购统计表"}},
         {"零售开单", {"零售", "交班"}},
@@ -114,6 +114,7 @@ void TFmain1::buildMenus() {
     sys->addSeparator();
     item(sys, "数据库连接设置", "TFsjklj1");
     item(sys, "复制数据到服务器", "copyToServer");
+    item(sys, "手机查看", "TFsjck1");
     sys->addSeparator();
     item(sys, "暂时离开系统", "TFlikai1");
     item(sys, "更改我的密码", "TFtjyh1");
@@ -124,6 +125,8 @@ void TFmain1::buildMenus() {
     item(basic, "厂商资料", "TFghs1");
     item(basic, "客户资料", "TFkh1");
     item(basic, "员工资料", "TFyg1");
+    basic->addSeparator();
+    item(basic, "条码秤设置", "TFtmcsz1");
 
     QMenu* daily = mb->addMenu(QStringLiteral("日常业务"));
     item(daily, "采购", "TFtjcgd1");

@@ -16,6 +16,7 @@ void registerPaymentWindows();
 void registerStatementWindows();
 void registerOwnerWindows();
 void registerMoneyWindows();
+void registerWebWindows();
 
 void Windows::registerAll() {
     static bool done = false;
@@ -35,4 +36,5 @@ void Windows::registerAll() {
     registerStatementWindows();
     registerOwnerWindows();
     registerMoneyWindows();
+    registerWebWindows();
 }

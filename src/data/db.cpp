@@ -34,6 +34,7 @@ const QString ConnName = QStringLiteral("ADOC1");
 int g_txDepth = 0;
 bool g_txFailed = false;
 Dialect::Engine g_engine = Dialect::Engine::Sqlite;
+bool g_readOnly = false;
 
 QString forEngine(const QString& sql) { return Dialect::statement(sql, g_engine); }
 std::vector<std::function<void()>> g_closeCallbacks;
@@ -98,18 +99,31 @@ void registerExtensions(const QSqlDatabase& db) {
                                nullptr, nullptr, nullptr);
 }
 
+OpenReport g_report;
+
 // Reads the file's header and a sanity query through a private connection: read-only for a
 // file offered from outside; read-write for the program's own database (`recover`), which
-// after a crash may hold a write-ahead log that only a writer can bring back.
-bool inspect(const QString& path, bool full, QString* why, bool recover = false) {
-    auto fail = [&](const QString& w) { if (why) *why = w; return false; };
+// after a crash may hold a write-ahead log that only a writer can bring back. `report` gets
+// what kind of problem stopped it.
+bool inspect(const QString& path, bool full, QString* why, bool recover = false, OpenReport* report = nullptr) {
+    auto failAs = [&](OpenReport::Problem p, const QString& w) {
+        if (why) *why = w;
+        if (report) report->problem = p;
+        return false;
+    };
     QFileInfo fi(path);
-    if (!fi.exists() || !fi.isFile()) return fail(QStringLiteral("文件不存在"));
+    if (!fi.exists() || !fi.isFile()) return failAs(OpenReport::Missing, QStringLiteral("文件不存在"));
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("文件不可读"));
-    if (f.read(16) != QByteArray("SQLite format 3\0", 16)) return fail(QStringLiteral("不是数据库文件"));
+    if (!f.open(QIODevice::ReadOnly)) return failAs(OpenReport::Unreadable, QStringLiteral("文件不可读"));
+    const QByteArray head = f.read(32);
     f.close();
-    bool ok = false;
+    if (!head.startsWith(QByteArray("SQLite format 3\0", 16))) {
+        // The written system's own file (Jet) is another program's; anything else here was ours once.
+        if (head.mid(4).startsWith("Standard Jet DB") || head.mid(4).startsWith("Standard ACE DB"))
+            return failAs(OpenReport::Foreign, QStringLiteral("不是本软件的数据库"));
+        return failAs(OpenReport::Damaged, QStringLiteral("不是数据库文件"));
+    }
+    OpenReport::Problem problem = OpenReport::Damaged;
     QString reason;
     const QString name = QStringLiteral("kxr-check-") + QUuid::createUuid().toString(QUuid::Id128);
     {
@@ -120,22 +134,35 @@ bool inspect(const QString& path, bool full, QString* why, bool recover = false)
             reason = db.lastError().text();
         } else {
             QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("PRAGMA application_id")) || !q.next()) reason = q.lastError().text();
-            else if (q.value(0).toInt() != ApplicationId) reason = QStringLiteral("不是本软件的数据库");
-            else if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next() || q.value(0).toInt() < 1
-                     || q.value(0).toInt() > schemaVersion())
-                reason = QStringLiteral("数据库版本不符");
-            else if (full && (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()
-                              || q.value(0).toString() != QLatin1String("ok")))
-                reason = QStringLiteral("数据库文件已损坏");
-            else if (!q.exec(QStringLiteral("select count(*) from danwei")) || !q.next())
+            if (!q.exec(QStringLiteral("PRAGMA application_id")) || !q.next()) {
                 reason = q.lastError().text();
-            else ok = true;
+            } else if (q.value(0).toInt() != ApplicationId) {
+                problem = OpenReport::Foreign;
+                reason = QStringLiteral("不是本软件的数据库");
+            } else if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next() || q.value(0).toInt() < 1) {
+                reason = QStringLiteral("数据库版本不符");
+            } else if (schemaVersion() < 1) {
+                // The program's own upgrades are broken: no file is to blame.
+                problem = OpenReport::UpgradeFailed;
+                QStringList steps;
+                Schema::upgrades(&steps, &reason);
+            } else if (q.value(0).toInt() > schemaVersion()) {
+                problem = OpenReport::Newer;
+                if (report) report->fileVersion = q.value(0).toInt();
+                reason = QStringLiteral("数据库版本不符");
+            } else if (full && (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()
+                                || q.value(0).toString() != QLatin1String("ok"))) {
+                reason = QStringLiteral("数据库文件已损坏");
+            } else if (!q.exec(QStringLiteral("select count(*) from danwei")) || !q.next()) {
+                reason = q.lastError().text();
+            } else {
+                problem = OpenReport::None;
+            }
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    if (!ok) return fail(reason);
+    if (problem != OpenReport::None) return failAs(problem, reason);
     return true;
 }
 
@@ -156,6 +183,7 @@ bool upgradeOpenFile(QString* why) {
     const int newest = int(steps.size()) + 1;
     if (version == newest) return true;
     if (version < 1 || version > newest) return fail(QStringLiteral("数据库版本不符"));
+    if (g_readOnly) return fail(QStringLiteral("数据库版本较旧，请先用本软件打开它（升级后才能查看）"));
 
     if (!backupBeforeUpgrade(version, why)) return false;
 
@@ -168,6 +196,7 @@ bool upgradeOpenFile(QString* why) {
         sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
         return fail(QStringLiteral("数据库升级失败：") + reason);
     }
+    g_report.upgradedFrom = version;
     return true;
 }
 
@@ -203,44 +232,70 @@ bool backupBeforeUpgrade(int version, QString* why) {
     QString copy = folder.filePath(stem + QStringLiteral(".bak"));
     for (int n = 2; QFileInfo::exists(copy); ++n) copy = folder.filePath(QStringLiteral("%1_%2.bak").arg(stem).arg(n));
     QString reason = QStringLiteral("无法建立备份文件夹");
-    if (QDir().mkpath(folder.path()) && backupTo(copy, &reason)) return true;
+    if (QDir().mkpath(folder.path()) && backupTo(copy, &reason)) {
+        g_report.upgradedFrom = version;
+        g_report.upgradeCopy = copy;
+        return true;
+    }
     if (why) *why = QStringLiteral("升级前无法备份数据库：") + reason;
     return false;
 }
 
+const OpenReport& lastOpen() { return g_report; }
+
 bool open(QString* why) {
     if (isOpen()) return true;
+    g_report = OpenReport{};
     // A connection of the other engine from before (tests switch) goes first.
     if (QSqlDatabase::contains(ConnName)
         && (QSqlDatabase::database(ConnName, false).driverName() == QLatin1String("QPSQL")) != Server::configured())
         QSqlDatabase::removeDatabase(ConnName);
     if (Server::configured()) {
         g_engine = Dialect::Engine::Postgres;
-        return Pg::openShop(ConnName, why);
+        if (Pg::openShop(ConnName, why)) return true;
+        g_report.problem = OpenReport::Server;
+        return false;
     }
     g_engine = Dialect::Engine::Sqlite;
-    if (!inspect(databasePath(), false, why, true)) return false;
+    g_report.path = databasePath();
+    QString detail;
+    if (!inspect(databasePath(), false, &detail, !g_readOnly, &g_report)) {
+        g_report.detail = detail;
+        if (why) *why = detail;
+        return false;
+    }
     QSqlDatabase db = QSqlDatabase::contains(ConnName) ? QSqlDatabase::database(ConnName, false)
                                                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnName);
     db.setDatabaseName(databasePath());
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(g_readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
+                                    : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) {
-        if (why) *why = db.lastError().text();
+        g_report.problem = OpenReport::Damaged;
+        g_report.detail = db.lastError().text();
+        if (why) *why = g_report.detail;
         return false;
     }
     registerExtensions(db);
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-    q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    if (!g_readOnly) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    }
     QString reason;
     if (!upgradeOpenFile(&reason)) {
         close();
+        g_report.problem = OpenReport::UpgradeFailed;
+        g_report.detail = reason;
+        g_report.upgradedFrom = 0;
         if (why) *why = reason;
         return false;
     }
     return true;
 }
+
+void setReadOnly(bool on) { g_readOnly = on; }
+bool readOnly() { return g_readOnly; }
 
 void close() {
     for (auto& cb : g_closeCallbacks) cb();

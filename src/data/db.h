@@ -50,6 +50,25 @@ bool isDecimalColumn(const QString& name);
 // schema. A file of an older schema is first copied into the backup folder, then upgraded in
 // place in one transaction; a server database of an older schema is upgraded in one transaction.
 bool open(QString* why = nullptr);
+// What the last open() met, for the start-up to say: why it failed, or that it upgraded the
+// database (from which version, and where the copy from before is).
+struct OpenReport {
+    enum Problem { None, Missing, Unreadable, Foreign, Newer, Damaged, UpgradeFailed, Server };
+    Problem problem = None;
+    QString path;             // the database file (SQLite)
+    int fileVersion = 0;      // Newer: the schema version the file carries
+    int upgradedFrom = 0;     // an upgrade ran: the version before it; 0 when none
+    QString upgradeCopy;      // the copy made before that upgrade
+    QString detail;           // the engine's own text
+};
+const OpenReport& lastOpen();
+// A connection that cannot write, for the owner's web view: set before open(). The file is
+// opened read-only beside the running program (WAL: it reads what the program committed and
+// holds nothing the program waits for) and is neither recovered nor upgraded; on the server
+// the read-only login the server settings made (Server::webLogin) is used, its transactions
+// read-only. A database of another schema is refused, never changed.
+void setReadOnly(bool on);
+bool readOnly();
 // The copy made before an upgrade of a database of schema `version`: into the backup folder,
 // named by the day and the version (pg_dump's on the server). False with the reason to show.
 bool backupBeforeUpgrade(int version, QString* why = nullptr);

@@ -1,10 +1,13 @@
 #include "data/dbfile.h"
 #include "data/schema.h"
 #include "data/backupcheck.h"
+#include "data/clock.h"
 #include "data/db.h"
 #include "data/pgmaintenance.h"
 #include "data/samefile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -106,6 +109,28 @@ static QString schemaSql() { return Db::Schema::currentScript(); }
 
 static BackupCheck::Result checkBackup(const QString& path, QString* why) {
     return BackupCheck::checkFile(path, schemaSql(), why);
+}
+
+QString newestBackup() {
+    const QDir folder(Db::backupFolder());
+    for (const QFileInfo& f : folder.entryInfoList({QStringLiteral("*.bak")}, QDir::Files, QDir::Time)) {
+        QString reason;
+        if (checkBackup(f.filePath(), &reason) != BackupCheck::Result::Refused) return f.filePath();
+    }
+    return {};
+}
+
+QString keepCopy() {
+    const QString copy = QDir(Db::backupFolder())
+                             .filePath(QStringLiteral("KXRData1-%1.damaged")
+                                           .arg(Clock::now().toString(QStringLiteral("yyyyMMdd-hhmmss"))));
+    if (!QDir().mkpath(Db::backupFolder())) return {};
+    QFile::remove(copy);
+    if (!QFile::copy(Db::databasePath(), copy)) return {};
+    // Pages still in the write-ahead log belong to it too.
+    if (QFileInfo::exists(Db::databasePath() + QStringLiteral("-wal")))
+        QFile::copy(Db::databasePath() + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
+    return copy;
 }
 
 bool restoreFrom(const QString& backupPath, QString* why) {

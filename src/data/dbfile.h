@@ -20,6 +20,12 @@ void setReplacer(Replacer r);
 // Closes the connection for the swap and reopens it. On failure the database is unchanged.
 bool restoreFrom(const QString& backupPath, QString* why = nullptr);
 
+// The newest backup in the backup folder that a restore would take (by its time); "" when none.
+QString newestBackup();
+// Copies the database file as it is (a damaged one, before a restore replaces it) into the
+// backup folder; the copy's path, "" when it could not be made.
+QString keepCopy();
+
 // Rewrites the database compactly into databasePath() + ".tmp" and swaps it in; the
 // connection is reopened afterwards. On failure the database is unchanged.
 bool compact(QString* why = nullptr);

@@ -50,6 +50,17 @@ Till till() {
     t.addRepeatedScan = flag(s, QStringLiteral("till/addRepeatedScan"));
     t.warnNegativeStock = flag(s, QStringLiteral("till/warnNegativeStock"));
     t.shifts = flag(s, QStringLiteral("till/shifts"));
+    t.cashier = s.value(QStringLiteral("till/cashier")).toString();
+    const QString output = s.value(QStringLiteral("till/output")).toString();
+    t.output = output == u"file" ? ReceiptOutput::DeviceFile : output == u"network" ? ReceiptOutput::Network : ReceiptOutput::System;
+    t.deviceFile = s.value(QStringLiteral("till/deviceFile"), t.deviceFile).toString();
+    t.printerHost = s.value(QStringLiteral("till/printerHost")).toString();
+    const int port = s.value(QStringLiteral("till/printerPort"), 9100).toInt();
+    t.printerPort = port > 0 && port < 65536 ? port : 9100;
+    t.cashDrawer = flag(s, QStringLiteral("till/cashDrawer"));
+    t.displayPort = s.value(QStringLiteral("till/displayPort")).toString();
+    const int baud = s.value(QStringLiteral("till/displayBaud"), 2400).toInt();
+    t.displayBaud = baud > 0 ? baud : 2400;
     return t;
 }
 
@@ -61,6 +72,16 @@ bool setTill(const Till& t) {
     s.setValue(QStringLiteral("till/addRepeatedScan"), t.addRepeatedScan);
     s.setValue(QStringLiteral("till/warnNegativeStock"), t.warnNegativeStock);
     s.setValue(QStringLiteral("till/shifts"), t.shifts);
+    s.setValue(QStringLiteral("till/cashier"), t.cashier);
+    s.setValue(QStringLiteral("till/output"), t.output == ReceiptOutput::DeviceFile ? QStringLiteral("file")
+                                              : t.output == ReceiptOutput::Network  ? QStringLiteral("network")
+                                                                                     : QStringLiteral("system"));
+    s.setValue(QStringLiteral("till/deviceFile"), t.deviceFile);
+    s.setValue(QStringLiteral("till/printerHost"), t.printerHost);
+    s.setValue(QStringLiteral("till/printerPort"), t.printerPort);
+    s.setValue(QStringLiteral("till/cashDrawer"), t.cashDrawer);
+    s.setValue(QStringLiteral("till/displayPort"), t.displayPort);
+    s.setValue(QStringLiteral("till/displayBaud"), t.displayBaud);
     return flushed(s);
 }
 

@@ -9,6 +9,10 @@ namespace PcSettings {
 // The settings file. The one place that says where it is.
 QString filePath();
 
+// Where receipts go: the system's print queue, or straight to the printer as ESC/POS bytes
+// through a device file (/dev/usb/lp0) or a network printer's port.
+enum class ReceiptOutput { System, DeviceFile, Network };
+
 struct Till {
     QString receiptPrinter;          // "" = the system's default printer
     int rollWidth = 58;              // 58 or 80 mm
@@ -16,6 +20,14 @@ struct Till {
     bool addRepeatedScan = false;    // a repeated scan of the last line's goods adds to its quantity
     bool warnNegativeStock = false;  // ask before a check-out takes stock below zero
     bool shifts = false;             // "启用交班": shifts with a float and a handover on this PC
+    QString cashier;                 // the 经办人 a new retail slip starts with ("" = none)
+    ReceiptOutput output = ReceiptOutput::System;
+    QString deviceFile = QStringLiteral("/dev/usb/lp0");
+    QString printerHost;
+    int printerPort = 9100;
+    bool cashDrawer = false;         // the printer opens the drawer for a slip paid in cash
+    QString displayPort;             // the pole display's serial port; "" = none
+    int displayBaud = 2400;
 };
 
 struct Labels {

@@ -4,11 +4,14 @@
 #include "data/pgschema.h"
 #include "data/schema.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QList>
 #include <QUuid>
+#include <utility>
 #include <algorithm>
 #include <deque>
 
@@ -163,10 +166,19 @@ bool openShop(const QString& name, QString* why) {
         return false;
     };
     QString reason;
-    const std::optional<Server::Settings> s = Server::read(&reason);
+    std::optional<Server::Settings> s = Server::read(&reason);
     if (!s) return fail(reason.isEmpty() ? QStringLiteral("数据库连接设置不完整") : reason);
     if (QSqlDatabase::contains(name)) QSqlDatabase::removeDatabase(name);
-    if (!connect(name, *s, Server::password(), &reason)) return fail(reason);
+    const bool readOnly = Db::readOnly();
+    QString password = Server::password();
+    if (readOnly) {
+        // Never the shop's own login: the web view reads through one that cannot write.
+        const std::optional<Server::Login> web = Server::webLogin();
+        if (!web) return fail(QStringLiteral("还没有手机查看的只读登录，请在“数据库连接设置”中建立"));
+        s->user = web->user;
+        password = web->password;
+    }
+    if (!connect(name, *s, password, &reason)) return fail(reason);
     QSqlDatabase db = QSqlDatabase::database(name, false);
     // sum() of bigint is numeric: as text, read exactly (Dialect::value), never as a double.
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -177,7 +189,14 @@ bool openShop(const QString& name, QString* why) {
         // A row another PC holds too long is reported, not waited for without end.
         run(q, QStringLiteral("set lock_timeout = '30s'"));
         scalar(db, QStringLiteral("select set_config('application_name', ?, false)"), {sessionName(Db::ownerToken())});
+        if (readOnly) {
+            // Read-only as a second net to the role's rights; one snapshot per page.
+            run(q, QStringLiteral("set default_transaction_read_only = on"));
+            run(q, QStringLiteral("set default_transaction_isolation = 'repeatable read'"));
+        }
         Probe p = inspect(db);
+        if (p.state == State::Older && readOnly)
+            return fail(QStringLiteral("服务器上的数据库版本较旧，请先用本软件打开它（升级后才能查看）"));
         if (p.state == State::Older) {
             // As with the file: the data as it was is copied first, or nothing is upgraded.
             const int version = scalar(db, QStringLiteral("select user_version from %1").arg(VersionTable)).toInt();
@@ -229,6 +248,56 @@ bool createShop(const Server::Settings& s, const QString& password, const QStrin
     return true;
 }
 
+QString webLoginName(const QString& shopUser) { return shopUser.trimmed().toLower() + QStringLiteral("_web"); }
+
+bool createWebLogin(const Server::Settings& s, const QString& password, const QString& user, Server::Login* login,
+                    QString* why) {
+    auto fail = [&](const QString& w) {
+        if (why) *why = w;
+        return false;
+    };
+    // Names and the password are spliced into statements the server does not prepare: keep
+    // them to plain letters and digits.
+    static const QRegularExpression plainName(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
+    if (!plainName.match(user).hasMatch()) return fail(QStringLiteral("只读登录的名称只能用小写字母、数字和下划线"));
+    if (user.compare(s.user.trimmed(), Qt::CaseInsensitive) == 0)
+        return fail(QStringLiteral("只读登录不可与本店的登录同名"));
+    static const char letters[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    QString secret;
+    for (int i = 0; i < 24; ++i) secret += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)]);
+
+    Scoped c(QStringLiteral("weblogin"));
+    QString reason;
+    if (!connect(c.name(), s, password, &reason)) return fail(reason);
+    QSqlDatabase db = c.db();
+    const Probe p = inspect(db);
+    if (p.state != State::Current) return fail(p.state == State::Empty ? QStringLiteral("服务器上的数据库是空的") : p.text);
+    auto quoted = [](const QString& id) { return u'"' + QString(id).replace(u'"', QStringLiteral("\"\"")) + u'"'; };
+    if (!db.transaction()) return fail(errorText(db.lastError()));
+    try {
+        QSqlQuery q(db);
+        const QString role = quoted(user);
+        const QString schema = quoted(scalar(db, QStringLiteral("select current_schema()")).toString());
+        const QString owner = quoted(scalar(db, QStringLiteral("select tableowner from pg_tables where schemaname = current_schema() "
+                                                               "and tablename = ?"), {VersionTable}).toString());
+        const bool exists = scalar(db, QStringLiteral("select count(*) from pg_roles where rolname = ?"), {user}).toLongLong() > 0;
+        const QString attributes = QStringLiteral(" with login nosuperuser nocreatedb nocreaterole noreplication password '%1'").arg(secret);
+        run(q, (exists ? QStringLiteral("alter role ") : QStringLiteral("create role ")) + role + attributes);
+        run(q, QStringLiteral("alter role %1 set default_transaction_read_only = on").arg(role));
+        run(q, QStringLiteral("grant connect on database %1 to %2").arg(quoted(s.database), role));
+        run(q, QStringLiteral("grant usage on schema %1 to %2").arg(schema, role));
+        run(q, QStringLiteral("grant select on all tables in schema %1 to %2").arg(schema, role));
+        // Tables a later upgrade makes are readable too.
+        run(q, QStringLiteral("alter default privileges for role %1 in schema %2 grant select on tables to %3").arg(owner, schema, role));
+        if (!db.commit()) throw Db::Error(errorText(db.lastError()));
+    } catch (const Db::Error& e) {
+        db.rollback();
+        return fail(e.text());
+    }
+    if (login) *login = Server::Login{user, secret};
+    return true;
+}
+
 bool connect(const QString& name, const Server::Settings& s, const QString& password, QString* why) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     if (!db.isValid()) {
@@ -243,10 +312,41 @@ bool connect(const QString& name, const Server::Settings& s, const QString& pass
     // A server that does not answer is reported after a few seconds, not after minutes.
     db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=kxr"));
     if (!db.open()) {
-        if (why) *why = errorText(db.lastError());
+        if (why) *why = connectionFailure(errorText(db.lastError()));
         return false;
     }
     return true;
+}
+
+QString connectionFailure(const QString& serverText) {
+    // libpq's words (English whatever the locale), most telling first.
+    static const QList<std::pair<const char*, const char*>> reasons = {
+        {"password authentication failed", "用户名或密码不正确"},
+        {"no password supplied", "没有填写密码"},
+        {"no pg_hba.conf entry", "服务器不允许本机连接（请在服务器的 pg_hba.conf 中允许本机）"},
+        {"database \"", "服务器上没有这个数据库"},
+        {"role \"", "服务器上没有这个用户"},
+        {"Connection refused", "服务器拒绝连接：请检查服务器地址和端口，以及数据库服务器是否已经启动"},
+        {"timeout expired", "连接服务器超时：请检查服务器地址和网络"},
+        {"could not translate host name", "找不到服务器：请检查服务器地址"},
+        {"No route to host", "网络不通，无法到达服务器"},
+        {"Network is unreachable", "网络不通，无法到达服务器"},
+        {"starting up", "数据库服务器正在启动，请稍后再试"},
+        {"shutting down", "数据库服务器正在关闭，请稍后再试"},
+        {"too many connections", "服务器的连接数已满，请稍后再试"},
+        {"connection slots", "服务器的连接数已满，请稍后再试"},
+    };
+    QString reason = QStringLiteral("连接失败");
+    for (const auto& [english, chinese] : reasons) {
+        // "database … does not exist" and "role … does not exist" only with their ending.
+        const bool needsEnd = QByteArray(english).endsWith('"');
+        if (serverText.contains(QLatin1String(english), Qt::CaseInsensitive)
+            && (!needsEnd || serverText.contains(QLatin1String("does not exist")))) {
+            reason = QString::fromUtf8(chinese);
+            break;
+        }
+    }
+    return serverText.isEmpty() ? reason : reason + QStringLiteral("\n（服务器的答复：") + serverText + QStringLiteral("）");
 }
 
 Probe inspect(const QSqlDatabase& db) {

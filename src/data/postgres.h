@@ -17,11 +17,25 @@ inline constexpr int MinServerVersion = 120000;
 // connection stays added either way: the caller removes it.
 bool connect(const QString& name, const Server::Settings& s, const QString& password, QString* why = nullptr);
 
+// Why a connection failed, in Chinese, with the server's own text (libpq's, in English) as
+// the detail on a second line.
+QString connectionFailure(const QString& serverText);
+
 // Opens the shop database the connection file names as the program's connection `name`: the
 // password from where Server keeps it, the session set up for the program (one text per engine,
 // decimals read exactly), the schema checked and an older one upgraded in one transaction.
 // False with a reason that says the server could not be used.
 bool openShop(const QString& name, QString* why = nullptr);
+
+// The read-only login of the owner's web view: a login role `user` (made, or its password and
+// rights set anew) that may connect to the shop database and read its tables, and nothing
+// else; its transactions are read-only. Run with a login that may create roles (the server's
+// administrator, or the shop's login given CREATEROLE) on settings `s`. The role's password
+// is made here and returned in `login`. False with the server's reason; then nothing changed.
+bool createWebLogin(const Server::Settings& s, const QString& password, const QString& user,
+                    Server::Login* login, QString* why = nullptr);
+// The name the web view's login takes by default: the shop's login and "_web".
+QString webLoginName(const QString& shopUser);
 
 // A name for this program's connection, which other PCs see while it is connected: working
 // lines carry it (see Db::ownerToken).

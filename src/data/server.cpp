@@ -20,13 +20,21 @@ const QString Service = QStringLiteral("kxr");
 const QByteArray Scramble = QByteArrayLiteral("kxr-server-password-v1");
 const QByteArray FileMark = QByteArrayLiteral("kxr1:");
 
+// Which password: the shop's login ("server") or the web view's read-only one ("web").
+struct Slot {
+    QString word;
+    QString file;
+};
+Slot shopSlot() { return {QStringLiteral("server"), passwordFilePath()}; }
+Slot webSlot() { return {QStringLiteral("web"), webPasswordFilePath()}; }
+
 // One entry per data folder, so two portable copies keep their own passwords.
-QString keychainKey() { return QStringLiteral("server:") + QFileInfo(filePath()).absoluteFilePath(); }
+QString keychainKey(const Slot& slot) { return slot.word + u':' + QFileInfo(filePath()).absoluteFilePath(); }
 
 // Runs a keychain job to its end; the jobs answer through the event loop (D-Bus on Linux).
-bool runJob(QKeychain::Job& job) {
+bool runJob(QKeychain::Job& job, const Slot& slot) {
     job.setAutoDelete(false);
-    job.setKey(keychainKey());
+    job.setKey(keychainKey(slot));
     bool finished = false;
     QEventLoop loop;
     QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
@@ -39,21 +47,21 @@ bool runJob(QKeychain::Job& job) {
     return finished && job.error() == QKeychain::NoError;
 }
 
-bool keychainWrite(const QString& password) {
+bool keychainWrite(const QString& password, const Slot& slot) {
     QKeychain::WritePasswordJob job(Service);
     job.setTextData(password);
-    return runJob(job);
+    return runJob(job, slot);
 }
 
-std::optional<QString> keychainRead() {
+std::optional<QString> keychainRead(const Slot& slot) {
     QKeychain::ReadPasswordJob job(Service);
-    if (!runJob(job)) return std::nullopt;
+    if (!runJob(job, slot)) return std::nullopt;
     return job.textData();
 }
 
-void keychainForget() {
+void keychainForget(const Slot& slot) {
     QKeychain::DeletePasswordJob job(Service);
-    runJob(job);
+    runJob(job, slot);
 }
 
 // Not encryption: the key is in the program. It keeps the password from showing in an editor
@@ -69,20 +77,20 @@ QByteArray xorStream(const QByteArray& data, const QByteArray& salt) {
     return out;
 }
 
-bool writePasswordFile(const QString& password, QString* why) {
+bool writePasswordFile(const QString& password, const Slot& slot, QString* why) {
     QByteArray salt(8, '\0');
     for (char& c : salt) c = char(QRandomGenerator::global()->bounded(256));
     const QByteArray text = FileMark + (salt + xorStream(password.toUtf8(), salt)).toBase64() + '\n';
     const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
-    QFile f(passwordFilePath());
+    QFile f(slot.file);
     const bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly) && f.setPermissions(ownerOnly)
                     && f.write(text) == text.size() && f.flush();
     if (!ok && why) *why = QStringLiteral("无法保存密码文件：") + f.errorString();
     return ok;
 }
 
-std::optional<QString> readPasswordFile() {
-    QFile f(passwordFilePath());
+std::optional<QString> readPasswordFile(const Slot& slot) {
+    QFile f(slot.file);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray text = f.read(4096).trimmed();
     if (!text.startsWith(FileMark)) return std::nullopt;
@@ -101,10 +109,53 @@ QString wordOf(Vault v) {
     return v == Vault::Keychain ? QStringLiteral("keychain") : v == Vault::File ? QStringLiteral("file") : QStringLiteral("none");
 }
 
+// Where a password is kept ("keychain", "file" or "none"), the password written there.
+bool keepPassword(const QString& password, const Slot& slot, Vault* where, QString* why) {
+    *where = Vault::None;
+    if (password.isEmpty()) return true;
+    if (g_keychain && keychainWrite(password, slot)) {
+        *where = Vault::Keychain;
+        return true;
+    }
+    if (!writePasswordFile(password, slot, why)) return false;
+    *where = Vault::File;
+    return true;
+}
+
+// One copy only: the other place may hold an older password.
+void forgetOthers(Vault kept, const Slot& slot) {
+    if (kept != Vault::File) QFile::remove(slot.file);
+    if (kept != Vault::Keychain && g_keychain) keychainForget(slot);
+}
+
+// Keeps a login: its password where it can be kept, the settings and where the password went
+// (the key "<slot>/password") in the connection file.
+bool keep(const Slot& slot, const QString& password, const QList<std::pair<QString, QVariant>>& values, QString* why) {
+    Vault v = Vault::None;
+    if (!keepPassword(password, slot, &v, why)) return false;
+    QSettings ini(filePath(), QSettings::IniFormat);
+    for (const auto& [key, value] : values) ini.setValue(key, value);
+    ini.setValue(slot.word + QStringLiteral("/password"), wordOf(v));
+    ini.sync();
+    if (ini.status() != QSettings::NoError) {
+        if (why) *why = QStringLiteral("无法保存数据库连接设置：") + QDir::toNativeSeparators(filePath());
+        return false;
+    }
+    forgetOthers(v, slot);
+    return true;
+}
+
+std::optional<QString> passwordIn(Vault v, const Slot& slot) {
+    if (v == Vault::Keychain) return keychainRead(slot);
+    if (v == Vault::File) return readPasswordFile(slot);
+    return std::nullopt;
+}
+
 } // namespace
 
 QString filePath() { return QDir(Db::dataFolder()).filePath(QStringLiteral("kxr-server.ini")); }
 QString passwordFilePath() { return QDir(Db::dataFolder()).filePath(QStringLiteral("kxr-server.key")); }
+QString webPasswordFilePath() { return QDir(Db::dataFolder()).filePath(QStringLiteral("kxr-server-web.key")); }
 bool configured() { return QFile::exists(filePath()); }
 void setKeychainEnabled(bool on) { g_keychain = on; }
 
@@ -135,9 +186,7 @@ std::optional<Settings> read(QString* why) {
 QString password(Vault* where) {
     QSettings ini(filePath(), QSettings::IniFormat);
     const Vault v = vaultOf(ini.value(QStringLiteral("server/password")).toString());
-    std::optional<QString> pw;
-    if (v == Vault::Keychain) pw = keychainRead();
-    else if (v == Vault::File) pw = readPasswordFile();
+    const std::optional<QString> pw = passwordIn(v, shopSlot());
     if (where) *where = pw ? v : Vault::None;
     return pw.value_or(QString());
 }
@@ -147,35 +196,32 @@ bool write(const Settings& s, const QString& password, QString* why) {
         if (why) *why = r->text;
         return false;
     }
-    Vault v = Vault::None;
-    if (!password.isEmpty()) {
-        if (g_keychain && keychainWrite(password)) {
-            v = Vault::Keychain;
-        } else {
-            if (!writePasswordFile(password, why)) return false;
-            v = Vault::File;
-        }
-    }
+    return keep(shopSlot(), password,
+                {{QStringLiteral("server/host"), s.host.trimmed()},
+                 {QStringLiteral("server/port"), s.port},
+                 {QStringLiteral("server/database"), s.database.trimmed()},
+                 {QStringLiteral("server/user"), s.user.trimmed()}},
+                why);
+}
+
+std::optional<Login> webLogin() {
+    if (!configured()) return std::nullopt;
     QSettings ini(filePath(), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("server/host"), s.host.trimmed());
-    ini.setValue(QStringLiteral("server/port"), s.port);
-    ini.setValue(QStringLiteral("server/database"), s.database.trimmed());
-    ini.setValue(QStringLiteral("server/user"), s.user.trimmed());
-    ini.setValue(QStringLiteral("server/password"), wordOf(v));
-    ini.sync();
-    if (ini.status() != QSettings::NoError) {
-        if (why) *why = QStringLiteral("无法保存数据库连接设置：") + QDir::toNativeSeparators(filePath());
-        return false;
-    }
-    // One copy only: the other place may hold an older password.
-    if (v != Vault::File) QFile::remove(passwordFilePath());
-    if (v != Vault::Keychain && g_keychain) keychainForget();
-    return true;
+    const QString user = ini.value(QStringLiteral("web/user")).toString().trimmed();
+    const auto pw = passwordIn(vaultOf(ini.value(QStringLiteral("web/password")).toString()), webSlot());
+    if (user.isEmpty() || !pw) return std::nullopt;
+    return Login{user, *pw};
+}
+
+bool setWebLogin(const Login& login, QString* why) {
+    return keep(webSlot(), login.password, {{QStringLiteral("web/user"), login.user.trimmed()}}, why);
 }
 
 bool remove(QString* why) {
-    if (g_keychain) keychainForget();
-    QFile::remove(passwordFilePath());
+    for (const Slot& slot : {shopSlot(), webSlot()}) {
+        if (g_keychain) keychainForget(slot);
+        QFile::remove(slot.file);
+    }
     if (QFile::exists(filePath()) && !QFile::remove(filePath())) {
         if (why) *why = QStringLiteral("无法删除数据库连接设置：") + QDir::toNativeSeparators(filePath());
         return false;

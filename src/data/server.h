@@ -41,6 +41,13 @@ bool remove(QString* why = nullptr);
 struct Refusal { QString field; QString text; };
 std::optional<Refusal> check(const Settings& s);
 
+// The read-only login of the owner's web view (kxr-web) on the same server and database: kept
+// beside the shop's login, its password in the same kind of place. nullopt when none is kept.
+struct Login { QString user; QString password; };
+std::optional<Login> webLogin();
+bool setWebLogin(const Login& login, QString* why = nullptr);
+QString webPasswordFilePath();
+
 // Tests and PCs without a keychain: keep the password in the file only.
 void setKeychainEnabled(bool on);
 

@@ -6,13 +6,32 @@
 namespace Catalogue {
 
 std::optional<Goods> byCode(const QString& code) {
-    Db::Rows q = Db::query(QStringLiteral("select id, txm, ppgg, dw, jj, xjpf, xjls, kcsl, kcjg from sp "
+    Db::Rows q = Db::query(QStringLiteral("select id, txm, ppgg, dw, jj, xjpf, xjls, kcsl, kcjg, jz, plu from sp "
                                           "where txm=? collate nocase limit 2"),
                            {code});
     if (!q.next()) return std::nullopt;
-    const Goods g{q.integer(0), q.text(1), q.text(2), q.text(3), q.dec(4), q.dec(5), q.dec(6), q.dec(7), q.dec(8)};
+    const Goods g{q.integer(0), q.text(1), q.text(2), q.text(3), q.dec(4), q.dec(5), q.dec(6), q.dec(7), q.dec(8),
+                  q.integer(9) != 0, q.integer(10)};
     if (q.next()) return std::nullopt;
     return g;
+}
+
+std::optional<Goods> byPlu(qint64 plu) {
+    if (plu <= 0) return std::nullopt;
+    Db::Rows q = Db::query(QStringLiteral("select id, txm, ppgg, dw, jj, xjpf, xjls, kcsl, kcjg, jz, plu from sp where plu=?"),
+                           {plu});
+    if (!q.next()) return std::nullopt;
+    return Goods{q.integer(0), q.text(1), q.text(2), q.text(3), q.dec(4), q.dec(5), q.dec(6), q.dec(7), q.dec(8),
+                 q.integer(9) != 0, q.integer(10)};
+}
+
+QString pluTaken(const QString& byName) { return QStringLiteral("PLU号已被商品“%1”使用！").arg(byName); }
+
+std::optional<QString> pluOwner(qint64 plu, std::optional<qint64> except) {
+    if (plu <= 0) return std::nullopt;
+    Db::Rows q = Db::query(QStringLiteral("select ppgg from sp where plu=? and id<>?"), {plu, except.value_or(0)});
+    if (!q.next()) return std::nullopt;
+    return q.text(0);
 }
 
 Sql::Where ofCategory(const QString& category) {
@@ -50,6 +69,7 @@ std::optional<Words::Refusal> checkEntry(const Entry& e) {
     for (const Required& r : {Required{e.category, "lb", "类别不可为空！"}, Required{e.name, "ppgg", "商品名称不可为空！"},
                               Required{e.code, "txm", "商品编码不可为空！"}, Required{e.unit, "dw", "计量单位不可为空！"}})
         if (r.text.isEmpty()) return Words::Refusal{QString::fromUtf8(r.message), QString::fromLatin1(r.field)};
+    if (e.plu < 0 || e.plu > MaxPlu) return Words::Refusal{PluRange, QStringLiteral("plu")};
     return std::nullopt;
 }
 
@@ -62,13 +82,16 @@ Words::Saved saveEntry(const Entry& e, std::optional<qint64> id) {
     values.append({QStringLiteral("kcje"), qlonglong(Stock::valueOf(e.numbers.value(kcsl), e.numbers.value(kcjg)).raw())});
     values.append({QStringLiteral("ms"), e.description});
     values.append({QStringLiteral("bz"), e.remark});
+    values.append({QStringLiteral("jz"), e.weighed ? 1 : 0});
+    values.append({QStringLiteral("plu"), e.plu});
 
     Db::Transaction tx;
-    if (!id) {
-        // New goods are added one at a time, audits adding goods included, so the check stands.
-        Db::serialise(QStringLiteral("sp"));
-        if (keyTaken(e.name, e.code, e.unit)) return Words::Refusal{QStringLiteral("商品不可重复！"), QStringLiteral("txm"), true};
-    }
+    // New goods and PLU numbers are given one at a time, audits adding goods included, so the
+    // checks stand.
+    if (!id || e.plu > 0) Db::serialise(QStringLiteral("sp"));
+    if (!id && keyTaken(e.name, e.code, e.unit)) return Words::Refusal{QStringLiteral("商品不可重复！"), QStringLiteral("txm"), true};
+    if (const std::optional<QString> owner = pluOwner(e.plu, id))
+        return Words::Refusal{pluTaken(*owner), QStringLiteral("plu"), true};
     const std::optional<Journal::Prices> before = id ? Journal::Prices::of(*id) : std::nullopt;
     const qint64 saved = Words::write(QStringLiteral("sp"), values, id);
     if (id) Journal::Prices::record(before, saved);

@@ -16,11 +16,18 @@ struct Goods {
     QString code, name, unit;   // txm, ppgg, dw
     Decimal jj, xjpf, xjls;     // purchase, wholesale and retail price
     Decimal kcsl, kcjg;         // stock quantity and unit cost
+    bool weighed = false;       // jz: sold by weight (计重)
+    qint64 plu = 0;             // the label scale's number for it, 0 for none
 };
 
 // The one goods row a code names (Latin letters without case); nullopt when no row or more
 // than one answers it. Throws Db::Error.
 std::optional<Goods> byCode(const QString& code);
+// The goods row of a PLU number (one at most). Throws Db::Error.
+std::optional<Goods> byPlu(qint64 plu);
+
+// PLU numbers run from 1 to MaxPlu; a label scale gives no goods more than six digits.
+inline constexpr qint64 MaxPlu = 999999;
 
 // Every goods row of a category ("": of all). Lists show them by name in pinyin order, sorted
 // as they open (Dataset::openInPinyinOrder on OrderField): SQL would call the collation on
@@ -39,15 +46,25 @@ Sql::Select byKey(const QString& code, const QString& name, const QString& unit)
 bool keyTaken(const QString& name, const QString& code, const QString& unit);
 
 // A goods row as its editor holds it: the texts trimmed, the seven numbers (jj, xjpf, xjls,
-// slt, jet, kcsl, kcjg) as their boxes read them.
+// slt, jet, kcsl, kcjg) as their boxes read them, whether it is weighed and its PLU (0: none).
 struct Entry {
     QString category, name, code, unit, description, remark;   // lb, ppgg, txm, dw, ms, bz
     QHash<QString, Decimal> numbers;
+    bool weighed = false;   // jz
+    qint64 plu = 0;         // plu
 };
-// Category, name, code and unit must be there, in that order; nullopt when it may be saved.
+// Category, name, code and unit must be there, in that order, and a PLU within 1..MaxPlu;
+// nullopt when it may be saved.
 std::optional<Words::Refusal> checkEntry(const Entry& e);
+inline const QString PluRange = QStringLiteral("PLU号只可为1至999999的整数！");
+// The refusal of a PLU another goods row has ("PLU号已被商品“…”使用！").
+QString pluTaken(const QString& byName);
+// The name of the goods row other than `except` that has the PLU; nullopt when none has.
+// Throws Db::Error.
+std::optional<QString> pluOwner(qint64 plu, std::optional<qint64> except = std::nullopt);
 // Saves a checked entry in one transaction, the stock value made from quantity and unit cost:
 // added when `id` is nullopt (refused when another row has its name, code and unit),
+// refused when another row has its PLU,
 // otherwise the row `id` rewritten and a change of its prices written to the journal. Throws
 // Db::Error, and then nothing is written.
 Words::Saved saveEntry(const Entry& e, std::optional<qint64> id);

@@ -13,6 +13,7 @@
 
 class CategoryTree;
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -43,6 +44,7 @@ public:
     QPushButton* closeButton() const { return close_; }
     QToolButton* categoryButton() const { return lbButton_; }
     QToolButton* unitButton() const { return dwButton_; }
+    QCheckBox* weighedBox() const { return jz_; }   // "计重"
 
     void save();
     void chooseCategory();   // the modal category list TFlb1
@@ -64,6 +66,7 @@ private:
     QHash<QString, QLineEdit*> fields_;
     QToolButton* lbButton_ = nullptr;
     QToolButton* dwButton_ = nullptr;
+    QCheckBox* jz_ = nullptr;
     QPushButton* save_;
     QPushButton* close_;
 };

@@ -8,6 +8,7 @@
 #include "ui/keys.h"
 #include "ui/msg.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -73,6 +74,19 @@ TFtjsp1::TFtjsp1(QWidget* parent, Dataset* ds) : QDialog(parent), ds_(ds ? ds : 
         fields_.insert(numberFields()[i], e);
     }
     addText(QStringLiteral("ms"), QStringLiteral("商品描述"), 4, 4);
+    // Goods sold from a label scale: weighed, and known to the scale by their PLU.
+    jz_ = new QCheckBox(QStringLiteral("计重（按重量销售）"), this);
+    jz_->setObjectName(QStringLiteral("jz"));
+    g->addWidget(jz_, 7, 1);
+    auto* plu = new NumberEdit(this, false, NumberEdit::Digits);
+    plu->setObjectName(QStringLiteral("plu"));
+    plu->setMaxDigits(6);
+    plu->setToolTip(QStringLiteral("条码秤上的商品号（1至999999），不用条码秤时留空"));
+    auto* pluLabel = new QLabel(QStringLiteral("PLU号："), this);
+    pluLabel->setBuddy(plu);
+    g->addWidget(pluLabel, 7, 4);
+    g->addWidget(plu, 7, 5);
+    fields_.insert(QStringLiteral("plu"), plu);
     QLineEdit* bz = addText(QStringLiteral("bz"), QStringLiteral("备注说明"), 5, 4);
     for (QLineEdit* e : fields_) e->setMinimumWidth(170);
 
@@ -124,8 +138,9 @@ QString TFtjsp1::mode() const { return mode_->text(); }
 void TFtjsp1::prepareAdd() {
     setWindowTitle(QStringLiteral("新增商品资料"));
     mode_->setText(ModeAdd);
-    for (const char* f : {"lb", "ppgg", "txm", "dw", "ms", "bz"}) field(QLatin1String(f))->clear();
+    for (const char* f : {"lb", "ppgg", "txm", "dw", "ms", "bz", "plu"}) field(QLatin1String(f))->clear();
     for (const QString& f : numberFields()) field(f)->setText(QStringLiteral("0"));
+    jz_->setChecked(false);
 }
 
 void TFtjsp1::prepareModify() {
@@ -139,6 +154,9 @@ void TFtjsp1::prepareModify() {
         const QString t = ds_->text(f);
         field(f)->setText(numberFields().contains(f) && t.isEmpty() ? QStringLiteral("0") : t);
     }
+    jz_->setChecked(ds_->integer(QStringLiteral("jz")) != 0);
+    const qint64 plu = ds_->integer(QStringLiteral("plu"));
+    field(QStringLiteral("plu"))->setText(plu > 0 ? QString::number(plu) : QString());
 }
 
 void TFtjsp1::showEvent(QShowEvent* e) {
@@ -166,7 +184,10 @@ void TFtjsp1::chooseUnit() {
 
 Catalogue::Entry TFtjsp1::entry() const {
     const auto text = [this](const char* name) { return field(QLatin1String(name))->text().trimmed(); };
-    return {text("lb"), text("ppgg"), text("txm"), text("dw"), text("ms"), text("bz"), {}};
+    const QString plu = text("plu");
+    // Six digits at most (the box's own limit); anything else is refused as out of range.
+    return {text("lb"), text("ppgg"), text("txm"), text("dw"), text("ms"), text("bz"), {}, jz_->isChecked(),
+            plu.isEmpty() ? 0 : plu.toLongLong()};
 }
 
 void TFtjsp1::save() {

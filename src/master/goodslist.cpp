@@ -26,13 +26,20 @@
 namespace {
 
 QList<ColumnSpec> goodsColumns() {
-    return {ColumnSpec::text("txm", "编码", 100),       ColumnSpec::text("ppgg", "商品名称", 200),
-            ColumnSpec::centred("dw", "单位", 50),      ColumnSpec::number("jj", "采购单价", 70),
-            ColumnSpec::number("xjpf", "批发单价", 70), ColumnSpec::number("xjls", "零售单价", 70),
-            ColumnSpec::number("kcsl", "库存数量", 70), ColumnSpec::number("kcjg", "库存单价", 70),
-            ColumnSpec::number("kcje", "库存金额", 70), ColumnSpec::number("slt", "数量提成", 70),
-            ColumnSpec::number("jet", "金额提成", 70),  ColumnSpec::text("ms", "商品描述", 150),
-            ColumnSpec::text("bz", "备注", 120),        ColumnSpec::text("lb", "类别", 90)};
+    QList<ColumnSpec> cols{ColumnSpec::text("txm", "编码", 100),       ColumnSpec::text("ppgg", "商品名称", 200),
+                           ColumnSpec::centred("dw", "单位", 50),      ColumnSpec::number("jj", "采购单价", 70),
+                           ColumnSpec::number("xjpf", "批发单价", 70), ColumnSpec::number("xjls", "零售单价", 70),
+                           ColumnSpec::number("kcsl", "库存数量", 70), ColumnSpec::number("kcjg", "库存单价", 70),
+                           ColumnSpec::number("kcje", "库存金额", 70), ColumnSpec::number("slt", "数量提成", 70),
+                           ColumnSpec::number("jet", "金额提成", 70),  ColumnSpec::text("ms", "商品描述", 150),
+                           ColumnSpec::text("bz", "备注", 120),        ColumnSpec::text("lb", "类别", 90),
+                           ColumnSpec::centred("jz", "计重", 40),      ColumnSpec::number("plu", "PLU号", 60)};
+    cols[14].format = [](const Dataset& ds, int row) { return ds.textAt(row, QStringLiteral("jz")) == u"1" ? QStringLiteral("√") : QString(); };
+    cols[15].format = [](const Dataset& ds, int row) {
+        const QString plu = ds.textAt(row, QStringLiteral("plu"));
+        return plu == u"0" ? QString() : plu;
+    };
+    return cols;
 }
 
 } // namespace

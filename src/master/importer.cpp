@@ -4,9 +4,11 @@
 #include "admin/journal.h"
 #include "data/db.h"
 #include "data/decimal.h"
+#include "master/catalogue.h"
 #include "master/pinyin.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <cmath>
 
@@ -15,6 +17,13 @@ namespace {
 
 Column col(const char* heading, const char* field, Column::Kind kind = Column::Text) {
     return {QString::fromUtf8(heading), QString::fromLatin1(field), kind};
+}
+
+// Later columns that files made from the older templates do not have.
+Column optionalCol(const char* heading, const char* field, Column::Kind kind) {
+    Column c = col(heading, field, kind);
+    c.optional = true;
+    return c;
 }
 
 QVector<Column> companyColumns() {
@@ -32,7 +41,7 @@ QVector<Target> makeTargets() {
                col("零售单价", "xjls", K::Number), col("库存数量", "kcsl", K::Number),
                col("库存单价", "kcjg", K::Number), col("库存金额", "kcje", K::StockValue),
                col("数量提成", "slt", K::Number), col("金额提成", "jet", K::Number), col("商品描述", "ms"),
-               col("备注", "bz")}});
+               col("备注", "bz"), optionalCol("计重", "jz", K::Flag), optionalCol("PLU号", "plu", K::Plu)}});
     t.append({"ghs", "导入厂商资料", "厂商资料.xls", "AQghs1", {"mc"}, companyColumns()});
     t.append({"kh", "导入客户资料", "客户资料.xls", "AQkh1", {"mc"}, companyColumns()});
     t.append({"yg", "导入员工资料", "员工资料.xls", "AQyg1", {"xm"},
@@ -126,7 +135,7 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
                     found = at;
                     break;
                 }
-        if (found < 0) {
+        if (found < 0 && !c.optional) {
             r.error = QStringLiteral("工作表%1缺少列“%2”").arg(SheetName, c.heading);
             return r;
         }
@@ -160,6 +169,8 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
         QStringList same;
         for (const QString& f : t.keyFields) same << f + QStringLiteral("=? collate nocase");
         Db::Prepared present(QStringLiteral("select 1 from %1 where %2 limit 1").arg(t.table, same.join(QStringLiteral(" and "))));
+        std::optional<Db::Prepared> pluPresent;
+        QSet<qint64> plus;   // of this sheet's rows
 
         QVariantList values(t.columns.size());
         QVector<std::optional<Decimal>> numbers(t.columns.size());
@@ -206,6 +217,19 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
                     case Column::IdNumber:
                         if (!allDigits(text)) refuse(line.number, c, QStringLiteral("只能是数字"));
                         break;
+                    case Column::Flag: {
+                        static const QStringList yes{"是", "1", "√", "Y", "y"}, no{"否", "0", "", "N", "n"};
+                        if (!yes.contains(text) && !no.contains(text)) refuse(line.number, c, QStringLiteral("只能是“是”或“否”"));
+                        values[i] = yes.contains(text) ? 1 : 0;
+                        break;
+                    }
+                    case Column::Plu: {
+                        const qint64 plu = text.isEmpty() ? 0 : text.toLongLong();
+                        if (!text.isEmpty() && (!allDigits(text) || plu < 1 || plu > Catalogue::MaxPlu))
+                            refuse(line.number, c, QStringLiteral("只能是1至999999的整数"));
+                        values[i] = plu;
+                        break;
+                    }
                     case Column::StockValue:
                         // As the goods editor stores it: quantity × unit price, two decimals.
                         if (!numbers[i])
@@ -228,6 +252,15 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
             if (present.found(key)) {
                 ++r.skipped;
                 continue;
+            }
+            // A row added gives its PLU to no other goods (a row skipped keeps the one it has).
+            for (int i = 0; i < t.columns.size(); ++i) {
+                const qint64 plu = t.columns[i].kind == Column::Plu ? values[i].toLongLong() : 0;
+                if (plu <= 0) continue;
+                if (!pluPresent) pluPresent.emplace(QStringLiteral("select 1 from sp where plu=? limit 1"));
+                if (plus.contains(plu) || pluPresent->found({plu}))
+                    refuse(line.number, t.columns[i], QStringLiteral("PLU号%1已有商品使用").arg(plu));
+                plus.insert(plu);
             }
             insert.run(values);
             ++r.added;

@@ -24,10 +24,13 @@ struct Column {
         StockValue, // a Number; empty takes stock quantity × stock unit price
         Postcode,   // digits only, at most six
         IdNumber,   // digits only
+        Flag,       // 是/否, 1/0, √ or empty (no); INTEGER 1 or 0
+        Plu,        // a PLU number 1–999999 that no other goods has, or empty (none: 0)
     };
     QString heading;   // the sheet's column title
     QString field;     // the table column
     Kind kind = Text;
+    bool optional = false;   // a sheet without this heading leaves the column at its default
     bool decimal() const { return kind == Number || kind == StockValue; }
 };
 

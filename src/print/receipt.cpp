@@ -22,37 +22,35 @@ public:
     }
 
     Document build() {
-        const int shopCells = int(p_.cells * TextPt / ShopPt);
-        for (const QString& l : wrapCells(r_.shopName, shopCells)) centred(l, QStringLiteral("shop"), ShopPt, true, ShopLineMm);
-        if (!r_.printHeader.isEmpty() && r_.printHeader != r_.shopName)
-            for (const QString& l : wrapCells(r_.printHeader, p_.cells)) centred(l, QStringLiteral("header"));
-        if (r_.reprint) centred(QStringLiteral("（补打）"), QStringLiteral("reprint"));
-        y_ += 1;
-        plain(QStringLiteral("单号：") + r_.number, QStringLiteral("number"));
-        plain(QStringLiteral("时间：") + r_.time, QStringLiteral("time"));
-        plain(QStringLiteral("操作员：") + r_.operatorName, QStringLiteral("operator"));
-        if (!r_.customer.isEmpty() && r_.customer != WalkIn)
-            plain(QStringLiteral("客户：") + r_.customer, QStringLiteral("customer"));
-        rule();
-        lines();
-        rule();
-        pair(QStringLiteral("总数量："), r_.quantity.toString(), QStringLiteral("hjsl"));
-        pair(QStringLiteral("总金额："), money(r_.total), QStringLiteral("hjje"));
-        if (!r_.discount.isZero()) pair(QStringLiteral("抹零额："), money(r_.discount), QStringLiteral("yhe"));
-        pair(QStringLiteral("应收额："), money(r_.due), QStringLiteral("yse"), true);
-        pair(QStringLiteral("实收额："), money(r_.received), QStringLiteral("sse"));
-        // Each method's part, set in under the amount received.
-        for (const ReceiptTender& t : r_.tenders) {
-            put(cells(2, p_.cells), tenderCaption(t), Qt::AlignLeft, QStringLiteral("tender"));
-            put(cells(0, p_.cells), money(t.amount), Qt::AlignRight, QStringLiteral("tenderAmount"));
-            y_ += LineMm;
-        }
-        if (r_.cash) pair(QStringLiteral("收现："), money(*r_.cash), QStringLiteral("sx"));
-        if (r_.change) pair(QStringLiteral("找零："), money(*r_.change), QStringLiteral("zl"), true, ChangePt);
-        if (!r_.footer.isEmpty()) {
-            rule();
-            for (const QString& f : r_.footer)
-                for (const QString& l : wrapCells(f, p_.cells)) centred(l, QStringLiteral("footer"));
+        const QList<ReceiptRow> rows = receiptRows(r_);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const ReceiptRow& row = rows[i];
+            switch (row.kind) {
+            case ReceiptRow::Shop:
+                for (const QString& l : wrapCells(row.text, int(p_.cells * TextPt / ShopPt)))
+                    centred(l, row.tag, ShopPt, true, ShopLineMm);
+                break;
+            case ReceiptRow::Centred:
+                for (const QString& l : wrapCells(row.text, p_.cells)) centred(l, row.tag);
+                break;
+            case ReceiptRow::Plain:
+                // A little room between the shop's lines and the slip's.
+                if (i > 0 && rows[i - 1].kind != ReceiptRow::Plain) y_ += 1;
+                plain(row.text, row.tag);
+                break;
+            case ReceiptRow::Rule: rule(); break;
+            case ReceiptRow::Heading: heading(); break;
+            case ReceiptRow::Item: item(row.item); break;
+            case ReceiptRow::Total:
+                pair(row.text, row.value, row.tag, row.emphasis != ReceiptRow::Normal,
+                     row.emphasis == ReceiptRow::Large ? ChangePt : TextPt);
+                break;
+            case ReceiptRow::Tender:
+                put(cells(TenderIndent, p_.cells), row.text, Qt::AlignLeft, QStringLiteral("tender"));
+                put(cells(0, p_.cells), row.value, Qt::AlignRight, QStringLiteral("tenderAmount"));
+                y_ += LineMm;
+                break;
+            }
         }
         const double height = y_ + Feed;
         doc_.name = QStringLiteral("小票");
@@ -97,31 +95,29 @@ private:
         y_ += 2.2;
     }
 
-    // Wide rolls put the numbers beside the name; narrow ones under it.
-    void lines() {
-        const bool wide = p_.cells >= 48;
-        const int nameCells = wide ? 22 : p_.cells;
-        const int q0 = wide ? 22 : 0, p0 = wide ? 30 : 8, a0 = wide ? 39 : 19;
-        const QString heading = QStringLiteral("heading");
-        put(cells(0, nameCells), QStringLiteral("商品名称"), Qt::AlignLeft, heading);
-        if (!wide) y_ += LineMm;
-        put(cells(q0, p0), QStringLiteral("数量"), Qt::AlignRight, heading);
-        put(cells(p0, a0), QStringLiteral("单价"), Qt::AlignRight, heading);
-        put(cells(a0, p_.cells), QStringLiteral("金额"), Qt::AlignRight, heading);
+    void heading() {
+        const ItemColumns c = itemColumns(p_.cells);
+        const QString tag = QStringLiteral("heading");
+        put(cells(0, c.nameCells), QStringLiteral("商品名称"), Qt::AlignLeft, tag);
+        if (!c.wide) y_ += LineMm;
+        put(cells(c.quantity, c.price), QStringLiteral("数量"), Qt::AlignRight, tag);
+        put(cells(c.price, c.amount), QStringLiteral("单价"), Qt::AlignRight, tag);
+        put(cells(c.amount, p_.cells), QStringLiteral("金额"), Qt::AlignRight, tag);
         y_ += LineMm;
-        for (const ReceiptLine& l : r_.lines) {
-            const QStringList names = wrapCells(l.name, nameCells);
-            const double top = y_;
-            for (const QString& n : names) {
-                put(cells(0, nameCells), n, Qt::AlignLeft, QStringLiteral("name"));
-                y_ += LineMm;
-            }
-            if (wide) y_ = top;
-            put(cells(q0, p0), l.quantity.toString(), Qt::AlignRight, QStringLiteral("quantity"));
-            put(cells(p0, a0), money(l.price), Qt::AlignRight, QStringLiteral("price"));
-            put(cells(a0, p_.cells), money(l.amount), Qt::AlignRight, QStringLiteral("amount"));
-            y_ = wide ? top + names.size() * LineMm : y_ + LineMm;
+    }
+    void item(const ReceiptLine& l) {
+        const ItemColumns c = itemColumns(p_.cells);
+        const QStringList names = wrapCells(l.name, c.nameCells);
+        const double top = y_;
+        for (const QString& n : names) {
+            put(cells(0, c.nameCells), n, Qt::AlignLeft, QStringLiteral("name"));
+            y_ += LineMm;
         }
+        if (c.wide) y_ = top;
+        put(cells(c.quantity, c.price), l.quantity.toString(), Qt::AlignRight, QStringLiteral("quantity"));
+        put(cells(c.price, c.amount), money(l.price), Qt::AlignRight, QStringLiteral("price"));
+        put(cells(c.amount, p_.cells), money(l.amount), Qt::AlignRight, QStringLiteral("amount"));
+        y_ = c.wide ? top + names.size() * LineMm : y_ + LineMm;
     }
 
     const Receipt& r_;
@@ -132,6 +128,43 @@ private:
 };
 
 } // namespace
+
+QList<ReceiptRow> receiptRows(const Receipt& r) {
+    using R = ReceiptRow;
+    QList<R> rows;
+    rows << R{R::Shop, QStringLiteral("shop"), r.shopName};
+    if (!r.printHeader.isEmpty() && r.printHeader != r.shopName) rows << R{R::Centred, QStringLiteral("header"), r.printHeader};
+    if (r.reprint) rows << R{R::Centred, QStringLiteral("reprint"), QStringLiteral("（补打）")};
+    rows << R{R::Plain, QStringLiteral("number"), QStringLiteral("单号：") + r.number}
+         << R{R::Plain, QStringLiteral("time"), QStringLiteral("时间：") + r.time}
+         << R{R::Plain, QStringLiteral("operator"), QStringLiteral("操作员：") + r.operatorName};
+    if (!r.customer.isEmpty() && r.customer != WalkIn)
+        rows << R{R::Plain, QStringLiteral("customer"), QStringLiteral("客户：") + r.customer};
+    rows << R{R::Rule} << R{R::Heading, QStringLiteral("heading")};
+    for (const ReceiptLine& l : r.lines) rows << R{R::Item, QStringLiteral("item"), {}, {}, R::Normal, l};
+    rows << R{R::Rule};
+    auto total = [&rows](const char* caption, const QString& value, const char* tag, R::Emphasis e = R::Normal) {
+        rows << R{R::Total, QString::fromLatin1(tag), QString::fromUtf8(caption), value, e};
+    };
+    total("总数量：", r.quantity.toString(), "hjsl");
+    total("总金额：", money(r.total), "hjje");
+    if (!r.discount.isZero()) total("抹零额：", money(r.discount), "yhe");
+    total("应收额：", money(r.due), "yse", R::Bold);
+    total("实收额：", money(r.received), "sse");
+    for (const ReceiptTender& t : r.tenders) rows << R{R::Tender, QStringLiteral("tender"), tenderCaption(t), money(t.amount)};
+    if (r.cash) total("收现：", money(*r.cash), "sx");
+    if (r.change) total("找零：", money(*r.change), "zl", R::Large);
+    if (!r.footer.isEmpty()) {
+        rows << R{R::Rule};
+        for (const QString& f : r.footer) rows << R{R::Centred, QStringLiteral("footer"), f};
+    }
+    return rows;
+}
+
+ItemColumns itemColumns(int cells) {
+    if (cells >= 48) return {true, 22, 22, 30, 39};
+    return {false, cells, 0, 8, 19};
+}
 
 RollPaper rollPaper(int widthMm) {
     if (widthMm == 80) return {80, 72, 48};

@@ -6,20 +6,21 @@
 namespace Print {
 namespace {
 
-int cellsOf(char32_t c) {
+int cellsOf(char32_t c, CellRule rule) {
+    if (rule == CellRule::Printer) return c < 0x80 ? 1 : 2;
     const int w = u_getIntPropertyValue(UChar32(c), UCHAR_EAST_ASIAN_WIDTH);
     return w == U_EA_WIDE || w == U_EA_FULLWIDTH ? 2 : 1;
 }
 
 } // namespace
 
-int cellsOf(const QString& text) {
+int cellsOf(const QString& text, CellRule rule) {
     int n = 0;
-    for (char32_t c : text.toUcs4()) n += cellsOf(c);
+    for (char32_t c : text.toUcs4()) n += cellsOf(c, rule);
     return n;
 }
 
-QStringList wrapCells(const QString& text, int cells) {
+QStringList wrapCells(const QString& text, int cells, CellRule rule) {
     QStringList lines;
     QList<char32_t> line;
     int used = 0;
@@ -31,7 +32,7 @@ QStringList wrapCells(const QString& text, int cells) {
     // Latin words and numbers ("550ml") stay whole when they start late enough in the line.
     auto wordChar = [](char32_t c) { return c < 0x80 && (QChar::isLetterOrNumber(c) || c == '.'); };
     for (char32_t c : text.toUcs4()) {
-        const int w = cellsOf(c);
+        const int w = cellsOf(c, rule);
         if (used + w > cells && !line.isEmpty()) {
             qsizetype cut = line.size();
             if (wordChar(c))
@@ -44,7 +45,7 @@ QStringList wrapCells(const QString& text, int cells) {
                 flush();
                 for (char32_t r : rest) {
                     line << r;
-                    used += cellsOf(r);
+                    used += cellsOf(r, rule);
                 }
             }
         }

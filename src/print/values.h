@@ -20,6 +20,7 @@ struct ReceiptTender {
     QString method;
     Decimal amount;
     QString reference;
+    bool drawer = false;   // a method counted in the cash drawer
 };
 
 // A tender as the receipt names it: the method, and the reference by its last four

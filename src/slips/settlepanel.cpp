@@ -1,5 +1,6 @@
 #include "slips/settlepanel.h"
 #include "data/db.h"
+#include "master/scale.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 #include "ui/widgets.h"
@@ -194,7 +195,24 @@ bool TFjs1::lineKept(int line) {
     return false;
 }
 
+bool TFjs1::noLabels() {
+    try {
+        for (const Line& l : lines_) {
+            const QString typed = l.amount->text().trimmed();
+            if (!Scale::isLabel(typed)) continue;
+            Msg::info(Scale::labelInWrongBox(l.method.name, typed), this);
+            Keys::focusByEnter(l.amount);
+            return false;
+        }
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), this);
+        return false;
+    }
+    return true;
+}
+
 void TFjs1::enterInAmount(int line) {
+    if (!noLabels()) return;
     lines_[line].amount->roundTyped();
     if (!lineKept(line)) return;
     const Line& l = lines_[line];
@@ -241,6 +259,7 @@ void TFjs1::originalNamed() {
 }
 
 bool TFjs1::confirm() {
+    if (!noLabels()) return false;
     for (const Line& l : lines_) l.amount->roundTyped();
     outcome_ = Settle::settle(due_, typed());
     if (!outcome_.ok()) {

@@ -55,6 +55,8 @@ private:
     void originalNamed();
     // The line's refusal shown and its box selected; false when there is one.
     bool lineKept(int line);
+    // A scale's label scanned into an amount is no amount: said, and its box selected; false then.
+    bool noLabels();
 
     Decimal due_;
     QList<Line> lines_;

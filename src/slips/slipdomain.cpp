@@ -228,14 +228,15 @@ const QString GoodsEmpty = QStringLiteral("商品不可为空！");
 const QString QuantityZero = QStringLiteral("数量不可为零！");
 
 // Quantity and price checked, amount (and cost) worked out, onto `line`.
-std::variant<LineRefusal, Line> priced(const KindDesc& kind, Line line, const Typed& quantity, const Typed& price) {
+std::variant<LineRefusal, Line> priced(const KindDesc& kind, Line line, const Typed& quantity, const Typed& price,
+                                       std::optional<Decimal> amount = std::nullopt) {
     if (!quantity.value) return LineRefusal{quantity.refusal, LineBox::Quantity};
     if (quantity.value->isZero()) return LineRefusal{QuantityZero, LineBox::Quantity};
     if (!price.value) return LineRefusal{price.refusal, LineBox::Price};
     line.quantity = *quantity.value;
     line.price = *price.value;
     try {
-        line.amount = lineAmount(line.quantity, line.price);
+        line.amount = amount ? amount->round2() : lineAmount(line.quantity, line.price);
         if (kind.sales()) {
             const SalesCost c = salesCost(line.unitCost, line.quantity, line.amount);
             line.cost = c.cost;
@@ -256,7 +257,7 @@ std::variant<LineRefusal, Line> makeLine(const KindDesc& kind, const LineInput& 
     line.name = in.name;
     line.unit = in.unit;
     if (kind.sales()) line.unitCost = in.unitCost;
-    return priced(kind, line, in.quantity, in.price);
+    return priced(kind, line, in.quantity, in.price, in.amount);
 }
 
 Decimal dueOf(Decimal total, std::optional<Decimal> discount) { return discount ? total - *discount : total; }

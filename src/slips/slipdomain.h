@@ -61,6 +61,9 @@ struct LineInput {
     QString name, unit;
     Typed quantity, price;
     Decimal unitCost;   // sales: the goods' stock unit cost
+    // The amount a scale's label carries: the line's amount, as the customer saw it, in place
+    // of quantity × price.
+    std::optional<Decimal> amount = std::nullopt;
 };
 enum class LineBox { Goods, Quantity, Price };
 struct LineRefusal {
@@ -69,7 +72,7 @@ struct LineRefusal {
 };
 // The line the entry row makes, or the first thing it lacks, in the window's order: goods
 // ("商品不可为空！"), quantity (its box's refusal, then "数量不可为零！"), price. The amount is
-// quantity × price to cents; a sales line's cost and profit come from its unit cost.
+// quantity × price to cents (or the label's); a sales line's cost and profit come from its unit cost.
 std::variant<LineRefusal, Line> makeLine(const KindDesc& kind, const LineInput& in);
 
 // The due amount the boxes show: total − discount; a discount being typed that is no number

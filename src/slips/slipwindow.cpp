@@ -337,7 +337,14 @@ void SlipWindow::wireKeys() {
     });
     // A scan's Enter lands in the quantity with it selected: the next quantity replaces it.
     Keys::onEnter(txm, [=, this] {
-        if (box("ppgg")->text().trimmed().isEmpty()) pickGoods();
+        // A scale's label is a whole line: added at once, or refused naming the label.
+        if (!scaleRefusal_.isEmpty()) {
+            Msg::info(scaleRefusal_, this);
+            txm->clear();
+            txm->setFocus();
+        } else if (scaled_) {
+            addLine();
+        } else if (box("ppgg")->text().trimmed().isEmpty()) pickGoods();
         else Keys::focusByEnter(sl);
     });
     Keys::enterMovesTo(box("ppgg"), sl);
@@ -377,9 +384,23 @@ void SlipWindow::openLines(bool working) { lines_->open(linesQuery(kind_, slipNu
 void SlipWindow::lookUpCode(const QString& code) {
     QString name, unit, stock = QStringLiteral("0"), price = QStringLiteral("0"), cost = QStringLiteral("0");
     matched_.reset();
+    scaled_.reset();
+    scaleRefusal_.clear();
     if (!code.isEmpty()) {
         try {
-            if (const auto g = Catalogue::byCode(code)) {
+            std::optional<Catalogue::Goods> g = Catalogue::byCode(code);
+            if (!g) {
+                // Goods of their own code come first; then a scale's label names goods by PLU.
+                Scale::TillScan label = Scale::atTill(code);
+                if (label.isLabel() && kind_.kind != Kind::Retail)
+                    scaleRefusal_ = QStringLiteral("条码秤标签只可在零售单中使用！");
+                else if (label.sale)
+                    g = label.sale->goods;
+                else
+                    scaleRefusal_ = label.refusal;
+                if (g) scaled_ = label.sale;
+            }
+            if (g) {
                 matched_ = g;
                 name = g->name;
                 unit = g->unit;
@@ -396,6 +417,7 @@ void SlipWindow::lookUpCode(const QString& code) {
     box("kcsl")->setText(stock);
     box("jg")->setText(price);
     if (QLineEdit* c = box("cbjg")) c->setText(cost);
+    if (scaled_) box("sl")->setText(scaled_->quantity.toString());
 }
 
 bool SlipWindow::linesOpen(const QString& message) {
@@ -451,12 +473,17 @@ void SlipWindow::recomputeTotals() {
 
 void SlipWindow::addLine() {
     if (!linesOpen(kind_.notOpen)) return;
-    normalise(box("sl"));
+    // A label's line keeps the weight to the gram and has the label's amount, while its
+    // weight and price stand as read.
+    const bool labelQuantity = scaled_ && box("sl")->text() == scaled_->quantity.toString();
+    if (!labelQuantity) normalise(box("sl"));
     normalise(box("jg"));
+    const Typed quantity = typed(QStringLiteral("sl"), QStringLiteral("数量"));
+    const Typed price = typed(QStringLiteral("jg"), QStringLiteral("单价"));
+    const bool asLabelled = labelQuantity && price.value == scaled_->goods.xjls;
     const auto made = makeLine(kind_, {matched_ ? matched_->code : box("txm")->text(), box("ppgg")->text(),
-                                       box("dw")->text(), typed(QStringLiteral("sl"), QStringLiteral("数量")),
-                                       typed(QStringLiteral("jg"), QStringLiteral("单价")),
-                                       matched_ ? matched_->kcjg : Decimal()});
+                                       box("dw")->text(), quantity, price, matched_ ? matched_->kcjg : Decimal(),
+                                       asLabelled ? scaled_->amount : std::nullopt});
     if (const auto* refusal = std::get_if<LineRefusal>(&made)) {
         Msg::info(refusal->text, this);
         switch (refusal->box) {
@@ -471,7 +498,8 @@ void SlipWindow::addLine() {
         box("sl")->setFocus();
         return;
     }
-    if (extras_ && extras_->addedToLast(line.quantity)) {
+    // Weighed lines stay apart: each has its label's amount.
+    if (!scaled_ && extras_ && extras_->addedToLast(line.quantity)) {
         // A repeated scan went into the last line.
     } else try {
         lines_->adoptRow(addWorkingLine(kind_, slipNumber(), line, lineOwner(kind_)));
@@ -479,9 +507,12 @@ void SlipWindow::addLine() {
         Msg::error(e.text(), this);
         return;
     }
+    // The next goods start from one piece, not from the last label's weight.
+    if (scaled_) box("sl")->setText(QStringLiteral("1"));
     box("txm")->setFocus();
     box("txm")->clear();
     recomputeTotals();
+    if (extras_) extras_->lineAdded(line);
 }
 
 void SlipWindow::deleteLine() {

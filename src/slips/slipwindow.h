@@ -3,6 +3,7 @@
 // slips, told apart by their KindDesc. A slip is started new or taken up hung (取单), its
 // lines are added as working lines, and it is hung (挂单) or checked out (结单).
 #include "master/pickercaller.h"
+#include "master/scale.h"
 #include "slips/slipdomain.h"
 
 #include <QHash>
@@ -106,6 +107,9 @@ private:
     // The slip taken up changes: the one before is let go for other PCs.
     void setHeaderId(qint64 id);
     std::optional<Catalogue::Goods> matched_;   // the goods the typed code found
+    // A scale's label in the code box: the line it makes, or why it makes none.
+    std::optional<Scale::Sale> scaled_;
+    QString scaleRefusal_;
     bool loading_ = false;
     bool closing_ = false;
     SlipExtras* extras_ = nullptr;

@@ -1,6 +1,12 @@
 #include "slips/till.h"
+#include "admin/accounts.h"
+#include "admin/journal.h"
+#include "data/clock.h"
 #include "data/db.h"
+#include "data/session.h"
 #include "slips/slipdomain.h"
+
+#include <algorithm>
 
 namespace Till {
 namespace {
@@ -63,6 +69,22 @@ QString negativeStockQuestion(const QList<Short>& goods) {
     return lines.join(u'\n');
 }
 
+namespace {
+
+// The shop's name, print header and footer lines onto a receipt.
+void addShop(Print::Receipt& r) {
+    Db::Rows s = Db::query(QStringLiteral("select mczc, mcdy, bz3, bz4, dh, dz from danwei order by id limit 1"), {});
+    if (!s.next()) return;
+    r.shopName = s.value(0).toString();
+    r.printHeader = s.value(1).toString();
+    for (int i = 2; i < 4; ++i)
+        if (!s.value(i).toString().trimmed().isEmpty()) r.footer << s.value(i).toString().trimmed();
+    if (!s.value(4).toString().trimmed().isEmpty()) r.footer << QStringLiteral("电话：") + s.value(4).toString().trimmed();
+    if (!s.value(5).toString().trimmed().isEmpty()) r.footer << QStringLiteral("地址：") + s.value(5).toString().trimmed();
+}
+
+} // namespace
+
 std::optional<Print::Receipt> receiptOf(const QString& number) {
     Db::Rows h = Db::query(QStringLiteral("select rq, kh, hjsl, hjje, yhe, yse, sse, zhidan from xsglz where dh=?"), {number});
     if (!h.next()) return std::nullopt;
@@ -79,12 +101,13 @@ std::optional<Print::Receipt> receiptOf(const QString& number) {
     Db::Rows l = Db::query(QStringLiteral("select ppgg, sl, jg, je from xsglc where dh=? and bj<>'ds' order by id"), {number});
     while (l.next()) r.lines << Print::ReceiptLine{l.value(0).toString(), decOf(l.value(1)), decOf(l.value(2)), decOf(l.value(3))};
     // The check-out's tenders; the rows of methods that give change keep what was handed over.
-    Db::Rows t = Db::query(QStringLiteral("select fs, je, ckh, sx from skfx where dh=? and ly=? and shbj='已审核' order by id"),
+    Db::Rows t = Db::query(QStringLiteral("select x.fs, x.je, x.ckh, x.sx, coalesce(m.qx, 0) from skfx x "
+                                          "left join skfs m on m.mc=x.fs where x.dh=? and x.ly=? and x.shbj='已审核' order by x.id"),
                            {number, Slips::CheckOutMark});
     Decimal handed, kept;
     bool cash = false;
     while (t.next()) {
-        r.tenders << Print::ReceiptTender{t.text(0), t.dec(1), t.text(2)};
+        r.tenders << Print::ReceiptTender{t.text(0), t.dec(1), t.text(2), t.value(4).toInt() != 0};
         if (t.dec(3).isZero()) continue;
         cash = true;
         handed += t.dec(3);
@@ -94,16 +117,35 @@ std::optional<Print::Receipt> receiptOf(const QString& number) {
         r.cash = handed;
         r.change = handed - kept;
     }
-    Db::Rows s = Db::query(QStringLiteral("select mczc, mcdy, bz3, bz4, dh, dz from danwei order by id limit 1"), {});
-    if (s.next()) {
-        r.shopName = s.value(0).toString();
-        r.printHeader = s.value(1).toString();
-        for (int i = 2; i < 4; ++i)
-            if (!s.value(i).toString().trimmed().isEmpty()) r.footer << s.value(i).toString().trimmed();
-        if (!s.value(4).toString().trimmed().isEmpty()) r.footer << QStringLiteral("电话：") + s.value(4).toString().trimmed();
-        if (!s.value(5).toString().trimmed().isEmpty()) r.footer << QStringLiteral("地址：") + s.value(5).toString().trimmed();
-    }
+    addShop(r);
     return r;
+}
+
+bool cashTendered(const Print::Receipt& r) {
+    if (r.cash && !r.cash->isZero()) return true;
+    return std::any_of(r.tenders.begin(), r.tenders.end(), [](const Print::ReceiptTender& t) { return t.drawer && !t.amount.isZero(); });
+}
+
+Print::Receipt testReceipt() {
+    Print::Receipt r;
+    addShop(r);
+    r.number = QStringLiteral("打印测试");
+    r.time = Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    r.operatorName = Session::operatorName();
+    const Decimal one = Decimal::fromInt(1);
+    r.lines << Print::ReceiptLine{QStringLiteral("测试商品 ABC-123 中文字样"), one, one, one};
+    r.quantity = r.total = r.due = r.received = one;
+    return r;
+}
+
+QString openDrawerByHand() {
+    if (Session::operatorName() != Accounts::Administrator) return Text::DrawerRefused;
+    Db::retried([] {
+        Db::Transaction tx;
+        Journal::record(Journal::What::Drawer, QStringLiteral("收银台"), {}, QStringLiteral("无销售开钱箱"));
+        tx.commit();
+    });
+    return {};
 }
 
 QList<Print::LabelGoods> labelGoodsOfSlip(const Slips::KindDesc& kind, const QString& number) {

@@ -17,6 +17,7 @@ inline const QString WalkIn = QStringLiteral("散客");
 
 namespace Text {
 inline const QString NoReceipt = QStringLiteral("没有可打印的小票！");
+inline const QString DrawerRefused = QStringLiteral("只有系统管理员可以打开钱箱！");
 } // namespace Text
 
 // A line as the repeated-scan rule sees it.
@@ -48,6 +49,19 @@ QString negativeStockQuestion(const QList<Short>& goods);
 std::optional<Print::Receipt> receiptOf(const QString& number);
 // The number of the last retail slip checked out ("" when none). Throws Db::Error.
 QString lastRetailSlip();
+
+// Whether the slip was paid (or refunded) in cash, so that the drawer opens: cash handed over,
+// or a tender of a method counted in the drawer.
+bool cashTendered(const Print::Receipt& r);
+
+// The receipt a printer's test prints: the shop's name and footer around one line that shows
+// Chinese, Latin letters and digits. Throws Db::Error.
+Print::Receipt testReceipt();
+
+// The drawer opened by hand, without a sale: for the system administrator only, and written to
+// the journal first. The refusal to show, "" when it may open. Throws Db::Error, and then the
+// drawer stays shut.
+QString openDrawerByHand();
 
 // Labels for the goods of a slip's lines (those still on it): one label per unit received,
 // a part unit counting whole, lines of the same goods together, returns left out; the retail

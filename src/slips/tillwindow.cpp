@@ -6,9 +6,13 @@
 #include "data/dataset.h"
 #include "data/db.h"
 #include "data/pcsettings.h"
+#include "devices/counterdevices.h"
+#include "devices/devicesettings.h"
 #include "finance/methodwindows.h"
 #include "finance/shifts.h"
 #include "finance/shiftwindows.h"
+#include "master/scale.h"
+#include "master/words.h"
 #include "print/labelwindow.h"
 #include "print/preview.h"
 #include "print/printerbox.h"
@@ -73,10 +77,15 @@ void SlipExtras::buildTill() {
     shift_ = dialogButton(w_, QStringLiteral("jb"), QStringLiteral("交班"));
     shift_->setToolTip(QStringLiteral("清点钱箱，打印交班单"));
     settings_ = dialogButton(w_, QStringLiteral("sysz"), QStringLiteral("收银设置"));
-    for (QPushButton* b : {receipt_, shift_, settings_}) b->setFocusPolicy(Qt::NoFocus);
+    drawer_ = dialogButton(w_, QStringLiteral("kqx"), QStringLiteral("开钱箱-F3"));
+    drawer_->setToolTip(QStringLiteral("不经销售打开钱箱（系统管理员，记入操作日志）"));
+    Keys::functionKey(w_, drawer_, Qt::Key_F3);
+    for (QPushButton* b : {receipt_, shift_, drawer_, settings_}) b->setFocusPolicy(Qt::NoFocus);
+    devices_ = new CounterDevices(options_, w_);
     row->addWidget(change_, 1);
     row->addWidget(receipt_);
     row->addWidget(shift_);
+    row->addWidget(drawer_);
     row->addWidget(settings_);
     addRow(w_, row);
 
@@ -87,6 +96,9 @@ void SlipExtras::buildTill() {
     connect(receipt_, &QPushButton::clicked, this, &SlipExtras::printReceipt);
     connect(shift_, &QPushButton::clicked, this, &SlipExtras::openShift);
     connect(settings_, &QPushButton::clicked, this, &SlipExtras::openSettings);
+    connect(drawer_, &QPushButton::clicked, this, &SlipExtras::openDrawer);
+    // The total to pay on the customer display as the settle panel opens.
+    connect(this, &SlipExtras::settling, devices_, &CounterDevices::settle);
     applyOptions();
 }
 
@@ -132,6 +144,15 @@ void SlipExtras::slipStarted() {
     if (!till()) return;
     QLineEdit* kh = w_->box(w_->kind().partnerField);
     if (kh->text().isEmpty()) kh->setText(Till::WalkIn);
+    // This PC's cashier (开店向导), while the employee is still on the books.
+    QLineEdit* jsr = w_->box(QStringLiteral("jsr"));
+    try {
+        if (jsr && jsr->text().isEmpty() && !options_.cashier.isEmpty()
+            && Words::taken(QStringLiteral("yg"), QStringLiteral("xm"), options_.cashier))
+            jsr->setText(options_.cashier);
+    } catch (const Db::Error&) {
+        // Left empty: 结单 asks for the handler.
+    }
     kh->selectAll();
 }
 
@@ -179,12 +200,29 @@ bool SlipExtras::shiftStarted() {
     return Dialogs::exec(dialog) == QDialog::Accepted;
 }
 
+void SlipExtras::lineAdded(const Slips::Line& line) {
+    if (devices_) devices_->lineAdded(line.price);
+}
+
 bool SlipExtras::beforeCheckOut(Slips::Header& h) {
     if (!till()) {
         if (method_ && !h.paid.isZero()) h.tenders = {Slips::Tender{method_->method(), h.paid, reference_->text(), {}}};
         return true;
     }
     pending_ = {};
+    // A scale's label scanned where the customer goes is no name.
+    QLineEdit* kh = w_->box(w_->kind().partnerField);
+    try {
+        if (Scale::isLabel(kh->text())) {
+            Msg::info(Scale::labelInWrongBox(w_->kind().partnerCaption, kh->text()), w_);
+            kh->setFocus();
+            kh->selectAll();
+            return false;
+        }
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), w_);
+        return false;
+    }
     if (!shiftStarted()) return false;
     if (options_.warnNegativeStock) {
         try {
@@ -231,12 +269,16 @@ void SlipExtras::saved(const QString& number, bool checkedOut) {
     change_->setText(cash ? QStringLiteral("找零：") + last_.change.format00() : QString());
     emit settled(number, last_);
     const PcSettings::Till& o = options_;
-    if (!o.printAfterCheckOut) return;
+    // The slip is saved: whatever the devices do now, it stays so.
     try {
         std::optional<Print::Receipt> r = Till::receiptOf(number);
         if (!r) return;
         r->time += lastTime_.toString(QStringLiteral(" hh:mm:ss"));
-        if (Print::printDirect(Print::receiptDocument(*r, o.rollWidth), o.receiptPrinter, w_)) printed_ << number;
+        if (devices_->checkedOut(*r, o.printAfterCheckOut)) {
+            if (o.printAfterCheckOut) printed_ << number;
+        } else if (o.printAfterCheckOut && Print::printDirect(Print::receiptDocument(*r, o.rollWidth), o.receiptPrinter, w_)) {
+            printed_ << number;
+        }
     } catch (const Db::Error& e) {
         Msg::error(e.text(), w_);
     }
@@ -254,7 +296,8 @@ void SlipExtras::printReceipt() {
         // A slip of an earlier session may well have had its receipt.
         r->reprint = number != lastNumber_ || printed_.contains(number);
         const PcSettings::Till& o = options_;
-        TFdyPreview1::open(Print::receiptDocument(*r, o.rollWidth), w_, o.receiptPrinter);
+        if (devices_->printsDirectly()) devices_->reprint(*r);
+        else TFdyPreview1::open(Print::receiptDocument(*r, o.rollWidth), w_, o.receiptPrinter);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), w_);
     }
@@ -270,6 +313,25 @@ void SlipExtras::openSettings() {
     Dialogs::exec(dialog);
     options_ = PcSettings::till();
     applyOptions();
+    devices_->setSettings(options_);
+}
+
+void SlipExtras::openDrawer() {
+    if (!devices_->printsDirectly()) {
+        Msg::warn(CounterDevices::drawerNeedsPrinter(), w_);
+        return;
+    }
+    try {
+        const QString refused = Till::openDrawerByHand();
+        if (!refused.isEmpty()) {
+            Msg::warn(refused, w_);
+            return;
+        }
+    } catch (const Db::Error& e) {
+        Msg::error(e.text(), w_);
+        return;
+    }
+    devices_->openDrawer();
 }
 
 void SlipExtras::printLabels() {
@@ -307,6 +369,10 @@ TFsysz1::TFsysz1(QWidget* parent) : QDialog(parent) {
     width_->setCurrentIndex(t.rollWidth == 80 ? 1 : 0);
     form->addRow(buddyLabel(QStringLiteral("小票打印机"), printer_, this), printer_);
     form->addRow(buddyLabel(QStringLiteral("小票宽度"), width_, this), width_);
+    devices_ = new DeviceSettings(t, [this] { return options(); }, this);
+    form->addRow(devices_);
+    connect(devices_, &DeviceSettings::systemPrinterChosen, printer_, &QWidget::setEnabled);
+    printer_->setEnabled(t.output == PcSettings::ReceiptOutput::System);
     auto addCheck = [&](const char* name, const char* caption, bool on) {
         auto* c = new QCheckBox(QString::fromUtf8(caption), this);
         c->setObjectName(QLatin1String(name));
@@ -337,14 +403,24 @@ TFsysz1::TFsysz1(QWidget* parent) : QDialog(parent) {
 
 QCheckBox* TFsysz1::check(const QString& name) const { return findChild<QCheckBox*>(name); }
 
-void TFsysz1::save() {
-    PcSettings::Till t;
+PcSettings::Till TFsysz1::options() const {
+    // What this dialog does not show (the cashier the opening guide set) stays as it was.
+    PcSettings::Till t = PcSettings::till();
     t.receiptPrinter = chosenPrinter(printer_);
     t.rollWidth = width_->currentData().toInt();
     t.printAfterCheckOut = check(QStringLiteral("zddy"))->isChecked();
     t.addRepeatedScan = check(QStringLiteral("ljsl"))->isChecked();
     t.warnNegativeStock = check(QStringLiteral("fkc"))->isChecked();
     t.shifts = check(QStringLiteral("qyjb"))->isChecked();
+    return t;
+}
+
+void TFsysz1::save() {
+    PcSettings::Till t = options();
+    if (const std::optional<QString> refused = devices_->fill(t)) {
+        Msg::info(*refused, this);
+        return;
+    }
     if (!PcSettings::setTill(t)) {
         Msg::warn(QStringLiteral("设置无法保存到文件：") + PcSettings::filePath(), this);
         return;

@@ -1,18 +1,22 @@
 #pragma once
 // What the counter adds to the slip windows: in the retail window the walk-in customer, the
 // settle panel on F8 with the change shown large after it, the shift's float before the first
-// sale and its handover, the receipt after check-out and on demand, the repeated-scan and
-// negative-stock options; in the wholesale and purchase windows the method of the amount paid;
-// in the purchase window the labels of its goods. And the per-PC settings dialog TFsysz1 "收银设置".
+// sale and its handover, the receipt after check-out and on demand, the counter's devices
+// (receipt printer, drawer, pole display), the repeated-scan and negative-stock options; in
+// the wholesale and purchase windows the method of the amount paid; in the purchase window
+// the labels of its goods. And the per-PC settings dialog TFsysz1 "收银设置".
 #include "data/decimal.h"
 #include "data/pcsettings.h"
 #include "slips/settle.h"
+#include "slips/slipdomain.h"
 
 #include <QDialog>
 #include <QObject>
 #include <QTime>
 #include <optional>
 
+class CounterDevices;
+class DeviceSettings;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -36,6 +40,7 @@ public:
     // wholesale and purchase windows the method chosen for the amount paid. False: nothing is saved.
     bool beforeCheckOut(Slips::Header& h);
     void saved(const QString& number, bool checkedOut);
+    void lineAdded(const Slips::Line& line);   // its price on the customer display
 
     QLabel* changeLabel() const { return change_; }
     QPushButton* receiptButton() const { return receipt_; }
@@ -46,15 +51,18 @@ public:
     QLineEdit* referenceBox() const { return reference_; }
     // The last check-out's settlement at the till: its tenders, change and drawer.
     const Settle::Outcome& lastSettlement() const { return last_; }
+    QPushButton* drawerButton() const { return drawer_; }
+    CounterDevices* devices() const { return devices_; }
 
     void printReceipt();                  // "打印小票": the last slip, through the preview
     void openSettings();                  // "收银设置"
     void openShift();                     // "交班"
     void printLabels();                   // "条码标签": the slip on screen, else the last one saved
+    void openDrawer();                    // "开钱箱" F3: the administrator's, journalled
 
 signals:
-    // For the counter's devices: the amount due as the settle panel opens, and a slip checked
-    // out at the till with its settlement (a drawer method among its tenders: settlement.drawer).
+    // The amount due as the settle panel opens (the customer display shows it), and a slip
+    // checked out at the till with its settlement (a drawer method among its tenders: settlement.drawer).
     void settling(Decimal due);
     void settled(const QString& number, const Settle::Outcome& settlement);
 
@@ -77,6 +85,8 @@ private:
     QPushButton* labels_ = nullptr;
     MethodBox* method_ = nullptr;
     QLineEdit* reference_ = nullptr;
+    QPushButton* drawer_ = nullptr;
+    CounterDevices* devices_ = nullptr;
     // The slip being checked out, then the last one: its settlement and time.
     Settle::Outcome pending_, last_;
     QString lastNumber_;
@@ -92,10 +102,13 @@ public:
     QLabel* pcLabel() const { return pc_; }
     QComboBox* widthBox() const { return width_; }
     QCheckBox* check(const QString& name) const;
+    DeviceSettings* devices() const { return devices_; }
     void save();   // "保存"
 
 private:
+    PcSettings::Till options() const;   // all but the devices' part
     QComboBox* printer_;
     QComboBox* width_;
     QLabel* pc_;
+    DeviceSettings* devices_;
 };

@@ -105,8 +105,11 @@ private slots:
         QTest::newRow("empty database") << "empty" << true << int(Msg::Kind::Info) << "连接成功！服务器上的数据库是空的";
         QTest::newRow("a shop") << "shop" << true << int(Msg::Kind::Info) << "连接成功！";
         QTest::newRow("another program's") << "other" << true << int(Msg::Kind::Warning) << "服务器上的数据库不是本软件的数据库！";
-        QTest::newRow("wrong password") << "empty" << false << int(Msg::Kind::Error) << "无法连接数据库服务器！\n";
-        QTest::newRow("no such database") << "nosuch" << true << int(Msg::Kind::Error) << "无法连接数据库服务器！\n";
+        // The reason in Chinese, then the server's own words.
+        QTest::newRow("wrong password") << "empty" << false << int(Msg::Kind::Error)
+                                        << "无法连接数据库服务器！\n用户名或密码不正确\n（服务器的答复：";
+        QTest::newRow("no such database") << "nosuch" << true << int(Msg::Kind::Error)
+                                          << "无法连接数据库服务器！\n服务器上没有这个数据库\n（服务器的答复：";
     }
     void testSaysWhatTheServerHolds() {
         QFETCH(QString, database);

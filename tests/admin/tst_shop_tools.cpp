@@ -1,4 +1,5 @@
 // Shop information, the capitals window, the change calculator and the help menu.
+#include "admin/helpwindow.h"
 #include "admin/operators.h"
 #include "admin/shop.h"
 #include "admin/tools.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QtTest>
 
 namespace {
@@ -50,6 +52,8 @@ private slots:
     void menuItems_data();
     void menuItems();
     void workWindowsAreSingle();
+    void helpOpensInTheProgram_data();
+    void helpOpensInTheProgram();
     void aboutBoxOpensWebsite();
 };
 
@@ -254,8 +258,6 @@ void TstShopTools::menuItems_data() {
     QTest::addColumn<bool>("calculator");
     const QString site = Shell::website().toString();
     QTest::newRow("计算器") << "calc" << "" << "" << true;
-    QTest::newRow("操作说明") << "manual" << "柯星操作说明书.doc" << "" << false;
-    QTest::newRow("常见问题") << "questions" << "柯星功能问答.txt" << "" << false;
     QTest::newRow("访问网站") << "website" << site << "" << false;
     QTest::newRow("联系本软件") << "contact" << site << "TFlianxi1|联系本软件" << false;
     QTest::newRow("关于本软件") << "TFgy1" << "" << "TFgy1|关于本软件" << false;
@@ -290,6 +292,51 @@ void TstShopTools::menuItems() {
     }
     const QString program = Shell::calculatorProgram();
     QCOMPARE(launched.started(), calculator && !program.isEmpty() ? QStringList{program} : QStringList());
+}
+
+// The manual and the questions file open rendered in a work window of the program, titled as
+// the menu items, whatever the desktop has; a missing file says so and opens nothing.
+void TstShopTools::helpOpensInTheProgram_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("firstLine");   // of the rendered text
+    QTest::newRow("操作说明") << "manual" << "TFczsm1" << "操作说明" << "柯星操作说明书.doc" << "柯星软件通用行业版";
+    QTest::newRow("常见问题") << "questions" << "TFcjwt1" << "常见问题" << "柯星功能问答.txt" << "柯星软件通用行业版　常见问题";
+}
+
+void TstShopTools::helpOpensInTheProgram() {
+    QFETCH(QString, item);
+    QFETCH(QString, window);
+    QFETCH(QString, caption);
+    QFETCH(QString, file);
+    QFETCH(QString, firstLine);
+    TestDb db;
+    Windows::registerAll();
+    QMdiArea area;
+    Mdi::setArea(&area);
+    MsgScript msgs;
+    DialogScript launched;
+    QVERIFY(QFile::copy(KXR_SOURCE_DIR "/resources/help/" + file, Db::helpFile(file)));
+    QVERIFY(Windows::open(item));
+    QWidget* w = Mdi::find(window);
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), caption);
+    const QString text = w->findChild<QTextBrowser*>("nr")->toPlainText();
+    QVERIFY2(text.startsWith(firstLine), qPrintable(text.left(40)));
+    // The manual is rendered, not shown as its markup.
+    QVERIFY(!text.contains("<h1>") && !text.contains("<p>"));
+    QVERIFY(launched.opened().isEmpty());
+    QVERIFY(msgs.texts().isEmpty());
+    Mdi::closeWindow(w);
+    QTRY_VERIFY(!Mdi::find(window));
+
+    QVERIFY(QFile::remove(Db::helpFile(file)));
+    QVERIFY(Windows::open(item));
+    QVERIFY(!Mdi::find(window));
+    QCOMPARE(msgs.texts(), QStringList{"找不到帮助文件：" + QDir::toNativeSeparators(Db::helpFile(file))});
+    Mdi::setArea(nullptr);
 }
 
 void TstShopTools::workWindowsAreSingle() {

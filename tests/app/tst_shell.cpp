@@ -16,6 +16,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -38,6 +41,46 @@ void standOn(const QString& name) {
     q->open();
 }
 
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Makes the database file what a shop may find in its place.
+void damageFile(const QString& path, const QString& damage) {
+    if (damage == "missing") {
+        QFile::remove(path);
+    } else if (damage == "garbage" || damage == "jet") {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(damage == "jet" ? QByteArray("\0\1\0\0Standard Jet DB\0", 20) + QByteArray(4076, '\0') : QByteArray(4096, 'x'));
+    } else if (damage == "foreign") {
+        QFile::remove(path);
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "foreign");
+            other.setDatabaseName(path);
+            other.open();
+            QSqlQuery(other).exec("create table danwei (mczc text)");
+            QSqlQuery(other).exec("insert into danwei values ('x')");
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("foreign");
+    } else if (damage == "newer") {
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "newer");
+            other.setDatabaseName(path);
+            other.open();
+            QSqlQuery(other).exec(QString("PRAGMA user_version = %1").arg(Db::schemaVersion() + 2));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("newer");
+    } else {
+        QFile f(path);
+        f.open(QIODevice::ReadWrite);
+        f.resize(1024);
+    }
+}
+
 void addOperator(const QString& name, const QStringList& grants) {
     TestDb::exec("insert into yhsz (yhmc, yhmm) values (?, '')", {name});
     for (const QString& g : grants) TestDb::exec("insert into quanxian (yh, qx) values (?, ?)", {name, g});
@@ -50,47 +93,128 @@ class TestShell : public QObject {
 private slots:
     void initTestCase() { Windows::registerAll(); }
 
+    // Start-up says what the file is: missing (the written system's text, only then), damaged,
+    // another program's, a newer program's (naming its version). Nothing is created or changed.
     void startupErrorForBadDatabase_data() {
         QTest::addColumn<QString>("damage");
-        QTest::newRow("missing") << "missing";
-        QTest::newRow("not a database") << "garbage";
-        QTest::newRow("foreign database") << "foreign";
-        QTest::newRow("truncated") << "truncated";
+        QTest::addColumn<QString>("message");   // its beginning; "" for the file-missing text
+        QTest::newRow("missing") << "missing" << "";
+        QTest::newRow("not a database") << "garbage" << "数据库文件已损坏，软件无法运行。";
+        QTest::newRow("truncated") << "truncated" << "数据库文件已损坏，软件无法运行。";
+        QTest::newRow("foreign database") << "foreign" << "数据库文件不是本软件的数据库，软件无法运行。";
+        QTest::newRow("the written system's file") << "jet" << "数据库文件不是本软件的数据库，软件无法运行。";
+        QTest::newRow("newer program's") << "newer"
+                                         << QString("数据库文件是新版本软件的数据库（数据库版本 %1，本软件只能打开版本 %2 及以前的）")
+                                                .arg(Db::schemaVersion() + 2)
+                                                .arg(Db::schemaVersion());
     }
     void startupErrorForBadDatabase() {
         QFETCH(QString, damage);
+        QFETCH(QString, message);
         if (testOnServer()) QSKIP("a damaged file: the server's start-up error is startupErrorForUnreachableServer");
         TestDb db(false);
         const QString path = db.dbPath();
-        if (damage == "missing") {
-            QFile::remove(path);
-        } else if (damage == "garbage") {
-            QFile f(path);
-            f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-            f.write(QByteArray(4096, 'x'));
-        } else if (damage == "foreign") {
-            QFile::remove(path);
-            {
-                QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "foreign");
-                other.setDatabaseName(path);
-                QVERIFY(other.open());
-                QSqlQuery(other).exec("create table danwei (mczc text)");
-                QSqlQuery(other).exec("insert into danwei values ('x')");
-                other.close();
-            }
-            QSqlDatabase::removeDatabase("foreign");
-        } else {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            f.resize(1024);
-        }
+        damageFile(path, damage);
+        const QByteArray before = fileBytes(path);
         MsgScript msgs;
         TFmain1* w = Startup::createMain();
         QVERIFY(!w);
-        QCOMPARE(msgs.texts(), QStringList{DM1::StartupError});
+        QCOMPARE(msgs.texts().size(), 1);
+        if (message.isEmpty()) QCOMPARE(msgs.last(), DM1::StartupError);
+        else QVERIFY2(msgs.last().startsWith(message) && msgs.last() != DM1::StartupError, qPrintable(msgs.last()));
         QCOMPARE(msgs.lastKind(), Msg::Kind::Error);
         QCOMPARE(Msg::log().last().caption, QStringLiteral("错误"));
         if (damage == "missing") QVERIFY(!QFile::exists(path));   // never created behind the user's back
+        else QCOMPARE(fileBytes(path), before);
+        // Damaged with no backup to offer: it says so.
+        if (damage == "garbage") QVERIFY(msgs.last().endsWith("数据备份库中没有可用的备份。"));
+    }
+
+    // A damaged file with backups: the newest is offered, and put in its place only after
+    // "真的要恢复数据库吗？"; the damaged file is kept beside the backups.
+    void damagedDatabaseOffersTheNewestBackup_data() {
+        QTest::addColumn<QList<bool>>("answers");   // to the offer, then to the confirmation
+        QTest::newRow("declined") << QList<bool>{false};
+        QTest::newRow("not confirmed") << QList<bool>{true, false};
+        QTest::newRow("restored") << QList<bool>{true, true};
+    }
+    void damagedDatabaseOffersTheNewestBackup() {
+        QFETCH(QList<bool>, answers);
+        if (testOnServer()) QSKIP("a damaged file is the SQLite file's");
+        TestDb db(false);
+        const QString path = db.dbPath();
+        // Two backups: an older one without the unit, the newest with it.
+        QDir().mkpath(Db::backupFolder());
+        const QString older = QDir(Db::backupFolder()).filePath("KXR20261201.bak");
+        const QString newest = QDir(Db::backupFolder()).filePath("KXR20261210.bak");
+        QVERIFY(QFile::copy(path, older));
+        QVERIFY(DM1::create());
+        TestDb::exec("insert into dw (dw) values ('箱')");
+        QVERIFY(Db::backupTo(newest));
+        DM1::destroy();
+        QFile(older).setFileTime(QDateTime::currentDateTime().addDays(-9), QFileDevice::FileModificationTime);
+        damageFile(path, "garbage");
+        const QByteArray damaged = fileBytes(path);
+
+        MsgScript msgs;
+        for (bool a : answers) msgs.answer(a);
+        std::unique_ptr<TFmain1> w(Startup::createMain());
+        const QStringList shown = msgs.texts();
+        QVERIFY2(shown.value(0).startsWith("数据库文件已损坏，软件无法运行。") && shown.value(0).contains(newest)
+                     && shown.value(0).endsWith("是否用这个备份恢复数据库？"),
+                 qPrintable(shown.value(0)));
+        QCOMPARE(Msg::log().first().kind, Msg::Kind::Question);
+        if (answers == QList<bool>{true, true}) {
+            QVERIFY(w);
+            QCOMPARE(shown.value(1), QStringLiteral("真的要恢复数据库吗？"));
+            QVERIFY2(shown.value(2).startsWith("数据库恢复成功！\n损坏的数据库文件另存为："), qPrintable(shown.value(2)));
+            QCOMPARE(TestDb::count("dw", "dw='箱'"), 1);
+            const QString kept = QDir::fromNativeSeparators(shown.value(2).section("另存为：", 1));
+            QCOMPARE(fileBytes(kept), damaged);
+            QCOMPARE(TestDb::count("czrz", "cz='恢复数据库'"), 1);
+        } else {
+            QVERIFY(!w);
+            QCOMPARE(shown.size(), answers.size());
+            QCOMPARE(fileBytes(path), damaged);
+        }
+    }
+
+    // An older database is upgraded and the user is told once: from which version, where the
+    // copy from before is.
+    void upgradeIsToldOnce() {
+        TestDb db(false);
+        const int was = Db::schemaVersion();
+        // A program one upgrade newer than this file.
+        QTemporaryDir upgrades;
+        for (const QFileInfo& f : QDir(KXR_SOURCE_DIR "/db/upgrades").entryInfoList({"*.sql"}, QDir::Files))
+            QVERIFY(QFile::copy(f.filePath(), upgrades.filePath(f.fileName())));
+        QFile next(upgrades.filePath(QString("%1-test-tag.sql").arg(was + 1, 4, 10, QChar('0'))));
+        QVERIFY(next.open(QIODevice::WriteOnly));
+        next.write("ALTER TABLE sp ADD COLUMN testtag TEXT NOT NULL DEFAULT '';");
+        next.close();
+        Db::setUpgradeFolder(upgrades.path());
+        auto restore = qScopeGuard([] { Db::setUpgradeFolder({}); });
+        QCOMPARE(Db::schemaVersion(), was + 1);
+
+        MsgScript msgs;
+        std::unique_ptr<TFmain1> w(Startup::createMain());
+        QVERIFY(w);
+        QCOMPARE(msgs.texts().size(), 1);
+        const QString told = msgs.last();
+        QCOMPARE(msgs.lastKind(), Msg::Kind::Info);
+        QVERIFY2(told.startsWith(QString("数据库已从版本 %1 升级到版本 %2。\n升级前的数据库已备份为：\n").arg(was).arg(was + 1)),
+                 qPrintable(told));
+        const QString copy = QDir::fromNativeSeparators(told.section('\n', 2));
+        QVERIFY2(QFile::exists(copy), qPrintable(copy));
+        QVERIFY(copy.startsWith(Db::backupFolder()));
+
+        // The next start finds it current and says nothing.
+        w.reset();
+        DM1::destroy();
+        msgs.clear();
+        w.reset(Startup::createMain());
+        QVERIFY(w);
+        QVERIFY(msgs.texts().isEmpty());
     }
 
     // On the server the reason is the server's, and the connection settings are offered.
@@ -105,8 +229,25 @@ private slots:
         TFmain1* w = Startup::createMain();
         QVERIFY(!w);
         QCOMPARE(msgs.texts().size(), 1);
-        QVERIFY2(msgs.last().startsWith("无法连接数据库服务器：") && msgs.last().endsWith("是否修改数据库连接设置？"),
+        QVERIFY2(msgs.last().startsWith("无法连接数据库服务器：用户名或密码不正确\n（服务器的答复：")
+                     && msgs.last().endsWith("是否修改数据库连接设置？"),
                  qPrintable(msgs.last()));
+    }
+
+    // A server that is not there: the reason in Chinese, libpq's English as the detail.
+    void serverNotAnsweringIsToldInChinese() {
+        TestDb db(false);
+        QVERIFY(Server::write({"127.0.0.1", 1, "shop", "kxr"}, "secret"));
+        auto unset = qScopeGuard([] { Server::remove(); });
+        MsgScript msgs;
+        msgs.answer(false);
+        QVERIFY(!Startup::createMain());
+        QCOMPARE(msgs.texts().size(), 1);
+        const QString said = msgs.last();
+        QVERIFY2(said.startsWith("无法连接数据库服务器：服务器拒绝连接：请检查服务器地址和端口，以及数据库服务器是否已经启动\n"
+                                 "（服务器的答复：")
+                     && said.contains("Connection refused") && said.endsWith("）\n是否修改数据库连接设置？"),
+                 qPrintable(said));
     }
 
     void startupOpensMainWindow() {
@@ -237,7 +378,7 @@ private slots:
         QTest::addColumn<QStringList>("disabled");
         QTest::addColumn<bool>("prices");
         QTest::addColumn<bool>("zeroing");
-        const QStringList bound = {"店铺信息", "操作员与权限", "收款方式设置", "交班", "收款方式汇总", "清空数据库", "恢复数据库", "数据库连接设置", "复制数据到服务器", "商品资料", "厂商资料", "客户资料", "员工资料",
+        const QStringList bound = {"店铺信息", "操作员与权限", "收款方式设置", "交班", "收款方式汇总", "清空数据库", "恢复数据库", "数据库连接设置", "复制数据到服务器", "商品资料", "厂商资料", "客户资料", "员工资料", "条码秤设置",
                                    "采购", "零售", "批发", "库存异动", "采购单据", "采购明细表", "采购统计表", "销售单据",
                                    "销售明细表", "销售统计表", "员工提成表", "异动单据", "异动明细表", "异动统计表",
                                    "采购应付明细表", "销售应收明细表", "采购付款明细表", "销售收款明细表", "其他收支明细表",

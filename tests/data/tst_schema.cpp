@@ -141,16 +141,20 @@ private slots:
         QTest::addColumn<int>("fileVersion");
         QTest::addColumn<QStringList>("upgradeFiles");   // name, sql, name, sql, …
         QTest::addColumn<bool>("backupMade");
-        QTest::newRow("newer file") << 4 << QStringList{"0002-a.sql", AddTag, "0003-b.sql", AddAmount} << false;
+        QTest::addColumn<QString>("message");   // the start-up error's beginning: it says what happened
+        QTest::newRow("newer file") << 4 << QStringList{"0002-a.sql", AddTag, "0003-b.sql", AddAmount} << false
+                                    << "数据库文件是新版本软件的数据库（数据库版本 4，本软件只能打开版本 3 及以前的）";
         QTest::newRow("failing upgrade") << 1 << QStringList{"0002-a.sql", AddTag, "0003-b.sql", "UPDATE nosuch SET x=1;"}
-                                         << true;
-        QTest::newRow("gap in the upgrades") << 1 << QStringList{"0002-a.sql", AddTag, "0004-b.sql", AddAmount} << false;
-        QTest::newRow("version zero") << 0 << QStringList{} << false;
+                                         << true << "数据库升级失败：";
+        QTest::newRow("gap in the upgrades") << 1 << QStringList{"0002-a.sql", AddTag, "0004-b.sql", AddAmount} << false
+                                             << "数据库升级文件不连续：0004-b.sql\n软件无法运行";
+        QTest::newRow("version zero") << 0 << QStringList{} << false << "数据库文件已损坏，软件无法运行。";
     }
     void refusesWhatItCannotUpgrade() {
         QFETCH(int, fileVersion);
         QFETCH(QStringList, upgradeFiles);
         QFETCH(bool, backupMade);
+        QFETCH(QString, message);
         VersionOne db;
         QCOMPARE(db.error(), QString());
         QCOMPARE(onFile(db.dbPath(), QString("PRAGMA user_version = %1").arg(fileVersion)), QString());
@@ -162,7 +166,9 @@ private slots:
 
         MsgScript msgs;
         QVERIFY(!Startup::createMain());
-        QCOMPARE(msgs.texts(), QStringList{DM1::StartupError});
+        QCOMPARE(msgs.texts().size(), 1);
+        QVERIFY2(msgs.last().startsWith(message), qPrintable(msgs.last()));
+        QCOMPARE(msgs.lastKind(), Msg::Kind::Error);
         QVERIFY(!Db::isOpen());
         QCOMPARE(userVersion(db.dbPath()), fileVersion);
         QCOMPARE(column(db.dbPath(), "select kcsl from sp"), QVariantList{240000});

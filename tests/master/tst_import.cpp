@@ -227,6 +227,8 @@ QVariantList sampleRow(const QString& table, const QString& name, int n) {
         if (c.field == nameFieldOf(table)) row << name;
         else if (c.decimal()) row << n + 0.5;
         else if (c.kind == Import::Column::Postcode || c.kind == Import::Column::IdNumber) row << QStringLiteral("5100%1").arg(n);
+        else if (c.kind == Import::Column::Flag) row << QStringLiteral("是");
+        else if (c.kind == Import::Column::Plu) row << QString::number(n);
         else row << c.heading + QString::number(n);
     }
     return row;
@@ -372,8 +374,9 @@ void TestImport::goodsSkipThoseAlreadyThere() {
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.added, 0);
     QCOMPARE(r.skipped, 4);
-    const QStringList first = {"饮料", "KL", "可乐", "瓶", "2.5", "3", "3.5", "3", "2", "7", "0.1", "0.02", "罐装", "备注一"};
-    const QStringList second = {"饮料", "KL", "可乐", "箱", "0", "30", "36", "1.5", "2.5", "3.75", "0", "0", "", ""};
+    // Neither weighed nor with a PLU (jz, plu): the sheet leaves those cells empty.
+    const QStringList first = {"饮料", "KL", "可乐", "瓶", "2.5", "3", "3.5", "3", "2", "7", "0.1", "0.02", "罐装", "备注一", "0", "0"};
+    const QStringList second = {"饮料", "KL", "可乐", "箱", "0", "30", "36", "1.5", "2.5", "3.75", "0", "0", "", "", "0", "0"};
     QCOMPARE(storedRows("sp").mid(1), (QList<QStringList>{first, second}));
 }
 
@@ -481,7 +484,7 @@ void TestImport::formulaCellsGiveTheirSavedValues() {
     const Import::Result r = Import::importFile(targetOf("sp"), path);
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(storedRows("sp"),
-             (QList<QStringList>{{"饮料", "KL", "Cola", "瓶", "2.5", "3", "3.5", "4", "2", "8.5", "0", "0", "", ""}}));
+             (QList<QStringList>{{"饮料", "KL", "Cola", "瓶", "2.5", "3", "3.5", "4", "2", "8.5", "0", "0", "", "", "0", "0"}}));
 }
 
 // A goods sheet as LibreOffice Calc saves it (made from a CSV file named Sheet1.csv with
@@ -499,8 +502,9 @@ void TestImport::savedBySpreadsheetProgram() {
     const Import::Result r = Import::importFile(targetOf("sp"), QStringLiteral(KXR_TEST_DATA_DIR "/master/fixtures/") + file);
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(storedRows("sp"),
-             (QList<QStringList>{{"饮料", "KL", "可乐", "瓶", "2.5", "3", "3.5", "4", "2", "8", "0", "0", "", ""},
-                                 {"饮料", "CCGH", "长城干红", "瓶", "40", "45", "58", "12", "40.5", "486", "0", "0", "750ml", "整箱12瓶"}}));
+             (QList<QStringList>{{"饮料", "KL", "可乐", "瓶", "2.5", "3", "3.5", "4", "2", "8", "0", "0", "", "", "0", "0"},
+                                 {"饮料", "CCGH", "长城干红", "瓶", "40", "45", "58", "12", "40.5", "486", "0", "0", "750ml", "整箱12瓶",
+                                  "0", "0"}}));
 }
 
 void TestImport::emptyStringsAreEmptyCells_data() {
@@ -708,6 +712,8 @@ void TestImport::xlsAndXlsxGiveSameRows() {
             else if (c->decimal()) row << (i % 2 ? QVariant(i * 1.25) : QVariant(QString::number(i * 10)));
             else if (c->field == "txm") row << (i % 2 ? QVariant(690000 + i) : QVariant(QStringLiteral("A%1").arg(i)));
             else if (c->field == "ms" && i == 2) row << QVariant();
+            else if (c->kind == Import::Column::Flag) row << (i % 2 ? QStringLiteral("是") : QStringLiteral("否"));
+            else if (c->kind == Import::Column::Plu) row << (i % 2 ? QVariant(i + 1) : QVariant(QString::number(i + 1)));
             else row << QStringLiteral("%1“值”%2 & <x>").arg(t).arg(i);
         }
         cells << row;

@@ -4,11 +4,17 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QWizard>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -63,6 +69,21 @@ private:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             return;
         }
+        // A new shop's first start: the opening guide, gone through as an owner would.
+        if (auto* guide = qobject_cast<QWizard*>(shown("TFkdxd1"))) {
+            if (guideDone_) return;
+            guideDone_ = true;
+            report("guide", guide->windowTitle());
+            guide->findChild<QLineEdit*>(QStringLiteral("mczc"))->setText(QStringLiteral("便民小店"));
+            guide->findChild<QLineEdit*>(QStringLiteral("mcdy"))->setText(QStringLiteral("便民小店销售单"));
+            guide->next();
+            guide->findChild<QLineEdit*>(QStringLiteral("xm"))->setText(QStringLiteral("王芳"));
+            guide->findChild<QComboBox*>(QStringLiteral("xb"))->setCurrentIndex(2);
+            guide->next();
+            guide->next();
+            guide->button(QWizard::FinishButton)->click();
+            return;
+        }
         auto* main = qobject_cast<QMainWindow*>(shown("TFmain1"));
         if (!main) return;
         tick_.stop();
@@ -74,8 +95,21 @@ private:
         report("chart icon", chart && chart->parentWidget()->windowIcon().cacheKey() == main->windowIcon().cacheKey()
                                  ? QStringLiteral("same")
                                  : QStringLiteral("other"));
-        main->findChild<QAction*>(QStringLiteral("操作说明"))->trigger();
-        main->findChild<QAction*>(QStringLiteral("常见问题"))->trigger();
+        // Help opens in the program's own windows, whatever the desktop has.
+        for (const char* item : {"操作说明", "常见问题"}) {
+            main->findChild<QAction*>(QString::fromUtf8(item))->trigger();
+            const QWidget* active = main->findChild<QMdiArea*>()->activeSubWindow()->widget();
+            const auto* text = active->findChild<QTextBrowser*>();
+            report("help", active->windowTitle() + QStringLiteral("|") + text->document()->toPlainText().section(u'\n', 0, 0).trimmed());
+        }
+        // The about box gives the version.
+        QTimer::singleShot(0, [] {
+            QWidget* about = QApplication::activeModalWidget();
+            if (!about) return;
+            report("about", about->findChild<QLabel*>(QStringLiteral("bb"))->text());
+            about->close();
+        });
+        main->findChild<QAction*>(QStringLiteral("关于本软件"))->trigger();
         // The goods list's import dialog names the template it offers, and opens it.
         QTimer::singleShot(0, [] {
             QWidget* dialog = QApplication::activeModalWidget();
@@ -95,6 +129,7 @@ private:
     QTimer tick_;
     Opened opened_;
     bool loggedIn_ = false;
+    bool guideDone_ = false;
 };
 
 // Runs while the application is still being made: the probe starts with its first events.

@@ -1,0 +1,3 @@
+#include "rules/rule.h"
+#include "web/page.h"
+#include "ui/window.h"
