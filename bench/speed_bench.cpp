@@ -230,10 +230,11 @@ bool bareLookUp(Stmt& s, const QByteArray& c, BareGoods* g) {
 
 // A stock-list row as bare storage: the integer columns and the texts as read.
 struct BareRow {
-    std::array<qint64, 9> ints;          // id, jj, xjpf, xjls, kcsl, kcjg, kcje, slt, jet
+    std::array<qint64, 13> ints;         // id, jj, xjpf, xjls, kcsl, kcjg, kcje, slt, jet, jz, plu, kcxx, kcsx
     std::array<std::string, 6> texts;    // lb, txm, ppgg, dw, ms, bz
 };
 constexpr int TextColumns[] = {1, 2, 3, 4, 13, 14};   // of select * from sp
+constexpr int GoodsColumns = 19;
 
 std::vector<BareRow> bareStockList() {
     Stmt s("select * from sp");
@@ -242,7 +243,7 @@ std::vector<BareRow> bareStockList() {
     while (sqlite3_step(s.st) == SQLITE_ROW) {
         BareRow r;
         int ti = 0, ii = 0;
-        for (int c = 0; c < 15; ++c) {
+        for (int c = 0; c < GoodsColumns; ++c) {
             if (ti < 6 && TextColumns[ti] == c) r.texts[ti++] = textOf(s.st, c);
             else r.ints[ii++] = sqlite3_column_int64(s.st, c);
         }

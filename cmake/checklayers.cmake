@@ -2,11 +2,12 @@ cmake_minimum_required(VERSION 3.25)
 # The layer check: cmake -DSRC=<src folder> -DMANIFEST=<layers.txt> -P checklayers.cmake
 #
 # MANIFEST has one line per layer, "data=<file>,<file>,…" (then domain, print, ui, app, exe,
-# web), as src/CMakeLists.txt writes it. Fails, naming file and line, when
+# web), as src/CMakeLists.txt writes it. It runs with every build, a second net under the
+# include trees the compiler sees. Fails, naming file and line, when
 #   - a file under SRC is in no layer, or in two;
 #   - a file includes a file of a higher layer (data < domain < print < ui < app < exe), or
-#     of web; a web file (the owner's web view, beside print and ui) includes anything but
-#     data and domain;
+#     of web, in quotes or in angle brackets, or any header by a bare or relative name; a web
+#     file (the owner's web view, beside print and ui) includes anything but data and domain;
 #   - a file breaks one of the rules below.
 # -DNO_ALLOWLIST=ON leaves the allowlists out (the check's own test).
 #
@@ -119,34 +120,45 @@ foreach(rel IN LISTS sources)
   file(READ "${SRC}/${rel}" text)
   string(REGEX REPLACE "//[^\n]*" "" code "${text}")
 
-  # Includes that run up.
-  string(REGEX MATCHALL "#include \"[^\"]+\"" includes "${code}")
+  # Includes, in quotes or in angle brackets, named by their path under src/.
+  string(REGEX MATCHALL "#include[ \t]*[\"<][^\">]+[\">]" includes "${code}")
   foreach(inc IN LISTS includes)
-    string(REGEX REPLACE "#include \"([^\"]+)\"" "\\1" target "${inc}")
-    if(DEFINED rank_of_${target} AND rank_of_${target} GREATER rank)
-      report("${rel}" "#include \"${target}\"" "${layer} includes ${target} (${layer_of_${target}})" FALSE)
+    string(REGEX REPLACE "#include[ \t]*[\"<]([^\">]+)[\">]" "\\1" target "${inc}")
+    string(REPLACE "." "\\." quoted "${target}")
+    if(inc MATCHES "^#include[ \t]*\"" AND (NOT target MATCHES "/" OR target MATCHES "^\\.\\.?/"))
+      # The file's own folder comes before the include trees: a bare or relative name would
+      # reach a header of any layer.
+      report("${rel}" "#include[ \t]*\"${quoted}\"" "${layer} includes \"${target}\" by a bare or relative name: name it by its path under src/" FALSE)
+    elseif(DEFINED rank_of_${target} AND rank_of_${target} GREATER rank)
+      report("${rel}" "#include[ \t]*[\"<]${quoted}[\">]" "${layer} includes ${target} (${layer_of_${target}})" FALSE)
     elseif(layer STREQUAL "web" AND DEFINED rank_of_${target} AND rank_of_${target} GREATER 1
            AND NOT layer_of_${target} STREQUAL "web")
-      report("${rel}" "#include \"${target}\"" "web includes ${target} (${layer_of_${target}}): the web view uses data and domain only" FALSE)
+      report("${rel}" "#include[ \t]*[\"<]${quoted}[\">]" "web includes ${target} (${layer_of_${target}}): the web view uses data and domain only" FALSE)
     endif()
   endforeach()
 
   # The shared cursors are the windows': rules take values.
+  set(inc "#include[ \t]*[\"<]")
   if(layer STREQUAL "domain" OR layer STREQUAL "print" OR layer STREQUAL "web")
-    if(code MATCHES "#include \"data/dm.h\"")
-      report("${rel}" "#include \"data/dm.h\"" "${layer} includes data/dm.h: the shared datasets are for windows" FALSE)
+    if(code MATCHES "${inc}data/dm\\.h")
+      report("${rel}" "${inc}data/dm\\.h" "${layer} includes data/dm.h: the shared datasets are for windows" FALSE)
     endif()
     in_list("${rel}" ALLOW_DATASET_ABOVE_DATA allowed)
-    if(NOT allowed AND code MATCHES "#include \"data/dataset.h\"")
-      report("${rel}" "#include \"data/dataset.h\"" "${layer} includes data/dataset.h: rules take and return values" FALSE)
+    if(NOT allowed AND code MATCHES "${inc}data/dataset\\.h")
+      report("${rel}" "${inc}data/dataset\\.h" "${layer} includes data/dataset.h: rules take and return values" FALSE)
     endif()
   endif()
 
   # Only the data layer knows the engine.
-  if(NOT layer STREQUAL "data"
-     AND code MATCHES "#include (\"data/engine.h\"|<sqlite3.h>|<QSql|<QtSql)")
-    report("${rel}" "#include (\"data/engine.h\"|<sqlite3.h>|<QSql|<QtSql)"
-           "${layer} reaches the engine: statements go through Db::query" FALSE)
+  set(engine "${inc}(data/engine\\.h|sqlite3\\.h|QSql|QtSql)")
+  if(NOT layer STREQUAL "data" AND code MATCHES "${engine}")
+    report("${rel}" "${engine}" "${layer} reaches the engine: statements go through Db::query" FALSE)
+  endif()
+
+  # Neither the data layer, the rules nor the web view draw, print or show anything.
+  set(widgets "${inc}Qt(Gui|Widgets|PrintSupport|Charts|OpenGL)")
+  if((layer STREQUAL "data" OR layer STREQUAL "domain" OR layer STREQUAL "web") AND code MATCHES "${widgets}")
+    report("${rel}" "${widgets}" "${layer} includes Qt's pictures, widgets or printing" FALSE)
   endif()
 
   # One clock.
@@ -161,14 +173,18 @@ foreach(rel IN LISTS sources)
   if(NOT rel STREQUAL "ui/dialogs.cpp" AND NOT layer STREQUAL "web" AND code MATCHES "${outside}")
     report("${rel}" "${outside}" "asks the desktop directly: go through Dialogs" FALSE)
   endif()
+  set(own "QMessageBox|QProgressDialog|QInputDialog|QColorDialog|QFontDialog")
+  if(NOT rel MATCHES "^ui/(dialogs|busy)\\.(h|cpp)$" AND code MATCHES "${own}")
+    report("${rel}" "${own}" "opens a dialog of its own: message boxes and progress go through Dialogs" FALSE)
+  endif()
   if(rank GREATER 2 AND NOT layer STREQUAL "web")
     set(exempt FALSE)
-    if(rel STREQUAL "ui/dialogs.cpp" OR rel STREQUAL "ui/msg.cpp" OR rel STREQUAL "app/main.cpp")
+    if(rel STREQUAL "ui/dialogs.cpp" OR rel STREQUAL "app/main.cpp")
       set(exempt TRUE)
     endif()
     in_list("${rel}" ALLOW_EXEC_IN_WINDOWS allowed)
-    if(NOT exempt AND NOT allowed AND code MATCHES "(\\.|->)exec\\(\\)")
-      report("${rel}" "(\\.|->)exec\\(\\)" "runs a dialog modally: use Dialogs::exec" FALSE)
+    if(NOT exempt AND NOT allowed AND code MATCHES "(\\.|->)exec\\(")
+      report("${rel}" "(\\.|->)exec\\(" "runs a dialog or menu modally: use Dialogs::exec or Dialogs::popup" FALSE)
     endif()
   endif()
 

@@ -37,28 +37,34 @@ bool nameTaken(const QString& name) {
 
 qint64 add(const QString& name, const QString& password) {
     const QString hash = hashed(password);
-    Db::Transaction tx;
-    const qint64 id = Db::insert(QStringLiteral("insert into yhsz (yhmc,yhmm) values (?,?)"), {name, hash});
-    Journal::record(Journal::What::OperatorAdd, name);
-    tx.commit();
-    return id;
+    return Db::retried([&] {
+        Db::Transaction tx;
+        const qint64 id = Db::insert(QStringLiteral("insert into yhsz (yhmc,yhmm) values (?,?)"), {name, hash});
+        Journal::record(Journal::What::OperatorAdd, name);
+        tx.commit();
+        return id;
+    });
 }
 
 void setPassword(qint64 id, const QString& password) {
     const QString hash = hashed(password);
-    Db::Transaction tx;
-    Db::exec(QStringLiteral("update yhsz set yhmm=? where id=?"), {hash, id});
-    const QString name = Db::scalar(QStringLiteral("select yhmc from yhsz where id=?"), {id}).toString();
-    Journal::record(Journal::What::Password, name);
-    tx.commit();
+    Db::retried([&] {
+        Db::Transaction tx;
+        Db::exec(QStringLiteral("update yhsz set yhmm=? where id=?"), {hash, id});
+        const QString name = Db::scalar(QStringLiteral("select yhmc from yhsz where id=?"), {id}).toString();
+        Journal::record(Journal::What::Password, name);
+        tx.commit();
+    });
 }
 
 void remove(qint64 id, const QString& name) {
-    Db::Transaction tx;
-    Journal::record(Journal::What::OperatorDelete, name, Journal::join(Journal::grantsOf(name)));
-    Db::exec(QStringLiteral("delete from quanxian where yh=?"), {name});
-    Db::exec(QStringLiteral("delete from yhsz where id=?"), {id});
-    tx.commit();
+    Db::retried([&] {
+        Db::Transaction tx;
+        Journal::record(Journal::What::OperatorDelete, name, Journal::join(Journal::grantsOf(name)));
+        Db::exec(QStringLiteral("delete from quanxian where yh=?"), {name});
+        Db::exec(QStringLiteral("delete from yhsz where id=?"), {id});
+        tx.commit();
+    });
 }
 
 QStringList grants(const QString& name) {
@@ -70,12 +76,14 @@ QStringList grants(const QString& name) {
 }
 
 void saveGrants(const QString& name, const QStringList& permissions) {
-    Db::Transaction tx;
-    const QStringList before = Journal::grantsOf(name);
-    Db::exec(QStringLiteral("delete from quanxian where yh=?"), {name});
-    for (const QString& p : permissions) Db::exec(QStringLiteral("insert into quanxian (yh,qx) values(?,?)"), {name, p});
-    Journal::record(Journal::What::Grants, name, Journal::join(before), Journal::join(Journal::grantsOf(name)));
-    tx.commit();
+    Db::retried([&] {
+        Db::Transaction tx;
+        const QStringList before = Journal::grantsOf(name);
+        Db::exec(QStringLiteral("delete from quanxian where yh=?"), {name});
+        for (const QString& p : permissions) Db::exec(QStringLiteral("insert into quanxian (yh,qx) values(?,?)"), {name, p});
+        Journal::record(Journal::What::Grants, name, Journal::join(before), Journal::join(Journal::grantsOf(name)));
+        tx.commit();
+    });
 }
 
 } // namespace Accounts

@@ -21,15 +21,8 @@ public:
 // Empties one group and writes the journal's line, in one transaction, its tables locked
 // against other PCs' writes until it ends. Throws Db::Error; Refused, with nothing cleared,
 // on the server while other PCs are connected, whose windows would go on working on what the
-// clearing empties. A failing statement rolls the group back.
+// clearing empties. A failing statement rolls the group back. The lists showing its tables
+// follow (Changes::tablesReplaced).
 void clearGroup(Group group);
-
-// The shared datasets that show a group's tables, each with the statement it is reopened
-// on after clearing.
-struct Shown {
-    QString dataset;   // "AQghs1", …
-    Sql::Select select;
-};
-QList<Shown> shown(Group group);
 
 } // namespace Clearing

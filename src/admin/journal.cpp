@@ -22,6 +22,7 @@ const QStringList& whats() {
     static const QStringList all = {What::SlipUnaudit, What::SlipDelete,  What::PaymentUnaudit, What::PaymentDelete,
                                     What::ReceiptUnaudit, What::ReceiptDelete, What::StockZero, What::Conversion,
                                     What::Assembly,   What::Split,       What::Stocktake,      What::Prices,
+                                    What::GoodsDelete, What::Codes,
                                     What::Import,     What::Restore,     What::Clearing,       What::OperatorAdd,
                                     What::OperatorDelete, What::Password, What::Grants,   What::Drawer,
                                     What::Opening,    What::MethodAdd,   What::MethodChange,   What::MethodDelete,

@@ -1,11 +1,11 @@
 #pragma once
 // The operation journal (操作日志, table czrz): what was done to the books that no ledger shows
-// — un-audits, deletes, zeroing, conversions, assembly, stocktake posting, price changes,
-// imports, restores, clearing, operators and permissions, payment methods, handovers, the
-// cash drawer opened without a sale — with the time, the operator, what it was done to and the
-// values before and after. Each operation records its one line inside its own transaction, so a
-// refused or rolled-back operation leaves none. Nothing in the program edits or deletes a line.
-// No widgets here.
+// — un-audits, deletes, zeroing, conversions, assembly, stocktake posting, price changes, goods
+// deleted with their stock, regenerated codes, imports, restores, clearing, operators and
+// permissions, payment methods, handovers, the cash drawer opened without a sale — with the
+// time, the operator, what it was done to and the values before and after. Each operation
+// records its lines inside its own transaction, so a refused or rolled-back operation leaves
+// none. Nothing in the program edits or deletes a line. No widgets here.
 #include "data/decimal.h"
 
 #include <QDate>
@@ -31,6 +31,8 @@ inline const QString Assembly = QStringLiteral("商品组装");
 inline const QString Split = QStringLiteral("商品拆零");
 inline const QString Stocktake = QStringLiteral("盘点过账");
 inline const QString Prices = QStringLiteral("修改商品价格");
+inline const QString GoodsDelete = QStringLiteral("删除商品");
+inline const QString Codes = QStringLiteral("生成拼音码");
 inline const QString Import = QStringLiteral("数据导入");
 inline const QString Restore = QStringLiteral("恢复数据库");
 inline const QString Clearing = QStringLiteral("清空数据库");

@@ -1,9 +1,9 @@
 #include "admin/maintenance.h"
+#include "admin/changes.h"
 #include "admin/clearing.h"
 #include "admin/journal.h"
 #include "data/db.h"
 #include "data/dbfile.h"
-#include "data/dm.h"
 #include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
@@ -25,16 +25,6 @@ const DbFileKind& restoreKind() {
     return k;
 }
 
-// The lists that show a cleared group's tables show them empty now.
-void reopenShown(Clearing::Group group) {
-    for (const Clearing::Shown& s : Clearing::shown(group))
-        if (Dataset* ds = dm()->dataset(s.dataset)) ds->open(s.select);
-}
-
-// The new file may carry another shop name.
-void refreshCaption() {
-    dm()->notifyShopChanged();
-}
 
 } // namespace
 
@@ -50,12 +40,11 @@ void TFhuifu1::act(const QString& source) {
         return;
     }
     // The line goes into the restored database: the one replaced is gone.
-    try {
+    Msg::attempt(this, [&] {
         Journal::record(Journal::What::Restore, QDir::toNativeSeparators(source.trimmed()));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
-    refreshCaption();
+    });
+    // The restored file may carry another shop name.
+    Changes::shop();
     Msg::info(QStringLiteral("数据库恢复成功！"), this);
     accept();
 }
@@ -83,7 +72,8 @@ TFyasuo1::TFyasuo1(QWidget* parent) : QDialog(parent) {
 void TFyasuo1::compact() {
     if (Msg::ask(QStringLiteral("确定要压缩当前数据库吗？"), this)) {
         const bool ok = DbFile::compact();
-        refreshCaption();
+        // The caption is read again from the compacted file.
+        Changes::shop();
         Msg::info(ok ? QStringLiteral("数据库压缩成功！") : QStringLiteral("数据库压缩失败！"), this);
     }
     accept();
@@ -118,8 +108,8 @@ void TFqingkong1::clear() {
     for (int g = 0; g < boxes_.size(); ++g) {
         if (!boxes_[g]->isChecked()) continue;
         try {
+            // The lists showing the group's tables follow.
             Clearing::clearGroup(Clearing::Group(g));
-            reopenShown(Clearing::Group(g));
         } catch (const Clearing::Refused& e) {
             // Other PCs are connected: nothing of this group or those after it is cleared.
             Msg::info(e.text(), this);

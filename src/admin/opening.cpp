@@ -1,4 +1,5 @@
 #include "admin/opening.h"
+#include "admin/changes.h"
 #include "admin/journal.h"
 #include "data/db.h"
 #include "data/pcsettings.h"
@@ -79,6 +80,7 @@ std::optional<Words::Refusal> apply(const Choices& c) {
                             Journal::join({Journal::pair(QStringLiteral("收银员"), cashier),
                                            Journal::pair(QStringLiteral("计量单位"), units.join(u'、')),
                                            Journal::pair(QStringLiteral("商品类别"), categories.join(u'、'))}));
+            Changes::shop();
             t.commit();
         });
     } catch (const Refused& r) {

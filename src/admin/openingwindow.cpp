@@ -174,10 +174,7 @@ bool TFkdxd1::validateCurrentPage() {
         Msg::error(e.text(), this);
         return false;
     }
-    done_ = true;
-    // The caption and the printed slips follow the new name.
-    dm()->ATdanwei1->close();
-    dm()->notifyShopChanged();
+    done_ = true;   // the caption follows the new name through the shop's change notice
     return true;
 }
 
@@ -186,12 +183,10 @@ void TFkdxd1::reject() {
         if (!Msg::ask(QStringLiteral("跳过后不再显示开店向导，商品类别、计量单位和员工可以在“基本资料”中设置。确定要跳过吗？"),
                       this))
             return;
-        try {
+        if (!Msg::attempt(this, [&] {
             Opening::skip();
-        } catch (const Db::Error& e) {
-            Msg::error(e.text(), this);
+        }))
             return;
-        }
     }
     QWizard::reject();
 }

@@ -1,4 +1,5 @@
 #include "admin/operators.h"
+#include "admin/changes.h"
 #include "admin/accounts.h"
 #include "data/db.h"
 #include "data/dm.h"
@@ -47,6 +48,9 @@ TFyhsz1::TFyhsz1(QWidget* parent) : ListWindow(QStringLiteral("TFyhsz1"), QStrin
                  {"BBxg", "修改", none, [this] { modifyOperator(); }, {}, {}, 0, true},
                  {"BBquanxian", "权限", none, [this] { permissions(); }}},
                 {QStringLiteral("BBgb"), none, true});
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
+        if (tables.contains(QStringLiteral("yhsz"))) follow({});
+    });
 }
 
 void TFyhsz1::showEvent(QShowEvent* e) {
@@ -59,12 +63,10 @@ void TFyhsz1::reload() {
     Dataset* ds = dm()->AQyhsz1;
     const qint64 id = ds->isOpen() && ds->recNo() >= 0 && ds->hasField(QStringLiteral("id"))
                           ? ds->integer(QStringLiteral("id")) : -1;
-    try {
+    Msg::attempt(this, [&] {
         openAllOperators();
         if (id >= 0) ds->locateId(id);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void TFyhsz1::addOperator() {
@@ -180,9 +182,8 @@ void TFtjyh1::save() {
         else saveChanged();
     } catch (const Db::Error& e) {
         Dataset* ds = dm()->AQyhsz1;
-        if (ds->editing()) ds->cancel();
-        // A row posted before the transaction rolled back is not in the table.
-        else if (ds->isOpen()) try { ds->reopen(); } catch (const Db::Error&) {}
+        // A row shown before the transaction rolled back is not in the table.
+        if (ds->isOpen()) try { ds->reopen(); } catch (const Db::Error&) {}
         Msg::error(e.text(), this);
     }
 }
@@ -207,7 +208,7 @@ void TFtjyh1::saveNew() {
         return;
     }
     Dataset* ds = dm()->AQyhsz1;
-    if (!ds->isOpen() || ds->tableName().compare(QLatin1String("yhsz"), Qt::CaseInsensitive) != 0)
+    if (!ds->isOpen())
         openAllOperators();
     ds->adoptRow(Accounts::add(name, password));
     name_->clear();
@@ -311,12 +312,10 @@ void TFquanxian1::fillOperators() {
 
 void TFquanxian1::loadGrants() {
     const QString name = list_->currentText();
-    try {
+    Msg::attempt(this, [&] {
         const QStringList held = name.isEmpty() ? QStringList() : Accounts::grants(name);
         for (QCheckBox* b : boxes_) b->setChecked(held.contains(b->text()));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void TFquanxian1::tickAll(bool on) {
@@ -340,12 +339,10 @@ void TFquanxian1::grant() {
     QStringList permissions;
     for (QCheckBox* b : boxes_)
         if (b->isChecked()) permissions << b->text().trimmed();
-    try {
+    if (!Msg::attempt(this, [&] {
         Accounts::saveGrants(name, permissions);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
+    }))
         return;
-    }
     Msg::info(QStringLiteral("权限设置成功！"), this);
 }
 

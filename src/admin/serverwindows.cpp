@@ -1,4 +1,5 @@
 #include "admin/serverwindows.h"
+#include "ui/dialogs.h"
 #include "data/db.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
@@ -9,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 
 namespace {
@@ -194,20 +194,13 @@ void run(QWidget* parent) {
         return;
     }
     if (!Msg::ask(QStringLiteral("确定要把本机数据库复制到服务器吗？"), parent)) return;
-    QProgressDialog progress(QStringLiteral("正在复制数据……"), QStringLiteral("取消"), 0, 1000, parent);
-    progress.setObjectName(QStringLiteral("copyProgress"));
-    progress.setWindowTitle(QStringLiteral("复制数据到服务器"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    const bool ok = Pg::copyDatabase(
-        Db::databasePath(), *s, Server::password(),
-        [&](qint64 done, qint64 total) {
-            progress.setValue(total > 0 ? int(done * 1000 / total) : 0);
-            QApplication::processEvents();
-            return !progress.wasCanceled();
-        },
-        &why);
-    progress.reset();
+    bool ok;
+    {
+        Dialogs::Work progress(parent, QStringLiteral("复制数据到服务器"), QStringLiteral("正在复制数据……"));
+        ok = Pg::copyDatabase(
+            Db::databasePath(), *s, Server::password(), [&](qint64 done, qint64 total) { return progress.step(done, total); },
+            &why);
+    }
     if (ok) Msg::info(QStringLiteral("数据复制成功！"), parent);
     else Msg::info(QStringLiteral("数据复制失败！\n") + why, parent);
 }

@@ -1,6 +1,8 @@
 #include "admin/shop.h"
+#include "admin/changes.h"
+#include "admin/shopinfo.h"
 #include "data/db.h"
-#include "data/dm.h"
+#include "master/refusal.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 
@@ -10,10 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-const QStringList& TFdanwei1::fields() {
-    static const QStringList f = {"mczc", "mcdy", "lxr", "dh", "cz", "dz", "bz1", "bz2", "bz3", "bz4"};
-    return f;
-}
+const QStringList& TFdanwei1::fields() { return Shop::fields(); }
 
 TFdanwei1::TFdanwei1(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TFdanwei1"));
@@ -67,35 +66,21 @@ void TFdanwei1::showEvent(QShowEvent* e) {
 }
 
 void TFdanwei1::load() {
-    try {
-        Dataset* shop = dm()->shop();
-        for (const QString& f : fields()) boxes_.value(f)->setText(shop->text(f));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    Msg::attempt(this, [&] {
+        const Shop::Info shop = Shop::read();
+        for (const QString& f : fields()) boxes_.value(f)->setText(shop.value(f));
+    });
 }
 
 void TFdanwei1::save() {
-    QLineEdit* name = boxes_.value(QStringLiteral("mczc"));
-    QLineEdit* header = boxes_.value(QStringLiteral("mcdy"));
-    if (name->text().trimmed().isEmpty()) {
-        Msg::info(QStringLiteral("店铺名称不可为空！"), this);
-        name->setFocus();
-        return;
-    }
-    if (header->text().trimmed().isEmpty()) {
-        Msg::info(QStringLiteral("打印抬头不可为空！"), this);
-        header->setFocus();
-        return;
-    }
-    Dataset* shop = nullptr;
+    Shop::Info info;
+    for (const QString& f : fields()) info.insert(f, boxes_.value(f)->text());
     try {
-        shop = dm()->shop();
-        shop->edit();
-        for (const QString& f : fields()) shop->setText(f, boxes_.value(f)->text());
-        shop->post();
+        if (const auto refused = Shop::save(info)) {
+            showRefusal(*refused, this, [this](const QString& field) { return boxes_.value(field); });
+            return;
+        }
     } catch (const Db::Error& e) {
-        if (shop && shop->editing()) shop->cancel();
         Msg::error(e.text(), this);
         return;
     }
@@ -104,6 +89,6 @@ void TFdanwei1::save() {
 
 void TFdanwei1::done(int r) {
     QDialog::done(r);
-    // The caption shows the shop name, saved or not.
-    dm()->notifyShopChanged();
+    // The caption shows the shop name as stored, saved or not.
+    Changes::shop();
 }

@@ -1,15 +1,19 @@
 #include "app/mainwindow.h"
+#include "admin/changes.h"
 #include "data/clock.h"
 #include "app/navchart.h"
+#include "admin/accounts.h"
 #include "admin/backup.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
+#include "records/stockalerts.h"
 #include "ui/dialogs.h"
 #include "ui/mdi.h"
 #include "ui/msg.h"
 #include "ui/windows.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -59,9 +63,10 @@ TFmain1::TFmain1(QWidget* parent) : QMainWindow(parent) {
     Mdi::setArea(mdi_);
     buildMenus();
     buildToolbar();
+    buildLoginNotice();
     buildStatusBar();
     // The caption names the shop: it follows the shop row.
-    if (DM1* d = dm()) connect(d, &DM1::shopChanged, this, [this] { rebuildCaption(); });
+    connect(Changes::hub(), &Changes::shopChanged, this, [this] { rebuildCaption(); });
     connect(this, &QObject::destroyed, [] { g_main = nullptr; });
 }
 
@@ -153,6 +158,8 @@ void TFmain1::buildMenus() {
     rec->addSeparator();
     item(rec, "商品库存明细表", "TFkcfx1");
     item(rec, "商品进销存统计表", "TFkctj1");
+    item(rec, "库存报警", "TFkcbj1");
+    item(rec, "滞销商品", "TFzxsp1");
     rec->addSeparator();
     item(rec, "经营利润表", "TFjylr1");
     item(rec, "经营概况", "TFjygk1");
@@ -246,12 +253,59 @@ void TFmain1::buildStatusBar() {
         sb->addWidget(l);
         panels_ << l;
     }
+    alert_ = new QToolButton(sb);
+    alert_->setObjectName(QStringLiteral("kcbj"));
+    alert_->setAutoRaise(true);
+    alert_->setStyleSheet(QStringLiteral("color: red"));
+    alert_->setToolTip(QStringLiteral("打开库存报警"));
+    alert_->hide();
+    connect(alert_, &QToolButton::clicked, this, [this] {
+        if (QAction* a = action(QStringLiteral("库存报警")); a && a->isEnabled()) a->trigger();
+    });
+    sb->addWidget(alert_);
     clock_ = new QTimer(this);
     clock_->setInterval(1000);
     connect(clock_, &QTimer::timeout, this, [this] {
         panels_[1]->setText(QStringLiteral("现在时刻：") + clockText(Clock::now()));
+        // Stock moves with every sale: the alert follows within a minute.
+        if (++ticks_ % 60 == 0 && permissionsApplied_) refreshStockAlert();
     });
     clock_->start();
+}
+
+void TFmain1::buildLoginNotice() {
+    addToolBarBreak();
+    notice_ = addToolBar(QStringLiteral("提示"));
+    notice_->setObjectName(QStringLiteral("kcbjts"));
+    notice_->setMovable(false);
+    notice_->setStyleSheet(QStringLiteral("QToolBar { background: #fff4c2; }"));
+    noticeText_ = new QLabel(notice_);
+    noticeText_->setObjectName(QStringLiteral("kcbjtsText"));
+    noticeText_->setContentsMargins(8, 0, 8, 0);
+    notice_->addWidget(noticeText_);
+    QAction* look = notice_->addAction(QStringLiteral("查看库存报警"));
+    look->setObjectName(QStringLiteral("kcbjck"));
+    connect(look, &QAction::triggered, this, [this] {
+        notice_->hide();
+        if (QAction* a = action(QStringLiteral("库存报警")); a && a->isEnabled()) a->trigger();
+    });
+    QAction* close = notice_->addAction(QStringLiteral("关闭提示"));
+    close->setObjectName(QStringLiteral("kcbjgb"));
+    connect(close, &QAction::triggered, notice_, &QWidget::hide);
+    notice_->hide();
+}
+
+QString TFmain1::stockAlertText() const { return alert_->isHidden() ? QString() : alert_->text(); }
+
+void TFmain1::refreshStockAlert() {
+    int below = 0;
+    try {
+        below = StockAlerts::belowMinimumCount();
+    } catch (const Db::Error&) {
+        return;   // the last count stays until the database answers again
+    }
+    alert_->setText(QStringLiteral("库存报警：%1种商品低于库存下限").arg(below));
+    alert_->setVisible(below > 0);
 }
 
 QString TFmain1::statusText(int panel) const {
@@ -279,6 +333,12 @@ void TFmain1::applyPermissions() {
         if (perm == u"批发开单"_qs) action("销售单据")->setEnabled(retail || wholesale);
     }
     Session::set(name, held(QStringLiteral("显示库存价格")), held(QStringLiteral("库存归零")));
+    refreshStockAlert();
+    // The administrator is told once, as one line, not a box at every start.
+    if (name == Accounts::Administrator && !alert_->isHidden()) {
+        noticeText_->setText(alert_->text().section(u'：', 1) + QStringLiteral("，请及时补货。"));
+        notice_->show();
+    }
 }
 
 void TFmain1::showEvent(QShowEvent* e) {

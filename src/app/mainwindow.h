@@ -7,6 +7,8 @@ class QAction;
 class QLabel;
 class QMdiArea;
 class QTimer;
+class QToolBar;
+class QToolButton;
 
 // The main window: MDI frame with menu, toolbar, status bar and clock.
 class TFmain1 : public QMainWindow {
@@ -31,6 +33,12 @@ public:
 
     // Captions of the status panels.
     QString statusText(int panel) const;
+    // The stock alert in the status bar: how many goods are below their minimum ("" for none).
+    // Read at login and once a minute; a click opens 库存报警.
+    QString stockAlertText() const;
+    void refreshStockAlert();
+    // The line the administrator sees once at login when goods are below their minimum.
+    QToolBar* loginNotice() const { return notice_; }
     static QString clockText(const QDateTime& t);
 
 protected:
@@ -41,6 +49,7 @@ private:
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();
+    void buildLoginNotice();
     QAction* item(QMenu* menu, const QString& caption, const QString& windowClass);
     void openWindow(const QString& windowClass);
 
@@ -49,5 +58,9 @@ private:
     QHash<QString, QString> windowOf_;
     QList<QLabel*> panels_;
     QTimer* clock_;
+    int ticks_ = 0;
+    QToolButton* alert_;
+    QToolBar* notice_;
+    QLabel* noticeText_;
     bool permissionsApplied_ = false;
 };

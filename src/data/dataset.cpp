@@ -56,7 +56,6 @@ void Dataset::open(const Db::Progress& progress) {
     if (!order_.isEmpty()) sortRows(fieldIndex(order_), false, -1);
     open_ = true;
     sort_.clear();
-    state_ = State::Browse;
     cur_ = rows_.isEmpty() ? -1 : 0;
     eof_ = bof_ = rows_.isEmpty();
     notifyReset();
@@ -108,7 +107,6 @@ void Dataset::close() {
     decimal_.clear();
     cur_ = -1;
     eof_ = bof_ = true;
-    state_ = State::Browse;
     sort_.clear();
     if (was) notifyReset();
 }
@@ -166,14 +164,10 @@ bool Dataset::isDecimalField(int index) const { return index >= 0 && index < dec
 
 QVariant Dataset::valueAt(int row, int pos) const {
     if (row < 0 || row >= rows_.count() || pos < 0 || pos >= fields_.size()) return {};
-    if (row == cur_ && state_ != State::Browse) return buffer_.value(pos);
     return rows_.value(row, pos);
 }
 
-QVariant Dataset::value(int pos) const {
-    if (state_ == State::Insert) return buffer_.value(pos);
-    return valueAt(cur_, pos);
-}
+QVariant Dataset::value(int pos) const { return valueAt(cur_, pos); }
 QVariant Dataset::value(const QString& name) const {
     int i = fieldIndex(name);
     if (i < 0) throw Db::Error(QStringLiteral("字段不存在：") + name);
@@ -181,27 +175,14 @@ QVariant Dataset::value(const QString& name) const {
 }
 
 QString Dataset::textAt(int row, int pos) const {
-    if (state_ == State::Browse || row != cur_) {
-        // Straight from the store: a list's grid asks for every cell it paints.
-        if (row < 0 || row >= rows_.count() || pos < 0 || pos >= fields_.size() || rows_.isNull(row, pos)) return {};
-        if (isDecimalField(pos)) return Decimal::fromRaw(rows_.integer(row, pos)).toString();
-        return rows_.text(row, pos);
-    }
-    QVariant v = state_ == State::Insert ? buffer_.value(pos) : valueAt(row, pos);
-    if (v.isNull()) return {};
-    if (isDecimalField(pos)) return Decimal::fromRaw(v.toLongLong()).toString();
-    return v.toString();
+    // Straight from the store: a list's grid asks for every cell it paints.
+    if (row < 0 || row >= rows_.count() || pos < 0 || pos >= fields_.size() || rows_.isNull(row, pos)) return {};
+    if (isDecimalField(pos)) return Decimal::fromRaw(rows_.integer(row, pos)).toString();
+    return rows_.text(row, pos);
 }
 QString Dataset::textAt(int row, const QString& name) const { return textAt(row, fieldIndex(name)); }
 
-QString Dataset::text(int pos) const {
-    if (state_ == State::Insert) {
-        QVariant v = buffer_.value(pos);
-        if (v.isNull()) return {};
-        return isDecimalField(pos) ? Decimal::fromRaw(v.toLongLong()).toString() : v.toString();
-    }
-    return textAt(cur_, pos);
-}
+QString Dataset::text(int pos) const { return textAt(cur_, pos); }
 QString Dataset::text(const QString& name) const {
     int i = fieldIndex(name);
     if (i < 0) throw Db::Error(QStringLiteral("字段不存在：") + name);
@@ -215,110 +196,11 @@ Decimal Dataset::decAt(int row, const QString& name) const {
 }
 qint64 Dataset::integer(const QString& name) const { return value(name).toLongLong(); }
 
-QString Dataset::tableName() const {
+QString Dataset::rowsTable() const {
     static const QRegularExpression re(QStringLiteral("\\bfrom\\s+([A-Za-z_][A-Za-z0-9_]*)"),
                                        QRegularExpression::CaseInsensitiveOption);
     auto m = re.match(sql());
     return m.hasMatch() ? m.captured(1) : QString();
-}
-
-void Dataset::append() {
-    if (!open_) throw Db::Error(QStringLiteral("数据表未打开"));
-    if (state_ != State::Browse) cancel();
-    state_ = State::Insert;
-    buffer_ = QVector<QVariant>(fields_.size());
-    touched_ = QVector<bool>(fields_.size(), false);
-}
-
-void Dataset::edit() {
-    if (!open_ || cur_ < 0) throw Db::Error(QStringLiteral("没有可修改的记录"));
-    if (state_ == State::Edit) return;
-    state_ = State::Edit;
-    buffer_ = rows_.row(cur_);
-    touched_ = QVector<bool>(fields_.size(), false);
-}
-
-QVariant Dataset::storeValue(int index, const QVariant& v) const {
-    if (isDecimalField(index)) {
-        if (v.isNull()) return qlonglong(0);
-        if (v.metaType().id() == QMetaType::QString) {
-            auto d = Decimal::parse(v.toString());
-            if (!d) {
-                if (v.toString().trimmed().isEmpty()) return qlonglong(0);
-                throw Db::Error(QStringLiteral("数值格式不正确：") + v.toString());
-            }
-            return qlonglong(d->raw());
-        }
-        if (v.metaType().id() == QMetaType::Double)
-            return qlonglong(Decimal::parseOrZero(QString::number(v.toDouble(), 'f', 6)).raw());
-        return qlonglong(Decimal::fromInt(v.toLongLong()).raw());
-    }
-    if (v.isNull()) return QString();
-    return v;
-}
-
-void Dataset::setField(const QString& name, const QVariant& value) {
-    if (state_ == State::Browse) throw Db::Error(QStringLiteral("记录不在编辑状态"));
-    int i = fieldIndex(name);
-    if (i < 0) throw Db::Error(QStringLiteral("字段不存在：") + name);
-    buffer_[i] = storeValue(i, value);
-    touched_[i] = true;
-}
-
-void Dataset::setDec(const QString& name, Decimal d) {
-    if (state_ == State::Browse) throw Db::Error(QStringLiteral("记录不在编辑状态"));
-    int i = fieldIndex(name);
-    if (i < 0) throw Db::Error(QStringLiteral("字段不存在：") + name);
-    buffer_[i] = qlonglong(d.raw());
-    touched_[i] = true;
-}
-
-void Dataset::post() {
-    if (state_ == State::Browse) return;
-    const QString table = tableName();
-    if (table.isEmpty()) throw Db::Error(QStringLiteral("数据集不可编辑"));
-    const int idIdx = fieldIndex(QStringLiteral("id"));
-    QStringList cols;
-    QVariantList vals;
-    for (int i = 0; i < fields_.size(); ++i)
-        if (touched_[i] && i != idIdx) { cols << fields_[i]; vals << buffer_[i]; }
-    if (state_ == State::Insert) {
-        QString sql = cols.isEmpty()
-            ? QStringLiteral("insert into %1 default values").arg(table)
-            : QStringLiteral("insert into %1 (%2) values (%3)")
-                  .arg(table, cols.join(u','), QStringList(cols.size(), QStringLiteral("?")).join(u','));
-        const qint64 id = Db::insert(sql, vals);
-        // The stored row, so defaults and the new id show.
-        adoptRow(id);
-        state_ = State::Browse;
-        return;
-    }
-    if (idIdx < 0) throw Db::Error(QStringLiteral("数据集不可编辑"));
-    if (!cols.isEmpty()) {
-        QStringList sets;
-        for (const auto& c : cols) sets << c + QStringLiteral("=?");
-        Db::exec(QStringLiteral("update %1 set %2 where id=?").arg(table, sets.join(u',')), vals << buffer_[idIdx]);
-    }
-    rows_.setRow(cur_, buffer_);
-    state_ = State::Browse;
-    if (!disabled_) emit rowChanged(cur_);
-    else pendingReset_ = true;
-}
-
-void Dataset::cancel() {
-    state_ = State::Browse;
-    buffer_.clear();
-    touched_.clear();
-}
-
-void Dataset::remove() {
-    if (!open_ || cur_ < 0) throw Db::Error(QStringLiteral("没有可删除的记录"));
-    if (state_ != State::Browse) cancel();
-    const QString table = tableName();
-    const int idIdx = fieldIndex(QStringLiteral("id"));
-    if (table.isEmpty() || idIdx < 0) throw Db::Error(QStringLiteral("数据集不可编辑"));
-    Db::exec(QStringLiteral("delete from %1 where id=?").arg(table), {rows_.value(cur_, idIdx)});
-    dropRow(cur_);
 }
 
 void Dataset::dropRow(int gone) {
@@ -331,7 +213,7 @@ void Dataset::dropRow(int gone) {
 }
 
 QVector<QVariant> Dataset::storedRow(qint64 id) const {
-    const QString table = tableName();
+    const QString table = rowsTable();
     if (table.isEmpty() || fields_.isEmpty()) throw Db::Error(QStringLiteral("数据集不可编辑"));
     Db::Rows r = Db::query(QStringLiteral("select %1 from %2 where id=?").arg(fields_.join(u','), table), {id});
     if (!r.next()) return {};
@@ -350,6 +232,12 @@ int Dataset::rowOf(qint64 id) const {
 
 void Dataset::adoptRow(qint64 id) {
     if (!open_) throw Db::Error(QStringLiteral("数据表未打开"));
+    // Held already (a change notice took it in first): read again and made current.
+    if (rowOf(id) >= 0) {
+        refreshRow(id);
+        if (const int r = rowOf(id); r >= 0) setRecNo(r);
+        return;
+    }
     QVector<QVariant> row = storedRow(id);
     if (row.isEmpty()) throw Db::Error(QStringLiteral("没有可修改的记录"));
     rows_.append(row);
@@ -372,6 +260,25 @@ void Dataset::refreshRow(qint64 id) {
 void Dataset::refreshRows(const QList<qint64>& ids) {
     ControlsOff off(this);
     for (qint64 id : ids) refreshRow(id);
+}
+
+void Dataset::followRows(const QList<qint64>& ids) {
+    if (!open_ || ids.isEmpty() || fieldIndex(QStringLiteral("id")) < 0 || rowsTable().isEmpty()) return;
+    std::optional<ControlsOff> off;
+    if (ids.size() > 1) off.emplace(this);
+    for (qint64 id : ids) {
+        if (rowOf(id) >= 0) {
+            refreshRow(id);
+            continue;
+        }
+        const QVector<QVariant> row = storedRow(id);
+        if (row.isEmpty()) continue;
+        rows_.append(row);
+        if (cur_ < 0) cur_ = 0;
+        eof_ = bof_ = false;
+        if (!disabled_) emit rowInserted(rows_.count() - 1);
+        else pendingReset_ = true;
+    }
 }
 
 void Dataset::forgetRow(qint64 id) {

@@ -1,6 +1,7 @@
 #pragma once
-// A shared dataset: SQL held as lines with bound values, opened into a client-side
-// result with a current row, edited row by row on a one-table select, sorted on the client.
+// A dataset: SQL held as lines with bound values, opened into a client-side result with a
+// current row, sorted on the client. Read-only: the rules write, and a list takes the rows
+// they wrote in by id.
 #include "data/db.h"
 #include "data/decimal.h"
 #include "data/rowstore.h"
@@ -38,10 +39,13 @@ public:
     void reopen();
 
     // --- rows the rules wrote, by id, on a one-table select (throw Db::Error)
-    void adoptRow(qint64 id);                   // the stored row appended and made current
+    void adoptRow(qint64 id);                   // the stored row appended (read again when held) and made current
     void refreshRow(qint64 id);                 // a held row read again (dropped if gone)
     void refreshRows(const QList<qint64>& ids);
     void forgetRow(qint64 id);                  // a row deleted by a rule leaves the rows held
+    // The rows a change notice names: those held read again (dropped when gone), the others
+    // stored appended, the current row kept. Nothing while closed or not one table's rows.
+    void followRows(const QList<qint64>& ids);
     QList<qint64> ids() const;                  // of the rows held, in their order
     // Exact sum of a decimal field over the rows held; 0 when closed or no such field.
     // Throws DecimalOverflow.
@@ -78,17 +82,6 @@ public:
     QString textAt(int row, const QString& name) const;
     Decimal decAt(int row, const QString& name) const;
 
-    // --- editing on a one-table select
-    void append();
-    void edit();
-    void setField(const QString& name, const QVariant& value);   // text, number or Decimal-as-text
-    void setText(const QString& name, const QString& text) { setField(name, text); }
-    void setDec(const QString& name, Decimal d);
-    void post();
-    void cancel();
-    void remove();                                          // deletes the current row
-    bool editing() const { return state_ != State::Browse; }
-
     // --- client-side sort: "field ASC" / "field DESC"; empty = as fetched
     QString sortExpr() const { return sort_; }
     void setSort(const QString& expr);
@@ -99,7 +92,6 @@ public:
     bool controlsDisabled() const { return disabled_ > 0; }
 
     QString name() const { return objectName(); }
-    QString tableName() const;                              // the table of a one-table select
 
     // The columns kept as ten-thousandth counts, by name: the schema's decimal columns (the
     // result tables declare the names of the summaries' columns) and aggregates over them.
@@ -124,8 +116,8 @@ signals:
     void currentChanged(int row);
 
 private:
-    enum class State { Browse, Insert, Edit };
-    QVariant storeValue(int index, const QVariant& v) const;
+    // The table of a one-table select, where adoptRow and refreshRow read a row again.
+    QString rowsTable() const;
     void fetch(const Db::Progress& progress);
     QVector<QVariant> storedRow(qint64 id) const;   // empty when gone
     int rowOf(qint64 id) const;
@@ -145,9 +137,6 @@ private:
     int cur_ = -1;
     bool eof_ = true;
     bool bof_ = true;
-    State state_ = State::Browse;
-    QVector<QVariant> buffer_;
-    QVector<bool> touched_;
     QString sort_;
     QString order_;   // the field of openInPinyinOrder
     int disabled_ = 0;

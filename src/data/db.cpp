@@ -38,6 +38,8 @@ bool g_readOnly = false;
 
 QString forEngine(const QString& sql) { return Dialect::statement(sql, g_engine); }
 std::vector<std::function<void()>> g_closeCallbacks;
+// What waits for the outermost transaction's commit.
+std::vector<std::function<void()>> g_afterCommit;
 
 // Never destroyed: its statements must not outlive the connection at the program's end.
 StatementCache& statements() {
@@ -305,6 +307,7 @@ void close() {
         if (db.isOpen()) db.close();
     }
     g_txDepth = 0;
+    g_afterCommit.clear();
 }
 
 bool isOpen() {
@@ -574,6 +577,7 @@ Transaction::Transaction() {
         if (!connection().transaction()) throw Error(Dialect::errorText(connection().lastError()));
         outer_ = true;
         g_txFailed = false;
+        g_afterCommit.clear();
     } else {
         // A refused inner step leaves the outer transaction usable (PostgreSQL refuses every
         // statement after a failed one), and still fails its commit.
@@ -587,6 +591,7 @@ Transaction::~Transaction() {
         g_txFailed = true;
         step_.reset();
         if (g_txDepth > 0) --g_txDepth;
+        if (outer_) g_afterCommit.clear();
         if (outer_ && isOpen()) connection().rollback();
     }
 }
@@ -597,6 +602,8 @@ void Transaction::commit() {
     if (g_txDepth > 0) --g_txDepth;
     if (step_) step_->release();
     if (!outer_) return;
+    std::vector<std::function<void()>> committed;
+    committed.swap(g_afterCommit);
     if (g_txFailed) {
         connection().rollback();
         throw Error(QStringLiteral("操作未完成，数据已恢复原状"));
@@ -606,6 +613,12 @@ void Transaction::commit() {
         connection().rollback();
         failWith(e);
     }
+    for (auto& callback : committed) callback();
+}
+
+void afterCommit(std::function<void()> callback) {
+    if (g_txDepth > 0) g_afterCommit.push_back(std::move(callback));
+    else callback();
 }
 
 bool inTransaction() { return g_txDepth > 0; }

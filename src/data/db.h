@@ -201,6 +201,9 @@ private:
 
 // A transaction (a guard's) is open.
 bool inTransaction();
+// Runs `callback` once the outermost transaction open now commits, at once when none is open;
+// never when it rolls back. The change notices go out this way.
+void afterCommit(std::function<void()> callback);
 
 // Runs `work`, one operation that opens its own transaction (a slip's save, an audit, a
 // payment); when the server broke it off for a Conflict, it runs again, up to Attempts times

@@ -82,7 +82,9 @@ void DM1::destroy() {
 }
 
 Dataset* DM1::shop() {
-    if (!ATdanwei1->isOpen()) ATdanwei1->open();
+    // Read again at each use: the shop dialog, or another PC, may have changed it.
+    if (ATdanwei1->isOpen()) ATdanwei1->reopen();
+    else ATdanwei1->open();
     if (ATdanwei1->recNo() < 0) ATdanwei1->first();
     return ATdanwei1;
 }

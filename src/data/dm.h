@@ -27,16 +27,10 @@ public:
     Dataset* dataset(const QString& name) const { return byName_.value(name); }
     QList<Dataset*> datasets() const { return byName_.values(); }
 
-    // The shop row, reopened if the connection was closed.
+    // The shop row as stored now.
     Dataset* shop();
     QString shopText(const QString& field);
-    // Whoever changed the shop row says so; whoever shows it follows shopChanged.
-    void notifyShopChanged() { emit shopChanged(); }
 
-signals:
-    void shopChanged();
-
-public:
     static const QString StartupError;
 
 private:

@@ -1,8 +1,11 @@
 #include "finance/incomeexpense.h"
+#include "admin/changes.h"
 #include "data/db.h"
 #include "data/session.h"
 #include "data/sql.h"
 #include "finance/methods.h"
+
+#include <functional>
 
 namespace IncomeExpense {
 
@@ -50,26 +53,44 @@ Decimal amountOf(const QString& kind, Decimal se, Decimal ze) { return kind.trim
 
 qint64 writeEntry(const Entry& e, qint64 id) {
     const Amounts a = amountsOf(e.kind, e.amount.value_or(Decimal()).round2());
-    Db::Transaction tx;
-    const Methods::Stamp stamp = Methods::stamp(e.method, e.reference);
     const QVariantList values{stored(e.date),          stored(e.kind.trimmed()),        stored(e.item),
                               qlonglong(a.se.raw()),   qlonglong(a.ze.raw()),           stored(e.handler.trimmed()),
-                              stored(e.remark.trimmed()), stored(Session::operatorName()), stamp.method,
-                              stamp.reference};
-    if (id < 0) {
-        id = Db::insert(QStringLiteral("insert into szfx (rq, lb, xm, se, ze, jsr, bz, zhidan, fs, ckh, dn, bc) "
-                                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                        QVariantList(values) << stamp.pc << stamp.shift);
-    } else if (Db::exec(QStringLiteral("update szfx set rq=?, lb=?, xm=?, se=?, ze=?, jsr=?, bz=?, zhidan=?, fs=?, ckh=? where id=?"),
-                        QVariantList(values) << id)
-               == 0) {
-        throw Db::Error(QStringLiteral("没有可修改的记录"));
-    }
-    tx.commit();
-    return id;
+                              stored(e.remark.trimmed()), stored(Session::operatorName())};
+    return Db::retried([&] {
+        Db::Transaction tx;
+        // A new row falls in this PC's open shift; a corrected one stays where it was.
+        const Methods::Stamp stamp = Methods::stamp(e.method, e.reference);
+        const QVariantList row = QVariantList(values) << stamp.method << stamp.reference;
+        qint64 written = id;
+        if (id < 0)
+            written = Db::insert(QStringLiteral("insert into szfx (rq, lb, xm, se, ze, jsr, bz, zhidan, fs, ckh, dn, bc) "
+                                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                 QVariantList(row) << stamp.pc << stamp.shift);
+        else if (Db::exec(QStringLiteral("update szfx set rq=?, lb=?, xm=?, se=?, ze=?, jsr=?, bz=?, zhidan=?, fs=?, ckh=? where id=?"),
+                          QVariantList(row) << id)
+                 == 0)
+            throw Db::Error(QStringLiteral("没有可修改的记录"));
+        Changes::money(QStringLiteral("szfx"), {written});
+        tx.commit();
+        return written;
+    });
 }
 
-void deleteEntry(qint64 id) { Db::exec(QStringLiteral("delete from szfx where id=?"), {id}); }
+namespace {
+// One row of szfx or szxm deleted, and said so.
+void deleteRow(const QString& table, qint64 id, const std::function<void()>& announce) {
+    Db::retried([&] {
+        Db::Transaction tx;
+        Db::exec(QStringLiteral("delete from %1 where id=?").arg(table), {id});
+        announce();
+        tx.commit();
+    });
+}
+} // namespace
+
+void deleteEntry(qint64 id) {
+    deleteRow(QStringLiteral("szfx"), id, [id] { Changes::money(QStringLiteral("szfx"), {id}); });
+}
 
 Sql::Select entriesQuery(const Filter& f) {
     Sql::Where w;
@@ -99,9 +120,18 @@ std::optional<Refusal> checkItem(const QString& kind, const QString& name) {
 }
 
 qint64 addItem(const QString& kind, const QString& name) {
-    return Db::insert(QStringLiteral("insert into szxm (lb, xm) values (?, ?)"), {stored(kind.trimmed()), stored(name.trimmed())});
+    return Db::retried([&] {
+        Db::Transaction tx;
+        const qint64 id =
+            Db::insert(QStringLiteral("insert into szxm (lb, xm) values (?, ?)"), {stored(kind.trimmed()), stored(name.trimmed())});
+        Changes::words(QStringLiteral("szxm"), {id});
+        tx.commit();
+        return id;
+    });
 }
 
-void deleteItem(qint64 id) { Db::exec(QStringLiteral("delete from szxm where id=?"), {id}); }
+void deleteItem(qint64 id) {
+    deleteRow(QStringLiteral("szxm"), id, [id] { Changes::words(QStringLiteral("szxm"), {id}); });
+}
 
 } // namespace IncomeExpense

@@ -1,4 +1,5 @@
 #include "finance/incomeexpensewindows.h"
+#include "admin/changes.h"
 #include "finance/methodwindows.h"
 #include "data/clock.h"
 
@@ -92,6 +93,12 @@ TFszfx1::TFszfx1(QWidget* parent)
 
     updateTotals();
     resize(900, 520);
+    connect(Changes::hub(), &Changes::moneyChanged, this, [this](const QString& table, const QList<qint64>& ids) {
+        if (table == QLatin1String("szfx")) follow(ids);
+    });
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
+        if (tables.contains(QStringLiteral("szfx"))) follow({});
+    });
 }
 
 void TFszfx1::firstShown() { load(); }
@@ -100,12 +107,10 @@ Dataset* TFszfx1::closedWithWindow() const { return ds_; }
 
 void TFszfx1::load() {
     if (!ds_) return;
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds_);
         ds_->open(entriesOfDay(Clock::today()));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     updateTotals();
 }
 
@@ -152,7 +157,7 @@ void TFszfx1::query() {
 
 void TFszfx1::printList() {
     if (!ready()) return;
-    try {
+    Msg::attempt(this, [&] {
         Print::ReportForm& f = Print::form(QStringLiteral("TFdyszfx1"));
         f.reset();
         f.useVariant(0, dm()->shopText(QStringLiteral("mcdy")));
@@ -161,9 +166,7 @@ void TFszfx1::printList() {
         f.setSlot(QStringLiteral("e1"), income_->text());
         f.setSlot(QStringLiteral("e2"), expense_->text());
         Print::preview(f, this);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 QString TFszfx1::exportList() {
@@ -316,7 +319,7 @@ bool TFtjszfx1::save() {
             ds->locateId(id);
         } else {
             // The list may have been closed meanwhile: the new entry joins today's.
-            if (!ds->isOpen() || ds->tableName() != QLatin1String("szfx")) ds->open(entriesOfDay(Clock::today()));
+            if (!ds->isOpen()) ds->open(entriesOfDay(Clock::today()));
             if (!ds->locateId(id)) ds->adoptRow(id);
         }
     } catch (const Methods::Missing& gone) {
@@ -377,6 +380,12 @@ TFszxm1::TFszxm1(QWidget* parent)
                  {"xin", "新增", QStyle::SP_FileIcon, [this] { addItem(); }},
                  {"chu", "删除", QStyle::SP_TrashIcon, [this] { deleteItem(); }}});
     resize(420, 380);
+    connect(Changes::hub(), &Changes::wordsChanged, this, [this](const QString& table, const QList<qint64>& ids) {
+        if (table == QLatin1String("szxm")) follow(ids);
+    });
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
+        if (tables.contains(QStringLiteral("szxm"))) follow({});
+    });
 }
 
 void TFszxm1::firstShown() { load(); }
@@ -388,12 +397,10 @@ void TFszxm1::showEvent(QShowEvent* e) {
 
 void TFszxm1::load() {
     if (!ds_) return;
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds_);
         ds_->open(itemsQuery());
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void TFszxm1::choose() {
@@ -416,13 +423,11 @@ void TFszxm1::deleteItem() {
         return;
     }
     if (!Msg::ask(QStringLiteral("确定要删除此项目么？"), this)) return;
-    try {
+    Msg::attempt(this, [&] {
         const qint64 id = ds_->integer(QStringLiteral("id"));
         IncomeExpense::deleteItem(id);
         ds_->forgetRow(id);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 // ---------------------------------------------------------------- item add dialog
@@ -477,7 +482,7 @@ bool TFtjszxm1::save() {
         }
         const qint64 id = IncomeExpense::addItem(kind, name);
         Dataset* ds = dm()->AQszxm1;
-        if (!ds->isOpen() || ds->tableName() != QLatin1String("szxm")) {
+        if (!ds->isOpen()) {
             ds->open(itemsQuery());
             ds->locateId(id);
         } else {
@@ -514,12 +519,8 @@ Filter TFcxszfx1::filter() const {
 
 bool TFcxszfx1::run() {
     Dataset* ds = dm()->AQszfx1;
-    try {
+    return Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         ds->open(entriesQuery(filter()));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-        return false;
-    }
-    return true;
+    });
 }

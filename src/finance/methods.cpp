@@ -1,4 +1,5 @@
 #include "finance/methods.h"
+#include "admin/changes.h"
 #include "admin/journal.h"
 #include "data/db.h"
 #include "data/pcsettings.h"
@@ -64,6 +65,7 @@ std::variant<QString, qint64> saveOnce(const Method& typed) {
                  QVariantList(values) << m.order << m.id);
         Journal::record(Journal::What::MethodChange, before->name, journalText(*before), journalText(m));
     }
+    Changes::methods({m.id});
     tx.commit();
     return m.id;
 }
@@ -78,6 +80,7 @@ std::optional<QString> removeOnce(qint64 id) {
     if (!m->hidden && !othersOffered(id)) return LastOne;
     Journal::record(Journal::What::MethodDelete, m->name, journalText(*m));
     Db::exec(QStringLiteral("delete from skfs where id=?"), {id});
+    Changes::methods({id});
     tx.commit();
     return std::nullopt;
 }

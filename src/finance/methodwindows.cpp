@@ -1,4 +1,5 @@
 #include "finance/methodwindows.h"
+#include "admin/changes.h"
 #include "data/dataset.h"
 #include "data/db.h"
 #include "ui/daterange.h"
@@ -72,29 +73,36 @@ TFskfs1::TFskfs1(QWidget* parent)
     setCommands({{"xin", "新增", QStyle::SP_FileIcon, [this] { addMethod(); }},
                  {"gai", "修改", QStyle::SP_FileDialogDetailedView, [this] { editMethod(); }, {}, {}, 0, true},
                  {"chu", "删除", QStyle::SP_TrashIcon, [this] { deleteMethod(); }}});
+    // Changed here or on another window: the list follows.
+    connect(Changes::hub(), &Changes::methodsChanged, this, [this] { reload(0); });
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
+        if (tables.contains(QStringLiteral("skfs"))) reload(0);
+    });
     resize(520, 360);
 }
 
 void TFskfs1::load() {
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds_);
         ds_->open(Methods::listQuery());
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
+}
+
+void TFskfs1::reload(qint64 standOn) {
+    if (!ds_->isOpen()) return;
+    // The order may have changed: the list is read again.
+    Msg::attempt(this, [&] {
+        const qint64 id = standOn != 0 ? standOn : (ds_->isEmpty() ? 0 : ds_->integer(QStringLiteral("id")));
+        Dataset::ControlsOff off(ds_);
+        ds_->open(Methods::listQuery());
+        if (id != 0) ds_->locateId(id);
+    });
 }
 
 void TFskfs1::edit(const std::optional<Methods::Method>& method) {
     TFtjskfs1 d(method, this);
     if (Dialogs::exec(d) != QDialog::Accepted) return;
-    try {
-        // The order may have changed: the list is read again.
-        Dataset::ControlsOff off(ds_);
-        ds_->open(Methods::listQuery());
-        ds_->locateId(d.savedId());
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    reload(d.savedId());
 }
 
 void TFskfs1::addMethod() { edit(std::nullopt); }
@@ -113,16 +121,14 @@ void TFskfs1::deleteMethod() {
         return;
     }
     if (!Msg::ask(QStringLiteral("确定要删除此收款方式么？"), this)) return;
-    try {
-        const qint64 id = ds_->integer(QStringLiteral("id"));
-        if (const std::optional<QString> refusal = Methods::remove(id)) {
-            Msg::warn(*refusal, this);
-            return;
-        }
-        ds_->forgetRow(id);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
+    const qint64 id = ds_->integer(QStringLiteral("id"));
+    std::optional<QString> refusal;
+    if (!Msg::attempt(this, [&] { refusal = Methods::remove(id); })) return;
+    if (refusal) {
+        Msg::warn(*refusal, this);
+        return;
     }
+    ds_->forgetRow(id);
 }
 
 // ================================================================== the editor
@@ -180,18 +186,14 @@ bool TFtjskfs1::save() {
     m.givesChange = check(QStringLiteral("zl"))->isChecked();
     m.inDrawer = check(QStringLiteral("qx"))->isChecked();
     m.hidden = check(QStringLiteral("yc"))->isChecked();
-    try {
-        const std::variant<QString, qint64> saved = Methods::save(m);
-        if (const QString* refusal = std::get_if<QString>(&saved)) {
-            Msg::info(*refusal, this);
-            name_->setFocus();
-            return false;
-        }
-        savedId_ = std::get<qint64>(saved);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
+    std::variant<QString, qint64> saved;
+    if (!Msg::attempt(this, [&] { saved = Methods::save(m); })) return false;
+    if (const QString* refusal = std::get_if<QString>(&saved)) {
+        Msg::info(*refusal, this);
+        name_->setFocus();
         return false;
     }
+    savedId_ = std::get<qint64>(saved);
     accept();
     return true;
 }

@@ -43,6 +43,7 @@ protected:
     void firstShown() override { load(); }
 
 private:
+    void reload(qint64 standOn);   // 0: stays on the row it is on
     void edit(const std::optional<Methods::Method>& method);
     Dataset* ds_;
 };

@@ -1,4 +1,5 @@
 #include "finance/payments.h"
+#include "admin/changes.h"
 #include "admin/journal.h"
 #include "data/db.h"
 #include "data/session.h"
@@ -22,80 +23,18 @@ const QString DateFormat = QStringLiteral("yyyy-MM-dd");
 Side purchaseSide() {
     Side s;
     s.purchase = true;
-    s.moneyTable = "fkfx";
-    s.moneyDataset = "AQfkfx1";
-    s.headerTable = "cgglz";
-    s.headerDataset = "AQcgz1";
-    s.partyField = "ghs";
-    s.partyCaption = "厂商";
-    s.dueField = "yfe";
-    s.dueCaption = "应付额";
-    s.paidField = "sfe";
-    s.paidCaption = "实付额";
-    s.listClass = "TFfkfx1";
-    s.listCaption = "采购付款明细表";
-    s.legend = "付款＜0：采购退款";
+    s.slip = &Slips::kindDesc(Slips::Kind::Purchase);
     s.amountTitle = "付款金额";
-    s.entryClass = "TFtjfkfx1";
-    s.addCaption = "新增付款";
-    s.modifyCaption = "修改付款";
-    s.browseCaption = "浏览付款";
-    s.amountField = "fk";
-    s.amountCaption = "本次付款";
-    s.pickerMode = "tjfkfx";
     s.amountZero = "本次付款不可为零！";
-    s.chooserClass = "TFxzyf1";
-    s.chooserCaption = "选择应付帐单（采购欠款单）";
-    s.queryClass = "TFcxfkfx1";
-    s.queryPartyLabel = "厂　　商";
-    s.queryTypes = QStringList{"全部", "采购付款", "采购退款"};
-    s.debtClass = "TFyffx1";
-    s.debtCaption = "采购应付明细表";
-    s.debtLegend = "欠款＜0：采购应退款（厂商欠本店的款）";
-    s.debtQueryClass = "TFcxyffx1";
-    s.debtTypes = QStringList{"全部", "采购应付", "采购应退"};
-    s.nothingToView = "没有单据可查阅！";
-    s.printVariant = 0;
     return s;
 }
 
 Side salesSide() {
     Side s;
     s.purchase = false;
-    s.moneyTable = "skfx";
-    s.moneyDataset = "AQskfx1";
-    s.headerTable = "xsglz";
-    s.headerDataset = "AQxsz1";
-    s.partyField = "kh";
-    s.partyCaption = "客户";
-    s.dueField = "yse";
-    s.dueCaption = "应收额";
-    s.paidField = "sse";
-    s.paidCaption = "实收额";
-    s.listClass = "TFskfx1";
-    s.listCaption = "销售收款明细表";
-    s.legend = "收款＜0：销售退款";
+    s.slip = &Slips::kindDesc(Slips::Kind::Retail);
     s.amountTitle = "收款金额";
-    s.entryClass = "TFtjskfx1";
-    s.addCaption = "新增收款";
-    s.modifyCaption = "修改收款";
-    s.browseCaption = "浏览收款";
-    s.amountField = "sk";
-    s.amountCaption = "本次收款";
-    s.pickerMode = "tjskfx";
     s.amountZero = "本次收款不可为零！";
-    s.chooserClass = "TFxzys1";
-    s.chooserCaption = "选择应收帐单（销售欠款单）";
-    s.queryClass = "TFcxskfx1";
-    s.queryPartyLabel = "客　　户";
-    s.queryTypes = QStringList{"全部", "销售收款", "销售退款"};
-    s.debtClass = "TFysfx1";
-    s.debtCaption = "销售应收明细表";
-    s.debtLegend = "欠款＜0：销售应退款（本店欠客户的款）";
-    s.debtQueryClass = "TFcxysfx1";
-    s.debtTypes = QStringList{"全部", "销售应收", "销售应退"};
-    s.nothingToView = "没有明细可查阅！";
-    s.printVariant = 1;
     return s;
 }
 
@@ -103,12 +42,12 @@ using Sql::stored;
 
 // A money row as the journal shows it before an un-audit or a delete.
 QString journalText(const Side& side, qint64 id) {
-    Db::Rows q = Db::query(QStringLiteral("select shbj, rq, %1, je, jsr, bz from %2 where id=?").arg(side.partyField, side.moneyTable),
+    Db::Rows q = Db::query(QStringLiteral("select shbj, rq, %1, je, jsr, bz from %2 where id=?").arg(side.slip->partnerField, side.slip->moneyLedger),
                       {id});
     if (!q.next()) return {};
     return Journal::join({Journal::pair(QStringLiteral("审核"), q.value(0).toString()),
                           Journal::pair(QStringLiteral("日期"), q.value(1).toString()),
-                          Journal::pair(side.partyCaption, q.value(2).toString()),
+                          Journal::pair(side.slip->partnerCaption, q.value(2).toString()),
                           Journal::pair(side.amountTitle, Journal::money(Decimal::fromRaw(q.value(3).toLongLong()))),
                           Journal::pair(QStringLiteral("经办人"), q.value(4).toString()),
                           Journal::pair(QStringLiteral("备注"), q.value(5).toString())});
@@ -132,7 +71,7 @@ bool paySlip(const Side& side, const QString& number, Decimal amount, bool audit
     Decimal due, paid;
     {
         Db::Rows q = Db::query(QStringLiteral("select id, %1, %2 from %3 where dh=?%4 for update")
-                                   .arg(side.dueField, side.paidField, side.headerTable,
+                                   .arg(side.slip->dueField, side.slip->paidField, side.slip->headerTable,
                                         audited ? QStringLiteral(" and shbj='已审核'") : QString()),
                                {number});
         if (!q.next()) return false;
@@ -141,7 +80,7 @@ bool paySlip(const Side& side, const QString& number, Decimal amount, bool audit
         paid = q.dec(2);
     }
     const SlipMoney m = afterPaying(due, paid, amount);
-    Db::exec(QStringLiteral("update %1 set %2=?, qk=? where id=?").arg(side.headerTable, side.paidField),
+    Db::exec(QStringLiteral("update %1 set %2=?, qk=? where id=?").arg(side.slip->headerTable, side.slip->paidField),
              {qlonglong(m.paid.raw()), qlonglong(m.debt.raw()), id});
     return true;
 }
@@ -149,7 +88,7 @@ bool paySlip(const Side& side, const QString& number, Decimal amount, bool audit
 // The money row's state, read under a lock that holds to the end of the transaction: two PCs
 // auditing or un-auditing one row follow one another.
 bool stillUnaudited(const Side& side, qint64 id) {
-    return Db::scalar(QStringLiteral("select shbj from %1 where id=? for update").arg(side.moneyTable), {id}).toString()
+    return Db::scalar(QStringLiteral("select shbj from %1 where id=? for update").arg(side.slip->moneyLedger), {id}).toString()
            == Unaudited;
 }
 
@@ -168,7 +107,7 @@ const Side& receiptSide() {
 std::optional<DebtSlip> findDebtSlip(const Side& side, const QString& number) {
     if (number.isEmpty()) return std::nullopt;
     Db::Rows q = Db::query(QStringLiteral("select dh, %1, qk from %2 where dh=? collate nocase and shbj='已审核' and qk<>0")
-                               .arg(side.partyField, side.headerTable),
+                               .arg(side.slip->partnerField, side.slip->headerTable),
                            {number});
     if (!q.next()) return std::nullopt;
     return DebtSlip{q.text(0), q.text(1), q.dec(2)};
@@ -192,7 +131,7 @@ std::variant<Refusal, qint64> saveOnce(const Side& side, const Payment& p, qint6
 
     // The slip must still be an audited slip: a payment never lands on nothing.
     const QString number =
-        Db::scalar(QStringLiteral("select dh from %1 where dh=? collate nocase and shbj='已审核'").arg(side.headerTable),
+        Db::scalar(QStringLiteral("select dh from %1 where dh=? collate nocase and shbj='已审核'").arg(side.slip->headerTable),
                    {p.number.trimmed()})
             .toString();
     if (number.isEmpty()) return Refusal{SlipGone, Field::Number};
@@ -200,7 +139,7 @@ std::variant<Refusal, qint64> saveOnce(const Side& side, const Payment& p, qint6
     if (id >= 0) {
         // Only an un-audited row may be rewritten, or its amount would count twice.
         const QVariant state =
-            Db::scalar(QStringLiteral("select shbj from %1 where id=?").arg(side.moneyTable), {id});
+            Db::scalar(QStringLiteral("select shbj from %1 where id=?").arg(side.slip->moneyLedger), {id});
         if (state.isNull()) throw Db::Error(NoRow);
         if (state.toString() != Unaudited) return Refusal{AuditedNoModify, Field::Amount, true};
     }
@@ -230,13 +169,14 @@ std::variant<Refusal, qint64> saveOnce(const Side& side, const Payment& p, qint6
         // A new row falls in this PC's open shift; a corrected one stays where it was.
         id = Db::insert(QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz, zhidan, fs, ckh, dn, bc) "
                                        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                            .arg(side.moneyTable, side.partyField),
+                            .arg(side.slip->moneyLedger, side.slip->partnerField),
                         QVariantList(values) << stamp.pc << stamp.shift);
     } else {
         Db::exec(QStringLiteral("update %1 set shbj=?, rq=?, dh=?, %2=?, je=?, jsr=?, bz=?, zhidan=?, fs=?, ckh=? where id=?")
-                     .arg(side.moneyTable, side.partyField),
+                     .arg(side.slip->moneyLedger, side.slip->partnerField),
                  QVariantList(values) << id);
     }
+    Changes::money(side.slip->moneyLedger, {id});
     tx.commit();
     return id;
 }
@@ -245,7 +185,7 @@ void unauditOnce(const Side& side, qint64 id) {
     QString number, state;
     Decimal amount;
     {
-        Db::Rows q = Db::query(QStringLiteral("select dh, je, shbj from %1 where id=?").arg(side.moneyTable), {id});
+        Db::Rows q = Db::query(QStringLiteral("select dh, je, shbj from %1 where id=?").arg(side.slip->moneyLedger), {id});
         if (!q.next()) throw Db::Error(NoRow);
         number = q.text(0);
         amount = q.dec(1);
@@ -259,7 +199,8 @@ void unauditOnce(const Side& side, qint64 id) {
     paySlip(side, number, -amount, false);
     Journal::record(side.purchase ? Journal::What::PaymentUnaudit : Journal::What::ReceiptUnaudit, number,
                     journalText(side, id), Journal::pair(QStringLiteral("审核"), Unaudited));
-    Db::exec(QStringLiteral("update %1 set shbj=? where id=?").arg(side.moneyTable), {Unaudited, id});
+    Db::exec(QStringLiteral("update %1 set shbj=? where id=?").arg(side.slip->moneyLedger), {Unaudited, id});
+    Changes::money(side.slip->moneyLedger, {id});
     tx.commit();
 }
 
@@ -274,16 +215,17 @@ void unauditPayment(const Side& side, qint64 id) {
 }
 
 static void deleteOnce(const Side& side, qint64 id) {
-    const QVariant state = Db::scalar(QStringLiteral("select shbj from %1 where id=?").arg(side.moneyTable), {id});
+    const QVariant state = Db::scalar(QStringLiteral("select shbj from %1 where id=?").arg(side.slip->moneyLedger), {id});
     if (state.isNull()) throw Db::Error(NoRow);
     // An audited payment is part of its slip's paid amount: deleting it would leave the slip
     // paid by a payment that no longer exists.
     if (state.toString() == Audited) throw Db::Error(AuditedNoDelete);
     Db::Transaction tx;
     Journal::record(side.purchase ? Journal::What::PaymentDelete : Journal::What::ReceiptDelete,
-                    Db::scalar(QStringLiteral("select dh from %1 where id=?").arg(side.moneyTable), {id}).toString(),
+                    Db::scalar(QStringLiteral("select dh from %1 where id=?").arg(side.slip->moneyLedger), {id}).toString(),
                     journalText(side, id));
-    Db::exec(QStringLiteral("delete from %1 where id=?").arg(side.moneyTable), {id});
+    Db::exec(QStringLiteral("delete from %1 where id=?").arg(side.slip->moneyLedger), {id});
+    Changes::money(side.slip->moneyLedger, {id});
     tx.commit();
 }
 
@@ -292,7 +234,7 @@ namespace {
 // Party, handler and number always match (an empty box matches every row).
 Sql::Where typedBoxes(const Side& side, const QString& party, const QString& handler, const QString& number) {
     Sql::Where w;
-    w.like(side.partyField, party).like(QStringLiteral("jsr"), handler).like(QStringLiteral("dh"), number);
+    w.like(side.slip->partnerField, party).like(QStringLiteral("jsr"), handler).like(QStringLiteral("dh"), number);
     return w;
 }
 
@@ -311,11 +253,11 @@ Sql::Select paymentsQuery(const Side& side, const PaymentFilter& f) {
     if (f.type == 1) w.add(QStringLiteral("je>0"));
     if (f.type == 2) w.add(QStringLiteral("je<0"));
     w.within(QStringLiteral("rq"), f.dates);
-    return ordered(side.moneyTable, w);
+    return ordered(side.slip->moneyLedger, w);
 }
 
 Sql::Select paymentsOfDay(const Side& side, const QDate& day) {
-    return ordered(side.moneyTable, Sql::Where().add(QStringLiteral("rq=?"), {day.toString(DateFormat)}));
+    return ordered(side.slip->moneyLedger, Sql::Where().add(QStringLiteral("rq=?"), {day.toString(DateFormat)}));
 }
 
 Sql::Select debtsQuery(const Side& side, const DebtFilter& f) {
@@ -325,14 +267,14 @@ Sql::Select debtsQuery(const Side& side, const DebtFilter& f) {
     if (f.type == 1) w.add(QStringLiteral("qk>0"));
     else if (f.type == 2) w.add(QStringLiteral("qk<0"));
     else w.add(QStringLiteral("qk<>0"));
-    return ordered(side.headerTable, w);
+    return ordered(side.slip->headerTable, w);
 }
 
 Sql::Select debtSlipsQuery(const Side& side, const QString& party, const std::optional<Sql::DateRange>& dates) {
     Sql::Where w;
-    w.like(side.partyField, party).within(QStringLiteral("rq"), dates);
+    w.like(side.slip->partnerField, party).within(QStringLiteral("rq"), dates);
     w.add(QStringLiteral("shbj='已审核'")).add(QStringLiteral("qk<>0"));
-    return ordered(side.headerTable, w);
+    return ordered(side.slip->headerTable, w);
 }
 
 void deletePayment(const Side& side, qint64 id) {

@@ -1,11 +1,13 @@
 #pragma once
 // Payments to suppliers and receipts from customers against slips with debts, and the
-// lists of those debts. Both sides are one design: the Side descriptor holds what differs
-// (tables, columns, captions, messages). The rules — what a payment may hold, how it lands
+// lists of those debts. Both sides are one design: the Side descriptor holds what differs,
+// the slips' tables and columns through their kind's descriptor; what the windows show of a
+// side is PaymentScreen (finance/paymentscreens.h). The rules — what a payment may hold, how it lands
 // on its slip, un-audit and delete, which rows a query selects — are plain functions here,
 // so they can be called without a window.
 #include "data/decimal.h"
 #include "data/sql.h"
+#include "slips/slipkinds.h"
 
 #include <QDate>
 #include <QString>
@@ -18,44 +20,12 @@ namespace Payments {
 
 struct Side {
     bool purchase = true;
-    // Tables and datasets.
-    QString moneyTable;        // "fkfx" / "skfx"
-    QString moneyDataset;      // "AQfkfx1" / "AQskfx1"
-    QString headerTable;       // "cgglz" / "xsglz"
-    QString headerDataset;     // "AQcgz1" / "AQxsz1"
-    QString partyField;        // "ghs" / "kh"
-    QString partyCaption;      // "厂商" / "客户"
-    QString dueField;          // "yfe" / "yse"
-    QString dueCaption;        // "应付额" / "应收额"
-    QString paidField;         // "sfe" / "sse"
-    QString paidCaption;       // "实付额" / "实收额"
-    // The payments list and its entry dialog.
-    QString listClass;         // "TFfkfx1"
-    QString listCaption;       // "采购付款明细表"
-    QString legend;            // "付款＜0：采购退款"
-    QString amountTitle;       // "付款金额"
-    QString entryClass;        // "TFtjfkfx1"
-    QString addCaption;        // "新增付款"
-    QString modifyCaption;     // "修改付款"
-    QString browseCaption;     // "浏览付款"
-    QString amountField;       // "fk" / "sk"
-    QString amountCaption;     // "本次付款"
-    QString pickerMode;        // "tjfkfx"
+    // The slips it settles, with their tables and columns: purchase slips, or sales slips
+    // (retail's descriptor: wholesale slips share its tables). Their money rows are the
+    // kind's moneyLedger.
+    const Slips::KindDesc* slip = nullptr;
+    QString amountTitle;       // "付款金额": the journal's word for the amount
     QString amountZero;        // "本次付款不可为零！"
-    QString chooserClass;      // "TFxzyf1"
-    QString chooserCaption;    // "选择应付帐单（采购欠款单）"
-    QString queryClass;        // "TFcxfkfx1"
-    QString queryPartyLabel;   // "厂　　商"
-    QStringList queryTypes;    // "全部", "采购付款", "采购退款"
-    // The debts list.
-    QString debtClass;         // "TFyffx1"
-    QString debtCaption;       // "采购应付明细表"
-    QString debtLegend;        // "欠款＜0：采购应退款（厂商欠本店的款）"
-    QString debtQueryClass;    // "TFcxyffx1"
-    QStringList debtTypes;     // "全部", "采购应付", "采购应退"
-    QString nothingToView;     // "没有单据可查阅！"
-    // Printing: the variant of the shared layouts (0 purchase, 1 sales).
-    int printVariant = 0;
 };
 
 const Side& paymentSide();   // suppliers: fkfx over cgglz

@@ -1,4 +1,5 @@
 #include "finance/paymentwindows.h"
+#include "admin/changes.h"
 #include "finance/methodwindows.h"
 #include "data/clock.h"
 
@@ -55,15 +56,9 @@ QLineEdit* makeBox(QWidget* parent, const QString& name, bool readOnly = false) 
 
 
 
-// The slip headers changed under a payment: a list showing them shows them again.
-void refreshHeaders(const Side& side) {
-    Dataset* h = dm()->dataset(side.headerDataset);
-    if (!h || !h->isOpen() || h->tableName() != side.headerTable) return;
-    try {
-        Dataset::ControlsOff off(h);
-        h->reopen();
-    } catch (const Db::Error&) {
-    }
+// The slips of a side: purchases, or retail and wholesale.
+bool onSide(const Side& side, Slips::Kind kind) {
+    return side.purchase ? kind == Slips::Kind::Purchase : kind == Slips::Kind::Retail || kind == Slips::Kind::Wholesale;
 }
 
 const SlipFamily& familyOf(const Side& side) { return side.purchase ? purchaseFamily() : salesFamily(); }
@@ -82,11 +77,11 @@ void showTotal(PanelBar* panels, const Dataset* ds, const QString& field, QWidge
 
 // ---------------------------------------------------------------- money list
 
-MoneyList::MoneyList(const Side& side, QWidget* parent)
+MoneyList::MoneyList(const PaymentScreen& side, QWidget* parent)
     : ListWindow(side.listClass, side.listCaption, parent), side_(side), ds_(dm()->dataset(side.moneyDataset)) {
     addToolbarWidget(legend(side.legend, this));
     DataGrid* g = setGrid(ds_, {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("dh", "单号", 120),
-                                ColumnSpec::text(side.partyField, side.partyCaption, 170),
+                                ColumnSpec::text(side.slip->partnerField, side.slip->partnerCaption, 170),
                                 ColumnSpec::number("je", side.amountTitle, 90), ColumnSpec::centred("fs", "方式", 60),
                                 ColumnSpec::centred("jsr", "经办人", 80), ColumnSpec::text("bz", "备注", 200),
                                 ColumnSpec::centred("shbj", "审核", 60)});
@@ -107,8 +102,7 @@ MoneyList::MoneyList(const Side& side, QWidget* parent)
         {"dc", "导出", QStyle::SP_DialogSaveButton, [this] { exportList(); }},
         {"", "浏览", QStyle::SP_CustomBase, [this] { browse(); }, {}, {}, 0, true},
     }, {QStringLiteral("gb")});
-    // Another query may have left the shared dataset on another table.
-    setGuard([this] { return ds_ && ds_->isOpen() && ds_->tableName() == side_.moneyTable; });
+    setGuard([this] { return ds_ && ds_->isOpen(); });
 
     statusLabel()->hide();
     panels_ = new PanelBar({110, 290, 90, 120}, this);
@@ -117,6 +111,14 @@ MoneyList::MoneyList(const Side& side, QWidget* parent)
     bodyLayout()->addWidget(panels_);
     updateTotal();
     resize(900, 520);
+    // Money rows written anywhere — a payment, a check-out, a slip's un-audit taking its
+    // rows back, clearing — show here as they are.
+    connect(Changes::hub(), &Changes::moneyChanged, this, [this](const QString& table, const QList<qint64>& ids) {
+        if (table == side_.slip->moneyLedger) follow(ids);
+    });
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
+        if (tables.contains(side_.slip->moneyLedger)) follow({});
+    });
 }
 
 QString MoneyList::totalText() const { return panels_->text(2); }
@@ -173,9 +175,7 @@ void MoneyList::unaudit() {
     } catch (const Db::Error& e) {
         if (e.text() == AlreadyUnaudited) Msg::warn(e.text(), this);
         else Msg::error(e.text(), this);
-        return;
     }
-    refreshHeaders(side_);
 }
 
 void MoneyList::remove() {
@@ -228,7 +228,7 @@ QString MoneyList::exportList() {
 
 // ---------------------------------------------------------------- entry dialog
 
-MoneyEntry::MoneyEntry(const Side& side, Mode mode, QWidget* parent) : QDialog(parent), side_(side), mode_(mode) {
+MoneyEntry::MoneyEntry(const PaymentScreen& side, Mode mode, QWidget* parent) : QDialog(parent), side_(side), mode_(mode) {
     setObjectName(side.entryClass);
     setWindowTitle(mode == Add ? side.addCaption : mode == Modify ? side.modifyCaption : side.browseCaption);
 
@@ -239,7 +239,7 @@ MoneyEntry::MoneyEntry(const Side& side, Mode mode, QWidget* parent) : QDialog(p
     rq_ = ::dateBox(this, QStringLiteral("rq"));
     dh_ = makeBox(this, QStringLiteral("dh"));
     chooseSlip_ = dialogButton(this, QStringLiteral("xzzd"), QStringLiteral("选择欠款帐单"));
-    party_ = makeBox(this, side.partyField, true);
+    party_ = makeBox(this, side.slip->partnerField, true);
     qk_ = makeBox(this, QStringLiteral("qk"), true);
     amount_ = new NumberEdit(this, true, NumberEdit::Decimal);
     amount_->setObjectName(side.amountField);
@@ -260,7 +260,7 @@ MoneyEntry::MoneyEntry(const Side& side, Mode mode, QWidget* parent) : QDialog(p
     form->addWidget(buddyLabel(QStringLiteral("单号"), dh_, this), 1, 0);
     form->addWidget(dh_, 1, 1);
     form->addWidget(chooseSlip_, 1, 2);
-    form->addWidget(buddyLabel(side.partyCaption, party_, this), 2, 0);
+    form->addWidget(buddyLabel(side.slip->partnerCaption, party_, this), 2, 0);
     form->addWidget(party_, 2, 1, 1, 2);
     form->addWidget(buddyLabel(QStringLiteral("欠款"), qk_, this), 3, 0);
     form->addWidget(qk_, 3, 1);
@@ -336,11 +336,9 @@ bool MoneyEntry::eventFilter(QObject* obj, QEvent* e) {
 
 void MoneyEntry::lookUp() {
     std::optional<DebtSlip> slip;
-    try {
+    Msg::attempt(this, [&] {
         slip = findDebtSlip(side_, dh_->text().trimmed());
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     party_->setText(slip ? slip->party : QString());
     qk_->setText(slip ? slip->debt.toString() : QStringLiteral("0"));
 }
@@ -352,7 +350,7 @@ void MoneyEntry::fillFromRow() {
     const QDate d = QDate::fromString(ds->text(QStringLiteral("rq")), DateFormat);
     if (d.isValid()) rq_->setDate(d);
     dh_->setText(ds->text(QStringLiteral("dh")));
-    party_->setText(ds->text(side_.partyField));
+    party_->setText(ds->text(side_.slip->partnerField));
     amount_->setText(ds->text(QStringLiteral("je")));
     jsr_->setText(ds->text(QStringLiteral("jsr")));
     bz_->setText(ds->text(QStringLiteral("bz")));
@@ -379,12 +377,10 @@ bool MoneyEntry::save() {
     if (mode_ == Browse) return false;
     amount_->roundTyped();
     std::variant<Refusal, qint64> saved;
-    try {
+    if (!Msg::attempt(this, [&] {
         saved = savePayment(side_, payment(), mode_ == Modify ? rowId_ : -1);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
+    }))
         return false;
-    }
     if (const auto* refusal = std::get_if<Refusal>(&saved)) {
         if (refusal->warning) Msg::warn(refusal->text, this);
         else Msg::info(refusal->text, this);
@@ -392,7 +388,6 @@ bool MoneyEntry::save() {
         return false;
     }
     showSaved(std::get<qint64>(saved));
-    refreshHeaders(side_);
     if (mode_ == Modify) {
         accept();
         return true;
@@ -422,7 +417,7 @@ void MoneyEntry::takeSlip(const QString& number, const QString& party, Decimal d
 }
 
 // The list shows the written row: where it stands when modified, appended when added; a
-// closed list (or one on another table) opens on today's payments first.
+// closed list opens on today's payments first.
 void MoneyEntry::showSaved(qint64 id) {
     Dataset* ds = dm()->dataset(side_.moneyDataset);
     if (!ds) return;
@@ -433,7 +428,7 @@ void MoneyEntry::showSaved(qint64 id) {
             ds->locateId(id);
             return;
         }
-        if (!ds->isOpen() || ds->tableName() != side_.moneyTable) {
+        if (!ds->isOpen()) {
             ds->open(paymentsOfDay(side_, Clock::today()));
             if (ds->locateId(id)) return;
         }
@@ -446,7 +441,7 @@ void MoneyEntry::showSaved(qint64 id) {
 void MoneyEntry::chooseHandler() { TFyg2::pick(this, this); }
 
 void MoneyEntry::print() {
-    try {
+    Msg::attempt(this, [&] {
         Print::ReportForm& f = Print::form(QStringLiteral("TFdyfkd1"));
         f.reset();
         f.useVariant(side_.printVariant, dm()->shopText(QStringLiteral("mcdy")));
@@ -458,30 +453,28 @@ void MoneyEntry::print() {
         f.setSlot(QStringLiteral("QRLczy"), Session::operatorName());
         Print::setVoucherAmount(f, {normaliseTypedNumber(amount_->text()).trimmed(), amount_->typed().value_or(Decimal())});
         Print::preview(f, this);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 // ---------------------------------------------------------------- debt slip chooser
 
-DebtChooser::DebtChooser(const Side& side, MoneyEntry* entry)
+DebtChooser::DebtChooser(const PaymentScreen& side, MoneyEntry* entry)
     : QDialog(entry), side_(side), entry_(entry), ds_(new Dataset(side.chooserClass + QStringLiteral("Data"), {}, this)) {
     setObjectName(side.chooserClass);
     setWindowTitle(side.chooserCaption);
     auto* v = new QVBoxLayout(this);
     grid_ = new DataGrid(ds_,
                          {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("dh", "单号", 120),
-                          ColumnSpec::text(side.partyField, side.partyCaption, 160),
-                          ColumnSpec::number(side.dueField, side.dueCaption, 80),
-                          ColumnSpec::number(side.paidField, side.paidCaption, 80), ColumnSpec::number("qk", "欠款", 80),
+                          ColumnSpec::text(side.slip->partnerField, side.slip->partnerCaption, 160),
+                          ColumnSpec::number(side.slip->dueField, side.slip->dueCaption, 80),
+                          ColumnSpec::number(side.slip->paidField, side.slip->paidCaption, 80), ColumnSpec::number("qk", "欠款", 80),
                           ColumnSpec::centred("jsr", "经办人", 80)},
                          this);
     grid_->setObjectName(QStringLiteral("DBGrid1"));
     v->addWidget(grid_, 1);
 
     auto* bottom = new QHBoxLayout;
-    party_ = makeBox(this, side.partyField);
+    party_ = makeBox(this, side.slip->partnerField);
     dated_ = new QCheckBox(QStringLiteral("日期"), this);
     dated_->setObjectName(QStringLiteral("CheckBox1"));
     from_ = ::dateBox(this, QStringLiteral("rq1"));
@@ -490,7 +483,7 @@ DebtChooser::DebtChooser(const Side& side, MoneyEntry* entry)
     query_ = dialogButton(this, QStringLiteral("cx"), QStringLiteral("查询"));
     choose_ = dialogButton(this, QStringLiteral("xz"), QStringLiteral("选择"));
     close_ = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
-    bottom->addWidget(buddyLabel(side.partyCaption, party_, this));
+    bottom->addWidget(buddyLabel(side.slip->partnerCaption, party_, this));
     bottom->addWidget(party_, 1);
     bottom->addWidget(dated_);
     bottom->addWidget(from_);
@@ -520,12 +513,10 @@ void DebtChooser::showEvent(QShowEvent* e) {
 }
 
 void DebtChooser::run() {
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds_);
         ds_->open(debtSlipsQuery(side_, party_->text(), datesOf(dated_, from_, to_)));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     grid_->setFocus();
 }
 
@@ -535,7 +526,7 @@ void DebtChooser::choose() {
         return;
     }
     if (entry_)
-        entry_->takeSlip(ds_->text(QStringLiteral("dh")), ds_->text(side_.partyField), ds_->dec(QStringLiteral("qk")));
+        entry_->takeSlip(ds_->text(QStringLiteral("dh")), ds_->text(side_.slip->partnerField), ds_->dec(QStringLiteral("qk")));
     accept();
 }
 
@@ -574,15 +565,13 @@ PaymentFilter MoneyQuery::filter() const {
 
 bool MoneyQuery::run() {
     if (!list_) return false;
-    const Side& side = list_->side();
+    const PaymentScreen& side = list_->side();
     Dataset* ds = list_->dataset();
-    try {
+    if (!Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         ds->open(paymentsQuery(side, filter()));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
+    }))
         return false;
-    }
     return true;
 }
 
@@ -604,27 +593,24 @@ DebtFilter DebtQuery::filter() const {
 
 bool DebtQuery::run() {
     if (!list_) return false;
-    const Side& side = list_->side();
+    const PaymentScreen& side = list_->side();
     Dataset* ds = list_->dataset();
-    try {
+    return Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         ds->open(debtsQuery(side, filter()));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-        return false;
-    }
-    return true;
+    });
 }
 
 // ---------------------------------------------------------------- debts list
 
-DebtList::DebtList(const Side& side, QWidget* parent) : ListWindow(side.debtClass, side.debtCaption, parent), side_(side) {
+DebtList::DebtList(const PaymentScreen& side, QWidget* parent)
+    : ListWindow(side.debtClass, side.debtCaption, parent), side_(side), ds_(new Dataset(side.debtClass + QStringLiteral("Data"), {}, this)) {
     addToolbarWidget(legend(side.debtLegend, this));
 
     DataGrid* g = setGrid(dataset(), {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("dh", "单号", 120),
-                                      ColumnSpec::text(side.partyField, side.partyCaption, 170),
-                                      ColumnSpec::number(side.dueField, side.dueCaption, 80),
-                                      ColumnSpec::number(side.paidField, side.paidCaption, 80),
+                                      ColumnSpec::text(side.slip->partnerField, side.slip->partnerCaption, 170),
+                                      ColumnSpec::number(side.slip->dueField, side.slip->dueCaption, 80),
+                                      ColumnSpec::number(side.slip->paidField, side.slip->paidCaption, 80),
                                       ColumnSpec::number("qk", "欠款", 80), ColumnSpec::centred("jsr", "经办人", 80),
                                       ColumnSpec::text("bz", "备注", 200)});
     g->setItemDelegateForColumn(5, new ShadedColumn(g));
@@ -645,9 +631,24 @@ DebtList::DebtList(const Side& side, QWidget* parent) : ListWindow(side.debtClas
     bodyLayout()->addWidget(panels_);
     updateTotal();
     resize(980, 520);
+    // Debts move with payments, check-outs, un-audits and deletes of the side's slips.
+    const auto again = [this] { follow({}); };
+    connect(Changes::hub(), &Changes::moneyChanged, this, [this, again](const QString& table) {
+        if (table == side_.slip->moneyLedger) again();
+    });
+    for (auto signal : {&Changes::slipUnaudited, &Changes::slipDeleted})
+        connect(Changes::hub(), signal, this, [this, again](Slips::Kind kind) {
+            if (onSide(side_, kind)) again();
+        });
+    connect(Changes::hub(), &Changes::slipSaved, this, [this, again](Slips::Kind kind) {
+        if (onSide(side_, kind)) again();
+    });
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this, again](const QStringList& tables) {
+        if (tables.contains(side_.slip->headerTable)) again();
+    });
 }
 
-Dataset* DebtList::dataset() const { return dm()->dataset(side_.headerDataset); }
+Dataset* DebtList::dataset() const { return ds_; }
 
 QString DebtList::totalText() const { return panels_->text(2); }
 
@@ -659,18 +660,16 @@ Dataset* DebtList::closedWithWindow() const { return dataset(); }
 
 void DebtList::load() {
     Dataset* ds = dataset();
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         ds->open(debtsQuery(side_, DebtFilter{}));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     updateTotal();
 }
 
 void DebtList::view() {
     if (!ready(side_.nothingToView)) return;
-    SlipBrowse::open(familyOf(side_));
+    SlipBrowse::open(familyOf(side_), dataset());
 }
 
 void DebtList::query() {
@@ -685,7 +684,7 @@ void DebtList::query() {
 
 void DebtList::printList() {
     if (!ready()) return;
-    try {
+    Msg::attempt(this, [&] {
         Print::ReportForm& f = Print::form(QStringLiteral("TFdyyffx1"));
         f.reset();
         f.useVariant(side_.printVariant, dm()->shopText(QStringLiteral("mcdy")));
@@ -693,9 +692,7 @@ void DebtList::printList() {
         f.setRows(&rows);
         f.setSlot(QStringLiteral("e1"), totalText());
         Print::preview(f, this);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 QString DebtList::exportList() {

@@ -1,10 +1,10 @@
 #pragma once
-// The windows of payments and receipts, written once over Payments::Side: the money list
+// The windows of payments and receipts, written once over PaymentScreen: the money list
 // (TFfkfx1, TFskfx1) with its entry dialog (TFtjfkfx1, TFtjskfx1), debt slip chooser
 // (TFxzyf1, TFxzys1) and query (TFcxfkfx1, TFcxskfx1); the debts list (TFyffx1, TFysfx1)
 // with its query (TFcxyffx1, TFcxysfx1). They read boxes, call the rules of payments.h and
 // show what comes back.
-#include "finance/payments.h"
+#include "finance/paymentscreens.h"
 #include "master/pickercaller.h"
 #include "ui/listwindow.h"
 #include "ui/querydialog.h"
@@ -28,8 +28,8 @@ class QPushButton;
 class MoneyList : public ListWindow {
     Q_OBJECT
 public:
-    MoneyList(const Payments::Side& side, QWidget* parent = nullptr);
-    const Payments::Side& side() const { return side_; }
+    MoneyList(const PaymentScreen& side, QWidget* parent = nullptr);
+    const PaymentScreen& side() const { return side_; }
     Dataset* dataset() const { return ds_; }
     PanelBar* panels() const { return panels_; }
     QString totalText() const;
@@ -51,7 +51,7 @@ protected:
 
 private:
     void updateTotal();
-    const Payments::Side& side_;
+    const PaymentScreen& side_;
     QPointer<Dataset> ds_;
     PanelBar* panels_;
 };
@@ -59,12 +59,12 @@ private:
 class TFfkfx1 : public MoneyList {
     Q_OBJECT
 public:
-    explicit TFfkfx1(QWidget* parent = nullptr) : MoneyList(Payments::paymentSide(), parent) {}
+    explicit TFfkfx1(QWidget* parent = nullptr) : MoneyList(paymentScreen(), parent) {}
 };
 class TFskfx1 : public MoneyList {
     Q_OBJECT
 public:
-    explicit TFskfx1(QWidget* parent = nullptr) : MoneyList(Payments::receiptSide(), parent) {}
+    explicit TFskfx1(QWidget* parent = nullptr) : MoneyList(receiptScreen(), parent) {}
 };
 
 // The entry dialog. Add mode appends a payment and stays open for the next one; modify mode
@@ -73,9 +73,9 @@ class MoneyEntry : public QDialog, public PickerCaller {
     Q_OBJECT
 public:
     enum Mode { Add, Modify, Browse };
-    MoneyEntry(const Payments::Side& side, Mode mode, QWidget* parent = nullptr);
+    MoneyEntry(const PaymentScreen& side, Mode mode, QWidget* parent = nullptr);
 
-    const Payments::Side& side() const { return side_; }
+    const PaymentScreen& side() const { return side_; }
     Mode mode() const { return mode_; }
     QString modeWord() const;   // "新增" / "修改" / "浏览"
 
@@ -116,7 +116,7 @@ private:
     void focusField(Payments::Field f);
     void showSaved(qint64 id);
 
-    const Payments::Side& side_;
+    const PaymentScreen& side_;
     Mode mode_;
     QDateEdit* rq_;
     QLineEdit* dh_;
@@ -138,12 +138,12 @@ private:
 class TFtjfkfx1 : public MoneyEntry {
     Q_OBJECT
 public:
-    explicit TFtjfkfx1(Mode mode, QWidget* parent = nullptr) : MoneyEntry(Payments::paymentSide(), mode, parent) {}
+    explicit TFtjfkfx1(Mode mode, QWidget* parent = nullptr) : MoneyEntry(paymentScreen(), mode, parent) {}
 };
 class TFtjskfx1 : public MoneyEntry {
     Q_OBJECT
 public:
-    explicit TFtjskfx1(Mode mode, QWidget* parent = nullptr) : MoneyEntry(Payments::receiptSide(), mode, parent) {}
+    explicit TFtjskfx1(Mode mode, QWidget* parent = nullptr) : MoneyEntry(receiptScreen(), mode, parent) {}
 };
 
 // "选择应付帐单（采购欠款单）" / "选择应收帐单（销售欠款单）": audited slips with a debt.
@@ -151,7 +151,7 @@ public:
 class DebtChooser : public QDialog {
     Q_OBJECT
 public:
-    DebtChooser(const Payments::Side& side, MoneyEntry* entry);
+    DebtChooser(const PaymentScreen& side, MoneyEntry* entry);
 
     Dataset* dataset() const { return ds_; }
     DataGrid* grid() const { return grid_; }
@@ -170,7 +170,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    const Payments::Side& side_;
+    const PaymentScreen& side_;
     QPointer<MoneyEntry> entry_;
     Dataset* ds_;
     DataGrid* grid_;
@@ -186,12 +186,12 @@ private:
 class TFxzyf1 : public DebtChooser {
     Q_OBJECT
 public:
-    explicit TFxzyf1(MoneyEntry* entry) : DebtChooser(Payments::paymentSide(), entry) {}
+    explicit TFxzyf1(MoneyEntry* entry) : DebtChooser(paymentScreen(), entry) {}
 };
 class TFxzys1 : public DebtChooser {
     Q_OBJECT
 public:
-    explicit TFxzys1(MoneyEntry* entry) : DebtChooser(Payments::receiptSide(), entry) {}
+    explicit TFxzys1(MoneyEntry* entry) : DebtChooser(receiptScreen(), entry) {}
 };
 
 // The common part of the two query dialogs: three text boxes and a date range.
@@ -238,13 +238,13 @@ public:
     using MoneyQuery::MoneyQuery;
 };
 
-// "采购应付明细表" / "销售应收明细表": audited slips with a debt, over the header dataset the
-// slip browse window reads.
+// "采购应付明细表" / "销售应收明细表": audited slips with a debt; the slip browse window reads
+// and moves its current row.
 class DebtList : public ListWindow {
     Q_OBJECT
 public:
-    DebtList(const Payments::Side& side, QWidget* parent = nullptr);
-    const Payments::Side& side() const { return side_; }
+    DebtList(const PaymentScreen& side, QWidget* parent = nullptr);
+    const PaymentScreen& side() const { return side_; }
     Dataset* dataset() const;
     PanelBar* panels() const { return panels_; }
     QString totalText() const;
@@ -258,24 +258,24 @@ public:
 protected:
     void firstShown() override;
     Dataset* closedWithWindow() const override;
-    // The header dataset is shared with the slip records: the total follows what it holds.
     void rowsChanged() override { updateTotal(); }
 
 private:
     void updateTotal();
-    const Payments::Side& side_;
+    const PaymentScreen& side_;
+    Dataset* ds_;
     PanelBar* panels_;
 };
 
 class TFyffx1 : public DebtList {
     Q_OBJECT
 public:
-    explicit TFyffx1(QWidget* parent = nullptr) : DebtList(Payments::paymentSide(), parent) {}
+    explicit TFyffx1(QWidget* parent = nullptr) : DebtList(paymentScreen(), parent) {}
 };
 class TFysfx1 : public DebtList {
     Q_OBJECT
 public:
-    explicit TFysfx1(QWidget* parent = nullptr) : DebtList(Payments::receiptSide(), parent) {}
+    explicit TFysfx1(QWidget* parent = nullptr) : DebtList(receiptScreen(), parent) {}
 };
 
 class DebtQuery : public QueryBase {

@@ -1,4 +1,5 @@
 #include "finance/shifts.h"
+#include "admin/changes.h"
 #include "admin/journal.h"
 #include "data/clock.h"
 #include "data/db.h"
@@ -43,6 +44,7 @@ std::variant<QString, Shift> startOnce(Decimal floatAmount) {
     Shift s{0, pc, who, nowText(), {}, floatAmount.round2(), Open};
     s.id = Db::insert(QStringLiteral("insert into jb (dn, czy, kssj, jssj, byj, zt) values (?, ?, ?, '', ?, ?)"),
                       {stored(s.pc), stored(s.operatorName), s.start, raw(s.floatAmount), Open});
+    Changes::shifts({s.id});
     tx.commit();
     return s;
 }
@@ -93,6 +95,7 @@ std::variant<QString, Handover> closeOnce(qint64 shiftId, const QList<std::pair<
                     QStringLiteral("%1 %2（%3起）").arg(h.shift.pc, h.shift.operatorName, h.shift.start),
                     Journal::pair(QStringLiteral("应有"), expectedTexts.join(QStringLiteral("，"))),
                     Journal::pair(QStringLiteral("实点"), countedTexts.join(QStringLiteral("，"))));
+    Changes::shifts({shiftId});
     tx.commit();
     return h;
 }

@@ -49,15 +49,11 @@ TFbyj1::TFbyj1(QWidget* parent) : QDialog(parent) {
 bool TFbyj1::start() {
     const std::optional<Decimal> amount = float_->take(QStringLiteral("备用金"));
     if (!amount) return false;
-    try {
-        const std::variant<QString, Shifts::Shift> started = Shifts::start(*amount);
-        if (const QString* refusal = std::get_if<QString>(&started)) {
-            Msg::info(*refusal, this);
-            Keys::focusByEnter(float_);
-            return false;
-        }
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
+    std::variant<QString, Shifts::Shift> started;
+    if (!Msg::attempt(this, [&] { started = Shifts::start(*amount); })) return false;
+    if (const QString* refusal = std::get_if<QString>(&started)) {
+        Msg::info(*refusal, this);
+        Keys::focusByEnter(float_);
         return false;
     }
     accept();
@@ -80,11 +76,10 @@ QLabel* figure(QWidget* parent, const QString& name, const QString& text) {
 TFjb1::TFjb1(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TFjb1"));
     setWindowTitle(QStringLiteral("交班"));
-    try {
-        shift_ = Shifts::current();
-        if (shift_) lines_ = Shifts::linesOf(*shift_);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), parent);
+    if (!Msg::attempt(parent, [&] {
+            shift_ = Shifts::current();
+            if (shift_) lines_ = Shifts::linesOf(*shift_);
+        })) {
         shift_.reset();
         return;
     }
@@ -182,23 +177,20 @@ bool TFjb1::handOver() {
         counted.append({lines_[i].method, *amount});
     }
     if (!Msg::ask(QStringLiteral("确定要交班么？交班后本班不可再修改。"), this)) return false;
-    try {
-        const std::variant<QString, Shifts::Handover> closed = Shifts::close(shift_->id, counted);
-        if (const QString* refusal = std::get_if<QString>(&closed)) {
-            Msg::info(*refusal, this);
-            return false;
-        }
-        done_ = std::get<Shifts::Handover>(closed);
-        QString header;
-        try {
-            header = dm()->shopText(QStringLiteral("mcdy"));
-        } catch (const Db::Error&) {
-        }
-        TFdyPreview1::open(handoverVoucher(*done_, header), this);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
+    std::variant<QString, Shifts::Handover> closed;
+    if (!Msg::attempt(this, [&] { closed = Shifts::close(shift_->id, counted); })) return false;
+    if (const QString* refusal = std::get_if<QString>(&closed)) {
+        Msg::info(*refusal, this);
         return false;
     }
+    done_ = std::get<Shifts::Handover>(closed);
+    QString header;
+    try {
+        header = dm()->shopText(QStringLiteral("mcdy"));
+    } catch (const Db::Error&) {
+        // The voucher goes out without the shop's heading.
+    }
+    TFdyPreview1::open(handoverVoucher(*done_, header), this);
     Msg::info(QStringLiteral("交班成功！下一笔销售开始新的一班。"), this);
     accept();
     return true;

@@ -31,7 +31,7 @@ QString moneyWhat(const Payments::Side& side, bool checkOut, Decimal amount) {
 Db::Rows slipsOf(const Payments::Side& side, const QString& party, const QString& to) {
     return Db::query(QStringLiteral("select rq, dh, %1, bz, %2 from %3 where shbj='已审核' and lower(%2)=lower(?) "
                                      "and rq<=? order by rq, dh")
-                          .arg(side.dueField, side.partyField, side.headerTable),
+                          .arg(side.slip->dueField, side.slip->partnerField, side.slip->headerTable),
                       {party, to});
 }
 
@@ -39,7 +39,7 @@ Db::Rows moneyOf(const Payments::Side& side, const QString& party, const QString
     return Db::query(QStringLiteral("select f.rq, f.dh, f.je, f.bz, f.ly from %1 f join %2 h on h.dh=f.dh "
                                      "where f.shbj='已审核' and h.shbj='已审核' and lower(h.%3)=lower(?) and f.rq<=? "
                                      "order by f.rq, f.id")
-                          .arg(side.moneyTable, side.headerTable, side.partyField),
+                          .arg(side.slip->moneyLedger, side.slip->headerTable, side.slip->partnerField),
                       {party, to});
 }
 
@@ -128,7 +128,7 @@ Statement statementOf(const Payments::Side& side, const QString& party, const QD
 QStringList parties(const Payments::Side& side) {
     QStringList out;
     Db::Rows q = Db::query(QStringLiteral("select %1 from %2 where shbj='已审核' and %1<>'' group by %1 order by %1 collate pinyin")
-                                 .arg(side.partyField, side.headerTable));
+                                 .arg(side.slip->partnerField, side.slip->headerTable));
     while (q.next()) out << q.value(0).toString();
     return out;
 }
@@ -158,7 +158,7 @@ Ageing ageingAt(const Payments::Side& side, const QDate& day) {
         QStringLiteral("select h.%1, h.rq, h.%2 - coalesce((select sum(f.je) from %3 f where f.dh=h.dh "
                        "and f.shbj='已审核' and f.rq<=?), 0) from %4 h where h.shbj='已审核' and h.rq<=? "
                        "order by h.%1 collate pinyin, h.rq")
-            .arg(side.partyField, side.dueField, side.moneyTable, side.headerTable),
+            .arg(side.slip->partnerField, side.slip->dueField, side.slip->moneyLedger, side.slip->headerTable),
         {last, last});
     while (q.next()) {
         const Decimal outstanding = decOf(q.value(2));

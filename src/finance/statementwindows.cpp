@@ -30,12 +30,6 @@ QComboBox* sideChoice(QWidget* parent, const QStringList& items) {
     return b;
 }
 
-void addBox(QHBoxLayout* row, const QString& caption, QWidget* box, QWidget* parent) {
-    row->addWidget(buddyLabel(caption, box, parent));
-    row->addWidget(box);
-    row->addSpacing(8);
-}
-
 QColor redWhenNegative(bool negative) { return negative ? QColor(Qt::red) : QColor(); }
 
 } // namespace
@@ -59,10 +53,10 @@ TFdzd1::TFdzd1(QWidget* parent)
     to_ = dateBox(this, QStringLiteral("rq2"));
     showLastMonth(from_, to_);
     keepDatesOrdered(from_, to_);
-    addBox(filterRow(), QStringLiteral("对象"), side_, this);
-    addBox(filterRow(), QStringLiteral("名称"), party_, this);
-    addBox(filterRow(), QStringLiteral("日期从"), from_, this);
-    addBox(filterRow(), QStringLiteral("至"), to_, this);
+    addLabelledBox(filterRow(), QStringLiteral("对象"), side_, this);
+    addLabelledBox(filterRow(), QStringLiteral("名称"), party_, this);
+    addLabelledBox(filterRow(), QStringLiteral("日期从"), from_, this);
+    addLabelledBox(filterRow(), QStringLiteral("至"), to_, this);
     filterRow()->addStretch();
     Keys::enterPresses(party_, button(QStringLiteral("tongji")));
     Keys::enterPresses(to_, button(QStringLiteral("tongji")));
@@ -85,8 +79,8 @@ const Payments::Side& TFdzd1::side() const {
 void TFdzd1::sideChanged() {
     const Payments::Side& s = side();
     TextRowsModel* m = textGrid()->rowsModel();
-    m->setColumnTitle(QStringLiteral("yfe"), s.dueCaption);
-    m->setColumnTitle(QStringLiteral("sfe"), s.paidCaption);
+    m->setColumnTitle(QStringLiteral("yfe"), s.slip->dueCaption);
+    m->setColumnTitle(QStringLiteral("sfe"), s.slip->paidCaption);
     m->clear();
     statement_ = {};
     for (int p = 0; p < panels()->count(); ++p) panels()->setText(p, QString());
@@ -104,7 +98,7 @@ bool TFdzd1::run() {
     const Payments::Side& s = side();
     const QString party = party_->currentText().trimmed();
     if (party.isEmpty()) {
-        Msg::info(s.partyCaption + QStringLiteral("不可为空！"), this);
+        Msg::info(s.slip->partnerCaption + QStringLiteral("不可为空！"), this);
         party_->setFocus();
         return false;
     }
@@ -123,8 +117,8 @@ bool TFdzd1::run() {
     textGrid()->setRows(rows);
     panels()->setText(0, statement_.party);
     panels()->setText(1, QStringLiteral("期初余额：") + shown(statement_.opening));
-    panels()->setText(2, QStringLiteral("本期") + s.dueCaption + QStringLiteral("：") + shown(statement_.due));
-    panels()->setText(3, QStringLiteral("本期") + s.paidCaption + QStringLiteral("：") + shown(statement_.paid));
+    panels()->setText(2, QStringLiteral("本期") + s.slip->dueCaption + QStringLiteral("：") + shown(statement_.due));
+    panels()->setText(3, QStringLiteral("本期") + s.slip->paidCaption + QStringLiteral("：") + shown(statement_.paid));
     panels()->setText(4, QStringLiteral("期末余额：") + shown(statement_.closing));
     return true;
 }
@@ -148,16 +142,16 @@ TFzlfx1::TFzlfx1(QWidget* parent)
     side_ = sideChoice(this, {QStringLiteral("应付账款（厂商）"), QStringLiteral("应收账款（客户）")});
     day_ = dateBox(this, QStringLiteral("rq"));
     day_->setDate(Clock::today());
-    addBox(filterRow(), QStringLiteral("账款"), side_, this);
-    addBox(filterRow(), QStringLiteral("截止日期"), day_, this);
+    addLabelledBox(filterRow(), QStringLiteral("账款"), side_, this);
+    addLabelledBox(filterRow(), QStringLiteral("截止日期"), day_, this);
     filterRow()->addWidget(new QLabel(QStringLiteral("账龄：截止日期距单据日期的天数"), this));
     filterRow()->addStretch();
     Keys::enterPresses(day_, button(QStringLiteral("tongji")));
     connect(side_, &QComboBox::currentIndexChanged, this, [this] {
-        textGrid()->rowsModel()->setColumnTitle(QStringLiteral("mc"), side().partyCaption);
+        textGrid()->rowsModel()->setColumnTitle(QStringLiteral("mc"), side().slip->partnerCaption);
         compute();
     });
-    textGrid()->rowsModel()->setColumnTitle(QStringLiteral("mc"), side().partyCaption);
+    textGrid()->rowsModel()->setColumnTitle(QStringLiteral("mc"), side().slip->partnerCaption);
     textGrid()->rowsModel()->rowForeground = [this](int row) {
         return redWhenNegative(row >= 0 && row < ageing_.rows.size() && ageing_.rows[row].total.isNegative());
     };
@@ -212,8 +206,8 @@ TFrj1::TFrj1(QWidget* parent)
         // Without the list the closing of all operators still shows.
     }
     if (const int mine = operator_->findText(Session::operatorName()); mine > 0) operator_->setCurrentIndex(mine);
-    addBox(filterRow(), QStringLiteral("日期"), day_, this);
-    addBox(filterRow(), QStringLiteral("操作员"), operator_, this);
+    addLabelledBox(filterRow(), QStringLiteral("日期"), day_, this);
+    addLabelledBox(filterRow(), QStringLiteral("操作员"), operator_, this);
     filterRow()->addWidget(new QLabel(QStringLiteral("结余＝收款－付款＋其他收入－其他支出，下列各收款方式之和"), this));
     filterRow()->addStretch();
     Keys::enterPresses(day_, button(QStringLiteral("tongji")));

@@ -1,6 +1,8 @@
 #include "master/catalogue.h"
+#include "admin/changes.h"
 #include "admin/journal.h"
 #include "data/db.h"
+#include "master/pinyin.h"
 #include "records/stock.h"
 
 namespace Catalogue {
@@ -70,8 +72,12 @@ std::optional<Words::Refusal> checkEntry(const Entry& e) {
                               Required{e.code, "txm", "商品编码不可为空！"}, Required{e.unit, "dw", "计量单位不可为空！"}})
         if (r.text.isEmpty()) return Words::Refusal{QString::fromUtf8(r.message), QString::fromLatin1(r.field)};
     if (e.plu < 0 || e.plu > MaxPlu) return Words::Refusal{PluRange, QStringLiteral("plu")};
+    if (limitsCross(e.numbers.value(QStringLiteral("kcxx")), e.numbers.value(QStringLiteral("kcsx"))))
+        return Words::Refusal{LimitsCross, QStringLiteral("kcsx")};
     return std::nullopt;
 }
+
+bool limitsCross(Decimal minimum, Decimal maximum) { return maximum > Decimal() && minimum > maximum; }
 
 Words::Saved saveEntry(const Entry& e, std::optional<qint64> id) {
     if (auto refused = checkEntry(e)) return *refused;
@@ -85,18 +91,78 @@ Words::Saved saveEntry(const Entry& e, std::optional<qint64> id) {
     values.append({QStringLiteral("jz"), e.weighed ? 1 : 0});
     values.append({QStringLiteral("plu"), e.plu});
 
+    return Db::retried([&]() -> Words::Saved {
+        Db::Transaction tx;
+        // New goods and PLU numbers are given one at a time, audits adding goods included, so the
+        // checks stand.
+        if (!id || e.plu > 0) Db::serialise(QStringLiteral("sp"));
+        if (!id && keyTaken(e.name, e.code, e.unit))
+            return Words::Refusal{QStringLiteral("商品不可重复！"), QStringLiteral("txm"), true};
+        if (const std::optional<QString> owner = pluOwner(e.plu, id))
+            return Words::Refusal{pluTaken(*owner), QStringLiteral("plu"), true};
+        const std::optional<Journal::Prices> before = id ? Journal::Prices::of(*id) : std::nullopt;
+        const qint64 saved = Words::write(QStringLiteral("sp"), values, id);
+        if (id) Journal::Prices::record(before, saved);
+        Changes::goods({saved});
+        tx.commit();
+        return saved;
+    });
+}
+
+void remove(qint64 id) {
+    Db::retried([&] {
+        Db::Transaction tx;
+        Db::Rows q = Db::query(QStringLiteral("select txm, ppgg, dw, kcsl, kcje from sp where id=?"), {id});
+        if (!q.next()) throw Db::Error(QStringLiteral("没有可删除的记录"));
+        const QString goods = Journal::goodsText(q.text(0), q.text(1), q.text(2));
+        const QString stock = Journal::join({Journal::pair(QStringLiteral("库存数量"), q.dec(3).toString()),
+                                             Journal::pair(QStringLiteral("库存金额"), Journal::money(q.dec(4)))});
+        Db::exec(QStringLiteral("delete from sp where id=?"), {id});
+        Journal::record(Journal::What::GoodsDelete, goods, stock);
+        Changes::goods({id});
+        tx.commit();
+    });
+}
+
+namespace {
+
+std::variant<Words::Refusal, QList<qint64>> regenerateOnce(const QList<qint64>& ids) {
     Db::Transaction tx;
-    // New goods and PLU numbers are given one at a time, audits adding goods included, so the
-    // checks stand.
-    if (!id || e.plu > 0) Db::serialise(QStringLiteral("sp"));
-    if (!id && keyTaken(e.name, e.code, e.unit)) return Words::Refusal{QStringLiteral("商品不可重复！"), QStringLiteral("txm"), true};
-    if (const std::optional<QString> owner = pluOwner(e.plu, id))
-        return Words::Refusal{pluTaken(*owner), QStringLiteral("plu"), true};
-    const std::optional<Journal::Prices> before = id ? Journal::Prices::of(*id) : std::nullopt;
-    const qint64 saved = Words::write(QStringLiteral("sp"), values, id);
-    if (id) Journal::Prices::record(before, saved);
+    // Codes are part of the goods key: changed one PC at a time, as new goods are added.
+    Db::serialise(QStringLiteral("sp"));
+    struct Changed {
+        qint64 id;
+        QString name, unit, was, is;
+    };
+    QList<Changed> changed;
+    for (qint64 id : ids) {
+        Db::Rows q = Db::query(QStringLiteral("select ppgg, dw, txm from sp where id=?"), {id});
+        if (!q.next()) continue;
+        const Changed c{id, q.text(0), q.text(1), q.text(2), regeneratedCode(q.text(0), q.text(2))};
+        if (c.is != c.was) changed.append(c);
+    }
+    for (const Changed& c : changed) Db::exec(QStringLiteral("update sp set txm=? where id=?"), {c.is, c.id});
+    QList<qint64> out;
+    for (const Changed& c : changed) {
+        if (Db::exists(QStringLiteral("select id from sp where id<>? and ppgg=? collate nocase and txm=? collate nocase "
+                                      "and dw=? collate nocase"),
+                       {c.id, c.name, c.is, c.unit}))
+            return Words::Refusal{QStringLiteral("“%1”生成拼音码后与其他商品重复，编码未作修改！")
+                                      .arg(Journal::goodsText(c.is, c.name, c.unit)),
+                                  QStringLiteral("txm"), true};
+        Journal::record(Journal::What::Codes, Journal::goodsText(c.was, c.name, c.unit),
+                        Journal::pair(QStringLiteral("编码"), c.was), Journal::pair(QStringLiteral("编码"), c.is));
+        out << c.id;
+    }
+    if (!out.isEmpty()) Changes::goods(out);
     tx.commit();
-    return saved;
+    return out;
+}
+
+} // namespace
+
+std::variant<Words::Refusal, QList<qint64>> regenerateCodes(const QList<qint64>& ids) {
+    return Db::retried([&] { return regenerateOnce(ids); });
 }
 
 Sql::Where Query::where() const {

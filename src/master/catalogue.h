@@ -6,8 +6,10 @@
 #include "master/words.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <optional>
+#include <variant>
 
 namespace Catalogue {
 
@@ -45,16 +47,17 @@ Sql::Select byKey(const QString& code, const QString& name, const QString& unit)
 // Whether another goods row has that name, code and unit already.
 bool keyTaken(const QString& name, const QString& code, const QString& unit);
 
-// A goods row as its editor holds it: the texts trimmed, the seven numbers (jj, xjpf, xjls,
-// slt, jet, kcsl, kcjg) as their boxes read them, whether it is weighed and its PLU (0: none).
+// A goods row as its editor holds it: the texts trimmed, the numbers (jj, xjpf, xjls, slt,
+// jet, kcsl, kcjg, kcxx, kcsx) as their boxes read them, whether it is weighed and its PLU
+// (0: none).
 struct Entry {
     QString category, name, code, unit, description, remark;   // lb, ppgg, txm, dw, ms, bz
     QHash<QString, Decimal> numbers;
     bool weighed = false;   // jz
     qint64 plu = 0;         // plu
 };
-// Category, name, code and unit must be there, in that order, and a PLU within 1..MaxPlu;
-// nullopt when it may be saved.
+// Category, name, code and unit must be there, in that order, a PLU within 1..MaxPlu and a
+// maximum stock (kcsx) not below the minimum (kcxx); nullopt when it may be saved.
 std::optional<Words::Refusal> checkEntry(const Entry& e);
 inline const QString PluRange = QStringLiteral("PLU号只可为1至999999的整数！");
 // The refusal of a PLU another goods row has ("PLU号已被商品“…”使用！").
@@ -62,12 +65,27 @@ QString pluTaken(const QString& byName);
 // The name of the goods row other than `except` that has the PLU; nullopt when none has.
 // Throws Db::Error.
 std::optional<QString> pluOwner(qint64 plu, std::optional<qint64> except = std::nullopt);
+// Minimum and maximum stock: 0 is no limit; a maximum below the minimum is refused.
+bool limitsCross(Decimal minimum, Decimal maximum);
+inline const QString LimitsCross = QStringLiteral("库存上限不可小于库存下限！");
 // Saves a checked entry in one transaction, the stock value made from quantity and unit cost:
 // added when `id` is nullopt (refused when another row has its name, code and unit),
 // refused when another row has its PLU,
 // otherwise the row `id` rewritten and a change of its prices written to the journal. Throws
 // Db::Error, and then nothing is written.
 Words::Saved saveEntry(const Entry& e, std::optional<qint64> id);
+
+// Deletes the goods row `id` and with it its stock, writing the journal's line (the goods,
+// its quantity and value), in one transaction. Throws Db::Error ("没有可删除的记录" when the
+// row is gone already), and then nothing changes.
+void remove(qint64 id);
+
+// "批量生成拼音码" over the goods `ids`: each code becomes the pinyin initials of the name,
+// a code of digits only (a barcode) kept; a journal line for each code that changed, all in
+// one transaction. Refused, nothing changed, when goods would then share name, code and unit
+// with another row. Gives the ids whose code changed. Throws Db::Error, and then nothing
+// changes.
+std::variant<Words::Refusal, QList<qint64>> regenerateCodes(const QList<qint64>& ids);
 
 // The goods query of the goods and stock lists. Texts are used as typed; `stock` is the
 // choice 0 全部, 1 库存＞0, 2 库存＝0, 3 库存＜0.

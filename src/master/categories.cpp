@@ -1,4 +1,5 @@
 #include "master/categories.h"
+#include "admin/changes.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "master/refusal.h"
@@ -126,6 +127,12 @@ WordList::WordList(const WordKind& kind, QLineEdit* target, QWidget* parent)
     commands.append({"chu", "删除", QStyle::SP_TrashIcon, [this] { removeCurrent(); }, "sc"});
     setCommands(commands);
     reload();
+    connect(Changes::hub(), &Changes::wordsChanged, this, [this](const QString& table, const QList<qint64>& ids) {
+        if (table == kind_.table) follow(ids);
+    });
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
+        if (tables.contains(kind_.table)) follow({});
+    });
 }
 
 QAction* WordList::modifyAction() const { return menuAction(QStringLiteral("xg")); }
@@ -134,11 +141,9 @@ QAction* WordList::deleteAction() const { return menuAction(QStringLiteral("sc")
 void WordList::reload() {
     Dataset* ds = kind_.dataset();
     Dataset::ControlsOff off(ds);
-    try {
+    Msg::attempt(this, [&] {
         ds->open(Words::listQuery(kind_.table));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void WordList::choose() {
@@ -183,9 +188,9 @@ void WordList::removeCurrent() {
         return;
     }
     if (!Msg::ask(kind_.deleteQuestion, this)) return;
-    try {
-        ds->remove();
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    const qint64 id = ds->integer(QStringLiteral("id"));
+    Msg::attempt(this, [&] {
+        Words::remove(kind_.list(), id);
+        ds->forgetRow(id);
+    });
 }

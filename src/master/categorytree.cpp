@@ -1,6 +1,6 @@
 #include "master/categorytree.h"
+#include "admin/changes.h"
 #include "data/db.h"
-#include "data/dm.h"
 #include "master/words.h"
 #include "ui/msg.h"
 
@@ -22,9 +22,16 @@ CategoryTree::CategoryTree(QWidget* parent) : QTreeWidget(parent) {
         if (it) emit categoryClicked(it->text(0), it == root_);
     });
     build();
+    connect(Changes::hub(), &Changes::wordsChanged, this, [this](const QString& table) {
+        if (table == QLatin1String("lb")) build();
+    });
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
+        if (tables.contains(QStringLiteral("lb"))) build();
+    });
 }
 
 void CategoryTree::build() {
+    const QString selected = currentItem() && currentItem() != root_ ? currentItem()->text(0) : QString();
     clear();
     QStyle* st = style();
     root_ = new QTreeWidgetItem(this, {AllText});
@@ -33,17 +40,13 @@ void CategoryTree::build() {
     QIcon child;
     child.addPixmap(st->standardIcon(QStyle::SP_DirClosedIcon).pixmap(16), QIcon::Normal);
     child.addPixmap(st->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16), QIcon::Selected);
-    Dataset* ds = dm()->AQlb1;
-    try {
-        Dataset::ControlsOff off(ds);
-        ds->open(Words::listQuery(QStringLiteral("lb")));
-        for (int r = 0; r < ds->recordCount(); ++r) {
-            auto* it = new QTreeWidgetItem(root_, {ds->textAt(r, QStringLiteral("lb"))});
+    Msg::attempt(this, [&] {
+        for (const QString& word : Words::all(QStringLiteral("lb"), QStringLiteral("lb"))) {
+            auto* it = new QTreeWidgetItem(root_, {word});
             it->setIcon(0, child);
+            if (!selected.isEmpty() && word == selected) setCurrentItem(it);
         }
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     expandAll();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The category tree at the left of the goods windows: the root "全部类别" and one child
-// per row of table lb, built once when the window is created.
+// per row of table lb, built when the window is created and again when the categories change.
 #include <QTreeWidget>
 
 class CategoryTree : public QTreeWidget {
@@ -8,7 +8,8 @@ class CategoryTree : public QTreeWidget {
 public:
     explicit CategoryTree(QWidget* parent = nullptr);
     static const QString AllText;   // "全部类别"
-    // Rebuilds the nodes from table lb (through AQlb1, in the order of the table).
+    // Rebuilds the nodes from table lb, in the order of the table; the node selected stays
+    // selected while it is there.
     void build();
     QTreeWidgetItem* root() const { return root_; }
     // The child with this text; nullptr for none.

@@ -139,6 +139,7 @@ public:
 protected:
     void firstShown() override;
     Dataset* closedWithWindow() const override;
+    void rowsChanged() override { refreshCount(); }
 
 private:
     CategoryTree* tree_;

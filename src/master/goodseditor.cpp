@@ -19,12 +19,13 @@
 #include <QVBoxLayout>
 
 const QStringList& TFtjsp1::numberFields() {
-    static const QStringList f = {"jj", "xjpf", "xjls", "slt", "jet", "kcsl", "kcjg"};
+    static const QStringList f = {"jj", "xjpf", "xjls", "slt", "jet", "kcsl", "kcjg", "kcxx", "kcsx"};
     return f;
 }
 
 const QStringList& TFtjsp1::numberCaptions() {
-    static const QStringList c = {"采购单价", "批发单价", "零售单价", "数量提成", "金额提成", "库存数量", "库存单价"};
+    static const QStringList c = {"采购单价", "批发单价", "零售单价", "数量提成", "金额提成", "库存数量", "库存单价",
+                                  "库存下限", "库存上限"};
     return c;
 }
 
@@ -47,7 +48,7 @@ TFtjsp1::TFtjsp1(QWidget* parent, Dataset* ds) : QDialog(parent), ds_(ds ? ds : 
         return b;
     };
 
-    // Created in tab order: category, name, code, unit, the seven numbers, description, remark.
+    // Created in tab order: category, name, code, unit, the numbers, description, remark.
     QLineEdit* lb = addText(QStringLiteral("lb"), QStringLiteral("商品类别"), 0, 0);
     lb->setReadOnly(true);
     lbButton_ = pickButton(0, QStringLiteral("选择商品类别"));
@@ -64,7 +65,7 @@ TFtjsp1::TFtjsp1(QWidget* parent, Dataset* ds) : QDialog(parent), ds_(ds ? ds : 
         auto* e = new NumberEdit(this, false, NumberEdit::Decimal);
         e->setObjectName(numberFields()[i]);
         // Stock value is quantity × unit cost: both stay within what a slip line may hold.
-        e->setMaximum(numberFields()[i] == QLatin1String("kcsl") ? Limits::Quantity : Limits::Price);
+        e->setMaximum(QStringList{"kcsl", "kcxx", "kcsx"}.contains(numberFields()[i]) ? Limits::Quantity : Limits::Price);
         auto* l = new QLabel(numberLabels[i] + QStringLiteral("："), this);
         l->setBuddy(e);
         const int row = i < 3 ? 4 + i : i - 3;
@@ -73,21 +74,23 @@ TFtjsp1::TFtjsp1(QWidget* parent, Dataset* ds) : QDialog(parent), ds_(ds ? ds : 
         g->addWidget(e, row, col + 1);
         fields_.insert(numberFields()[i], e);
     }
-    addText(QStringLiteral("ms"), QStringLiteral("商品描述"), 4, 4);
+    // Description, PLU and remark under the numbers of the right-hand column.
+    const int textRow = int(numberFields().size()) - 3;
+    addText(QStringLiteral("ms"), QStringLiteral("商品描述"), textRow, 4);
     // Goods sold from a label scale: weighed, and known to the scale by their PLU.
     jz_ = new QCheckBox(QStringLiteral("计重（按重量销售）"), this);
     jz_->setObjectName(QStringLiteral("jz"));
-    g->addWidget(jz_, 7, 1);
+    g->addWidget(jz_, textRow + 1, 1);
     auto* plu = new NumberEdit(this, false, NumberEdit::Digits);
     plu->setObjectName(QStringLiteral("plu"));
     plu->setMaxDigits(6);
     plu->setToolTip(QStringLiteral("条码秤上的商品号（1至999999），不用条码秤时留空"));
     auto* pluLabel = new QLabel(QStringLiteral("PLU号："), this);
     pluLabel->setBuddy(plu);
-    g->addWidget(pluLabel, 7, 4);
-    g->addWidget(plu, 7, 5);
+    g->addWidget(pluLabel, textRow + 1, 4);
+    g->addWidget(plu, textRow + 1, 5);
     fields_.insert(QStringLiteral("plu"), plu);
-    QLineEdit* bz = addText(QStringLiteral("bz"), QStringLiteral("备注说明"), 5, 4);
+    QLineEdit* bz = addText(QStringLiteral("bz"), QStringLiteral("备注说明"), textRow + 2, 4);
     for (QLineEdit* e : fields_) e->setMinimumWidth(170);
 
     mode_ = new QLabel(ModeAdd, this);

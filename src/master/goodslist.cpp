@@ -1,10 +1,10 @@
+#include "admin/changes.h"
 #include "master/catalogue.h"
 #include "master/categorytree.h"
 #include "master/goods.h"
 #include "master/import.h"
 #include "ui/datasetrows.h"
 #include "ui/dialogs.h"
-#include "master/pinyin.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "print/labelwindow.h"
@@ -30,12 +30,13 @@ QList<ColumnSpec> goodsColumns() {
                            ColumnSpec::centred("dw", "单位", 50),      ColumnSpec::number("jj", "采购单价", 70),
                            ColumnSpec::number("xjpf", "批发单价", 70), ColumnSpec::number("xjls", "零售单价", 70),
                            ColumnSpec::number("kcsl", "库存数量", 70), ColumnSpec::number("kcjg", "库存单价", 70),
-                           ColumnSpec::number("kcje", "库存金额", 70), ColumnSpec::number("slt", "数量提成", 70),
+                           ColumnSpec::number("kcje", "库存金额", 70), ColumnSpec::number("kcxx", "库存下限", 70),
+                           ColumnSpec::number("kcsx", "库存上限", 70), ColumnSpec::number("slt", "数量提成", 70),
                            ColumnSpec::number("jet", "金额提成", 70),  ColumnSpec::text("ms", "商品描述", 150),
                            ColumnSpec::text("bz", "备注", 120),        ColumnSpec::text("lb", "类别", 90),
                            ColumnSpec::centred("jz", "计重", 40),      ColumnSpec::number("plu", "PLU号", 60)};
-    cols[14].format = [](const Dataset& ds, int row) { return ds.textAt(row, QStringLiteral("jz")) == u"1" ? QStringLiteral("√") : QString(); };
-    cols[15].format = [](const Dataset& ds, int row) {
+    cols[16].format = [](const Dataset& ds, int row) { return ds.textAt(row, QStringLiteral("jz")) == u"1" ? QStringLiteral("√") : QString(); };
+    cols[17].format = [](const Dataset& ds, int row) {
         const QString plu = ds.textAt(row, QStringLiteral("plu"));
         return plu == u"0" ? QString() : plu;
     };
@@ -65,6 +66,12 @@ TFsp1::TFsp1(QWidget* parent) : ListWindow(QStringLiteral("TFsp1"), QStringLiter
     delete_ = menuAction(QStringLiteral("sc"));
     pinyin_ = menuAction(QStringLiteral("pym"));
     connect(tree_, &CategoryTree::categoryClicked, this, &TFsp1::showCategory);
+    // Goods added, changed or deleted anywhere, and stock moved, show here as they are.
+    connect(Changes::hub(), &Changes::goodsChanged, this, &TFsp1::follow);
+    connect(Changes::hub(), &Changes::stockChanged, this, &TFsp1::follow);
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
+        if (tables.contains(QStringLiteral("sp"))) follow({});
+    });
 }
 
 void TFsp1::firstShown() { load(); }
@@ -75,12 +82,10 @@ void TFsp1::load() { showCategory(CategoryTree::AllText, true); }
 
 void TFsp1::showCategory(const QString& category, bool all) {
     Dataset* ds = dm()->AQsp1;
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         ds->openInPinyinOrder(Catalogue::inCategory(all ? QString() : category), Catalogue::OrderField);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     refreshCount();
 }
 
@@ -93,7 +98,7 @@ void TFsp1::importGoods() {
     if (!ready()) return;
     openImport(QStringLiteral("sp"), this);
     // Reloaded whatever the outcome: the rows come back in table order.
-    reloadImported(QStringLiteral("sp"));
+    reloadImported(QStringLiteral("sp"), dm()->AQsp1);
     refreshCount();
 }
 
@@ -110,11 +115,12 @@ void TFsp1::removeCurrent() {
     if (!ready(QStringLiteral("没有商品可删除！"))) return;
     Dataset* ds = dm()->AQsp1;
     if (!Msg::ask(QStringLiteral("确定要删除此商品么？\n\n一旦删除，对应的库存资料也会删除"), this)) return;
-    try {
-        ds->remove();
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    const qint64 id = ds->integer(QStringLiteral("id"));
+    Msg::attempt(this, [&] {
+        Dataset::ControlsOff off(ds);
+        Catalogue::remove(id);
+        ds->forgetRow(id);
+    });
     refreshCount();
 }
 
@@ -123,24 +129,15 @@ void TFsp1::batchPinyin() {
     if (!ds->isOpen() || ds->isEmpty()) return;
     // Codes a shop has chosen are overwritten: ask first.
     if (!Msg::ask(QStringLiteral("确定要为列表中的商品批量生成拼音码吗？\n\n纯数字的编码（条码）保持不变"), this)) return;
-    const int keep = ds->recNo();
     try {
-        Dataset::ControlsOff off(ds);
-        Db::Transaction tx;
-        for (int r = 0; r < ds->recordCount(); ++r) {
-            ds->setRecNo(r);
-            ds->edit();
-            ds->setText(QStringLiteral("txm"),
-                        regeneratedCode(ds->text(QStringLiteral("ppgg")), ds->text(QStringLiteral("txm"))));
-            ds->post();
+        const auto done = Catalogue::regenerateCodes(ds->ids());
+        if (const auto* refused = std::get_if<Words::Refusal>(&done)) {
+            Msg::warn(refused->text, this);
+            return;
         }
-        tx.commit();
-        ds->setRecNo(keep);
+        ds->refreshRows(std::get<QList<qint64>>(done));
     } catch (const Db::Error& e) {
-        ds->cancel();
         Msg::error(e.text(), this);
-        // The rows in memory may run ahead of the rolled-back table.
-        try { ds->reopen(); } catch (const Db::Error&) {}
     }
 }
 
@@ -158,16 +155,14 @@ void TFsp1::query() {
 
 void TFsp1::print() {
     if (!ready()) return;
-    try {
+    Msg::attempt(this, [&] {
         const QString header = dm()->shopText(QStringLiteral("mcdy"));
         Print::ReportForm& f = Print::form(QStringLiteral("TFdysp1"));
         f.useVariant(0, header);
         DatasetRows rows(dm()->AQsp1);
         f.setRows(&rows);
         Print::preview(f, this);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void TFsp1::exportList() {

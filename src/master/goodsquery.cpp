@@ -34,7 +34,7 @@ GoodsQuery TFcxsp1::conditions() const {
 bool TFcxsp1::run() {
     const GoodsQuery q = conditions();
     Dataset* ds = dataset();
-    try {
+    return Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         if (mode_ == QLatin1String("kc")) {
             const Catalogue::StockTotals t = Catalogue::stockTotals(q);
@@ -45,9 +45,5 @@ bool TFcxsp1::run() {
             ds->open(Catalogue::search(q));
             if (onCount) onCount(ds->recordCount());
         }
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-        return false;
-    }
-    return true;
+    });
 }

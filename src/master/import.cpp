@@ -1,7 +1,7 @@
 #include "master/import.h"
 
 #include "data/db.h"
-#include "data/dm.h"
+#include "data/dataset.h"
 #include "master/importer.h"
 #include "ui/dialogs.h"
 #include "ui/keys.h"
@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -129,19 +128,8 @@ void TFdr1::runImport() {
         read = Import::readSheet(QDir::fromNativeSeparators(path), Import::SheetName, &sheet, &result.error);
     }
     if (read) {
-        QProgressDialog progress(QStringLiteral("正在导入，请稍候……"), QStringLiteral("取消"), 0,
-                                 std::max(1, int(sheet.rows.size())), this);
-        progress.setWindowTitle(windowTitle());
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(400);
-        progress.setAutoClose(false);
-        progress.setAutoReset(false);
-        result = Import::importSheet(*target_, sheet, [&progress](int done, int total) {
-            progress.setMaximum(std::max(1, total));
-            progress.setValue(done);
-            return !progress.wasCanceled();
-        });
-        progress.close();
+        Dialogs::Work progress(this, windowTitle(), QStringLiteral("正在导入，请稍候……"));
+        result = Import::importSheet(*target_, sheet, [&progress](int done, int total) { return progress.step(done, total); });
     }
     if (result.cancelled) return;
     if (!result.ok) {
@@ -162,12 +150,10 @@ int openImport(const QString& table, QWidget* parent) {
     return w.added();
 }
 
-int reloadImported(const QString& table) {
-    const Import::Target* t = Import::target(table);
-    if (!t) return 0;
-    Dataset* ds = dm()->dataset(t->dataset);
-    if (!ds) return 0;
+int reloadImported(const QString& table, Dataset* ds) {
+    if (!Import::target(table) || !ds) return 0;
     try {
+        Dataset::ControlsOff off(ds);
         ds->open(Import::reloadQuery(table));
         return ds->recordCount();
     } catch (const Db::Error& e) {

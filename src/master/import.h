@@ -3,10 +3,12 @@
 //
 // A list calls, from its "导入" button:
 //     openImport("ghs", this);                 // "sp", "ghs", "kh" or "yg"; modal
-//     const int n = reloadImported("ghs");     // the shared dataset, in table order
+//     const int n = reloadImported("ghs", ds); // its own dataset, in table order
 //     setStatus("记录数：" + QString::number(n));
 // in every case, imported or not (openImport returns the rows added, 0 when none).
 #include <QDialog>
+
+class Dataset;
 
 class QLabel;
 class QLineEdit;
@@ -53,7 +55,6 @@ private:
 // Opens TFdr1 modally for the table; returns the rows added (0 when cancelled or failed).
 int openImport(const QString& table, QWidget* parent);
 
-// Reopens the table's shared dataset (AQsp1, AQghs1, AQkh1, AQyg1) with
-// "select * from <table>" "order by id", so the new rows show last; returns its row count.
-// An engine error is shown and gives 0.
-int reloadImported(const QString& table);
+// Reopens the list's dataset `ds` with "select * from <table>" "order by id", so the new rows
+// show last; returns its row count. An engine error is shown and gives 0.
+int reloadImported(const QString& table, Dataset* ds);

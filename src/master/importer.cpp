@@ -1,6 +1,7 @@
 #include "master/importer.h"
 #include "master/words.h"
 
+#include "admin/changes.h"
 #include "admin/journal.h"
 #include "data/db.h"
 #include "data/decimal.h"
@@ -35,16 +36,17 @@ QVector<Column> companyColumns() {
 QVector<Target> makeTargets() {
     using K = Column;
     QVector<Target> t;
-    t.append({"sp", "导入商品资料", "商品资料.xls", "AQsp1", {"txm", "ppgg", "dw"},
+    t.append({"sp", "导入商品资料", "商品资料.xls", {"txm", "ppgg", "dw"},
               {col("类别", "lb", K::Required), col("编码", "txm", K::Code), col("商品名称", "ppgg", K::Required),
                col("单位", "dw", K::Required), col("采购单价", "jj", K::Number), col("批发单价", "xjpf", K::Number),
                col("零售单价", "xjls", K::Number), col("库存数量", "kcsl", K::Number),
                col("库存单价", "kcjg", K::Number), col("库存金额", "kcje", K::StockValue),
                col("数量提成", "slt", K::Number), col("金额提成", "jet", K::Number), col("商品描述", "ms"),
-               col("备注", "bz"), optionalCol("计重", "jz", K::Flag), optionalCol("PLU号", "plu", K::Plu)}});
-    t.append({"ghs", "导入厂商资料", "厂商资料.xls", "AQghs1", {"mc"}, companyColumns()});
-    t.append({"kh", "导入客户资料", "客户资料.xls", "AQkh1", {"mc"}, companyColumns()});
-    t.append({"yg", "导入员工资料", "员工资料.xls", "AQyg1", {"xm"},
+               col("备注", "bz"), optionalCol("计重", "jz", K::Flag), optionalCol("PLU号", "plu", K::Plu),
+               optionalCol("库存下限", "kcxx", K::Number), optionalCol("库存上限", "kcsx", K::Number)}});
+    t.append({"ghs", "导入厂商资料", "厂商资料.xls", {"mc"}, companyColumns()});
+    t.append({"kh", "导入客户资料", "客户资料.xls", {"mc"}, companyColumns()});
+    t.append({"yg", "导入员工资料", "员工资料.xls", {"xm"},
               {col("姓名", "xm", K::Name), col("性别", "xb", K::Required), col("职务", "zw"), col("部门", "bm"),
                col("联系电话", "dh"), col("住址", "dz"), col("基本工资", "jbgz", K::Number),
                col("身份证编号", "sfz", K::IdNumber), col("备注", "bz")}});
@@ -154,121 +156,133 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
     const int firstData = heads ? 1 : 0;
     const int total = int(sheet.rows.size()) - firstData;
     try {
-        QStringList fields, marks;
-        for (const Column& c : t.columns) {
-            fields.append(c.field);
-            marks.append(QStringLiteral("?"));
-        }
-        Db::Transaction tx;
-        // Rows are added one writer at a time (audits add goods too), so the key check stands.
-        Db::serialise(t.table);
-        Db::Prepared insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.table, fields.join(u','), marks.join(u',')));
-
-        // Whether the table holds the key already (a row of this sheet too) is the engine's to say:
-        // its `nocase` folds A–Z alone on SQLite and is ICU's wider equality on the server.
-        QStringList same;
-        for (const QString& f : t.keyFields) same << f + QStringLiteral("=? collate nocase");
-        Db::Prepared present(QStringLiteral("select 1 from %1 where %2 limit 1").arg(t.table, same.join(QStringLiteral(" and "))));
-        std::optional<Db::Prepared> pluPresent;
-        QSet<qint64> plus;   // of this sheet's rows
-
-        QVariantList values(t.columns.size());
-        QVector<std::optional<Decimal>> numbers(t.columns.size());
-        for (qsizetype k = firstData; k < sheet.rows.size(); ++k) {
-            const int done = int(k - firstData);
-            if (progress && done % ProgressStep == 0 && !progress(done, total)) throw Cancelled{};
-            const Row& line = sheet.rows[k];
-            bool any = false;
-            for (int i = 0; i < t.columns.size(); ++i) {
-                const Column& c = t.columns[i];
-                const Cell& cell = line.at(source[i]);
-                if (c.decimal()) {
-                    numbers[i] = numberOf(cell, line.number, c);
-                    any = any || numbers[i].has_value();
-                } else {
-                    values[i] = textOf(cell);
-                    any = any || !values[i].toString().isEmpty();
-                }
+        // Run again from the start when the server broke it off.
+        Db::retried([&] {
+            r.added = 0;
+            r.skipped = 0;
+            QStringList fields, marks;
+            for (const Column& c : t.columns) {
+                fields.append(c.field);
+                marks.append(QStringLiteral("?"));
             }
-            if (!any) continue;   // a line of blanks between rows adds nothing
+            Db::Transaction tx;
+            // Rows are added one writer at a time (audits add goods too), so the key check stands.
+            Db::serialise(t.table);
+            Db::Prepared insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.table, fields.join(u','), marks.join(u',')));
 
-            // Defaults that take other columns come second.
-            bool nameless = false;
-            for (int pass = 0; pass < 2; ++pass)
+            // Whether the table holds the key already (a row of this sheet too) is the engine's to say:
+            // its `nocase` folds A–Z alone on SQLite and is ICU's wider equality on the server.
+            QStringList same;
+            for (const QString& f : t.keyFields) same << f + QStringLiteral("=? collate nocase");
+            Db::Prepared present(QStringLiteral("select 1 from %1 where %2 limit 1").arg(t.table, same.join(QStringLiteral(" and "))));
+            std::optional<Db::Prepared> pluPresent;
+            QSet<qint64> plus;   // of this sheet's rows
+
+            QVariantList values(t.columns.size());
+            QVector<std::optional<Decimal>> numbers(t.columns.size());
+            for (qsizetype k = firstData; k < sheet.rows.size(); ++k) {
+                const int done = int(k - firstData);
+                if (progress && done % ProgressStep == 0 && !progress(done, total)) throw Cancelled{};
+                const Row& line = sheet.rows[k];
+                bool any = false;
                 for (int i = 0; i < t.columns.size(); ++i) {
                     const Column& c = t.columns[i];
-                    const QString text = values[i].toString();
-                    if ((c.kind == Column::Code || c.kind == Column::StockValue) != (pass == 1)) continue;
-                    switch (c.kind) {
-                    case Column::Name:
-                        nameless = text.isEmpty();
-                        break;
-                    case Column::Required:
-                        if (text.isEmpty()) refuse(line.number, c, QStringLiteral("不可为空"));
-                        break;
-                    case Column::Code:
-                        if (text.isEmpty()) values[i] = pinyinInitials(values[fieldIndex("ppgg")].toString(), 255);
-                        if (values[i].toString().isEmpty()) refuse(line.number, c, QStringLiteral("不可为空"));
-                        break;
-                    case Column::Postcode:
-                        if (!allDigits(text) || text.size() > 6)
-                            refuse(line.number, c, QStringLiteral("只能是数字，最多6位"));
-                        break;
-                    case Column::IdNumber:
-                        if (!allDigits(text)) refuse(line.number, c, QStringLiteral("只能是数字"));
-                        break;
-                    case Column::Flag: {
-                        static const QStringList yes{"是", "1", "√", "Y", "y"}, no{"否", "0", "", "N", "n"};
-                        if (!yes.contains(text) && !no.contains(text)) refuse(line.number, c, QStringLiteral("只能是“是”或“否”"));
-                        values[i] = yes.contains(text) ? 1 : 0;
-                        break;
+                    const Cell& cell = line.at(source[i]);
+                    if (c.decimal()) {
+                        numbers[i] = numberOf(cell, line.number, c);
+                        any = any || numbers[i].has_value();
+                    } else {
+                        values[i] = textOf(cell);
+                        any = any || !values[i].toString().isEmpty();
                     }
-                    case Column::Plu: {
-                        const qint64 plu = text.isEmpty() ? 0 : text.toLongLong();
-                        if (!text.isEmpty() && (!allDigits(text) || plu < 1 || plu > Catalogue::MaxPlu))
-                            refuse(line.number, c, QStringLiteral("只能是1至999999的整数"));
-                        values[i] = plu;
-                        break;
-                    }
-                    case Column::StockValue:
-                        // As the goods editor stores it: quantity × unit price, two decimals.
-                        if (!numbers[i])
-                            numbers[i] = (numbers[fieldIndex("kcsl")].value_or(Decimal())
-                                          * numbers[fieldIndex("kcjg")].value_or(Decimal()))
-                                             .round2();
-                        break;
-                    case Column::Text:
-                    case Column::Number:
-                        break;
-                    }
-                    if (c.decimal()) values[i] = QVariant::fromValue<qint64>(numbers[i].value_or(Decimal()).raw());
                 }
-            if (nameless) {
-                ++r.skipped;
-                continue;
+                if (!any) continue;   // a line of blanks between rows adds nothing
+
+                // Defaults that take other columns come second.
+                bool nameless = false;
+                for (int pass = 0; pass < 2; ++pass)
+                    for (int i = 0; i < t.columns.size(); ++i) {
+                        const Column& c = t.columns[i];
+                        const QString text = values[i].toString();
+                        if ((c.kind == Column::Code || c.kind == Column::StockValue) != (pass == 1)) continue;
+                        switch (c.kind) {
+                        case Column::Name:
+                            nameless = text.isEmpty();
+                            break;
+                        case Column::Required:
+                            if (text.isEmpty()) refuse(line.number, c, QStringLiteral("不可为空"));
+                            break;
+                        case Column::Code:
+                            if (text.isEmpty()) values[i] = pinyinInitials(values[fieldIndex("ppgg")].toString(), 255);
+                            if (values[i].toString().isEmpty()) refuse(line.number, c, QStringLiteral("不可为空"));
+                            break;
+                        case Column::Postcode:
+                            if (!allDigits(text) || text.size() > 6)
+                                refuse(line.number, c, QStringLiteral("只能是数字，最多6位"));
+                            break;
+                        case Column::IdNumber:
+                            if (!allDigits(text)) refuse(line.number, c, QStringLiteral("只能是数字"));
+                            break;
+                        case Column::Flag: {
+                            static const QStringList yes{"是", "1", "√", "Y", "y"}, no{"否", "0", "", "N", "n"};
+                            if (!yes.contains(text) && !no.contains(text)) refuse(line.number, c, QStringLiteral("只能是“是”或“否”"));
+                            values[i] = yes.contains(text) ? 1 : 0;
+                            break;
+                        }
+                        case Column::Plu: {
+                            const qint64 plu = text.isEmpty() ? 0 : text.toLongLong();
+                            if (!text.isEmpty() && (!allDigits(text) || plu < 1 || plu > Catalogue::MaxPlu))
+                                refuse(line.number, c, QStringLiteral("只能是1至999999的整数"));
+                            values[i] = plu;
+                            break;
+                        }
+                        case Column::StockValue:
+                            // As the goods editor stores it: quantity × unit price, two decimals.
+                            if (!numbers[i])
+                                numbers[i] = (numbers[fieldIndex("kcsl")].value_or(Decimal())
+                                              * numbers[fieldIndex("kcjg")].value_or(Decimal()))
+                                                 .round2();
+                            break;
+                        case Column::Text:
+                        case Column::Number:
+                            break;
+                        }
+                        if (c.decimal()) values[i] = QVariant::fromValue<qint64>(numbers[i].value_or(Decimal()).raw());
+                    }
+                if (nameless) {
+                    ++r.skipped;
+                    continue;
+                }
+                if (const int max = fieldIndex("kcsx"); max >= 0
+                    && Catalogue::limitsCross(numbers[fieldIndex("kcxx")].value_or(Decimal()), numbers[max].value_or(Decimal())))
+                    refuse(line.number, t.columns[max], QStringLiteral("不可小于库存下限"));
+                QVariantList key;
+                for (int i : keys) key.append(values[i]);
+                if (present.found(key)) {
+                    ++r.skipped;
+                    continue;
+                }
+                // A row added gives its PLU to no other goods (a row skipped keeps the one it has).
+                for (int i = 0; i < t.columns.size(); ++i) {
+                    const qint64 plu = t.columns[i].kind == Column::Plu ? values[i].toLongLong() : 0;
+                    if (plu <= 0) continue;
+                    if (!pluPresent) pluPresent.emplace(QStringLiteral("select 1 from sp where plu=? limit 1"));
+                    if (plus.contains(plu) || pluPresent->found({plu}))
+                        refuse(line.number, t.columns[i], QStringLiteral("PLU号%1已有商品使用").arg(plu));
+                    plus.insert(plu);
+                }
+                insert.run(values);
+                ++r.added;
             }
-            QVariantList key;
-            for (int i : keys) key.append(values[i]);
-            if (present.found(key)) {
-                ++r.skipped;
-                continue;
+            if (progress && !progress(total, total)) throw Cancelled{};
+            Journal::record(Journal::What::Import, t.caption, {},
+                            QStringLiteral("新增 %1 条，跳过 %2 条").arg(r.added).arg(r.skipped));
+            if (r.added > 0) {
+                if (t.table == QLatin1String("sp")) Changes::goods({});
+                else Changes::parties(t.table, {});
             }
-            // A row added gives its PLU to no other goods (a row skipped keeps the one it has).
-            for (int i = 0; i < t.columns.size(); ++i) {
-                const qint64 plu = t.columns[i].kind == Column::Plu ? values[i].toLongLong() : 0;
-                if (plu <= 0) continue;
-                if (!pluPresent) pluPresent.emplace(QStringLiteral("select 1 from sp where plu=? limit 1"));
-                if (plus.contains(plu) || pluPresent->found({plu}))
-                    refuse(line.number, t.columns[i], QStringLiteral("PLU号%1已有商品使用").arg(plu));
-                plus.insert(plu);
-            }
-            insert.run(values);
-            ++r.added;
-        }
-        if (progress && !progress(total, total)) throw Cancelled{};
-        Journal::record(Journal::What::Import, t.caption, {},
-                        QStringLiteral("新增 %1 条，跳过 %2 条").arg(r.added).arg(r.skipped));
-        tx.commit();
+            tx.commit();
+        });
         r.ok = true;
     } catch (const Cancelled&) {
         r.cancelled = true;

@@ -36,9 +36,8 @@ struct Column {
 
 struct Target {
     QString table;          // "sp", "ghs", "kh", "yg"
-    QString caption;        // of the import window
+    QString caption;        // "导入商品资料": the import window's caption, the journal's name for it
     QString templateFile;   // in the template folder of the program folder
-    QString dataset;        // the shared dataset of the table
     // Rows whose key is already in the table (compared as `collate nocase`) are skipped:
     // the name of a supplier, customer or employee, the code, name and unit of goods.
     QStringList keyFields;

@@ -1,4 +1,5 @@
 #include "master/parties.h"
+#include "admin/changes.h"
 #include "data/db.h"
 
 namespace Parties {
@@ -42,16 +43,24 @@ Words::Saved saveEntry(const Book& book, const Entry& e, std::optional<qint64> i
     Words::Values values;
     for (auto it = e.texts.cbegin(); it != e.texts.cend(); ++it) values.append({it.key(), it.value()});
     if (e.salary) values.append({QStringLiteral("jbgz"), qlonglong(e.salary->round2().raw())});
-    Db::Transaction tx;
-    if (!id) {
-        // New rows are added one at a time, so the check stands against another PC's.
-        Db::serialise(book.table);
-        if (nameTaken(book.table, book.nameField, e.texts.value(book.nameField)))
-            return Words::Refusal{book.duplicate, book.nameField, true};
-    }
-    const qint64 saved = Words::write(book.table, values, id);
-    tx.commit();
-    return saved;
+    return Db::retried([&]() -> Words::Saved {
+        Db::Transaction tx;
+        if (!id) {
+            // New rows are added one at a time, so the check stands against another PC's.
+            Db::serialise(book.table);
+            if (nameTaken(book.table, book.nameField, e.texts.value(book.nameField)))
+                return Words::Refusal{book.duplicate, book.nameField, true};
+        }
+        const qint64 saved = Words::write(book.table, values, id);
+        Changes::parties(book.table, {saved});
+        tx.commit();
+        return saved;
+    });
+}
+
+void remove(const Book& book, qint64 id) {
+    Words::deleteRow(book.table, id);
+    Changes::parties(book.table, {id});
 }
 
 } // namespace Parties

@@ -55,5 +55,8 @@ std::optional<Words::Refusal> checkEntry(const Book& book, const Entry& e);
 // is in the book already, Latin letters without case), otherwise the row `id` rewritten, its
 // name free to be any. Throws Db::Error, and then nothing is written.
 Words::Saved saveEntry(const Book& book, const Entry& e, std::optional<qint64> id);
+// Deletes the entry `id` from the book. Throws Db::Error ("没有可删除的记录" when it is gone
+// already), and then nothing changes.
+void remove(const Book& book, qint64 id);
 
 } // namespace Parties

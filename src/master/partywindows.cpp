@@ -1,4 +1,5 @@
 #include "master/partywindows.h"
+#include "admin/changes.h"
 #include "master/partyeditors.h"
 #include "master/import.h"
 
@@ -48,7 +49,7 @@ QComboBox* sexList(QWidget* parent, bool editable, const QStringList& items) {
 // ---------------------------------------------------------------- editor
 
 PartyEditor::PartyEditor(const PartyDesc& desc, Mode mode, QWidget* parent)
-    : QDialog(parent), desc_(desc), mode_(mode) {
+    : QDialog(parent), desc_(desc), mode_(mode), rows_(desc.dataset()) {
     setObjectName(desc.editorClass);
     setWindowTitle(mode == Add ? desc.addCaption : desc.modifyCaption);
 
@@ -120,7 +121,7 @@ void PartyEditor::clearBoxes() {
 }
 
 void PartyEditor::fillFromRow() {
-    Dataset* ds = desc_.dataset();
+    Dataset* ds = rows_;
     if (!ds || !ds->isOpen() || ds->recNo() < 0) return;
     rowId_ = ds->integer(QStringLiteral("id"));
     for (const PartyField& f : desc_.fields) {
@@ -140,7 +141,7 @@ Parties::Entry PartyEditor::entry() const {
 }
 
 bool PartyEditor::save() {
-    Dataset* ds = desc_.dataset();
+    Dataset* ds = rows_;
     if (!ds) return false;
     Dataset::ControlsOff off(ds);
     const PartyField* salaryField = nullptr;
@@ -170,10 +171,10 @@ bool PartyEditor::save() {
         const qint64 id = std::get<qint64>(saved);
         if (mode_ == Modify) {
             ds->refreshRow(id);
-        } else if (ds->isOpen() && ds->tableName() == desc_.table) {
+        } else if (ds->isOpen()) {
             ds->adoptRow(id);
         } else {
-            // A picker or another window may have left the dataset closed.
+            // A closed list opens on the whole book, the new entry current.
             ds->open(Parties::listQuery(desc_.table));
             ds->locateId(id);
         }
@@ -217,13 +218,9 @@ bool PartyQuery::run() {
         if (f.kind == PartyQueryField::SexChoice) boxes.append({f.field, sex_->currentText(), true});
         else boxes.append({f.field, box(f.field)->text()});
     }
-    try {
+    return Msg::attempt(this, [&] {
         ds->open(Parties::queryFor(desc_.table, boxes));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-        return false;
-    }
-    return true;
+    });
 }
 
 TFcxghs1::TFcxghs1(const QString& mode, QWidget* parent)
@@ -246,6 +243,13 @@ PartyList::PartyList(const PartyDesc& desc, QWidget* parent)
     });
     updateCount();
     resize(900, 520);
+    // Entries added, changed or deleted anywhere (a picker's editor, an import) show here.
+    connect(Changes::hub(), &Changes::partiesChanged, this, [this](const QString& table, const QList<qint64>& ids) {
+        if (table == desc_.table) follow(ids);
+    });
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
+        if (tables.contains(desc_.table)) follow({});
+    });
 }
 
 void PartyList::firstShown() { load(); }
@@ -254,12 +258,10 @@ Dataset* PartyList::closedWithWindow() const { return ds_; }
 
 void PartyList::load() {
     if (!ds_) return;
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds_);
         ds_->open(Parties::listQuery(desc_.table));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     updateCount();
 }
 
@@ -271,7 +273,7 @@ void PartyList::importRows() {
     if (!ready()) return;
     openImport(desc_.table, this);
     // Reloaded whatever the outcome: the rows come back in table order.
-    reloadImported(desc_.table);
+    reloadImported(desc_.table, ds_);
     updateCount();
 }
 
@@ -289,12 +291,12 @@ void PartyList::modifyRow() {
 void PartyList::deleteRow() {
     if (!ready(desc_.noneToDelete)) return;
     if (!Msg::ask(desc_.deleteQuestion, this)) return;
-    try {
+    const qint64 id = ds_->integer(QStringLiteral("id"));
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds_);
-        ds_->remove();
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+        Parties::remove(desc_.book(), id);
+        ds_->forgetRow(id);
+    });
     updateCount();
 }
 
@@ -305,15 +307,13 @@ void PartyList::query() {
 
 void PartyList::printRows() {
     if (!ready()) return;
-    try {
+    Msg::attempt(this, [&] {
         Print::ReportForm& f = Print::form(desc_.printLayout);
         f.reset();
         f.useVariant(desc_.printVariant, dm()->shopText(QStringLiteral("mcdy")));
         f.setRows(std::make_shared<const DatasetRows>(ds_));
         Print::preview(f, this);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 QString PartyList::exportRows() {
@@ -334,10 +334,11 @@ PartyQuery* makePartyQuery(const PartyDesc& desc, QWidget* parent) {
     return new TFcxghs1(desc.table, parent);
 }
 
-void openPartyEditorAdd(const QString& table, QWidget* parent) {
+void openPartyEditorAdd(const QString& table, QWidget* parent, Dataset* rows) {
     const PartyDesc* desc = findPartyDesc(table);
     if (!desc) return;
     std::unique_ptr<PartyEditor> ed(makePartyEditor(*desc, PartyEditor::Add, parent));
+    if (rows) ed->setRows(rows);
     Dialogs::exec(*ed);
 }
 

@@ -28,6 +28,8 @@ public:
     QComboBox* sexBox() const { return sex_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* closeButton() const { return close_; }
+    // The rows the opener shows, where a new entry is appended (the list's by default).
+    void setRows(Dataset* rows) { rows_ = rows; }
 
     // "保存"; true when a row was written.
     bool save();
@@ -46,6 +48,7 @@ private:
     QComboBox* sex_ = nullptr;
     QPushButton* save_;
     QPushButton* close_;
+    QPointer<Dataset> rows_;
     qint64 rowId_ = -1;                        // the row being modified
 };
 

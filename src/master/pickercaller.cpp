@@ -39,6 +39,10 @@ Dataset* PickerCaller::lineDatasetFor(const QString& mode) {
 
 Dataset* PickerCaller::lineDataset() const { return lineDatasetFor(pickerMode()); }
 
+void PickerCaller::lineAdded(qint64 id) {
+    if (Dataset* ds = lineDataset()) ds->adoptRow(id);
+}
+
 void PickerCaller::recomputeTotals() {
     Dataset* ds = lineDataset();
     const Decimal sl = ds ? ds->sum(QStringLiteral("sl")) : Decimal();

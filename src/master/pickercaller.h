@@ -29,6 +29,9 @@ public:
     virtual Dataset* lineDataset() const;
     // The slip number on screen (box dh).
     virtual QString slipNumber() const { return boxText(QStringLiteral("dh")); }
+    // A line the picker added to the slip (Slips::addWorkingLine): the caller shows it as
+    // its current line. Throws Db::Error.
+    virtual void lineAdded(qint64 id);
     // Totals over every row of the line dataset: the sums of sl and je, as plain decimal
     // text, into the boxes hjsl and hjje.
     virtual void recomputeTotals();

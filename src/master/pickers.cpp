@@ -5,6 +5,7 @@
 #include "master/parties.h"
 #include "master/partyeditors.h"
 #include "slips/slipdomain.h"
+#include "slips/slipscreens.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "ui/dialogs.h"
@@ -93,7 +94,8 @@ const PickerDesc& employeePickerDesc() {
 
 // ---------------------------------------------------------------- the family
 
-Picker::Picker(const PickerDesc& desc, Dataset* ds, QWidget* parent) : QDialog(parent), desc_(desc), ds_(ds) {
+Picker::Picker(const PickerDesc& desc, QWidget* parent)
+    : QDialog(parent), desc_(desc), ds_(new Dataset(desc.className + QStringLiteral("Data"), {}, this)) {
     setObjectName(desc.className);
     setWindowTitle(desc.caption);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
@@ -105,7 +107,7 @@ Picker::Picker(const PickerDesc& desc, Dataset* ds, QWidget* parent) : QDialog(p
         body->addWidget(tree_);
         connect(tree_, &CategoryTree::categoryClicked, this, &Picker::showCategory);
     }
-    grid_ = new DataGrid(ds, desc.columns, this);
+    grid_ = new DataGrid(ds_, desc.columns, this);
     grid_->setObjectName(QStringLiteral("DBGrid1"));
     body->addWidget(grid_, 1);
     v->addLayout(body, 1);
@@ -173,22 +175,18 @@ void Picker::load() {
         search(QString());
         return;
     }
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds_);
         if (desc_.goods()) ds_->openInPinyinOrder(Catalogue::inCategory({}), Catalogue::OrderField);
         else ds_->open(Parties::listQuery(desc_.table));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void Picker::search(const QString& text) {
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds_);
         ds_->open(desc_.goods() ? Catalogue::matching(text) : Parties::named(desc_.table, desc_.nameField, text));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void Picker::showCategory(const QString& category, bool all) {
@@ -196,12 +194,10 @@ void Picker::showCategory(const QString& category, bool all) {
         QSignalBlocker b(search_);
         search_->clear();
     }
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds_);
         ds_->openInPinyinOrder(Catalogue::inCategory(all ? QString() : category), Catalogue::OrderField);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     grid_->setFocus();
 }
 
@@ -229,13 +225,12 @@ bool Picker::handOver(PickerCaller* caller, const QString& mode) {
 
 void Picker::addNew() {
     if (desc_.goods()) TFtjsp1::openAdd(this, ds_);
-    else openPartyEditorAdd(desc_.table, this);
+    else openPartyEditorAdd(desc_.table, this, ds_);
 }
 
 // ---------------------------------------------------------------- TFsp2
 
-TFsp2::TFsp2(QWidget* parent) : Picker(goodsForSlipsDesc(), new Dataset(QStringLiteral("AQsp2")), parent) {
-    dataset()->setParent(this);
+TFsp2::TFsp2(QWidget* parent) : Picker(goodsForSlipsDesc(), parent) {
     g_sp2 = this;
     // Loaded once, when created; brought forward it keeps what it shows.
     loadOnShow_ = false;
@@ -289,28 +284,25 @@ void TFsp2::setMode(const QString& mode) {
 
 bool TFsp2::handOver(PickerCaller* caller, const QString& mode) {
     const QString priceName = priceField(mode);
-    const Slips::KindDesc* kind = Slips::kindByPickerMode(mode);
-    Dataset* lines = priceName.isEmpty() || !kind ? nullptr : caller->lineDataset();
-    if (!lines) return false;
+    const Slips::KindScreen* kind = Slips::screenByPickerMode(mode);
+    if (priceName.isEmpty() || !kind || !caller->lineDataset()) return false;
     Dataset* goods = dataset();
     // One of the goods at its price, made as a line added by hand would be.
     const auto made = Slips::makeLine(
         *kind, {goods->text(QStringLiteral("txm")), goods->text(QStringLiteral("ppgg")), goods->text(QStringLiteral("dw")),
                 {Decimal::fromRaw(Decimal::Scale), {}}, {goods->dec(priceName), {}}, goods->dec(QStringLiteral("kcjg"))});
-    try {
+    if (!Msg::attempt(this, [&] {
         if (const auto* refusal = std::get_if<Slips::LineRefusal>(&made)) throw Db::Error(refusal->text);
-        lines->adoptRow(Slips::addWorkingLine(*kind, caller->slipNumber(), std::get<Slips::Line>(made)));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
+        caller->lineAdded(Slips::addWorkingLine(*kind, caller->slipNumber(), std::get<Slips::Line>(made)));
+    }))
         return false;
-    }
     caller->recomputeTotals();
     return true;
 }
 
 // ---------------------------------------------------------------- modal pickers
 
-TFsp3::TFsp3(QWidget* parent) : Picker(goodsForStockDesc(), dm()->AQsp1, parent) {}
+TFsp3::TFsp3(QWidget* parent) : Picker(goodsForStockDesc(), parent) {}
 
 void TFsp3::pick(PickerCaller* caller, const QString& caption, QWidget* parent) {
     if (caller) caller->setScanMarker(QStringLiteral("xuan"));
@@ -328,9 +320,9 @@ void TFsp3::done(int r) {
     Picker::done(r);
 }
 
-TFghs2::TFghs2(QWidget* parent) : Picker(supplierPickerDesc(), dm()->AQghs1, parent) {}
-TFkh2::TFkh2(QWidget* parent) : Picker(customerPickerDesc(), dm()->AQkh1, parent) {}
-TFyg2::TFyg2(QWidget* parent) : Picker(employeePickerDesc(), dm()->AQyg1, parent) {}
+TFghs2::TFghs2(QWidget* parent) : Picker(supplierPickerDesc(), parent) {}
+TFkh2::TFkh2(QWidget* parent) : Picker(customerPickerDesc(), parent) {}
+TFyg2::TFyg2(QWidget* parent) : Picker(employeePickerDesc(), parent) {}
 
 namespace {
 template <class P> void pickModal(PickerCaller* caller, QWidget* parent) {

@@ -47,7 +47,8 @@ const PickerDesc& employeePickerDesc();  // TFyg2
 class Picker : public QDialog {
     Q_OBJECT
 public:
-    Picker(const PickerDesc& desc, Dataset* ds, QWidget* parent = nullptr);
+    // Shows its own rows, in a dataset of its own.
+    explicit Picker(const PickerDesc& desc, QWidget* parent = nullptr);
 
     const PickerDesc& desc() const { return desc_; }
     Dataset* dataset() const { return ds_; }

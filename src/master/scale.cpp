@@ -105,35 +105,43 @@ std::optional<Words::Refusal> checkFormat(const Format& f) {
 
 Words::Saved saveFormat(const Format& f, std::optional<qint64> id) {
     if (auto refused = checkFormat(f)) return *refused;
-    Db::Transaction tx;
-    Db::serialise(QStringLiteral("tmcgs"));
-    const Flag mine = *flagOf(f.flag);
-    Db::Rows q = Db::query(QStringLiteral("select %1 from tmcgs where id<>? order by id").arg(Columns), {id.value_or(0)});
-    while (q.next()) {
-        const Format other = formatOf(q);
-        const std::optional<Flag> theirs = flagOf(other.flag);
-        if (other.length == f.length && theirs && overlap(mine, *theirs))
-            return Words::Refusal{QStringLiteral("标志位与格式“%1”重叠，同一条码不知按哪个格式读！").arg(other.name),
-                                  QStringLiteral("bzw"), true};
-    }
-    const qint64 saved = Words::write(QStringLiteral("tmcgs"),
-                                      {{QStringLiteral("mc"), f.name.trimmed()},
-                                       {QStringLiteral("tmcd"), f.length},
-                                       {QStringLiteral("bzw"), f.flag.trimmed()},
-                                       {QStringLiteral("pluws"), f.pluDigits},
-                                       {QStringLiteral("nr1"), f.first.what},
-                                       {QStringLiteral("ws1"), f.first.digits},
-                                       {QStringLiteral("xs1"), f.first.decimals},
-                                       {QStringLiteral("nr2"), f.second.what},
-                                       {QStringLiteral("ws2"), used(f.second)},
-                                       {QStringLiteral("xs2"), f.second.what.isEmpty() ? 0 : f.second.decimals},
-                                       {QStringLiteral("jym"), f.checkDigit ? 1 : 0}},
-                                      id);
-    tx.commit();
-    return saved;
+    return Db::retried([&]() -> Words::Saved {
+        Db::Transaction tx;
+        Db::serialise(QStringLiteral("tmcgs"));
+        const Flag mine = *flagOf(f.flag);
+        Db::Rows q = Db::query(QStringLiteral("select %1 from tmcgs where id<>? order by id").arg(Columns), {id.value_or(0)});
+        while (q.next()) {
+            const Format other = formatOf(q);
+            const std::optional<Flag> theirs = flagOf(other.flag);
+            if (other.length == f.length && theirs && overlap(mine, *theirs))
+                return Words::Refusal{QStringLiteral("标志位与格式“%1”重叠，同一条码不知按哪个格式读！").arg(other.name),
+                                      QStringLiteral("bzw"), true};
+        }
+        const qint64 saved = Words::write(QStringLiteral("tmcgs"),
+                                          {{QStringLiteral("mc"), f.name.trimmed()},
+                                           {QStringLiteral("tmcd"), f.length},
+                                           {QStringLiteral("bzw"), f.flag.trimmed()},
+                                           {QStringLiteral("pluws"), f.pluDigits},
+                                           {QStringLiteral("nr1"), f.first.what},
+                                           {QStringLiteral("ws1"), f.first.digits},
+                                           {QStringLiteral("xs1"), f.first.decimals},
+                                           {QStringLiteral("nr2"), f.second.what},
+                                           {QStringLiteral("ws2"), used(f.second)},
+                                           {QStringLiteral("xs2"), f.second.what.isEmpty() ? 0 : f.second.decimals},
+                                           {QStringLiteral("jym"), f.checkDigit ? 1 : 0}},
+                                          id);
+        tx.commit();
+        return saved;
+    });
 }
 
-void deleteFormat(qint64 id) { Db::exec(QStringLiteral("delete from tmcgs where id=?"), {id}); }
+void deleteFormat(qint64 id) {
+    Db::retried([&] {
+        Db::Transaction tx;
+        Db::exec(QStringLiteral("delete from tmcgs where id=?"), {id});
+        tx.commit();
+    });
+}
 
 Sql::Select formatsQuery() { return Words::listQuery(QStringLiteral("tmcgs")); }
 

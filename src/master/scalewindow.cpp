@@ -149,11 +149,9 @@ TFtmcsz1::TFtmcsz1(QWidget* parent) : QDialog(parent), ds_(new Dataset(QStringLi
     Keys::install(this, close);
     Keys::onEnter(trial_, [this] { trial_->selectAll(); });
 
-    try {
+    Msg::attempt(this, [&] {
         ds_->open(Scale::formatsQuery());
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     if (ds_->isEmpty()) startNew();
     else showCurrent();
 }
@@ -232,14 +230,12 @@ void TFtmcsz1::remove() {
         return;
     }
     if (!Msg::ask(QStringLiteral("确定要删除条码格式“%1”么？").arg(ds_->text(QStringLiteral("mc"))), this)) return;
-    try {
+    if (!Msg::attempt(this, [&] {
         const qint64 id = *editing_;
         Scale::deleteFormat(id);
         ds_->forgetRow(id);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
+    }))
         return;
-    }
     if (ds_->isEmpty()) startNew();
     else showCurrent();
     tryLabel();

@@ -1,4 +1,5 @@
 #include "master/words.h"
+#include "admin/changes.h"
 #include "data/db.h"
 
 namespace Words {
@@ -9,6 +10,12 @@ bool taken(const QString& table, const QString& column, const QString& word) {
 
 Sql::Select listQuery(const QString& table) {
     return Sql::Select(QStringLiteral("SELECT * FROM %1").arg(table)).add(QStringLiteral("order by id"));
+}
+
+QStringList all(const QString& table, const QString& column) {
+    QStringList out;
+    for (Db::Rows q = Db::query(QStringLiteral("select %1 from %2 order by id").arg(column, table)); q.next();) out << q.text(0);
+    return out;
 }
 
 qint64 write(const QString& table, const Values& values, std::optional<qint64> id) {
@@ -32,15 +39,32 @@ qint64 write(const QString& table, const Values& values, std::optional<qint64> i
 Saved save(const List& list, const QString& typed, std::optional<qint64> id) {
     const QString word = typed.trimmed();
     if (word.isEmpty()) return Refusal{list.emptyText, list.column};
-    Db::Transaction tx;
-    if (!id) {
-        // New rows are added one at a time, so the check stands against another PC's.
-        Db::serialise(list.table);
-        if (taken(list.table, list.column, word)) return Refusal{list.duplicateText, list.column, true};
-    }
-    const qint64 saved = write(list.table, {{list.column, word}}, id);
-    tx.commit();
-    return saved;
+    return Db::retried([&]() -> Saved {
+        Db::Transaction tx;
+        if (!id) {
+            // New rows are added one at a time, so the check stands against another PC's.
+            Db::serialise(list.table);
+            if (taken(list.table, list.column, word)) return Refusal{list.duplicateText, list.column, true};
+        }
+        const qint64 saved = write(list.table, {{list.column, word}}, id);
+        Changes::words(list.table, {saved});
+        tx.commit();
+        return saved;
+    });
+}
+
+void deleteRow(const QString& table, qint64 id) {
+    Db::retried([&] {
+        Db::Transaction tx;
+        if (Db::exec(QStringLiteral("delete from %1 where id=?").arg(table), {id}) == 0)
+            throw Db::Error(QStringLiteral("没有可删除的记录"));
+        tx.commit();
+    });
+}
+
+void remove(const List& list, qint64 id) {
+    deleteRow(list.table, id);
+    Changes::words(list.table, {id});
 }
 
 } // namespace Words

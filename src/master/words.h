@@ -5,6 +5,7 @@
 #include "data/sql.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -18,6 +19,8 @@ bool taken(const QString& table, const QString& column, const QString& word);
 
 // The whole table in the order it was entered.
 Sql::Select listQuery(const QString& table);
+// The words of a list's column, in that order. Throws Db::Error.
+QStringList all(const QString& table, const QString& column);
 
 // A save refused: the text shown ("提示", or "警告" when `warning`) and the box it sends the
 // focus back to, by column.
@@ -45,5 +48,12 @@ struct List {
 // Saves a word, trimmed: added when `id` is nullopt (refused when already in the list),
 // otherwise the word of the row `id` renamed. Throws Db::Error, and then nothing is written.
 Saved save(const List& list, const QString& word, std::optional<qint64> id);
+// Deletes the word of the row `id`. Throws Db::Error ("没有可删除的记录" when the row is gone
+// already), and then nothing changes.
+void remove(const List& list, qint64 id);
+
+// Deletes the row `id` of a master table in one transaction, run again after a server's
+// deadlock. Throws Db::Error ("没有可删除的记录" when the row is gone already).
+void deleteRow(const QString& table, qint64 id);
 
 } // namespace Words

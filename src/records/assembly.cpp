@@ -1,4 +1,5 @@
 #include "records/assembly.h"
+#include "admin/changes.h"
 #include "admin/journal.h"
 #include "data/db.h"
 #include "records/stock.h"
@@ -9,18 +10,10 @@
 namespace Assembly {
 
 const Texts& texts(Kind kind) {
-    static const Texts assemble{
-        "zu", "TFzu1", "商品组装/打包", "步骤一：选择组装而成的整件", "组装数量",
-        "组装数量：打算组装多少个该整件", "如：打算组装10个该整件，则组装数量为10",
-        "步骤二：选择组装所需的零件", "组装系数", "组装系数：组装成一整件需多少个该零件",
-        "如：组装成一整件需2个该零件，则组装系数为2", "组装所需数量", "确定组装", "zu1", "zu2",
-        "组装而成的整件不可为空！", "组装数量不可为零！", "组装所需的零件不可为空！", "组装系数不可为零！"};
-    static const Texts split{
-        "chai", "TFchai1", "商品拆分/拆包", "步骤一：选择拆分所需的整件", "拆分数量",
-        "拆分数量：打算拆分多少个该整件", "如：打算拆分10个该整件，则拆分数量为10",
-        "步骤二：选择拆分而成的零件", "拆分系数", "拆分系数：一整件可拆分成多少个该零件",
-        "如：一整件可拆分成2个该零件，则拆分系数为2", "拆分而成数量", "确定拆分", "chai1", "chai2",
-        "拆分所需的整件不可为空！", "拆分数量不可为零！", "拆分而成的零件不可为空！", "拆分系数不可为零！"};
+    static const Texts assemble{"zu", "组装数量", "组装系数", "组装而成的整件不可为空！", "组装数量不可为零！",
+                                "组装所需的零件不可为空！", "组装系数不可为零！"};
+    static const Texts split{"chai", "拆分数量", "拆分系数", "拆分所需的整件不可为空！", "拆分数量不可为零！",
+                             "拆分而成的零件不可为空！", "拆分系数不可为零！"};
     return kind == Kind::Assemble ? assemble : split;
 }
 
@@ -44,6 +37,7 @@ void moveStock(qint64 id, Decimal delta) {
     const Decimal now = s->first + delta;
     Db::exec(QStringLiteral("update sp set kcsl=?,kcje=? where id=?"),
              {qlonglong(now.raw()), qlonglong(Stock::valueOf(now, s->second).raw()), id});
+    Changes::stock({id});
 }
 
 Refusal refuse(const QString& text, Refusal::Field field) { return Refusal{text, field}; }

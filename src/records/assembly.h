@@ -14,22 +14,11 @@ namespace Assembly {
 enum class Kind { Assemble, Split };
 
 // The words that differ between the two.
+// The words of the rules' refusals; what the window shows is AssemblyScreen.
 struct Texts {
     QString table;            // "zu" / "chai"
-    QString className;        // "TFzu1" / "TFchai1"
-    QString caption;
-    QString stepOne;
     QString quantityLabel;    // "组装数量"
-    QString quantityHint1;
-    QString quantityHint2;
-    QString stepTwo;
     QString coefficientLabel; // "组装系数"
-    QString coefficientHint1;
-    QString coefficientHint2;
-    QString quantityColumn;   // "组装所需数量"
-    QString confirmCaption;   // "确定组装"
-    QString wholeMode;        // picker mode words "zu1" / "chai1"
-    QString partMode;
     QString wholeMissing;
     QString quantityZero;
     QString partMissing;

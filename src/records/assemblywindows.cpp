@@ -24,7 +24,7 @@
 
 namespace {
 
-QList<ColumnSpec> billColumns(const Assembly::Texts& t) {
+QList<ColumnSpec> billColumns(const AssemblyScreen& t) {
     ColumnSpec stock = ColumnSpec::number("kc", "当前库存", 80);
     // The joined stock column is a ten-thousandth count under its own name.
     stock.format = [](const Dataset& ds, int row) {
@@ -44,8 +44,26 @@ QLabel* hint(const QString& text, QWidget* parent) {
 
 } // namespace
 
+const AssemblyScreen& assemblyScreen(Assembly::Kind kind) {
+    static const auto make = [](Assembly::Kind k, AssemblyScreen s) {
+        static_cast<Assembly::Texts&>(s) = Assembly::texts(k);
+        return s;
+    };
+    static const AssemblyScreen assemble = make(
+        Assembly::Kind::Assemble,
+        {{}, "TFzu1", "商品组装/打包", "步骤一：选择组装而成的整件", "组装数量：打算组装多少个该整件",
+         "如：打算组装10个该整件，则组装数量为10", "步骤二：选择组装所需的零件", "组装系数：组装成一整件需多少个该零件",
+         "如：组装成一整件需2个该零件，则组装系数为2", "组装所需数量", "确定组装", "zu1", "zu2"});
+    static const AssemblyScreen split = make(
+        Assembly::Kind::Split,
+        {{}, "TFchai1", "商品拆分/拆包", "步骤一：选择拆分所需的整件", "拆分数量：打算拆分多少个该整件",
+         "如：打算拆分10个该整件，则拆分数量为10", "步骤二：选择拆分而成的零件", "拆分系数：一整件可拆分成多少个该零件",
+         "如：一整件可拆分成2个该零件，则拆分系数为2", "拆分而成数量", "确定拆分", "chai1", "chai2"});
+    return kind == Assembly::Kind::Assemble ? assemble : split;
+}
+
 AssemblyWindow::AssemblyWindow(Assembly::Kind kind, QWidget* parent) : QDialog(parent), kind_(kind) {
-    const Assembly::Texts& t = Assembly::texts(kind);
+    const AssemblyScreen& t = assemblyScreen(kind);
     setObjectName(t.className);
     setWindowTitle(t.caption);
     auto* v = new QVBoxLayout(this);
@@ -211,16 +229,14 @@ void AssemblyWindow::lookUpPart(const QString& code) { lookUp(2, code); }
 void AssemblyWindow::lookUp(int n, const QString& code) {
     if (smbj_->text() != QLatin1String("sao")) return;
     QString id = QStringLiteral("0"), name, unit, stock = QStringLiteral("0");
-    try {
+    Msg::attempt(this, [&] {
         if (const auto g = Catalogue::byCode(code)) {
             id = QString::number(g->id);
             name = g->name;
             unit = g->unit;
             stock = g->kcsl.toString();
         }
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     ppgg_[n]->setText(name);
     dw_[n]->setText(unit);
     kcsl_[n]->setText(stock);
@@ -228,12 +244,12 @@ void AssemblyWindow::lookUp(int n, const QString& code) {
 }
 
 void AssemblyWindow::pickWhole() {
-    pickMode_ = Assembly::texts(kind_).wholeMode;
+    pickMode_ = assemblyScreen(kind_).wholeMode;
     TFsp3::pick(this, QStringLiteral("选择整件"), this);
 }
 
 void AssemblyWindow::pickPart() {
-    pickMode_ = Assembly::texts(kind_).partMode;
+    pickMode_ = assemblyScreen(kind_).partMode;
     TFsp3::pick(this, QStringLiteral("选择零件"), this);
 }
 
@@ -252,12 +268,10 @@ void AssemblyWindow::wholeChanged() {
 
 void AssemblyWindow::reloadBill() {
     Dataset* ds = dm()->AQ1;
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         ds->open(Assembly::billQuery(kind_, wholeId()));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void AssemblyWindow::focusOn(Assembly::Refusal::Field field) {
@@ -290,13 +304,11 @@ void AssemblyWindow::resetWhole() {
 
 void AssemblyWindow::addPart() {
     Assembly::Refusal r;
-    try {
+    if (!Msg::attempt(this, [&] {
         r = Assembly::addPart(kind_, wholeId(), quantity_->typed(), partId(),
                               coefficient_->typed());
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
+    }))
         return;
-    }
     if (!r.ok()) {
         Msg::info(r.text, this);
         focusOn(r.field);
@@ -313,37 +325,25 @@ void AssemblyWindow::removePart() {
         Msg::warn(Assembly::NothingToDelete, this);
         return;
     }
-    try {
+    Msg::attempt(this, [&] {
         Assembly::removePart(kind_, wholeId(), ds->integer(QStringLiteral("spid2")));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     reloadBill();
 }
 
 void AssemblyWindow::confirm() {
     Assembly::Refusal r;
-    try {
+    if (!Msg::attempt(this, [&] {
         Dataset::ControlsOff off(dm()->AQ1);
         r = Assembly::confirm(kind_, wholeId(), quantity_->typed());
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
+    }))
         return;
-    }
     if (!r.ok()) {
         Msg::info(r.text, this);
         focusOn(r.field);
         return;
     }
-    // The stock list shows the stock as it now is.
-    Dataset* list = dm()->AQkcfx1;
-    if (listsGoods(list)) {
-        try {
-            list->reopen();
-        } catch (const Db::Error& e) {
-            Msg::error(e.text(), this);
-        }
-    }
+    // The stock list follows the stock moved (Changes::stockChanged).
     resetWhole();
     txm_[1]->setFocus();
 }

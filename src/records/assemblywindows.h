@@ -1,10 +1,27 @@
 #pragma once
 // The assembly window TFzu1 and the split window TFchai1: one window over the two bills,
-// driven by the words of Assembly::texts(). The rules live in records/assembly.h.
+// driven by AssemblyScreen. The rules live in records/assembly.h.
 #include "master/pickercaller.h"
 #include "records/assembly.h"
 
 #include <QDialog>
+
+// What the window shows of a bill, over the rules' words.
+struct AssemblyScreen : Assembly::Texts {
+    QString className;        // "TFzu1" / "TFchai1"
+    QString caption;
+    QString stepOne;
+    QString quantityHint1;
+    QString quantityHint2;
+    QString stepTwo;
+    QString coefficientHint1;
+    QString coefficientHint2;
+    QString quantityColumn;   // "组装所需数量"
+    QString confirmCaption;   // "确定组装"
+    QString wholeMode;        // picker mode words "zu1" / "chai1"
+    QString partMode;
+};
+const AssemblyScreen& assemblyScreen(Assembly::Kind kind);
 
 class DataGrid;
 class NumberEdit;

@@ -30,31 +30,14 @@ QString groupField(const LedgerDesc& d, Grouping g) {
 } // namespace
 
 const LedgerDesc& desc(Ledger ledger) {
-    static const LedgerDesc purchase{
-        Ledger::Purchase, "cgfx", "AQcgfx1", "AQcghz1", "ghs", "厂商", "厂　商",
-        {"全部", "采购入库", "采购退货"}, {"不分组统计", "厂商分组统计", "员工分组统计"}, "数量＜0：采购退货",
-        "TFcgfx1", "采购明细表", "TFcxcgfx1", "TFcghz1", "采购统计表", "TFcxcghz1", 0};
-    static const LedgerDesc sales{
-        Ledger::Sales, "xsfx", "AQxsfx1", "AQxshz1", "kh", "客户", "客　户",
-        {"全部", "销售出库", "销售退货"}, {"不分组统计", "客户分组统计", "员工分组统计"}, "数量＜0：销售退货",
-        "TFxsfx1", "销售明细表", "TFcxxsfx1", "TFxshz1", "销售统计表", "TFcxxshz1", 1};
-    static const LedgerDesc movement{
-        Ledger::Movement, "rkfx", "AQrkfx1", "AQrkhz1", "lx", "异动原因", "原　因",
-        {"全部", "异动入库", "异动出库"}, {"不分组统计", "异动原因分组统计", "员工分组统计"}, "数量＜0：异动出库",
-        "TFrkfx1", "库存异动明细表", "TFcxrkfx1", "TFrkhz1", "库存异动统计表", "TFcxrkhz1", 2};
+    static const LedgerDesc purchase{Ledger::Purchase, "cgfx", "ghs"};
+    static const LedgerDesc sales{Ledger::Sales, "xsfx", "kh"};
+    static const LedgerDesc movement{Ledger::Movement, "rkfx", "lx"};
     switch (ledger) {
     case Ledger::Purchase: return purchase;
     case Ledger::Sales: return sales;
     default: return movement;
     }
-}
-
-const LedgerDesc* descByClass(const QString& className) {
-    for (Ledger l : {Ledger::Purchase, Ledger::Sales, Ledger::Movement}) {
-        const LedgerDesc& d = desc(l);
-        if (d.detailClass == className || d.summaryClass == className) return &d;
-    }
-    return nullptr;
 }
 
 bool seesCost() { return Session::operatorName() == Administrator; }

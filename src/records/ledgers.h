@@ -2,7 +2,7 @@
 // The ledger reports without windows: which rows of cgfx, xsfx and rkfx a query selects,
 // their totals, the summaries per goods key (optionally per party or handler), the rows
 // behind one summary line, and the employee commission. The three ledgers differ only in
-// the data of LedgerDesc.
+// the data of LedgerDesc; what their windows show of them is LedgerScreen (ledgerwindows.h).
 #include "data/db.h"
 #include "data/decimal.h"
 #include "data/sql.h"
@@ -21,26 +21,11 @@ enum class Ledger { Purchase, Sales, Movement };
 struct LedgerDesc {
     Ledger ledger;
     QString table;            // "cgfx"
-    QString detailDataset;    // "AQcgfx1"
-    QString summaryDataset;   // "AQcghz1"
     QString partyField;       // "ghs", "kh", "lx"
-    QString partyTitle;       // "厂商": grid title and group title
-    QString partyLabel;       // "厂　商": the query dialogs' label
-    QStringList typeItems;    // "全部", "采购入库", "采购退货"
-    QStringList groupings;    // "不分组统计", "厂商分组统计", "员工分组统计"
-    QString legend;           // "数量＜0：采购退货"
-    QString detailClass;      // "TFcgfx1"
-    QString detailCaption;
-    QString detailQueryClass;
-    QString summaryClass;     // "TFcghz1"
-    QString summaryCaption;
-    QString summaryQueryClass;
-    int reportVariant;        // of the shared detail and summary reports
     bool cost() const { return ledger == Ledger::Sales; }   // cbje and maoli
 };
 
 const LedgerDesc& desc(Ledger ledger);
-const LedgerDesc* descByClass(const QString& className);   // detail or summary class
 
 // Only the system administrator sees cost and gross profit.
 inline const QString Administrator = QStringLiteral("系统管理员");

@@ -1,4 +1,5 @@
 #include "records/ledgerwindows.h"
+#include "admin/changes.h"
 #include "data/clock.h"
 #include "data/db.h"
 #include "data/dm.h"
@@ -33,8 +34,32 @@
 
 using namespace Ledgers;
 
-Dataset* detailDataset(const LedgerDesc& d) { return dm()->dataset(d.detailDataset); }
-Dataset* summaryDataset(const LedgerDesc& d) { return dm()->dataset(d.summaryDataset); }
+const LedgerScreen& ledgerScreen(Ledger ledger) {
+    static const auto make = [](Ledger l, LedgerScreen s) {
+        static_cast<LedgerDesc&>(s) = desc(l);
+        return s;
+    };
+    static const LedgerScreen purchase = make(
+        Ledger::Purchase, {{}, "AQcgfx1", "AQcghz1", "厂商", "厂　商", {"全部", "采购入库", "采购退货"},
+                           {"不分组统计", "厂商分组统计", "员工分组统计"}, "数量＜0：采购退货", "TFcgfx1", "采购明细表",
+                           "TFcxcgfx1", "TFcghz1", "采购统计表", "TFcxcghz1", 0});
+    static const LedgerScreen sales = make(
+        Ledger::Sales, {{}, "AQxsfx1", "AQxshz1", "客户", "客　户", {"全部", "销售出库", "销售退货"},
+                        {"不分组统计", "客户分组统计", "员工分组统计"}, "数量＜0：销售退货", "TFxsfx1", "销售明细表",
+                        "TFcxxsfx1", "TFxshz1", "销售统计表", "TFcxxshz1", 1});
+    static const LedgerScreen movement = make(
+        Ledger::Movement, {{}, "AQrkfx1", "AQrkhz1", "异动原因", "原　因", {"全部", "异动入库", "异动出库"},
+                           {"不分组统计", "异动原因分组统计", "员工分组统计"}, "数量＜0：异动出库", "TFrkfx1", "库存异动明细表",
+                           "TFcxrkfx1", "TFrkhz1", "库存异动统计表", "TFcxrkhz1", 2});
+    switch (ledger) {
+    case Ledger::Purchase: return purchase;
+    case Ledger::Sales: return sales;
+    default: return movement;
+    }
+}
+
+Dataset* detailDataset(const LedgerScreen& d) { return dm()->dataset(d.detailDataset); }
+Dataset* summaryDataset(const LedgerScreen& d) { return dm()->dataset(d.summaryDataset); }
 
 Totals summaryTotals(const Dataset& ds) {
     return {ds.sum(QStringLiteral("zsl")), ds.sum(QStringLiteral("zje")), ds.sum(QStringLiteral("zcb")),
@@ -72,7 +97,7 @@ void keepOrdered(QDateEdit* from, QDateEdit* to) {
     showLastMonth(from, to);
 }
 
-QList<ColumnSpec> detailColumns(const LedgerDesc& d) {
+QList<ColumnSpec> detailColumns(const LedgerScreen& d) {
     QList<ColumnSpec> c{centred("rq", "日期", 90),   text("txm", "编码", 110),   text("ppgg", "商品名称", 260),
                         centred("dw", "单位", 53),   number("sl", "数量", 70),   number("jg", "单价", 80),
                         number("je", "金额", 90)};
@@ -84,11 +109,11 @@ QList<ColumnSpec> detailColumns(const LedgerDesc& d) {
 struct SummaryWidths {
     int code, name, unit, group;
 };
-SummaryWidths summaryWidths(const LedgerDesc& d) {
+SummaryWidths summaryWidths(const LedgerScreen& d) {
     return d.ledger == Ledger::Movement ? SummaryWidths{120, 230, 62, 160} : SummaryWidths{110, 230, 53, 180};
 }
 
-QList<ColumnSpec> summaryColumns(const LedgerDesc& d) {
+QList<ColumnSpec> summaryColumns(const LedgerScreen& d) {
     const SummaryWidths w = summaryWidths(d);
     QList<ColumnSpec> c{text("txm", "编码", w.code), text("ppgg", "商品名称", w.name), centred("dw", "单位", w.unit),
                         number("zsl", "数量", 90), number("zje", "金额", 90)};
@@ -111,7 +136,7 @@ void printTable(QWidget* parent, const char* report, int variant, const Dataset*
 
 // ---------------------------------------------------------------- detail
 
-DetailWindow::DetailWindow(const LedgerDesc& d, QWidget* parent)
+DetailWindow::DetailWindow(const LedgerScreen& d, QWidget* parent)
     : ListWindow(d.detailClass, d.detailCaption, parent), d_(d) {
     DataGrid* g = setGrid(dataset(), detailColumns(d));
     setCommands({{"cx", "查询", QStyle::SP_FileDialogDetailedView, [this] { query(); }},
@@ -130,6 +155,18 @@ DetailWindow::DetailWindow(const LedgerDesc& d, QWidget* parent)
 
     applyCostRule();
     resize(1000, 520);
+    connect(Changes::hub(), &Changes::slipSaved, this, [this](Slips::Kind kind, const QString&, bool audited) {
+        if (audited) followSlip(kind);
+    });
+    connect(Changes::hub(), &Changes::slipUnaudited, this, &DetailWindow::followSlip);
+    connect(Changes::hub(), &Changes::slipDeleted, this, &DetailWindow::followSlip);
+}
+
+void DetailWindow::followSlip(Slips::Kind kind) {
+    const Ledger of = kind == Slips::Kind::Purchase ? Ledger::Purchase
+                      : kind == Slips::Kind::Movement ? Ledger::Movement
+                                                      : Ledger::Sales;
+    if (of == d_.ledger && dataset()->isOpen()) showRows(shown_);
 }
 
 void DetailWindow::firstShown() { load(); }
@@ -150,6 +187,7 @@ void DetailWindow::applyCostRule() {
 void DetailWindow::load() { showRows(dayLines(Clock::today())); }
 
 void DetailWindow::showRows(const QList<Line>& lines) {
+    shown_ = lines;
     Dataset* ds = dataset();
     const Db::Progress p = Dialogs::progress(this, QStringLiteral("正在查询，请稍候……"));
     try {
@@ -197,7 +235,7 @@ void DetailWindow::exportList() {
 
 // ---------------------------------------------------------------- filter dialogs
 
-LedgerFilterDialog::LedgerFilterDialog(const LedgerDesc& d, const QString& className, const QString& caption,
+LedgerFilterDialog::LedgerFilterDialog(const LedgerScreen& d, const QString& className, const QString& caption,
                                        const QString& action, QWidget* parent)
     : QueryDialog(className, caption, parent), d_(d) {
     addDates(QStringLiteral("CheckBox1"), QStringLiteral("日期从"), QStringLiteral("rq1"), QStringLiteral("rq2"),
@@ -237,7 +275,7 @@ bool DetailQuery::run() {
 
 // ---------------------------------------------------------------- summary
 
-SummaryWindow::SummaryWindow(const LedgerDesc& d, QWidget* parent)
+SummaryWindow::SummaryWindow(const LedgerScreen& d, QWidget* parent)
     : ListWindow(d.summaryClass, d.summaryCaption, parent), d_(d) {
     DataGrid* g = setGrid(dataset(), summaryColumns(d));
     setCommands({{"mx", "明细", QStyle::SP_FileDialogContentsView, [this] { drillDown(); }, {}, {}, 0, true},
@@ -327,7 +365,7 @@ void SummaryWindow::drillDown() {
     SummaryKey key{ds->text(QStringLiteral("txm")), ds->text(QStringLiteral("ppgg")), ds->text(QStringLiteral("dw")), {}};
     if (grouping_ != Grouping::None) key.fenzu = ds->text(QStringLiteral("fenzu"));
     const QList<Line> lines = drillLines(d_, grouping_, filter_, key);
-    const LedgerDesc& d = d_;
+    const LedgerScreen& d = d_;
     QWidget* w = Mdi::open(d.detailClass, [&d]() -> QWidget* {
         switch (d.ledger) {
         case Ledger::Purchase: return new TFcgfx1;

@@ -2,8 +2,9 @@
 // The windows over the ledgers: the detail tables (TFcgfx1, TFxsfx1, TFrkfx1) with their
 // query dialogs, the summary tables (TFcghz1, TFxshz1, TFrkhz1) with their statistics
 // dialogs and drill-down, and the employee commission table TFxstj3. Each family is one
-// class over Ledgers::LedgerDesc; the rules live in ledgers.h.
+// class over LedgerScreen; the rules live in ledgers.h.
 #include "records/ledgers.h"
+#include "slips/slipkinds.h"
 #include "ui/listwindow.h"
 #include "ui/querydialog.h"
 
@@ -20,8 +21,27 @@ class QPushButton;
 class QRadioButton;
 
 // The shared datasets a ledger's windows show (AQcgfx1, AQcghz1, …).
-Dataset* detailDataset(const Ledgers::LedgerDesc& d);
-Dataset* summaryDataset(const Ledgers::LedgerDesc& d);
+// What the windows show of a ledger: captions, classes, the lists' words and datasets.
+struct LedgerScreen : Ledgers::LedgerDesc {
+    QString detailDataset;    // "AQcgfx1"
+    QString summaryDataset;   // "AQcghz1"
+    QString partyTitle;       // "厂商": grid title and group title
+    QString partyLabel;       // "厂　商": the query dialogs' label
+    QStringList typeItems;    // "全部", "采购入库", "采购退货"
+    QStringList groupings;    // "不分组统计", "厂商分组统计", "员工分组统计"
+    QString legend;           // "数量＜0：采购退货"
+    QString detailClass;      // "TFcgfx1"
+    QString detailCaption;
+    QString detailQueryClass;
+    QString summaryClass;     // "TFcghz1"
+    QString summaryCaption;
+    QString summaryQueryClass;
+    int reportVariant;        // of the shared detail and summary reports
+};
+const LedgerScreen& ledgerScreen(Ledgers::Ledger ledger);
+
+Dataset* detailDataset(const LedgerScreen& d);
+Dataset* summaryDataset(const LedgerScreen& d);
 // The totals of the rows a summary or commission dataset holds. Throw DecimalOverflow.
 Ledgers::Totals summaryTotals(const Dataset& ds);
 Ledgers::CommissionTotals commissionTotals(const Dataset& ds);
@@ -31,8 +51,8 @@ Ledgers::CommissionTotals commissionTotals(const Dataset& ds);
 class DetailWindow : public ListWindow {
     Q_OBJECT
 public:
-    explicit DetailWindow(const Ledgers::LedgerDesc& d, QWidget* parent = nullptr);
-    const Ledgers::LedgerDesc& desc() const { return d_; }
+    explicit DetailWindow(const LedgerScreen& d, QWidget* parent = nullptr);
+    const LedgerScreen& desc() const { return d_; }
     Dataset* dataset() const { return detailDataset(d_); }
     PanelBar* panels() const { return panels_; }
 
@@ -50,31 +70,35 @@ protected:
 private:
     bool guardOpen();
     void applyCostRule();
-    const Ledgers::LedgerDesc& d_;
+    // The rows and totals of the lines shown, read again after an audit, un-audit or delete
+    // of a slip of its ledger.
+    void followSlip(Slips::Kind kind);
+    const LedgerScreen& d_;
     PanelBar* panels_;
+    QList<Ledgers::Line> shown_;
 };
 
 class TFcgfx1 : public DetailWindow {
     Q_OBJECT
 public:
-    explicit TFcgfx1(QWidget* parent = nullptr) : DetailWindow(Ledgers::desc(Ledgers::Ledger::Purchase), parent) {}
+    explicit TFcgfx1(QWidget* parent = nullptr) : DetailWindow(ledgerScreen(Ledgers::Ledger::Purchase), parent) {}
 };
 class TFxsfx1 : public DetailWindow {
     Q_OBJECT
 public:
-    explicit TFxsfx1(QWidget* parent = nullptr) : DetailWindow(Ledgers::desc(Ledgers::Ledger::Sales), parent) {}
+    explicit TFxsfx1(QWidget* parent = nullptr) : DetailWindow(ledgerScreen(Ledgers::Ledger::Sales), parent) {}
 };
 class TFrkfx1 : public DetailWindow {
     Q_OBJECT
 public:
-    explicit TFrkfx1(QWidget* parent = nullptr) : DetailWindow(Ledgers::desc(Ledgers::Ledger::Movement), parent) {}
+    explicit TFrkfx1(QWidget* parent = nullptr) : DetailWindow(ledgerScreen(Ledgers::Ledger::Movement), parent) {}
 };
 
 // The boxes the detail query and the statistics dialog share.
 class LedgerFilterDialog : public QueryDialog {
     Q_OBJECT
 public:
-    LedgerFilterDialog(const Ledgers::LedgerDesc& d, const QString& className, const QString& caption,
+    LedgerFilterDialog(const LedgerScreen& d, const QString& className, const QString& caption,
                        const QString& action, QWidget* parent);
     QCheckBox* dateBox() const { return dateCheck(); }
     QComboBox* typeBox() const { return type_; }
@@ -86,7 +110,7 @@ public:
     Ledgers::Filter filter() const;
 
 protected:
-    const Ledgers::LedgerDesc& d_;
+    const LedgerScreen& d_;
 
 private:
     QComboBox* type_;
@@ -129,8 +153,8 @@ public:
 class SummaryWindow : public ListWindow {
     Q_OBJECT
 public:
-    explicit SummaryWindow(const Ledgers::LedgerDesc& d, QWidget* parent = nullptr);
-    const Ledgers::LedgerDesc& desc() const { return d_; }
+    explicit SummaryWindow(const LedgerScreen& d, QWidget* parent = nullptr);
+    const LedgerScreen& desc() const { return d_; }
     Dataset* dataset() const { return summaryDataset(d_); }
     PanelBar* panels() const { return panels_; }
     Ledgers::Grouping grouping() const { return grouping_; }   // of the result shown
@@ -150,7 +174,7 @@ protected:
 private:
     bool guardOpen();
     void showGroupColumn(Ledgers::Grouping g);
-    const Ledgers::LedgerDesc& d_;
+    const LedgerScreen& d_;
     PanelBar* panels_;
     // The grouping and conditions of the result shown: the drill-down repeats them.
     Ledgers::Grouping grouping_ = Ledgers::Grouping::None;
@@ -160,17 +184,17 @@ private:
 class TFcghz1 : public SummaryWindow {
     Q_OBJECT
 public:
-    explicit TFcghz1(QWidget* parent = nullptr) : SummaryWindow(Ledgers::desc(Ledgers::Ledger::Purchase), parent) {}
+    explicit TFcghz1(QWidget* parent = nullptr) : SummaryWindow(ledgerScreen(Ledgers::Ledger::Purchase), parent) {}
 };
 class TFxshz1 : public SummaryWindow {
     Q_OBJECT
 public:
-    explicit TFxshz1(QWidget* parent = nullptr) : SummaryWindow(Ledgers::desc(Ledgers::Ledger::Sales), parent) {}
+    explicit TFxshz1(QWidget* parent = nullptr) : SummaryWindow(ledgerScreen(Ledgers::Ledger::Sales), parent) {}
 };
 class TFrkhz1 : public SummaryWindow {
     Q_OBJECT
 public:
-    explicit TFrkhz1(QWidget* parent = nullptr) : SummaryWindow(Ledgers::desc(Ledgers::Ledger::Movement), parent) {}
+    explicit TFrkhz1(QWidget* parent = nullptr) : SummaryWindow(ledgerScreen(Ledgers::Ledger::Movement), parent) {}
 };
 
 // "按条件统计" of a summary window.

@@ -1,6 +1,7 @@
 #include "records/overview.h"
 #include "finance/closing.h"
 #include "data/db.h"
+#include "records/stockalerts.h"
 
 #include <algorithm>
 
@@ -57,6 +58,7 @@ Data load(const QDate& today) {
 
     d.receivables = debtsOf(QStringLiteral("xsglz"));
     d.payables = debtsOf(QStringLiteral("cgglz"));
+    d.belowMinimum = StockAlerts::belowMinimumCount();
     for (const Closing::MethodRow& m : Closing::byMethod(today, today, Closing::GroupBy::None))
         d.takings.append({m.method, m.balance()});
     return d;

@@ -1,4 +1,5 @@
 #include "records/sliprecords.h"
+#include "admin/changes.h"
 #include "data/clock.h"
 #include "slips/slipdatasets.h"
 #include "slips/slipdomain.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -43,7 +45,6 @@ const QColor Hung(225, 255, 225);
 using C = ColumnSpec;
 
 // A dataset left open and empty: a window bound to it shows nothing until it is queried again.
-void emptyUntilQueried(Dataset* ds, const QString& table) { ds->open(noRows(table)); }
 
 } // namespace
 
@@ -120,6 +121,15 @@ SlipList::SlipList(const SlipFamily& family, QWidget* parent)
         return ds.textAt(row, QStringLiteral("shbj")) == QStringLiteral("未审核") ? Hung : QColor();
     };
 
+    // Payments and receipts change the slips' paid amounts and debts.
+    if (family.money())
+        connect(Changes::hub(), &Changes::moneyChanged, this, [this](const QString& table) {
+            if (!acting_ && table == family_.desc().moneyLedger) follow({});
+        });
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
+        if (tables.contains(family_.desc().headerTable)) follow({});
+    });
+
     statusLabel()->hide();
     panels_ = family.money() ? new PanelBar({63, 322, 81, 81, 61, 81, 81, 81, 50}, this)
                              : new PanelBar({63, 322, 81, 81, 50}, this);
@@ -154,13 +164,11 @@ void SlipList::listWhere(const Sql::Where& conditions) { showRecords(conditions,
 
 void SlipList::showRecords(const Sql::Where& conditions, bool byNumber) {
     Dataset* ds = dataset();
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         showTotals(conditions);
         ds->open(recordsQuery(family_.desc(), conditions, byNumber));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void SlipList::unaudit() {
@@ -175,7 +183,8 @@ void SlipList::unaudit() {
         return;
     }
     if (!Msg::ask(QStringLiteral("确定要反审此单据么？"), this)) return;
-    const KindDesc& kind = family_.desc();
+    const KindScreen& kind = family_.desc();
+    const QScopedValueRollback<bool> own(acting_, true);
     try {
         unauditSlip(kind, ds->text(QStringLiteral("dh")));
         // The row stays in the list, now hung; its totals are not summed again.
@@ -186,13 +195,6 @@ void SlipList::unaudit() {
         return;
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
-        return;
-    }
-    // Windows showing the ledger or the money rows show them again only when queried.
-    try {
-        emptyUntilQueried(Slips::ledgerDataset(kind), kind.ledgerTable);
-        if (kind.money()) emptyUntilQueried(dm()->dataset(kind.sales() ? "AQskfx1" : "AQfkfx1"), kind.moneyLedger);
-    } catch (const Db::Error&) {
     }
 }
 
@@ -202,7 +204,7 @@ void SlipList::view() {
         Msg::warn(QStringLiteral("没有单据可查阅！"), this);
         return;
     }
-    SlipBrowse::open(family_);
+    SlipBrowse::open(family_, dataset());
 }
 
 void SlipList::removeSlip() {
@@ -213,7 +215,8 @@ void SlipList::removeSlip() {
         return;
     }
     if (!Msg::ask(QStringLiteral("确定要删除此单据么？\r特别提醒：\r") + family_.deleteTail, this)) return;
-    const KindDesc& kind = family_.desc();
+    const KindScreen& kind = family_.desc();
+    const QScopedValueRollback<bool> own(acting_, true);
     try {
         Dataset::ControlsOff off(ds);
         const QString number = ds->text(QStringLiteral("dh"));
@@ -223,7 +226,6 @@ void SlipList::removeSlip() {
         }
         ds->forgetRow(ds->integer(QStringLiteral("id")));
         sumShownRows();
-        emptyUntilQueried(Slips::ledgerDataset(kind), kind.ledgerTable);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
@@ -255,7 +257,7 @@ void SlipList::printList() {
 // ---------------------------------------------------------------- browse
 
 SlipBrowse::SlipBrowse(const SlipFamily& family, QWidget* parent) : QWidget(parent), family_(family) {
-    const KindDesc& kind = family.desc();
+    const KindScreen& kind = family.desc();
     setObjectName(family.browseClass);
     setWindowTitle(family.browseCaption);
     auto* v = new QVBoxLayout(this);
@@ -339,14 +341,16 @@ SlipBrowse::SlipBrowse(const SlipFamily& family, QWidget* parent) : QWidget(pare
     resize(720, 460);
 }
 
-SlipBrowse* SlipBrowse::open(const SlipFamily& family) {
+SlipBrowse* SlipBrowse::open(const SlipFamily& family, Dataset* headers) {
     QWidget* w = Mdi::open(family.browseClass, [&family]() -> QWidget* {
         if (family.kind == Kind::Purchase) return new TFllcgd1;
         if (family.kind == Kind::Movement) return new TFllrkd1;
         return new TFllxsd1;
     });
     auto* b = qobject_cast<SlipBrowse*>(w);
-    if (b) b->fill();
+    if (!b) return nullptr;
+    b->header_ = headers;
+    b->fill();
     return b;
 }
 
@@ -359,9 +363,9 @@ QLineEdit* SlipBrowse::box(const QString& name) const { return findChild<QLineEd
 QToolButton* SlipBrowse::button(const QString& name) const { return findChild<QToolButton*>(name); }
 
 void SlipBrowse::fill() {
-    const KindDesc& kind = family_.desc();
-    Dataset* header = Slips::headerDataset(kind);
-    if (!header->isOpen() || header->isEmpty()) return;
+    const KindScreen& kind = family_.desc();
+    Dataset* header = header_;
+    if (!header || !header->isOpen() || header->isEmpty()) return;
     state_->setText(header->text(QStringLiteral("shbj")));
     state_->setStyleSheet(state_->text() == QStringLiteral("未审核") ? QStringLiteral("color: red;") : QString());
     QStringList fields{"rq", "dh", kind.partnerField, "jsr", "bz"};
@@ -370,17 +374,15 @@ void SlipBrowse::fill() {
     panels_->setText(2, header->text(QStringLiteral("hjsl")));
     panels_->setText(4, header->text(QStringLiteral("hjje")));
     Dataset* lines = dm()->dataset(kind.lineDataset);
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(lines);
         lines->open(slipLinesQuery(kind, header->text(QStringLiteral("dh"))));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 bool SlipBrowse::guardOpen() {
-    const KindDesc& kind = family_.desc();
-    if (Slips::headerDataset(kind)->isOpen() && dm()->dataset(kind.lineDataset)->isOpen()) return true;
+    const KindScreen& kind = family_.desc();
+    if (header_ && header_->isOpen() && dm()->dataset(kind.lineDataset)->isOpen()) return true;
     Msg::warn(BrowseNotOpen, this);
     close();
     return false;
@@ -388,7 +390,7 @@ bool SlipBrowse::guardOpen() {
 
 void SlipBrowse::move(int how) {
     if (!guardOpen()) return;
-    Dataset* header = Slips::headerDataset(family_.desc());
+    Dataset* header = header_;
     switch (how) {
     case 0: header->first(); break;
     case 1: header->prior(); break;
@@ -415,7 +417,7 @@ void SlipBrowse::move(int how) {
 }
 
 void SlipBrowse::printSlip() {
-    const KindDesc& kind = family_.desc();
+    const KindScreen& kind = family_.desc();
     Dataset* lines = dm()->dataset(kind.lineDataset);
     if (!lines->isOpen()) {
         Msg::warn(BrowseNotOpen, this);

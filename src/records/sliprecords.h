@@ -4,11 +4,15 @@
 // the query dialog. One family of windows over the table of differences below.
 #include "data/sql.h"
 #include "slips/slipdomain.h"
+#include "slips/slipscreens.h"
 #include "ui/listwindow.h"
 #include "ui/querydialog.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QVariantList>
+
+class Dataset;
 
 class DataGrid;
 class PanelBar;
@@ -33,7 +37,7 @@ struct SlipFamily {
     QString deleteTail;          // the last line of the delete question
     QString listReport;          // "TFdycggl1", "TFdyrkgl1"
     int listVariant = 0;         // its title suffix and headings
-    const Slips::KindDesc& desc() const { return Slips::kindDesc(kind); }
+    const Slips::KindScreen& desc() const { return Slips::kindScreen(kind); }
     bool money() const { return desc().money(); }
     // The summed columns and the status panels they go into.
     QStringList totalFields() const;
@@ -72,6 +76,7 @@ private:
     void sumShownRows();
     const SlipFamily& family_;
     PanelBar* panels_;
+    bool acting_ = false;   // its own un-audit or delete: the list shows that itself
 };
 
 class TFcggl1 : public SlipList {
@@ -90,13 +95,14 @@ public:
     explicit TFrkgl1(QWidget* parent = nullptr) : SlipList(movementFamily(), parent) {}
 };
 
-// One slip, read-only, over the current row of the family's header dataset.
+// One slip, read-only, over the current row of the list that opened it (the slip records or
+// the debts list); its buttons move that list's current row.
 class SlipBrowse : public QWidget {
     Q_OBJECT
 public:
     explicit SlipBrowse(const SlipFamily& family, QWidget* parent = nullptr);
-    // Opens (or brings forward) the family's browse window on the header dataset's current row.
-    static SlipBrowse* open(const SlipFamily& family);
+    // Opens (or brings forward) the family's browse window on the current row of `headers`.
+    static SlipBrowse* open(const SlipFamily& family, Dataset* headers);
 
     const SlipFamily& family() const { return family_; }
     QLineEdit* box(const QString& name) const;
@@ -115,6 +121,7 @@ protected:
 private:
     bool guardOpen();
     const SlipFamily& family_;
+    QPointer<Dataset> header_;
     QLabel* state_;
     PanelBar* panels_;
     DataGrid* grid_;

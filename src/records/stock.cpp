@@ -1,4 +1,5 @@
 #include "records/stock.h"
+#include "admin/changes.h"
 #include "admin/journal.h"
 #include "data/db.h"
 #include "data/sql.h"
@@ -16,6 +17,7 @@ static void zeroOnce(const QList<qint64>& ids) {
     Journal::record(Journal::What::StockZero, QStringLiteral("%1种商品").arg(ids.size()), Journal::join(was),
                     QStringLiteral("库存数量、库存金额归零"));
     for (qint64 id : ids) Db::exec(QStringLiteral("update sp set kcsl=0,kcje=0 where id=?"), {id});
+    Changes::stock(ids);
     tx.commit();
 }
 
@@ -81,6 +83,7 @@ static ConversionResult convertOnce(const Conversion& c) {
         const Decimal left = source->quantity - *quantity;
         Db::exec(QStringLiteral("update sp set kcsl=?,kcje=? where id=?"),
                  {qlonglong(left.raw()), qlonglong(valueOf(left, source->unitCost).raw()), source->id});
+        Changes::stock({source->id});
 
         const auto target = readRow(QStringLiteral("select id,dw,kcsl,kcjg from sp where txm=? collate nocase "
                                                    "and ppgg=? collate nocase and dw=? collate nocase order by id for update"),
@@ -91,11 +94,13 @@ static ConversionResult convertOnce(const Conversion& c) {
             r.targetId = Db::insert(QStringLiteral("insert into sp (lb,txm,ppgg,dw,kcsl,kcjg,kcje) values (?,?,?,?,?,0,0)"),
                                     {QStringLiteral("未知"), c.code, c.name, c.unit, qlonglong(r.total.raw())});
             r.created = true;
+            Changes::goods({r.targetId});
         } else {
             const Decimal now = target->quantity + r.total;
             Db::exec(QStringLiteral("update sp set kcsl=?,kcje=? where id=?"),
                      {qlonglong(now.raw()), qlonglong(valueOf(now, target->unitCost).raw()), target->id});
             r.targetId = target->id;
+            Changes::stock({target->id});
         }
         Journal::record(Journal::What::Conversion,
                         QStringLiteral("%1 × %2 → %3").arg(quantity->toString(), base->toString(),

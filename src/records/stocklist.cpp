@@ -1,4 +1,5 @@
 #include "records/stockwindows.h"
+#include "admin/changes.h"
 #include "ui/export.h"
 #include "ui/panelbar.h"
 #include "records/stock.h"
@@ -103,8 +104,9 @@ TFkcfx1::TFkcfx1(QWidget* parent) : ListWindow(QStringLiteral("TFkcfx1"), QStrin
     g->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint& p) {
         QMenu m(this);
+        m.setObjectName(QStringLiteral("gridmenu"));
         m.addAction(convertAction_);
-        m.exec(g->viewport()->mapToGlobal(p));
+        Dialogs::popup(m, g->viewport()->mapToGlobal(p));
     });
 
     // "打印" opens its menu: with or without the stock prices.
@@ -126,9 +128,16 @@ TFkcfx1::TFkcfx1(QWidget* parent) : ListWindow(QStringLiteral("TFkcfx1"), QStrin
     connect(printWith_, &QAction::triggered, this, [this] { print(true); });
     connect(printWithout_, &QAction::triggered, this, [this] { print(false); });
     connect(tree_, &CategoryTree::categoryClicked, this, &TFkcfx1::showCategory);
-    // Other windows run their look-ups on the same dataset; the totals follow what is listed.
+    // The totals follow what is listed.
     connect(dm()->AQkcfx1, &Dataset::reset, this, &TFkcfx1::totalsFromRows);
-    connect(dm()->AQkcfx1, &Dataset::rowChanged, this, &TFkcfx1::totalsFromRows);
+    for (auto signal : {&Dataset::rowChanged, &Dataset::rowInserted, &Dataset::rowRemoved})
+        connect(dm()->AQkcfx1, signal, this, &TFkcfx1::totalsFromRows);
+    // Stock moved and goods changed anywhere (assembly, audits, clearing) show here as they are.
+    connect(Changes::hub(), &Changes::goodsChanged, this, &TFkcfx1::follow);
+    connect(Changes::hub(), &Changes::stockChanged, this, &TFkcfx1::follow);
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
+        if (tables.contains(QStringLiteral("sp"))) follow({});
+    });
     setTotals(QStringLiteral("0"), QStringLiteral("0"));
 }
 
@@ -149,18 +158,15 @@ void TFkcfx1::load() {
 
 void TFkcfx1::showCategory(const QString& category, bool all) {
     Dataset* ds = dm()->AQkcfx1;
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         ds->openInPinyinOrder(Catalogue::inCategory(all ? QString() : category), Catalogue::OrderField);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     totalsFromRows();
 }
 
 bool listsGoods(const Dataset* ds) {
-    return ds && ds->isOpen() && ds->tableName().compare(QLatin1String("sp"), Qt::CaseInsensitive) == 0
-           && ds->hasField(QStringLiteral("id")) && ds->hasField(QStringLiteral("kcsl"))
+    return ds && ds->isOpen() && ds->hasField(QStringLiteral("id")) && ds->hasField(QStringLiteral("kcsl"))
            && ds->hasField(QStringLiteral("kcje"));
 }
 
@@ -438,14 +444,12 @@ bool TFxgkcfx2::eventFilter(QObject* o, QEvent* e) {
 void TFxgkcfx2::lookUpTyped(const QString& code) {
     if (smbj_->text() != QLatin1String("sao")) return;
     QString name, unit;
-    try {
+    Msg::attempt(this, [&] {
         if (const auto g = Catalogue::byCode(code)) {
             name = g->name;
             unit = g->unit;
         }
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     edit_[6]->setText(name);
     edit_[7]->setText(unit);
 }
@@ -467,12 +471,10 @@ void TFxgkcfx2::confirm() {
     const QString total = normaliseTypedNumber(edit_[10]->text());
     if (total != edit_[10]->text()) edit_[10]->setText(total);
     Stock::ConversionResult r;
-    try {
+    if (!Msg::attempt(this, [&] {
         r = Stock::convert({sourceId_, edit_[5]->text(), edit_[6]->text(), edit_[7]->text(), base->typed(), quantity->typed()});
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
+    }))
         return;
-    }
     if (!r.ok()) {
         Msg::info(r.refusal, this);
         switch (r.field) {
@@ -486,11 +488,9 @@ void TFxgkcfx2::confirm() {
     targetId_ = r.targetId;
     // The stock list now shows the goods that gained stock.
     Dataset* ds = dm()->AQkcfx1;
-    try {
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         ds->open(Catalogue::byKey(edit_[5]->text(), edit_[6]->text(), edit_[7]->text()));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     accept();
 }

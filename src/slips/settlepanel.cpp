@@ -196,16 +196,13 @@ bool TFjs1::lineKept(int line) {
 }
 
 bool TFjs1::noLabels() {
-    try {
-        for (const Line& l : lines_) {
-            const QString typed = l.amount->text().trimmed();
-            if (!Scale::isLabel(typed)) continue;
-            Msg::info(Scale::labelInWrongBox(l.method.name, typed), this);
-            Keys::focusByEnter(l.amount);
-            return false;
-        }
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
+    for (const Line& l : lines_) {
+        const QString typed = l.amount->text().trimmed();
+        bool label = false;
+        if (!Msg::attempt(this, [&] { label = Scale::isLabel(typed); })) return false;
+        if (!label) continue;
+        Msg::info(Scale::labelInWrongBox(l.method.name, typed), this);
+        Keys::focusByEnter(l.amount);
         return false;
     }
     return true;
@@ -236,12 +233,7 @@ void TFjs1::nextLine(int line) {
 
 void TFjs1::originalNamed() {
     std::optional<QString> method;
-    try {
-        method = Settle::originalMethod(original_->text());
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-        return;
-    }
+    if (!Msg::attempt(this, [&] { method = Settle::originalMethod(original_->text()); })) return;
     if (!method) {
         Msg::info(QStringLiteral("原单号没有收款记录！"), this);
         Keys::focusByEnter(original_);

@@ -1,12 +1,12 @@
 #pragma once
 // The shared datasets a slip kind's windows show (AQcgz1, AQcgc1, AQcgfx1, …).
 #include "data/dm.h"
-#include "slips/slipkinds.h"
+#include "slips/slipscreens.h"
 
 namespace Slips {
 
-inline Dataset* headerDataset(const KindDesc& kind) { return dm()->dataset(kind.headerDataset); }
-inline Dataset* lineDataset(const KindDesc& kind) { return dm()->dataset(kind.lineDataset); }
-inline Dataset* ledgerDataset(const KindDesc& kind) { return dm()->dataset(kind.ledgerDataset); }
+inline Dataset* headerDataset(const KindScreen& kind) { return dm()->dataset(kind.headerDataset); }
+inline Dataset* lineDataset(const KindScreen& kind) { return dm()->dataset(kind.lineDataset); }
+inline Dataset* ledgerDataset(const KindScreen& kind) { return dm()->dataset(kind.ledgerDataset); }
 
 } // namespace Slips

@@ -2,6 +2,7 @@
 #include "slips/slipdatasets.h"
 #include "slips/slipdomain.h"
 #include "slips/slipwindow.h"
+#include "data/dataset.h"
 #include "data/db.h"
 #include "data/sql.h"
 #include "ui/datagrid.h"
@@ -28,7 +29,7 @@ using namespace Slips;
 // ---------------------------------------------------------------- chooser
 
 SlipChooser::SlipChooser(SlipWindow* window, QWidget* parent)
-    : QDialog(parent), window_(window), kind_(window->kind()) {
+    : QDialog(parent), window_(window), kind_(window->kind()), ds_(new Dataset(kind_.headerDataset, {}, this)) {
     setObjectName(kind_.chooserClass);
     setWindowTitle(kind_.chooserCaption);
     auto* v = new QVBoxLayout(this);
@@ -58,7 +59,7 @@ SlipChooser::SlipChooser(SlipWindow* window, QWidget* parent)
     panel->addWidget(close_);
     v->addLayout(panel);
 
-    grid_ = new DataGrid(Slips::headerDataset(kind_),
+    grid_ = new DataGrid(ds_,
                          {ColumnSpec::centred("shbj", "审核", 52), ColumnSpec::text("rq", "日期", 90),
                           ColumnSpec::text("dh", "单号", 110),
                           ColumnSpec::text(kind_.partnerField, kind_.partnerCaption, 150),
@@ -95,18 +96,16 @@ void SlipChooser::run(SlipWindow* window, const QString& filter) {
 }
 
 void SlipChooser::query() {
-    Dataset* ds = Slips::headerDataset(kind_);
-    try {
+    Dataset* ds = ds_;
+    Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         ds->open(hungSlipsQuery(kind_, filter_->text(), datesOf(byDate_, from_, to_)));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     grid_->setFocus();
 }
 
 void SlipChooser::choose() {
-    Dataset* ds = Slips::headerDataset(kind_);
+    Dataset* ds = ds_;
     if (!ds->isOpen() || ds->isEmpty()) {
         Msg::warn(QStringLiteral("没有单据可选择！"), this);
         return;

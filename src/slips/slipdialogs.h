@@ -1,12 +1,13 @@
 #pragma once
 // The two dialogs every slip window opens: the chooser of hung slips (取单) and the line
 // edit dialog (修改明细).
-#include "slips/slipkinds.h"
+#include "slips/slipscreens.h"
 
 #include <QDialog>
 #include <functional>
 
 class DataGrid;
+class Dataset;
 class NumberEdit;
 class QCheckBox;
 class QDateEdit;
@@ -30,6 +31,7 @@ public:
     QDateEdit* fromBox() const { return from_; }
     QDateEdit* toBox() const { return to_; }
     DataGrid* grid() const { return grid_; }
+    Dataset* dataset() const { return ds_; }            // the hung slips found, its own
     QPushButton* queryButton() const { return query_; }
     QPushButton* chooseButton() const { return choose_; }
     QPushButton* closeButton() const { return close_; }
@@ -39,7 +41,8 @@ public:
 
 private:
     SlipWindow* window_;
-    const Slips::KindDesc& kind_;
+    const Slips::KindScreen& kind_;
+    Dataset* ds_;
     QLabel* xzbj_;
     QLineEdit* filter_;
     QCheckBox* byDate_;
@@ -92,7 +95,7 @@ private:
     NumberEdit* number(const QString& name) const;
     void recompute();
     SlipWindow* window_;
-    const Slips::KindDesc& kind_;
+    const Slips::KindScreen& kind_;
     QLabel* st1_;
     QPushButton* save_;
     QPushButton* close_;

@@ -1,4 +1,5 @@
 #include "slips/slipdomain.h"
+#include "admin/changes.h"
 #include "admin/journal.h"
 #include "data/clock.h"
 #include "data/db.h"
@@ -106,9 +107,10 @@ void postStock(const KindDesc& kind, Line l, bool back) {
             s.value = (s.unitCost * s.quantity).round2();
         }
         // Taken back, the row also gets the cost as its purchase price.
-        Db::exec(QStringLiteral("insert into sp (lb, txm, ppgg, dw, jj, kcsl, kcje, kcjg) values ('未知', ?, ?, ?, ?, ?, ?, ?)"),
-                 {l.code, l.name, l.unit, raw(back ? s.unitCost : Decimal()), raw(s.quantity), raw(s.value),
-                  raw(s.unitCost)});
+        Changes::goods({Db::insert(QStringLiteral("insert into sp (lb, txm, ppgg, dw, jj, kcsl, kcje, kcjg) "
+                                                  "values ('未知', ?, ?, ?, ?, ?, ?, ?)"),
+                                   {l.code, l.name, l.unit, raw(back ? s.unitCost : Decimal()), raw(s.quantity),
+                                    raw(s.value), raw(s.unitCost)})});
         return;
     }
     switch (kind.kind) {
@@ -119,6 +121,7 @@ void postStock(const KindDesc& kind, Line l, bool back) {
     }
     Db::exec(QStringLiteral("update sp set kcsl=?, kcje=?, kcjg=? where id=?"),
              {raw(s.quantity), raw(s.value), raw(s.unitCost), id});
+    Changes::stock({id});
 }
 
 // The lines in one order for every PC, so that two audits lock their goods rows in the
@@ -136,14 +139,16 @@ void writeTenders(const KindDesc& kind, const Header& h, const QList<Tender>& te
                             .arg(kind.moneyLedger, kind.sales() ? QStringLiteral("kh") : QStringLiteral("ghs"),
                                  kind.sales() ? QStringLiteral(", sx") : QString(),
                                  kind.sales() ? QStringLiteral(", ?") : QString());
+    QList<qint64> ids;
     for (const Tender& t : tenders) {
         if (t.amount.isZero()) continue;
         const Methods::Stamp s = Methods::stamp(t.method, t.reference);
         QVariantList values{h.date, h.number, h.partner, raw(t.amount), h.handler, kind.moneyBusiness, CheckOutMark,
                             h.maker, s.method, s.reference, s.pc, s.shift};
         if (kind.sales()) values << raw(t.handed);
-        Db::exec(sql, values);
+        ids << Db::insert(sql, values);
     }
+    if (!ids.isEmpty()) Changes::money(kind.moneyLedger, ids);
 }
 
 void audit(const KindDesc& kind, const Header& h, const QList<Line>& lines, const QList<Tender>& tenders) {
@@ -310,7 +315,7 @@ Stock moved(Stock s, Decimal quantity) {
 
 Totals lineTotals(const KindDesc& kind, const QString& number) { return totalsOf(slipLines(kind, number)); }
 
-QString lineOwner(const KindDesc& kind) { return Db::ownerToken() + u'/' + kind.className; }
+QString lineOwner(const KindDesc& kind) { return Db::ownerToken() + u'/' + kind.prefix; }
 
 void recoverWorkingLines(const KindDesc& kind) {
     const QString ours = QStringLiteral("%1 and not %2").arg(ofKind(kind), Db::ownerElsewhere(QStringLiteral("hh")));
@@ -397,12 +402,14 @@ std::variant<LineRefusal, Line> editedLine(const KindDesc& kind, qint64 lineId, 
 }
 
 void editWorkingLine(const KindDesc& kind, qint64 lineId, const Line& l) {
-    if (kind.sales())
-        Db::exec(QStringLiteral("update %1 set sl=?, jg=?, je=?, cbje=?, maoli=? where id=?").arg(kind.lineTable),
-                 {raw(l.quantity), raw(l.price), raw(l.amount), raw(l.cost), raw(l.profit), lineId});
-    else
-        Db::exec(QStringLiteral("update %1 set sl=?, jg=?, je=? where id=?").arg(kind.lineTable),
-                 {raw(l.quantity), raw(l.price), raw(l.amount), lineId});
+    const int changed = Db::retried([&] {
+        if (kind.sales())
+            return Db::exec(QStringLiteral("update %1 set sl=?, jg=?, je=?, cbje=?, maoli=? where id=?").arg(kind.lineTable),
+                            {raw(l.quantity), raw(l.price), raw(l.amount), raw(l.cost), raw(l.profit), lineId});
+        return Db::exec(QStringLiteral("update %1 set sl=?, jg=?, je=? where id=?").arg(kind.lineTable),
+                        {raw(l.quantity), raw(l.price), raw(l.amount), lineId});
+    });
+    if (changed == 0) throw Db::Error(QStringLiteral("没有可修改的记录"));
 }
 
 Sql::Select linesQuery(const KindDesc& kind, const QString& number, bool workingOnly, const QString& owner) {
@@ -447,9 +454,17 @@ void unauditOnce(const KindDesc& kind, const QString& number) {
     Journal::record(Journal::What::SlipUnaudit, number, journalText(kind, number), QStringLiteral("审核：未审核"));
     for (const Line& l : inLockOrder(slipLines(kind, number))) postStock(kind, l, true);
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.ledgerTable), {number});
-    if (kind.money())
+    if (kind.money()) {
+        QList<qint64> gone;
+        for (Db::Rows q = Db::query(QStringLiteral("select id from %1 where dh=? and ly=?").arg(kind.moneyLedger),
+                                    {number, CheckOutMark});
+             q.next();)
+            gone << q.integer(0);
         Db::exec(QStringLiteral("delete from %1 where dh=? and ly=?").arg(kind.moneyLedger), {number, CheckOutMark});
+        if (!gone.isEmpty()) Changes::money(kind.moneyLedger, gone);
+    }
     Db::exec(QStringLiteral("update %1 set shbj='未审核' where dh=?").arg(kind.headerTable), {number});
+    Changes::unaudited(kind.kind, number);
     tx.commit();
 }
 
@@ -476,6 +491,7 @@ static void deleteOnce(const KindDesc& kind, const QString& number) {
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.lineTable), {number});
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.ledgerTable), {number});
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.headerTable), {number});
+    Changes::deleted(kind.kind, number);
     tx.commit();
 }
 
@@ -592,6 +608,7 @@ qint64 saveOnce(const KindDesc& kind, const Header& slip, bool checkOut, qint64 
         }
     }
     commitLines(kind, h.number, h.owner);
+    Changes::saved(kind.kind, h.number, checkOut);
     tx.commit();
     if (saved) *saved = h.number;
     return id;

@@ -140,8 +140,8 @@ LineGone deleteWorkingLine(const KindDesc& kind, qint64 lineId, bool slipTakenUp
 // follows, a sales line keeps its own unit cost. Throws Db::Error (also when the line is gone).
 std::variant<LineRefusal, Line> editedLine(const KindDesc& kind, qint64 lineId, const Typed& quantity,
                                            const Typed& price);
-// Stores an edited line's quantity, price and amount (and a sales line's cost and profit).
-// Throws Db::Error.
+// Stores an edited line's quantity, price and amount (and a sales line's cost and profit),
+// run again after a server's deadlock. Throws Db::Error ("没有可修改的记录" when it is gone).
 void editWorkingLine(const KindDesc& kind, qint64 lineId, const Line& line);
 
 // The lines of a slip on screen: its added lines only (a new slip), or every line but those

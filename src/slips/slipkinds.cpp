@@ -6,142 +6,65 @@ namespace {
 KindDesc purchase() {
     KindDesc d;
     d.kind = Kind::Purchase;
-    d.className = "TFtjcgd1";
-    d.newCaption = "新增采购入库单";
-    d.editCaption = "修改采购入库单";
-    d.title = "采购入库单";
     d.prefix = "CGD";
     d.headerTable = "cgglz";
     d.lineTable = "cgglc";
     d.ledgerTable = "cgfx";
-    d.headerDataset = "AQcgz1";
-    d.lineDataset = "AQcgc1";
-    d.ledgerDataset = "AQcgfx1";
     d.partnerField = "ghs";
     d.partnerCaption = "厂商";
-    d.partnerButtonHint = "选择厂商";
     d.partnerMissing = "厂商不可为空！";
     d.dueField = "yfe";
     d.dueCaption = "应付额";
-    d.dueHint = "应付额＜0：表示应退款";
     d.paidField = "sfe";
     d.paidCaption = "实付额";
-    d.paidHint = "正负方向必须跟应付额一致";
     d.slipWord = "付款单据";
     d.moneyLedger = "fkfx";
     d.moneyBusiness = "采购业务";
     d.priceField = "jj";
-    d.quantityHint = "采购数量";
-    d.pickerMode = "tjcg";
-    d.notOpen = "采购数据未打开，关闭窗口后重新打开！";
-    d.printNotOpen = "数据未打开，关闭窗口后重新打开！";
-    d.report = "TFdycgd1";
-    d.chooserClass = "TFxzcg1";
-    d.chooserCaption = "选择采购挂单（未审采购单）";
-    d.chooserFilterLabel = "厂商";
-    d.lineEditClass = "TFxgmx1";
-    d.lineEditCaption = "修改采购明细";
-    d.lineEditMode = "cgmx";
-    d.lineEditDone = "采购明细修改成功！";
     return d;
 }
 
 KindDesc retail() {
     KindDesc d = purchase();
     d.kind = Kind::Retail;
-    d.className = "TFtjxsd1";
-    d.newCaption = "新增零售出库单";
-    d.editCaption = "修改零售出库单";
-    d.title = "零售出库单";
     d.prefix = "XSD";
     d.headerTable = "xsglz";
     d.lineTable = "xsglc";
     d.ledgerTable = "xsfx";
-    d.headerDataset = "AQxsz1";
-    d.lineDataset = "AQxsc1";
-    d.ledgerDataset = "AQxsfx1";
     d.partnerField = "kh";
     d.partnerCaption = "客户";
-    d.partnerButtonHint = "选择客户";
-    d.partnerHint = "直接录入客户，不进入客户资料表";
-    d.partnerTyped = true;
     d.partnerMissing = "客户不可为空！";
     d.dueField = "yse";
     d.dueCaption = "应收额";
-    d.dueHint = "应收额＜0：表示应退款";
     d.paidField = "sse";
     d.paidCaption = "实收额";
-    d.paidHint = "";
     d.slipWord = "收款单据";
     d.moneyLedger = "skfx";
     d.moneyBusiness = "零售业务";
     d.priceField = "xjls";
-    d.quantityHint = "销售数量";
-    d.pickerMode = "tjxs";
-    d.notOpen = "销售数据未打开，关闭窗口后重新打开！";
-    d.printNotOpen = d.notOpen;
-    d.report = "TFdyxsd1";
-    d.printsOperator = false;
-    d.chooserClass = "TFxzxs1";
-    d.chooserCaption = "选择销售挂单（未审销售单）";
-    d.chooserFilterLabel = "客户";
-    d.lineEditCaption = "修改零售明细";
-    d.lineEditMode = "xsmx";
-    d.lineEditDone = "销售明细修改成功！";
     return d;
 }
 
 KindDesc wholesale() {
     KindDesc d = retail();
     d.kind = Kind::Wholesale;
-    d.className = "TFtjpfd1";
-    d.newCaption = "新增批发出库单";
-    d.editCaption = "修改批发出库单";
-    d.title = "批发出库单";
     d.prefix = "PFD";
-    d.partnerHint = "";
-    d.partnerTyped = false;
-    d.paidHint = "正负方向必须跟应收额一致";
     d.moneyBusiness = "批发业务";
     d.priceField = "xjpf";
-    d.pickerMode = "tjpf";
-    d.lineEditCaption = "修改批发明细";
-    d.lineEditMode = "pfmx";
-    d.lineEditDone = "批发明细修改成功！";
     return d;
 }
 
 KindDesc movement() {
     KindDesc d;
     d.kind = Kind::Movement;
-    d.className = "TFtjrkd1";
-    d.newCaption = "新增库存异动单";
-    d.editCaption = "修改库存异动单";
-    d.title = "库存异动单";
     d.prefix = "YDD";
     d.headerTable = "rkglz";
     d.lineTable = "rkglc";
     d.ledgerTable = "rkfx";
-    d.headerDataset = "AQrkz1";
-    d.lineDataset = "AQrkc1";
-    d.ledgerDataset = "AQrkfx1";
     d.partnerField = "lx";
     d.partnerCaption = "异动原因";
-    d.partnerButtonHint = "选择异动原因";
     d.partnerMissing = "异动原因不可为空！";
     d.priceField = "kcjg";
-    d.quantityHint = "异动数量";
-    d.pickerMode = "tjrk";
-    d.notOpen = "异动数据未打开，关闭窗口后重新打开！";
-    d.printNotOpen = d.notOpen;
-    d.report = "TFdyrkd1";
-    d.chooserClass = "TFxzrk1";
-    d.chooserCaption = "选择异动挂单（未审异动单）";
-    d.chooserFilterLabel = "原因";
-    d.lineEditClass = "TFxgmx2";
-    d.lineEditCaption = "修改异动明细";
-    d.lineEditMode = "rkmx";
-    d.lineEditDone = "异动明细修改成功！";
     return d;
 }
 
@@ -153,17 +76,5 @@ const KindDesc* all() {
 } // namespace
 
 const KindDesc& kindDesc(Kind kind) { return all()[int(kind)]; }
-
-const KindDesc* kindByClass(const QString& className) {
-    for (int i = 0; i < 4; ++i)
-        if (all()[i].className == className) return &all()[i];
-    return nullptr;
-}
-
-const KindDesc* kindByPickerMode(const QString& mode) {
-    for (int i = 0; i < 4; ++i)
-        if (all()[i].pickerMode == mode || all()[i].lineEditMode == mode) return &all()[i];
-    return nullptr;
-}
 
 } // namespace Slips

@@ -7,7 +7,7 @@
 
 namespace Slips {
 
-void previewSlip(const KindDesc& kind, const SlipTexts& slip, const Print::ReportRows& lines, QWidget* parent) {
+void previewSlip(const KindScreen& kind, const SlipTexts& slip, const Print::ReportRows& lines, QWidget* parent) {
     Print::ReportForm& f = Print::form(kind.report);
     f.reset();
     f.useVariant(0, dm()->shopText(QStringLiteral("mcdy")));

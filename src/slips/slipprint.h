@@ -1,7 +1,7 @@
 #pragma once
 // Prints one slip — from its entry window or from the slip records — through the preview.
 #include "print/amounts.h"
-#include "slips/slipkinds.h"
+#include "slips/slipscreens.h"
 
 #include <QString>
 
@@ -20,6 +20,6 @@ struct SlipTexts {
 
 // Fills the kind's slip report (title: the shop's print header + the report's name) with the
 // lines and texts, and opens the preview.
-void previewSlip(const KindDesc& kind, const SlipTexts& slip, const Print::ReportRows& lines, QWidget* parent);
+void previewSlip(const KindScreen& kind, const SlipTexts& slip, const Print::ReportRows& lines, QWidget* parent);
 
 } // namespace Slips

@@ -57,7 +57,7 @@ QLineEdit* readOnly(QLineEdit* e) {
 } // namespace
 
 SlipWindow::SlipWindow(Kind kind, QWidget* parent)
-    : QWidget(parent), kind_(kindDesc(kind)), lines_(new Dataset(kindDesc(kind).lineDataset, {}, this)) {
+    : QWidget(parent), kind_(kindScreen(kind)), lines_(new Dataset(kindScreen(kind).lineDataset, {}, this)) {
     setObjectName(kind_.className);
     setWindowTitle(kind_.newCaption);
     setAutoFillBackground(true);
@@ -522,13 +522,11 @@ void SlipWindow::deleteLine() {
         return;
     }
     if (!Msg::ask(QStringLiteral("确定要删除此明细么？"), this)) return;
-    try {
+    Msg::attempt(this, [&] {
         const qint64 id = lines_->integer(QStringLiteral("id"));
         if (deleteWorkingLine(kind_, id, editMode(), lineOwner(kind_)) == LineGone::Marked) openLines(false);
         else lines_->forgetRow(id);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     recomputeTotals();
 }
 
@@ -773,11 +771,9 @@ void SlipWindow::prepareNext(const QString& saved) {
         return;
     }
     box("dh")->setText(*next);
-    try {
+    Msg::attempt(this, [&] {
         openLines(true);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
     recomputeTotals();
     if (extras_) extras_->slipStarted();
 }

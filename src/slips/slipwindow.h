@@ -1,10 +1,11 @@
 #pragma once
 // The slip entry window: one design for purchase, retail, wholesale and stock movement
-// slips, told apart by their KindDesc. A slip is started new or taken up hung (取单), its
+// slips, told apart by their KindScreen. A slip is started new or taken up hung (取单), its
 // lines are added as working lines, and it is hung (挂单) or checked out (结单).
 #include "master/pickercaller.h"
 #include "master/scale.h"
 #include "slips/slipdomain.h"
+#include "slips/slipscreens.h"
 
 #include <QHash>
 #include <QWidget>
@@ -28,7 +29,7 @@ public:
     explicit SlipWindow(Slips::Kind kind, QWidget* parent = nullptr);
     ~SlipWindow() override;
 
-    const Slips::KindDesc& kind() const { return kind_; }
+    const Slips::KindScreen& kind() const { return kind_; }
     QLineEdit* box(const QString& name) const { return boxes_.value(name); }
     QPushButton* button(const QString& name) const;
     QDateEdit* dateBox() const { return date_; }
@@ -95,7 +96,7 @@ private:
     void setMoneyZero();
     void discardWorkingLines();
 
-    const Slips::KindDesc& kind_;
+    const Slips::KindScreen& kind_;
     Dataset* lines_;
     QHash<QString, QLineEdit*> boxes_;
     QDateEdit* date_ = nullptr;

@@ -21,16 +21,6 @@ bool addsToLast(const ScanLine& last, const ScanLine& scanned) {
            last.quantity > Decimal() && scanned.quantity > Decimal();
 }
 
-Merged merged(const ScanLine& last, Decimal quantity) {
-    Merged m;
-    m.quantity = last.quantity + quantity;
-    m.amount = Slips::lineAmount(m.quantity, last.price);
-    const Slips::SalesCost c = Slips::salesCost(last.unitCost, m.quantity, m.amount);
-    m.cost = c.cost;
-    m.profit = c.profit;
-    return m;
-}
-
 QList<Short> goodsGoingNegative(const Slips::KindDesc& kind, const QString& number) {
     struct Sum {
         QString code, name, unit;

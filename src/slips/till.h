@@ -26,13 +26,9 @@ struct ScanLine {
     Decimal quantity, price, unitCost;
 };
 // Whether a new line of `scanned` is added to `last` instead: the same goods (code, name and
-// unit, case aside for the code), price and unit cost, both quantities sold (above zero).
+// unit, case aside for the code), price and unit cost, both quantities sold (above zero);
+// the line is then edited to the sum of both quantities (Slips::editedLine).
 bool addsToLast(const ScanLine& last, const ScanLine& scanned);
-// The last line with the scanned quantity added: quantity, amount, cost and profit.
-struct Merged {
-    Decimal quantity, amount, cost, profit;
-};
-Merged merged(const ScanLine& last, Decimal quantity);
 
 // Goods whose stock a check-out of the slip would take below zero.
 struct Short {

@@ -2,6 +2,7 @@
 #include "data/clock.h"
 #include "slips/settlepanel.h"
 #include "slips/slipwindow.h"
+#include "slips/slipdomain.h"
 #include "slips/till.h"
 #include "data/dataset.h"
 #include "data/db.h"
@@ -169,20 +170,20 @@ bool SlipExtras::addedToLast(Decimal quantity) {
                                  w_->box(QStringLiteral("dw"))->text(), quantity, decOf(w_->box(QStringLiteral("jg"))),
                                  decOf(w_->box(QStringLiteral("cbjg")))};
     if (!Till::addsToLast(before, scanned)) return false;
+    const qint64 id = ds->valueAt(last, ds->fieldIndex(QStringLiteral("id"))).toLongLong();
     try {
-        const Till::Merged m = Till::merged(before, quantity);
+        // The line as if its quantity had been edited: the line-edit rule prices it.
+        const auto edited = Slips::editedLine(w_->kind(), id, {before.quantity + quantity, {}}, {before.price, {}});
+        if (const auto* refused = std::get_if<Slips::LineRefusal>(&edited)) {
+            Msg::info(refused->text, w_);
+            return true;
+        }
+        Slips::editWorkingLine(w_->kind(), id, std::get<Slips::Line>(edited));
         ds->setRecNo(last);
-        ds->edit();
-        ds->setDec(QStringLiteral("sl"), m.quantity);
-        ds->setDec(QStringLiteral("je"), m.amount);
-        ds->setDec(QStringLiteral("cbje"), m.cost);
-        ds->setDec(QStringLiteral("maoli"), m.profit);
-        ds->post();
+        ds->refreshRow(id);
     } catch (const DecimalOverflow& e) {
-        ds->cancel();
         Msg::info(QString::fromUtf8(e.what()), w_);
     } catch (const Db::Error& e) {
-        ds->cancel();
         Msg::error(e.text(), w_);
     }
     return true;
@@ -190,12 +191,9 @@ bool SlipExtras::addedToLast(Decimal quantity) {
 
 bool SlipExtras::shiftStarted() {
     if (!options_.shifts) return true;
-    try {
-        if (Shifts::current()) return true;
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), w_);
-        return false;
-    }
+    bool open = false;
+    if (!Msg::attempt(w_, [&] { open = Shifts::current().has_value(); })) return false;
+    if (open) return true;
     TFbyj1 dialog(w_);
     return Dialogs::exec(dialog) == QDialog::Accepted;
 }
@@ -212,15 +210,12 @@ bool SlipExtras::beforeCheckOut(Slips::Header& h) {
     pending_ = {};
     // A scale's label scanned where the customer goes is no name.
     QLineEdit* kh = w_->box(w_->kind().partnerField);
-    try {
-        if (Scale::isLabel(kh->text())) {
-            Msg::info(Scale::labelInWrongBox(w_->kind().partnerCaption, kh->text()), w_);
-            kh->setFocus();
-            kh->selectAll();
-            return false;
-        }
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), w_);
+    bool label = false;
+    if (!Msg::attempt(w_, [&] { label = Scale::isLabel(kh->text()); })) return false;
+    if (label) {
+        Msg::info(Scale::labelInWrongBox(w_->kind().partnerCaption, kh->text()), w_);
+        kh->setFocus();
+        kh->selectAll();
         return false;
     }
     if (!shiftStarted()) return false;
@@ -239,12 +234,7 @@ bool SlipExtras::beforeCheckOut(Slips::Header& h) {
     const Decimal due = decOf(w_->box(w_->kind().dueField));
     if (due.isZero()) return true;   // nothing to take
     QList<Methods::Method> methods;
-    try {
-        methods = Methods::all();
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), w_);
-        return false;
-    }
+    if (!Msg::attempt(w_, [&] { methods = Methods::all(); })) return false;
     if (methods.isEmpty()) {
         Msg::warn(QStringLiteral("没有可用的收款方式，请先在“收款方式设置”中添加！"), w_);
         return false;

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
-#include <QProgressDialog>
 #include <QTableView>
 #include <QUrl>
 
@@ -50,7 +49,7 @@ struct ExportColumn {
 };
 
 // Writes the workbook; false on any error of the writer.
-bool writeWorkbook(const QString& path, QTableView* grid, const QList<ExportColumn>& columns, QProgressDialog& progress) {
+bool writeWorkbook(const QString& path, QTableView* grid, const QList<ExportColumn>& columns, Dialogs::Work& progress) {
     QAbstractItemModel* model = grid->model();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;   // rows go straight to disk: any length of list
@@ -80,10 +79,7 @@ bool writeWorkbook(const QString& path, QTableView* grid, const QList<ExportColu
     for (int r = 0; r < rows && ok; ++r) {
         for (const ExportColumn& c : columns)
             put(r + 1, c.position, model->index(r, c.logical).data(Qt::DisplayRole).toString().trimmed());
-        if ((r + 1) % RowsPerStep == 0) {
-            progress.setValue(r + 1);
-            QCoreApplication::processEvents();
-        }
+        if ((r + 1) % RowsPerStep == 0) progress.step(r + 1, rows);
     }
     const bool closed = workbook_close(book) == LXW_NO_ERROR;
     return ok && closed;
@@ -113,15 +109,13 @@ QString exportGrid(QTableView* grid, QWidget* parent) {
         return {};
     }
 
-    QProgressDialog progress(QStringLiteral("正在导出数据……"), QString(), 0, model->rowCount(),
-                             parent ? parent : grid->window());
-    progress.setWindowTitle(QStringLiteral("导出"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    grid->setUpdatesEnabled(false);
-    const bool written = writeWorkbook(path, grid, columns, progress);
-    grid->setUpdatesEnabled(true);
-    progress.reset();
+    bool written;
+    {
+        Dialogs::Work progress(parent ? parent : grid->window(), QStringLiteral("导出"), QStringLiteral("正在导出数据……"), false);
+        grid->setUpdatesEnabled(false);
+        written = writeWorkbook(path, grid, columns, progress);
+        grid->setUpdatesEnabled(true);
+    }
 
     // The grid stands on the last row afterwards, as after walking its rows.
     if (const int rows = model->rowCount(); rows > 0)

@@ -1,4 +1,5 @@
 #include "ui/listwindow.h"
+#include "data/dataset.h"
 #include "ui/keys.h"
 #include "ui/mdi.h"
 #include "ui/msg.h"
@@ -129,6 +130,15 @@ bool ListWindow::ready(const QString& noRows) {
 void ListWindow::setSidePanel(QWidget* w) { row_->insertWidget(0, w); }
 
 void ListWindow::setStatus(const QString& text) { status_->setText(text); }
+
+void ListWindow::follow(const QList<qint64>& ids) {
+    Dataset* ds = grid_ ? grid_->dataset() : nullptr;
+    if (!ds || !ds->isOpen()) return;
+    Msg::attempt(this, [&] {
+        if (ids.isEmpty()) ds->reopen();
+        else ds->followRows(ids);
+    });
+}
 
 void ListWindow::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);

@@ -86,6 +86,10 @@ protected:
     virtual Dataset* closedWithWindow() const { return nullptr; }
     // After any change of the rows the grid shows (a load, a query, a row saved or deleted).
     virtual void rowsChanged() {}
+    // The grid's rows follow a change notice (Changes): those named are read again (dropped
+    // when gone) or taken in; none named, the list's statement runs again. Nothing while the
+    // list is closed.
+    void follow(const QList<qint64>& ids);
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 

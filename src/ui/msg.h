@@ -1,9 +1,13 @@
 #pragma once
-// The one message service: every message box of the program goes through here,
-// so that tests can script the answers and read what was shown.
+// The message boxes, the message part of the one dialog service (ui/dialogs.h): every
+// message box of the program goes through here, so that tests can script the answers (a
+// Dialogs::Answerer) and read what was shown.
+#include "data/db.h"
+
 #include <QString>
 #include <QStringList>
-#include <functional>
+
+#include <utility>
 
 class QWidget;
 
@@ -28,16 +32,23 @@ struct Shown {
     QString text;
 };
 
-// Replaces the dialogs by a function (tests). It gets each message and returns the
-// answer for questions (ignored for the others). Pass nullptr to restore the dialogs.
-using Answerer = std::function<bool(const Shown&)>;
-void setAnswerer(Answerer answerer);
-
 // Every message shown since the last clear, oldest first (kept always; cheap).
 const QList<Shown>& log();
 QStringList texts();
 void clearLog();
 
 QString captionOf(Kind kind);
+
+// The windows' one "do it; if the database refuses, say why" path: runs `work`, shows the
+// text of a Db::Error it throws as an error message. True when it ran through.
+template <class Work> bool attempt(QWidget* parent, Work&& work) {
+    try {
+        std::forward<Work>(work)();
+        return true;
+    } catch (const Db::Error& e) {
+        error(e.text(), parent);
+        return false;
+    }
+}
 
 } // namespace Msg

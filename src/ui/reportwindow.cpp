@@ -10,11 +10,12 @@
 #include <QVBoxLayout>
 
 ReportWindow::ReportWindow(const QString& className, const QString& caption, QList<ColumnSpec> columns,
-                           const QList<int>& panelWidths, QWidget* parent)
+                           const QList<int>& panelWidths, QWidget* parent, const QList<ListCommand>& more)
     : ListWindow(className, caption, parent) {
-    setCommands({{"tongji", "统计", QStyle::SP_FileDialogContentsView, [this] { compute(); }},
-                 {"dayin", "打印", QStyle::SP_ComputerIcon, [this] { print(); }},
-                 {"daochu", "导出", QStyle::SP_DialogSaveButton, [this] { exportList(); }}});
+    setCommands(QList<ListCommand>{{"tongji", "统计", QStyle::SP_FileDialogContentsView, [this] { compute(); }},
+                                   {"dayin", "打印", QStyle::SP_ComputerIcon, [this] { print(); }},
+                                   {"daochu", "导出", QStyle::SP_DialogSaveButton, [this] { exportList(); }}}
+                + more);
 
     filter_ = new QHBoxLayout;
     bodyLayout()->addLayout(filter_);
@@ -28,11 +29,9 @@ ReportWindow::ReportWindow(const QString& className, const QString& caption, QLi
 }
 
 void ReportWindow::compute() {
-    try {
+    Msg::attempt(this, [&] {
         if (run()) computed_ = true;
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void ReportWindow::print() {
@@ -40,11 +39,9 @@ void ReportWindow::print() {
         Msg::warn(QStringLiteral("统计表未打开，请先统计！"), this);
         return;
     }
-    try {
+    Msg::attempt(this, [&] {
         printReport();
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void ReportWindow::exportList() {

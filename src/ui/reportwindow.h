@@ -3,7 +3,8 @@
 // ageing, profit and loss, daily closing): the filter row above the grid, the flat buttons
 // 统计, 打印, 导出, 关闭, the grid of the computed rows and a bar of totals under it. Printing
 // and export before a computation answer "统计表未打开，请先统计！"; an engine error or an
-// amount beyond range is shown and leaves the window as it was.
+// amount beyond range is shown and leaves the window as it was. A window's own commands
+// follow 导出.
 #include "ui/listwindow.h"
 #include "ui/textgrid.h"
 
@@ -14,7 +15,7 @@ class ReportWindow : public ListWindow {
     Q_OBJECT
 public:
     ReportWindow(const QString& className, const QString& caption, QList<ColumnSpec> columns,
-                 const QList<int>& panelWidths, QWidget* parent = nullptr);
+                 const QList<int>& panelWidths, QWidget* parent = nullptr, const QList<ListCommand>& more = {});
 
     QHBoxLayout* filterRow() const { return filter_; }
     TextGrid* textGrid() const { return grid_; }

@@ -28,6 +28,12 @@ QLabel* buddyLabel(const QString& caption, QWidget* box, QWidget* parent) {
     return l;
 }
 
+void addLabelledBox(QHBoxLayout* row, const QString& caption, QWidget* box, QWidget* parent) {
+    row->addWidget(buddyLabel(caption, box, parent));
+    row->addWidget(box);
+    row->addSpacing(8);
+}
+
 QWidget* legend(const QString& text, QWidget* parent) {
     auto* w = new QWidget(parent);
     w->setObjectName(QStringLiteral("legend"));

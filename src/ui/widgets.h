@@ -4,6 +4,7 @@
 #include <QStyledItemDelegate>
 
 class QDateEdit;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -14,6 +15,8 @@ QPushButton* dialogButton(QWidget* parent, const QString& name, const QString& c
 QDateEdit* dateBox(QWidget* parent, const QString& name);
 // A caption whose buddy is the box it names.
 QLabel* buddyLabel(const QString& caption, QWidget* box, QWidget* parent);
+// The caption and its box in a row of boxes, a little space after them.
+void addLabelledBox(QHBoxLayout* row, const QString& caption, QWidget* box, QWidget* parent);
 // A red square with what the red rows mean, for the left of a toolbar or beside a box.
 QWidget* legend(const QString& text, QWidget* parent);
 

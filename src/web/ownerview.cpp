@@ -82,13 +82,6 @@ QList<Goods> lookUp(const QString& typed, int limit, bool* more) {
     return firstOf(found, limit, more);
 }
 
-QList<Goods> outOfStock(int limit, bool* more) {
-    QList<Goods> found;
-    Db::Rows q = Db::query(GoodsColumns + QStringLiteral(" where kcsl<=0"));
-    while (q.next()) found << goodsOf(q);
-    return firstOf(found, limit, more);
-}
-
 QList<Slip> slipsOfDay(const Slips::KindDesc& kind, const QDate& day) {
     Slips::RecordFilter f;
     f.number = kind.sales() ? kind.prefix : QString();

@@ -1,8 +1,8 @@
 #pragma once
 // What the owner's web view reads that no desktop table gives as such: who may see what
-// (decided as the program decides it), the goods look-up of a phone's search box, the goods
-// whose stock ran out, and the slips of a day. The figures themselves come from the same
-// rules as the desktop's tables (Profit, Overview, Closing, Statements, Journal). No widgets.
+// (decided as the program decides it), the goods look-up of a phone's search box, and the
+// slips of a day. The figures themselves come from the same rules as the desktop's tables
+// (Profit, Overview, Closing, Statements, Journal, StockAlerts). No widgets.
 #include "data/decimal.h"
 #include "slips/slipkinds.h"
 
@@ -41,10 +41,6 @@ struct Goods {
 // name's pinyin initials do (可乐 for "kl"), by name in pinyin order; at most `limit`, and
 // `more` tells whether others were left out. Blank text finds nothing. Throws Db::Error.
 QList<Goods> lookUp(const QString& typed, int limit, bool* more = nullptr);
-
-// The goods whose stock is nothing or less (the stock list's red rows), by name in pinyin
-// order; at most `limit`. Throws Db::Error.
-QList<Goods> outOfStock(int limit, bool* more = nullptr);
 
 struct Slip {
     QString number, date, party, state, maker;   // dh, rq, partner, shbj, zhidan

@@ -5,6 +5,7 @@
 #include "finance/statements.h"
 #include "records/overview.h"
 #include "records/profit.h"
+#include "records/stockalerts.h"
 #include "web/html.h"
 
 #include <QJsonArray>
@@ -100,7 +101,7 @@ const QList<Entry>& entries() {
         {QStringLiteral("/"), QStringLiteral("今日"), always},
         {QStringLiteral("/overview"), QStringLiteral("概况"), sales},
         {QStringLiteral("/stock"), QStringLiteral("库存"), always},
-        {QStringLiteral("/low"), QStringLiteral("缺货"), always},
+        {QStringLiteral("/low"), QStringLiteral("报警"), always},
         {QStringLiteral("/debts"), QStringLiteral("往来"), finance},
         {QStringLiteral("/journal"), QStringLiteral("日志"), journalRight},
     };
@@ -169,7 +170,8 @@ Page overview(const Viewer& v, const QDate& day) {
     if (cost) f.items << std::pair{QStringLiteral("本月毛利"), number(d.months.isEmpty() ? Decimal() : d.months.last().gross)};
     if (v.prices) f.items << std::pair{QStringLiteral("库存金额"), number(d.stockValue)};
     f.items << std::pair{QStringLiteral("应收账款"), number(d.receivables)}
-            << std::pair{QStringLiteral("应付账款"), number(d.payables)};
+            << std::pair{QStringLiteral("应付账款"), number(d.payables)}
+            << std::pair{QStringLiteral("低于库存下限"), QStringLiteral("%1种").arg(d.belowMinimum)};
     QString b = f.toHtml();
 
     auto series = [cost](const QList<Profit::Row>& rows, QStringList* labels, int cut) {
@@ -236,14 +238,24 @@ Page stock(const Viewer& v, const QString& typed) {
     return {QStringLiteral("库存查询"), b};
 }
 
-Page low(const Viewer& v) {
-    bool more = false;
-    const QList<OwnerView::Goods> goods = OwnerView::outOfStock(MaxGoods, &more);
-    QString b = note(QStringLiteral("库存数量＜=0 的商品（不正常库存）。"));
-    if (goods.isEmpty()) return {QStringLiteral("缺货商品"), b + note(QStringLiteral("没有缺货的商品。"))};
-    b += goodsTable(QStringLiteral("low"), goods, v.prices);
+Page low(const Viewer&, const QDate& day) {
+    // The goods below their minimum, as 库存报警 lists them: what to buy and from whom.
+    QList<StockAlerts::Row> goods = StockAlerts::list(StockAlerts::Side::BelowMinimum, {}, day);
+    QString b = note(QStringLiteral("库存数量低于库存下限的商品；建议采购补到库存上限，没有上限时补到下限。"));
+    if (goods.isEmpty()) return {QStringLiteral("库存报警"), b + note(QStringLiteral("没有低于库存下限的商品。"))};
+    const bool more = goods.size() > MaxGoods;
+    if (more) goods.resize(MaxGoods);
+    auto limit = [](Decimal d) { return d.isZero() ? QString() : number(d); };   // 0 is no limit
+    Html::Table t;
+    t.id = QStringLiteral("low");
+    t.titles = {QStringLiteral("编码"),     QStringLiteral("商品名称"), QStringLiteral("单位"),    QStringLiteral("库存数量"),
+                QStringLiteral("库存下限"), QStringLiteral("库存上限"), QStringLiteral("建议采购"), QStringLiteral("最近厂商")};
+    t.numeric = {3, 4, 5, 6};
+    for (const StockAlerts::Row& g : goods)
+        t.rows << QStringList{g.code, g.name, g.unit, number(g.stock), limit(g.minimum), limit(g.maximum), number(g.quantity), g.supplier};
+    b += t.toHtml();
     if (more) b += note(QStringLiteral("只列出前%1种商品。").arg(MaxGoods));
-    return {QStringLiteral("缺货商品"), b};
+    return {QStringLiteral("库存报警"), b};
 }
 
 Page debts(const Viewer&, const QDate& day) {
@@ -252,7 +264,7 @@ Page debts(const Viewer&, const QDate& day) {
         const Statements::Ageing a = Statements::ageingAt(side, day);
         Html::Table t;
         t.id = id;
-        t.titles = QStringList{side.partyCaption} + Statements::bucketTitles() + QStringList{QStringLiteral("合计")};
+        t.titles = QStringList{side.slip->partnerCaption} + Statements::bucketTitles() + QStringList{QStringLiteral("合计")};
         t.numeric = {1, 2, 3, 4, 5};
         auto row = [](const QString& name, const Statements::AgeRow& r) {
             QStringList cells{name};

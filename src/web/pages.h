@@ -26,7 +26,7 @@ bool allowed(const QString& path, const OwnerView::Viewer& v);
 Page today(const OwnerView::Viewer& v, const QDate& day);
 Page overview(const OwnerView::Viewer& v, const QDate& day);
 Page stock(const OwnerView::Viewer& v, const QString& typed);
-Page low(const OwnerView::Viewer& v);
+Page low(const OwnerView::Viewer& v, const QDate& day);
 Page debts(const OwnerView::Viewer& v, const QDate& day);
 Page journal(const OwnerView::Viewer& v, const QDate& day, int days);
 

@@ -161,7 +161,7 @@ Reply Site::route(const Request& r) {
     if (r.path == u"/") p = Pages::today(*v, today);
     else if (r.path == u"/overview") p = Pages::overview(*v, today);
     else if (r.path == u"/stock") p = Pages::stock(*v, r.params.value(QStringLiteral("q")).left(40));
-    else if (r.path == u"/low") p = Pages::low(*v);
+    else if (r.path == u"/low") p = Pages::low(*v, today);
     else if (r.path == u"/debts") p = Pages::debts(*v, today);
     else {
         const int days = r.params.value(QStringLiteral("days")).toInt();

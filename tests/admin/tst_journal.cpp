@@ -11,6 +11,7 @@
 #include "data/dm.h"
 #include "data/session.h"
 #include "finance/payments.h"
+#include "master/catalogue.h"
 #include "master/goods.h"
 #include "master/importer.h"
 #include "records/assembly.h"
@@ -41,7 +42,7 @@ qint64 goodsId(const QString& code, const QString& unit) {
 
 // The money row of a slip (not the one its check-out wrote).
 qint64 moneyRowOf(const Payments::Side& side, const QString& dh) {
-    const QVariant id = TestDb::scalar(QString("select id from %1 where dh=? and ly=''").arg(side.moneyTable), {dh});
+    const QVariant id = TestDb::scalar(QString("select id from %1 where dh=? and ly=''").arg(side.slip->moneyLedger), {dh});
     if (id.isNull()) qFatal("no money row of %s", qPrintable(dh));
     return id.toLongLong();
 }
@@ -66,7 +67,7 @@ void fixture() {
     pay(Payments::receiptSide(), "XSD20240301001", "5");
     Payments::unauditPayment(Payments::receiptSide(), moneyRowOf(Payments::receiptSide(), "XSD20240301001"));
     TestDb::exec("insert into sp (lb, txm, ppgg, dw, kcsl, kcjg, kcje) values ('饮料', 'KKKL', '可口可乐', '箱', 20000, 480000, 960000),"
-                 "('礼品', 'LH', '礼盒', '个', 0, 100000, 0)");
+                 "('礼品', 'LH', '礼盒', '个', 0, 100000, 0), ('零食', 'BG01', '饼干', '袋', 30000, 10000, 30000)");
     TestDb::exec("insert into zu (spid1, spid2, xs, sl) values (?, ?, 20000, 0)",
                  {goodsId("LH", "个"), goodsId("KKKL", "瓶")});
     TestDb::exec("insert into chai (spid1, spid2, xs, sl) values (?, ?, 240000, 0)",
@@ -142,6 +143,11 @@ QList<Case> journalled() {
         {"splitting", W::Split, [] { Assembly::confirm(Assembly::Kind::Split, goodsId("KKKL", "箱"), D("1")); }},
         {"stocktake posting", W::Stocktake, [] { Stocktake::post(*Stocktake::openCount(), false, "王小明", "系统管理员"); }},
         {"goods price", W::Prices, [] { editRetailPrice("KKKL", "箱", "66"); }},
+        {"goods delete", W::GoodsDelete, [] { Catalogue::remove(goodsId("BG01", "袋")); }},
+        {"pinyin codes", W::Codes,
+         [] {
+             if (!std::holds_alternative<QList<qint64>>(Catalogue::regenerateCodes({goodsId("BG01", "袋")}))) qFatal("refused");
+         }},
         {"import", W::Import, [] { Import::importSheet(*Import::target("sp"), goodsSheet(true)); }},
         {"clearing", W::Clearing, [] { Clearing::clearGroup(Clearing::Purchase); }},
         {"operator added", W::OperatorAdd,
@@ -330,6 +336,16 @@ void TstJournal::valuesBeforeAndAfter() {
     e = Journal::entries().first();
     QCOMPARE(e.object, QString("1种商品"));
     QCOMPARE(e.before, QString("KKKL 可口可乐（箱） 数量 2 金额 96.00"));
+
+    QVERIFY(std::holds_alternative<QList<qint64>>(Catalogue::regenerateCodes({goodsId("BG01", "袋")})));
+    e = Journal::entries().first();
+    QCOMPARE(e.object, QString("BG01 饼干（袋）"));
+    QCOMPARE(e.before, QString("编码：BG01"));
+    QCOMPARE(e.after, QString("编码：BG"));
+    Catalogue::remove(goodsId("BG", "袋"));
+    e = Journal::entries().first();
+    QCOMPARE(e.object, QString("BG 饼干（袋）"));
+    QCOMPARE(e.before, QString("库存数量：3；库存金额：3.00"));
 }
 
 // Clearing every group leaves the journal as it was, and one line per group cleared.

@@ -2,9 +2,11 @@
 #include "admin/backup.h"
 #include "data/dbfile.h"
 #include "admin/maintenance.h"
+#include "admin/operators.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/schema.h"
+#include "records/stockwindows.h"
 #include "support/pgcluster.h"
 #include "support/testkit.h"
 
@@ -390,6 +392,11 @@ void TstMaintenance::clearGroup() {
     TestDb db;
     fillEveryTable();
     MsgScript msgs;
+    // Lists showing tables of the groups.
+    TFkcfx1 stockList;
+    stockList.show();
+    TFyhsz1 operators;
+    operators.show();
     TFqingkong1 w;
     showActive(&w);
     QCOMPARE(w.boxes().size(), 5);

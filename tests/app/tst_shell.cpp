@@ -9,6 +9,7 @@
 #include "data/dm.h"
 #include "data/server.h"
 #include "data/session.h"
+#include "master/categories.h"
 #include "support/testkit.h"
 #include "ui/mdi.h"
 #include "ui/windows.h"
@@ -384,7 +385,7 @@ private slots:
                                    "采购应付明细表", "销售应收明细表", "采购付款明细表", "销售收款明细表", "其他收支明细表",
                                    "经营利润表", "经营概况", "操作日志", "往来对账单", "往来账龄分析表", "日结"};
         const QStringList free = {"备份数据库", "压缩数据库", "暂时离开系统", "更改我的密码", "退出",
-                                  "商品库存明细表", "商品进销存统计表", "计算器", "关于本软件"};
+                                  "商品库存明细表", "商品进销存统计表", "库存报警", "滞销商品", "计算器", "关于本软件"};
         QTest::newRow("no rows") << QStringList{} << free << bound + QStringList{"库存盘点"} << false << false;
         QTest::newRow("wholesale only") << QStringList{"批发开单"} << QStringList{"批发", "销售单据", "商品库存明细表"}
                                         << QStringList{"零售", "采购", "销售明细表"} << false << false;
@@ -527,9 +528,7 @@ private slots:
         ds->clearSql();
         ds->add("select * from lb");
         ds->open();
-        ds->append();
-        ds->setText("lb", "饮料");
-        ds->post();
+        QVERIFY(std::holds_alternative<qint64>(Words::save(categoryKind().list(), "饮料", std::nullopt)));
         QCOMPARE(TestDb::count("lb"), 1);
         QVERIFY(w.rebuildCaption());
     }

@@ -23,12 +23,7 @@ private slots:
         QFETCH(QString, name);
         TestDb db;
         Dataset* ds = dm()->AQghs1;
-        ds->clearSql();
-        ds->add("select * from ghs").add("order by id");
-        ds->open();
-        ds->append();
-        ds->setText("mc", name);
-        ds->post();
+        TestDb::exec("insert into ghs (mc) values (?)", {name});
         TestDb::exec("insert into ghs (mc) values ('other')");
 
         ds->clearSql();
@@ -50,46 +45,19 @@ private slots:
     void decimalFieldsRoundTrip() {
         TestDb db;
         Dataset* ds = dm()->AQsp1;
+        TestDb::exec("insert into sp (ppgg, jj, kcsl) values ('可乐', ?, ?)", {R("2.5"), R("3")});
         ds->clearSql();
         ds->add("select * from sp");
         ds->open();
-        ds->append();
-        ds->setText("ppgg", "可乐");
-        ds->setText("jj", "2.5");
-        ds->setDec("kcsl", D("3"));
-        ds->post();
-        QCOMPARE(TestDb::scalar("select jj from sp").toLongLong(), 25000);
         QCOMPARE(ds->text("jj"), QStringLiteral("2.5"));
         QCOMPARE(ds->dec("kcsl"), D("3"));
-        QCOMPARE(ds->text("kcje"), QStringLiteral("0"));   // a default shows after the post
-        ds->edit();
-        QVERIFY_THROWS_EXCEPTION(Db::Error, ds->setText("jj", "abc"));
-        ds->cancel();
-        QCOMPARE(TestDb::scalar("select jj from sp").toLongLong(), 25000);
+        QCOMPARE(ds->text("kcje"), QStringLiteral("0"));   // the column's default
         // Aggregates by position.
         ds->clearSql();
         ds->add("SELECT sum(jj),sum(kcsl) FROM sp");
         ds->open();
         QCOMPARE(ds->dec(0), D("2.5"));
         QCOMPARE(ds->text(1), QStringLiteral("3"));
-    }
-
-    void removeAndEdit() {
-        TestDb db;
-        for (const char* n : {"甲", "乙", "丙"}) TestDb::exec("insert into lb (lb) values (?)", {QString::fromUtf8(n)});
-        Dataset* ds = dm()->AQlb1;
-        ds->clearSql();
-        ds->add("SELECT * FROM lb").add("order by id");
-        ds->open();
-        ds->setRecNo(1);
-        ds->remove();
-        QCOMPARE(ds->recordCount(), 2);
-        QCOMPARE(ds->text("lb"), QStringLiteral("丙"));
-        ds->edit();
-        ds->setText("lb", "丁");
-        ds->post();
-        QCOMPARE(TestDb::scalar("select group_concat(lb, ',') from (select lb from lb order by id) t").toString(),
-                 QStringLiteral("甲,丁"));
     }
 
     // A failed statement inside a transaction leaves nothing behind.

@@ -2,7 +2,7 @@
 // answers (as on the test machine).
 #include "data/db.h"
 #include "data/server.h"
-#include "support/testkit.h"
+#include "support/testdb.h"
 
 #include <QFile>
 #include <QTemporaryDir>

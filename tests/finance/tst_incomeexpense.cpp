@@ -4,7 +4,7 @@
 
 #include "data/db.h"
 #include "data/dm.h"
-#include "support/testkit.h"
+#include "support/testdb.h"
 
 #include <QtTest>
 

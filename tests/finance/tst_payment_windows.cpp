@@ -43,7 +43,7 @@ using namespace Payments;
 namespace {
 
 QString today() { return QDate::currentDate().toString("yyyy-MM-dd"); }
-const Side& sideOf(bool purchase) { return purchase ? paymentSide() : receiptSide(); }
+const PaymentScreen& sideOf(bool purchase) { return purchase ? paymentScreen() : receiptScreen(); }
 
 // An audited slip worth `due` of which `paid` was paid.
 void slip(const Side& side, const QString& dh, const QString& party, const char* due, const char* paid,
@@ -54,13 +54,13 @@ void slip(const Side& side, const QString& dh, const QString& party, const char*
 void payment(const Side& side, const QString& rq, const QString& dh, const QString& party, const char* je,
              const QString& shbj = "已审核", const QString& jsr = "李四") {
     TestDb::exec(QString("insert into %1 (rq, dh, %2, je, jsr, bz, shbj) values (?, ?, ?, ?, ?, '', ?)")
-                     .arg(side.moneyTable, side.partyField),
+                     .arg(side.slip->moneyLedger, side.slip->partnerField),
                  {rq, dh, party, R(je), jsr, shbj});
 }
 
 QString slipMoney(const Side& side, const QString& dh) {
-    const qlonglong paid = TestDb::scalar(QString("select %1 from %2 where dh=?").arg(side.paidField, side.headerTable), {dh}).toLongLong();
-    const qlonglong debt = TestDb::scalar(QString("select qk from %1 where dh=?").arg(side.headerTable), {dh}).toLongLong();
+    const qlonglong paid = TestDb::scalar(QString("select %1 from %2 where dh=?").arg(side.slip->paidField, side.slip->headerTable), {dh}).toLongLong();
+    const qlonglong debt = TestDb::scalar(QString("select qk from %1 where dh=?").arg(side.slip->headerTable), {dh}).toLongLong();
     return Decimal::fromRaw(paid).toString() + " " + Decimal::fromRaw(debt).toString();
 }
 
@@ -133,6 +133,8 @@ private slots:
     void debtList_data() { sides_data(); }
     void debtList();
     void debtQuery();
+    void listsFollowOtherWindows_data() { sides_data(); }
+    void listsFollowOtherWindows();
     void printing_data() { sides_data(); }
     void printing();
     void exportList();
@@ -147,7 +149,7 @@ void TstPaymentWindows::sides_data() {
 
 void TstPaymentWindows::moneyListOpensOnToday() {
     QFETCH(bool, purchase);
-    const Side& side = sideOf(purchase);
+    const PaymentScreen& side = sideOf(purchase);
     TestDb db;
     MsgScript msgs;
     payment(side, "2024-01-01", "D0", "旧", "999");
@@ -170,7 +172,7 @@ void TstPaymentWindows::moneyListOpensOnToday() {
     QCOMPARE(colour(w->grid(), 1, Qt::BackgroundRole), QColor(225, 255, 225));
     QCOMPARE(msgs.texts(), QStringList{});
 
-    TestDb::exec(QString("delete from %1").arg(side.moneyTable));
+    TestDb::exec(QString("delete from %1").arg(side.slip->moneyLedger));
     w->load();
     QCOMPARE(w->dataset()->recordCount(), 0);
     QCOMPARE(w->totalText(), QString("0"));
@@ -180,7 +182,7 @@ void TstPaymentWindows::moneyListOpensOnToday() {
 // Enter in the remark saves; add mode stays open for the next payment.
 void TstPaymentWindows::enterWalksAndSaves() {
     QFETCH(bool, purchase);
-    const Side& side = sideOf(purchase);
+    const PaymentScreen& side = sideOf(purchase);
     TestDb db;
     MsgScript msgs;
     TestDb::exec("insert into yg (xm) values ('张三')");
@@ -253,7 +255,7 @@ void TstPaymentWindows::enterWalksAndSaves() {
 
     QCOMPARE(msgs.texts(), QStringList{});
     QCOMPARE(slipMoney(side, "D3"), QString("55.12 2.88"));
-    QCOMPARE(TestDb::count(side.moneyTable, QString("dh='D3' and je=? and jsr='张三' and bz='现金''付' and shbj='已审核'"),
+    QCOMPARE(TestDb::count(side.slip->moneyLedger, QString("dh='D3' and je=? and jsr='张三' and bz='现金''付' and shbj='已审核'"),
                            {R("5.12")}),
              1);
     // Ready for the next payment with the same date and handler.
@@ -304,12 +306,12 @@ void TstPaymentWindows::entryRefusals() {
     QFETCH(QString, handler);
     QFETCH(QString, message);
     QFETCH(QString, focus);
-    const Side& side = sideOf(purchase);
+    const PaymentScreen& side = sideOf(purchase);
     TestDb db;
     MsgScript msgs;
     slip(side, "D1", "甲", "100", "30");
     slip(side, "D2", "乙", "100", "100");
-    const qint64 rows = TestDb::count(side.moneyTable);
+    const qint64 rows = TestDb::count(side.slip->moneyLedger);
     auto ed = openEntry(side, MoneyEntry::Add, nullptr);
     ed->numberBox()->setText(number);
     if (!debt.isEmpty()) ed->debtBox()->setText(debt);
@@ -319,7 +321,7 @@ void TstPaymentWindows::entryRefusals() {
     QCOMPARE(msgs.texts(), QStringList{message});
     QCOMPARE(msgs.lastKind(), Msg::Kind::Info);
     QCOMPARE(focused()->objectName(), focus);
-    QCOMPARE(TestDb::count(side.moneyTable), rows);
+    QCOMPARE(TestDb::count(side.slip->moneyLedger), rows);
     QCOMPARE(slipMoney(side, "D1"), QString("30 70"));
 }
 
@@ -335,7 +337,7 @@ void TstPaymentWindows::doubleClickOpens() {
     QFETCH(QString, box);
     QFETCH(QString, opens);
     TestDb db;
-    auto ed = openEntry(paymentSide(), MoneyEntry::Add, nullptr);
+    auto ed = openEntry(paymentScreen(), MoneyEntry::Add, nullptr);
     auto* b = ed->findChild<QLineEdit*>(box);
     b->setText("已有");
     QString opened;
@@ -348,7 +350,7 @@ void TstPaymentWindows::doubleClickOpens() {
 // The chooser starts from the dialog's party, queries on Enter, refuses to choose nothing,
 // and hands the chosen slip over on Enter in its grid.
 void TstPaymentWindows::chooser() {
-    const Side& side = receiptSide();
+    const PaymentScreen& side = receiptScreen();
     TestDb db;
     MsgScript msgs;
     slip(side, "D1", "甲", "58", "50");
@@ -397,13 +399,13 @@ void TstPaymentWindows::chooser() {
 // One slip through two payments, un-audit, modify and delete.
 void TstPaymentWindows::unauditModifyDelete() {
     QFETCH(bool, purchase);
-    const Side& side = sideOf(purchase);
+    const PaymentScreen& side = sideOf(purchase);
     TestDb db;
     MsgScript msgs;
     slip(side, "D1", "甲", "100", "30");
     payment(side, today(), "D1", "甲", "50");
     payment(side, today(), "D1", "甲", "30");
-    TestDb::exec(QString("update %1 set %2=?, qk=? where dh='D1'").arg(side.headerTable, side.paidField),
+    TestDb::exec(QString("update %1 set %2=?, qk=? where dh='D1'").arg(side.slip->headerTable, side.slip->paidField),
                  {R("110"), R("-10")});
     auto w = openWindow<MoneyList>(purchase);
     auto debts = openWindow<DebtList>(purchase);
@@ -460,11 +462,11 @@ void TstPaymentWindows::unauditModifyDelete() {
     QCOMPARE(shown(ds, "je"), QStringList{"50"});
     QCOMPARE(w->totalText(), QString("50"));
     QCOMPARE(slipMoney(side, "D1"), QString("80 20"));
-    QCOMPARE(TestDb::count(side.moneyTable, "dh='D1'"), 2);
+    QCOMPARE(TestDb::count(side.slip->moneyLedger, "dh='D1'"), 2);
 }
 
 void TstPaymentWindows::browse() {
-    const Side& side = paymentSide();
+    const PaymentScreen& side = paymentScreen();
     TestDb db;
     MsgScript msgs;
     slip(side, "D1", "甲", "100", "30");
@@ -521,7 +523,7 @@ void TstPaymentWindows::guards() {
 }
 
 void TstPaymentWindows::moneyQuery() {
-    const Side& side = receiptSide();
+    const PaymentScreen& side = receiptScreen();
     TestDb db;
     MsgScript msgs;
     const QString old = QDate::currentDate().addDays(-40).toString("yyyy-MM-dd");
@@ -574,7 +576,7 @@ void TstPaymentWindows::moneyQuery() {
 
 void TstPaymentWindows::debtList() {
     QFETCH(bool, purchase);
-    const Side& side = sideOf(purchase);
+    const PaymentScreen& side = sideOf(purchase);
     TestDb db;
     MsgScript msgs;
     slip(side, "D1", "甲", "100", "30");
@@ -589,7 +591,7 @@ void TstPaymentWindows::debtList() {
     QCOMPARE(w->panels()->text(4), QString("默认显示全部数据"));
     QCOMPARE(colour(w->grid(), 0, Qt::ForegroundRole), QColor());
     QCOMPARE(colour(w->grid(), 1, Qt::ForegroundRole), QColor(Qt::red));
-    QCOMPARE(w->grid()->model()->headerData(3, Qt::Horizontal).toString(), side.dueCaption);
+    QCOMPARE(w->grid()->model()->headerData(3, Qt::Horizontal).toString(), side.slip->dueCaption);
 
     w->dataset()->setRecNo(1);
     w->button("cd")->click();
@@ -597,18 +599,53 @@ void TstPaymentWindows::debtList() {
     QVERIFY(b);
     QCOMPARE(b->objectName(), purchase ? QString("TFllcgd1") : QString("TFllxsd1"));
     QCOMPARE(b->box("dh")->text(), QString("D2"));
-    QCOMPARE(b->box(side.partyField)->text(), QString("乙"));
+    QCOMPARE(b->box(side.slip->partnerField)->text(), QString("乙"));
     b->close();
 
-    TestDb::exec(QString("update %1 set qk=0").arg(side.headerTable));
+    TestDb::exec(QString("update %1 set qk=0").arg(side.slip->headerTable));
     w->load();
     QCOMPARE(w->totalText(), QString("0"));
     w->button("cd")->click();
     QCOMPARE(msgs.texts(), QStringList{purchase ? QString("没有单据可查阅！") : QString("没有明细可查阅！")});
 }
 
+// The lists follow what other windows do: a slip un-audited in the slip records takes its
+// check-out's money row out of the payments list and its debt out of the debts list; a
+// payment entered for another slip shows in all three.
+void TstPaymentWindows::listsFollowOtherWindows() {
+    QFETCH(bool, purchase);
+    const PaymentScreen& side = sideOf(purchase);
+    TestDb db;
+    MsgScript msgs;
+    const Slips::Kind kind = purchase ? Slips::Kind::Purchase : Slips::Kind::Retail;
+    savedSlip(kind, "D1", "甲", "1", "100", "30", true, {today()});
+    savedSlip(kind, "D2", "乙", "1", "50", "0", true, {today()});
+    auto money = openWindow<MoneyList>(purchase);
+    auto debts = openWindow<DebtList>(purchase);
+    std::unique_ptr<SlipList> records(purchase ? static_cast<SlipList*>(new TFcggl1) : new TFxsgl1);
+    records->show();
+    records->listWhere({});
+    QCOMPARE(shown(money->dataset(), "dh"), QStringList{"D1"});
+    QCOMPARE(debts->totalText(), QString("120"));
+
+    QVERIFY(records->dataset()->locateId(TestDb::scalar(QString("select id from %1 where dh='D1'").arg(side.slip->headerTable)).toLongLong()));
+    records->unaudit();
+    QCOMPARE(msgs.texts(), QStringList{"确定要反审此单据么？"});
+    QCOMPARE(shown(money->dataset(), "dh"), QStringList{});
+    QCOMPARE(money->totalText(), QString("0"));
+    QCOMPARE(shown(debts->dataset(), "dh"), QStringList{"D2"});
+    QCOMPARE(debts->totalText(), QString("50"));
+
+    const auto paid = savePayment(side, {today(), "D2", "乙", D("50"), D("20"), "李四", {}});
+    QVERIFY(std::holds_alternative<qint64>(paid));
+    QCOMPARE(shown(money->dataset(), "dh"), QStringList{"D2"});
+    QCOMPARE(debts->totalText(), QString("30"));
+    QVERIFY(records->dataset()->locateId(TestDb::scalar(QString("select id from %1 where dh='D2'").arg(side.slip->headerTable)).toLongLong()));
+    QCOMPARE(records->dataset()->text("qk"), QString("30"));
+}
+
 void TstPaymentWindows::debtQuery() {
-    const Side& side = paymentSide();
+    const PaymentScreen& side = paymentScreen();
     TestDb db;
     MsgScript msgs;
     slip(side, "CGD1", "甲厂", "100", "30");
@@ -634,7 +671,7 @@ void TstPaymentWindows::debtQuery() {
 // capitals of its size with "(退)".
 void TstPaymentWindows::printing() {
     QFETCH(bool, purchase);
-    const Side& side = sideOf(purchase);
+    const PaymentScreen& side = sideOf(purchase);
     TestDb db;
     MsgScript msgs;
     TestDb::exec("update danwei set mcdy=?", {"柯星商店"});
@@ -652,7 +689,7 @@ void TstPaymentWindows::printing() {
     QStringList cells;
     for (const Print::DrawItem& it : doc.pages.value(0).items)
         if (it.tag == "cell") cells << it.field + "=" + it.text;
-    QCOMPARE(cells, (QStringList{"rq=" + today(), "dh=D1", side.partyField + "=甲", "je=-8", "jsr=张三"}));
+    QCOMPARE(cells, (QStringList{"rq=" + today(), "dh=D1", side.slip->partnerField + "=甲", "je=-8", "jsr=张三"}));
     QCOMPARE(doc.pages[0].text("e1"), QString("-8"));
     QVERIFY(doc.pages[0].texts().contains(side.amountTitle));
 
@@ -661,7 +698,7 @@ void TstPaymentWindows::printing() {
     QCOMPARE(doc.name, QString("TFdyyffx1"));
     QCOMPARE(doc.title, purchase ? QString("柯星商店应付明细表") : QString("柯星商店应收明细表"));
     QCOMPARE(doc.pages[0].text("e1"), QString("70"));
-    QVERIFY(doc.pages[0].texts().contains(side.paidCaption));
+    QVERIFY(doc.pages[0].texts().contains(side.slip->paidCaption));
 
     auto ed = openEntry(side, MoneyEntry::Add, w.get());
     ed->dateBox()->setDate(QDate(2024, 3, 1));
@@ -684,7 +721,7 @@ void TstPaymentWindows::printing() {
     QCOMPARE(p.text("QRLjsr"), QString("王小明"));
     QCOMPARE(p.text("QRLczy"), QString("系统管理员"));
     QCOMPARE(msgs.texts(), QStringList{});
-    QCOMPARE(TestDb::count(side.moneyTable), 2);   // printing saves nothing
+    QCOMPARE(TestDb::count(side.slip->moneyLedger), 2);   // printing saves nothing
 }
 
 void TstPaymentWindows::exportList() {
@@ -694,7 +731,7 @@ void TstPaymentWindows::exportList() {
     GridExport::setFolder(out.path());
     QStringList opened;
     DialogScript dialogs;
-    slip(paymentSide(), "D1", "甲'厂", "100", "30");
+    slip(paymentScreen(), "D1", "甲'厂", "100", "30");
     auto w = openWindow<DebtList>(true);
     w->button("dc")->click();
     opened = dialogs.openedFiles();
@@ -712,15 +749,14 @@ void TstPaymentWindows::openers() {
     QApplication::setActiveWindow(&area);
     Mdi::setArea(&area);
     Windows::registerAll();
-    const QList<std::pair<QString, Dataset*>> windows{
-        {"TFfkfx1", dm()->AQfkfx1}, {"TFskfx1", dm()->AQskfx1}, {"TFyffx1", dm()->AQcgz1}, {"TFysfx1", dm()->AQxsz1}};
-    for (const auto& [name, ds] : windows) {
+    for (const QString name : {"TFfkfx1", "TFskfx1", "TFyffx1", "TFysfx1"}) {
         QVERIFY(Windows::open(name));
         QVERIFY(Windows::open(name));
         QCOMPARE(area.subWindowList().size(), 1);
         auto* w = qobject_cast<ListWindow*>(area.subWindowList()[0]->widget());
         QVERIFY(w);
         QCOMPARE(w->objectName(), name);
+        Dataset* ds = w->grid()->dataset();
         QVERIFY(ds->isOpen());
         w->grid()->setFocus();
         pressKey(w->grid(), Qt::Key_Escape);

@@ -5,7 +5,7 @@
 #include "data/db.h"
 #include "data/dm.h"
 #include "slips/slipdomain.h"
-#include "support/testkit.h"
+#include "support/testdb.h"
 
 #include <QtTest>
 
@@ -23,14 +23,14 @@ void slip(const Side& side, const QString& dh, const QString& party, const char*
 
 // "paid debt" of a slip.
 QString slipMoney(const Side& side, const QString& dh) {
-    const qlonglong paid = TestDb::scalar(QString("select %1 from %2 where dh=?").arg(side.paidField, side.headerTable), {dh}).toLongLong();
-    const qlonglong debt = TestDb::scalar(QString("select qk from %1 where dh=?").arg(side.headerTable), {dh}).toLongLong();
+    const qlonglong paid = TestDb::scalar(QString("select %1 from %2 where dh=?").arg(side.slip->paidField, side.slip->headerTable), {dh}).toLongLong();
+    const qlonglong debt = TestDb::scalar(QString("select qk from %1 where dh=?").arg(side.slip->headerTable), {dh}).toLongLong();
     return Decimal::fromRaw(paid).toString() + " " + Decimal::fromRaw(debt).toString();
 }
 
 // The sum of the audited money rows of a slip: what its paid amount must equal.
 QString auditedSum(const Side& side, const QString& dh) {
-    return Decimal::fromRaw(TestDb::scalar(QString("select total(je) from %1 where dh=? and shbj='已审核'").arg(side.moneyTable), {dh})
+    return Decimal::fromRaw(TestDb::scalar(QString("select total(je) from %1 where dh=? and shbj='已审核'").arg(side.slip->moneyLedger), {dh})
                                 .toLongLong())
         .toString();
 }
@@ -41,7 +41,7 @@ Payment pay(const QString& dh, const QString& party, const QString& debt, const 
     return Payment{"2024-03-15", dh, party, Decimal::parseOrZero(debt), Decimal::fromTyped(amount), handler, "备注"};
 }
 
-Dataset* money(const Side& side) { return dm()->dataset(side.moneyDataset); }
+Dataset* money(const Side& side) { return side.purchase ? dm()->AQfkfx1 : dm()->AQskfx1; }
 
 // Saves as the entry dialog does and shows the written row in the list: appended when
 // added, read again when modified.
@@ -165,7 +165,7 @@ void TstPayments::paymentsMoveTheDebt() {
     QCOMPARE(auditedSum(side, "D1"), QString("110"));
     QCOMPARE(shown(ds, "je"), (QStringList{"50", "30"}));
     QCOMPARE(shown(ds, "shbj"), (QStringList{"已审核", "已审核"}));
-    QCOMPARE(shown(ds, side.partyField), (QStringList{"甲", "甲"}));
+    QCOMPARE(shown(ds, side.slip->partnerField), (QStringList{"甲", "甲"}));
     QCOMPARE(ds->sum("je"), D("80"));
     const qint64 second = ds->integer("id");
 
@@ -185,7 +185,7 @@ void TstPayments::paymentsMoveTheDebt() {
     QVERIFY(!save(side, ds, pay("D1", "甲", "20", "20"), second));
     QCOMPARE(slipMoney(side, "D1"), QString("100 0"));
     QCOMPARE(auditedSum(side, "D1"), QString("100"));
-    QCOMPARE(TestDb::count(side.moneyTable), 3);   // the slip's own row and the two payments
+    QCOMPARE(TestDb::count(side.slip->moneyLedger), 3);   // the slip's own row and the two payments
     QCOMPARE(ds->text("je"), QString("20"));
     QCOMPARE(ds->text("shbj"), QString("已审核"));
 
@@ -227,7 +227,7 @@ void TstPayments::refusedWithoutWriting() {
     slip(side, "D1", "甲", "100", "30");
     Dataset* ds = money(side);
     ds->open(paymentsOfDay(side, QDate(2024, 3, 15)));
-    const qint64 rows = TestDb::count(side.moneyTable);
+    const qint64 rows = TestDb::count(side.slip->moneyLedger);
 
     // A field refusal.
     auto refusal = save(side, ds, pay("D1", "甲", "70", "0"));
@@ -248,9 +248,9 @@ void TstPayments::refusedWithoutWriting() {
     refusal = save(side, ds, pay("D1", "甲", "60", "25"), id);
     QVERIFY(refusal);
     QCOMPARE(refusal->text, AuditedNoModify);
-    QCOMPARE(TestDb::count(side.moneyTable), rows + 1);
+    QCOMPARE(TestDb::count(side.slip->moneyLedger), rows + 1);
     QCOMPARE(slipMoney(side, "D1"), QString("40 60"));
-    QCOMPARE(TestDb::scalar(QString("select je from %1 where id=?").arg(side.moneyTable), {id}).toLongLong(), D("10").raw());
+    QCOMPARE(TestDb::scalar(QString("select je from %1 where id=?").arg(side.slip->moneyLedger), {id}).toLongLong(), D("10").raw());
 }
 
 // An audited payment is refused; un-audited first, the slip is back as before the payment.
@@ -270,10 +270,10 @@ void TstPayments::deleteAfterUnauditOnly() {
     } catch (const Db::Error& e) {
         QCOMPARE(e.text(), AuditedNoDelete);
     }
-    QCOMPARE(TestDb::count(side.moneyTable, "id=?", {id}), 1);
+    QCOMPARE(TestDb::count(side.slip->moneyLedger, "id=?", {id}), 1);
     unaudit(side, ds);
     remove(side, ds);
-    QCOMPARE(TestDb::count(side.moneyTable, "id=?", {id}), 0);
+    QCOMPARE(TestDb::count(side.slip->moneyLedger, "id=?", {id}), 0);
     QVERIFY(!ds->locateId(id));
     QCOMPARE(slipMoney(side, "D1"), QString("30 70"));
     QCOMPARE(auditedSum(side, "D1"), QString("30"));
@@ -387,8 +387,9 @@ void TstPayments::debtQueries() {
     slip(side, "D3", "丙", "10", "10");
     slip(side, "D4", "丁", "10", "5");
     slip(side, "D5", "戊", "10", "0", false);
-    TestDb::exec(QString("update %1 set rq='2024-04-01' where dh='D4'").arg(side.headerTable));
-    Dataset* ds = dm()->dataset(side.headerDataset);
+    TestDb::exec(QString("update %1 set rq='2024-04-01' where dh='D4'").arg(side.slip->headerTable));
+    Dataset debts("debts");
+    Dataset* ds = &debts;
     DebtFilter f{party, "", "", type, {}};
     if (dated) f.dates = Sql::DateRange{QDate(2024, 3, 20), QDate(2024, 4, 30)};
     ds->open(debtsQuery(side, f));

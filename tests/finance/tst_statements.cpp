@@ -63,7 +63,7 @@ QString lineText(const Line& l) {
 
 Decimal debtsOf(const Payments::Side& side, const QString& party) {
     return Decimal::fromRaw(TestDb::scalar(QString("select sum(qk) from %1 where shbj='已审核' and %2=?")
-                                               .arg(side.headerTable, side.partyField),
+                                               .arg(side.slip->headerTable, side.slip->partnerField),
                                            {party})
                                 .toLongLong());
 }
@@ -113,7 +113,7 @@ void TstStatements::statementByHand() {
     pay(c, "2024-03-12", p + "20240305001", "120");
     pay(c, "2024-03-20", p + "20240305001", "-20");
     pay(c, "2024-03-21", p + "20240310002", "9");
-    TestDb::exec(QString("update %1 set shbj='未审核' where dh=?").arg(c.side->moneyTable), {p + "20240310002"});
+    TestDb::exec(QString("update %1 set shbj='未审核' where dh=?").arg(c.side->slip->moneyLedger), {p + "20240310002"});
 
     const Statement s = statementOf(*c.side, "甲", QDate(2024, 3, 1), QDate(2024, 3, 31));
     QStringList got;

@@ -1,6 +1,7 @@
 // The goods catalogue: the editor's rules (automatic code, rounding, required fields, the
 // duplicate triple, add mode staying open), the list window with its tree, menu and guards,
 // and the query dialog in both its modes.
+#include "master/catalogue.h"
 #include "master/categories.h"
 #include "master/categorytree.h"
 #include "master/goods.h"
@@ -136,7 +137,7 @@ private slots:
     void deleteAndEmptyMessages();
     void guardWhenNotOpen();
     void batchPinyinOnShownRows();
-    void addFromListLeavesCount();
+    void listFollowsOtherWindows();
     void printFillsGoodsTable();
     void exportWritesFile();
 
@@ -316,7 +317,7 @@ void TstGoods::duplicateTriple() {
         QCOMPARE(column("ppgg", "where id=3"), QStringList{name.trimmed()});
     }
     // Nothing stays half-written in the dataset the grid shows.
-    QVERIFY(!dm()->AQsp1->editing());
+    QCOMPARE(dm()->AQsp1->recordCount(), int(TestDb::count("sp")));
 }
 
 void TstGoods::saveTwiceAddsOnce() {
@@ -515,7 +516,9 @@ void TstGoods::batchPinyinOnShownRows() {
     QCOMPARE(column("txm"), (QStringList{"KKKL500ML", "6901234567892", "X", "X"}));
 }
 
-void TstGoods::addFromListLeavesCount() {
+// Goods added in the editor and a category added in the category list show in the goods list
+// at once: its count and its tree follow, the category chosen staying chosen.
+void TstGoods::listFollowsOtherWindows() {
     TestDb db;
     MsgScript msgs;
     insertShelf();
@@ -534,17 +537,27 @@ void TstGoods::addFromListLeavesCount() {
     QCOMPARE(msgs.texts(), QStringList());
     QCOMPARE(dm()->AQsp1->recordCount(), 5);
     QCOMPARE(dm()->AQsp1->textAt(4, "ppgg"), QStringLiteral("雪碧"));   // at the end of the grid
-    QCOMPARE(w->countLabel()->text(), QStringLiteral("记录数：4"));     // the label is left as it was
+    QCOMPARE(w->countLabel()->text(), QStringLiteral("记录数：5"));
+
+    TestDb::exec("insert into lb (lb) values ('饮料')");
+    w->tree()->build();
+    w->tree()->click(w->tree()->node("饮料"));
+    TFlb1 categories(nullptr);
+    std::unique_ptr<WordEditor> ed(categories.makeEditor(ModeAdd));
+    ed->box()->setText("茶叶");
+    ed->save();
+    QVERIFY(w->tree()->node("茶叶"));
+    QCOMPARE(w->tree()->currentItem(), w->tree()->node("饮料"));
+    // Goods deleted elsewhere leave the list.
+    Catalogue::remove(dm()->AQsp1->integer("id"));
+    QCOMPARE(w->countLabel()->text(), QStringLiteral("记录数：2"));
 }
 
 void TstGoods::printFillsGoodsTable() {
     TestDb db;
     MsgScript msgs;
     insertShelf();
-    Dataset* shop = dm()->shop();
-    shop->edit();
-    shop->setText("mcdy", "好邻居便利店");
-    shop->post();
+    TestDb::exec("update danwei set mcdy=?", {"好邻居便利店"});
     auto w = openGoodsList();
     w->tree()->click(w->tree()->root());
     dm()->AQsp1->setSort("ppgg DESC");

@@ -235,13 +235,16 @@ QVariantList sampleRow(const QString& table, const QString& name, int n) {
 }
 
 // Every stored row of a table in entry order, without the id; decimals as shortest text.
+// The columns the import fills, in the target's order, of every row as entered.
 QList<QStringList> storedRows(const QString& table) {
     QList<QStringList> rows;
+    QStringList fields;
+    for (const Import::Column& c : targetOf(table).columns) fields << c.field;
     QSqlQuery q(Db::connection());
-    q.exec(QStringLiteral("select * from ") + table + QStringLiteral(" order by id"));
+    q.exec(QStringLiteral("select %1 from %2 order by id").arg(fields.join(u','), table));
     while (q.next()) {
         QStringList r;
-        for (int i = 1; i < q.record().count(); ++i)
+        for (int i = 0; i < q.record().count(); ++i)
             r << (Dataset::isDecimalName(q.record().fieldName(i)) ? Decimal::fromRaw(q.value(i).toLongLong()).toString()
                                                                    : q.value(i).toString());
         rows << r;
@@ -374,9 +377,9 @@ void TestImport::goodsSkipThoseAlreadyThere() {
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.added, 0);
     QCOMPARE(r.skipped, 4);
-    // Neither weighed nor with a PLU (jz, plu): the sheet leaves those cells empty.
-    const QStringList first = {"饮料", "KL", "可乐", "瓶", "2.5", "3", "3.5", "3", "2", "7", "0.1", "0.02", "罐装", "备注一", "0", "0"};
-    const QStringList second = {"饮料", "KL", "可乐", "箱", "0", "30", "36", "1.5", "2.5", "3.75", "0", "0", "", "", "0", "0"};
+    // Neither weighed nor with a PLU (jz, plu) nor limits (kcxx, kcsx): the sheet has no such cells.
+    const QStringList first = {"饮料", "KL", "可乐", "瓶", "2.5", "3", "3.5", "3", "2", "7", "0.1", "0.02", "罐装", "备注一", "0", "0", "0", "0"};
+    const QStringList second = {"饮料", "KL", "可乐", "箱", "0", "30", "36", "1.5", "2.5", "3.75", "0", "0", "", "", "0", "0", "0", "0"};
     QCOMPARE(storedRows("sp").mid(1), (QList<QStringList>{first, second}));
 }
 
@@ -484,7 +487,7 @@ void TestImport::formulaCellsGiveTheirSavedValues() {
     const Import::Result r = Import::importFile(targetOf("sp"), path);
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(storedRows("sp"),
-             (QList<QStringList>{{"饮料", "KL", "Cola", "瓶", "2.5", "3", "3.5", "4", "2", "8.5", "0", "0", "", "", "0", "0"}}));
+             (QList<QStringList>{{"饮料", "KL", "Cola", "瓶", "2.5", "3", "3.5", "4", "2", "8.5", "0", "0", "", "", "0", "0", "0", "0"}}));
 }
 
 // A goods sheet as LibreOffice Calc saves it (made from a CSV file named Sheet1.csv with
@@ -502,9 +505,9 @@ void TestImport::savedBySpreadsheetProgram() {
     const Import::Result r = Import::importFile(targetOf("sp"), QStringLiteral(KXR_TEST_DATA_DIR "/master/fixtures/") + file);
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(storedRows("sp"),
-             (QList<QStringList>{{"饮料", "KL", "可乐", "瓶", "2.5", "3", "3.5", "4", "2", "8", "0", "0", "", "", "0", "0"},
+             (QList<QStringList>{{"饮料", "KL", "可乐", "瓶", "2.5", "3", "3.5", "4", "2", "8", "0", "0", "", "", "0", "0", "0", "0"},
                                  {"饮料", "CCGH", "长城干红", "瓶", "40", "45", "58", "12", "40.5", "486", "0", "0", "750ml", "整箱12瓶",
-                                  "0", "0"}}));
+                                  "0", "0", "0", "0"}}));
 }
 
 void TestImport::emptyStringsAreEmptyCells_data() {
@@ -870,9 +873,27 @@ void TestImport::importFromEveryList() {
     QCOMPARE(msgs.texts(), QStringList{QStringLiteral("批量导入成功!\n新增1条，跳过0条")});
     QCOMPARE(count(), QStringLiteral("记录数：2"));
     // Table order, not pinyin order ("新" would come before "中").
-    Dataset* ds = dm()->dataset(t.dataset);
+    Dataset* ds = list->grid()->dataset();
     QCOMPARE(ds->textAt(0, nameField), QStringLiteral("中华老店"));
     QCOMPARE(ds->textAt(1, nameField), QStringLiteral("新店"));
+
+    // "取消" on its progress: nothing written, nothing said.
+    msgs.clear();
+    QVariantList later = sampleRow(table, QStringLiteral("后来店"), 2);
+    if (table == "sp") later[2] = QStringLiteral("后来店");
+    if (table == "yg") later[1] = QStringLiteral("女");
+    WRITE_BOOK(path2, Book::Xls, dir.path(), table + "2", (QList<SheetCells>{{"Sheet1", {headings(table), later}}}));
+    dialogs.on<TFdr1>([&](TFdr1& w) {
+        showAndFocus(w);
+        w.sourceBox()->setText(path2);
+        dialogs.cancelNextWork();
+        w.importButton()->click();
+        w.cancelButton()->click();
+    });
+    list->button("daoru")->click();
+    QCOMPARE(msgs.texts(), QStringList{});
+    QCOMPARE(TestDb::scalar(QStringLiteral("select count(*) from %1").arg(table)).toInt(), 2);
+    QCOMPARE(count(), QStringLiteral("记录数：2"));
 
     // A failed import reloads and counts as well.
     msgs.clear();

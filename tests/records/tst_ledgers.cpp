@@ -30,7 +30,7 @@ struct Row {
     const char* maoli = "0";
 };
 
-void insert(const LedgerDesc& d, const QList<Row>& rows) {
+void insert(const LedgerScreen& d, const QList<Row>& rows) {
     for (const Row& r : rows) {
         QString cols = QStringLiteral("rq, dh, txm, ppgg, dw, sl, jg, je, jsr, ") + d.partyField;
         QVariantList v{r.rq, r.dh, QString::fromUtf8(r.txm), QString::fromUtf8(r.ppgg), QString::fromUtf8(r.dw),
@@ -47,7 +47,7 @@ void insert(const LedgerDesc& d, const QList<Row>& rows) {
 
 // Purchase rows 1–4: a return, a zero line, an apostrophe, a percent sign, empty party.
 void purchaseLedger() {
-    insert(desc(Ledger::Purchase),
+    insert(ledgerScreen(Ledger::Purchase),
            {{"2024-03-01", "CGD20240301001", "KKKL", "可口可乐", "瓶", "10", "20", "甲厂", "王小明"},
             {"2024-03-10", "CGD20240310001", "XBL", "雪碧", "瓶", "-2", "-4", "乙厂", "李四"},
             {"2024-03-15", "CGD20240315001", "KKKL", "可口可乐", "箱", "0", "0", "甲'厂", "王小明"},
@@ -56,7 +56,7 @@ void purchaseLedger() {
 
 // Sales rows 1–4 with cost and profit.
 void salesLedger() {
-    insert(desc(Ledger::Sales),
+    insert(ledgerScreen(Ledger::Sales),
            {{"2024-03-01", "XSD20240301001", "KKKL", "可口可乐", "瓶", "3", "9", "张三", "王", "6", "3"},
             {"2024-03-05", "XSD20240305001", "KKKL", "可口可乐", "瓶", "2", "6", "李四", "王", "4", "2"},
             {"2024-03-10", "XSD20240310001", "KKKL", "可口可乐", "瓶", "-1", "-3", "张三", "赵", "-2", "-1"},
@@ -130,7 +130,7 @@ void TstLedgers::detailFilters() {
     QFETCH(QList<qlonglong>, listed);
     TestDb db;
     purchaseLedger();
-    const LedgerDesc& d = desc(Ledger::Purchase);
+    const LedgerScreen& d = ledgerScreen(Ledger::Purchase);
     const QList<Line> lines = filterLines(d, filter);
     detailDataset(d)->open(detailQuery(d, lines));
     QCOMPARE(ids(detailDataset(d)), listed);
@@ -166,7 +166,7 @@ void TstLedgers::summaries() {
     QFETCH(QStringList, totals);
     TestDb db;
     salesLedger();
-    const LedgerDesc& d = desc(Ledger::Sales);
+    const LedgerScreen& d = ledgerScreen(Ledger::Sales);
     summaryDataset(d)->open(summaryQuery(d, grouping, filter));
     QTEST(summaryRows(summaryDataset(d)), "rows");
     const Totals t = summaryTotals(*summaryDataset(d));
@@ -192,7 +192,7 @@ void TstLedgers::drillAddsUpToTheLine() {
     QFETCH(Filter, filter);
     TestDb db;
     salesLedger();
-    const LedgerDesc& d = desc(Ledger::Sales);
+    const LedgerScreen& d = ledgerScreen(Ledger::Sales);
     Dataset* sum = summaryDataset(d);
     sum->open(summaryQuery(d, grouping, filter));
     QVERIFY(!sum->isEmpty());
@@ -233,7 +233,7 @@ void TstLedgers::commission() {
     TestDb db;
     TestDb::exec("insert into sp (txm, ppgg, dw, slt, jet) values ('KKKL', '可口可乐', '瓶', ?, ?), ('XBL', '雪碧', '瓶', ?, 0)",
                  {raw("0.5"), raw("0.035"), raw("0.0015")});
-    insert(desc(Ledger::Sales),
+    insert(ledgerScreen(Ledger::Sales),
            {{"2024-03-01", "XSD1", "KKKL", "可口可乐", "瓶", "3", "9.99", "", "王"},
             {"2024-03-05", "XSD2", "XBL", "雪碧", "瓶", "0.3333", "1", "", "王"},
             {"2024-03-10", "XSD3", "KKKL", "可口可乐", "瓶", "-1", "-3.33", "", "赵"},
@@ -260,7 +260,7 @@ void TstLedgers::commission() {
 void TstLedgers::commissionFollowsTheRates() {
     TestDb db;
     TestDb::exec("insert into sp (txm, ppgg, dw, slt, jet) values ('kkkl', '可口可乐', '瓶', ?, 0)", {raw("1")});
-    insert(desc(Ledger::Sales), {{"2024-03-01", "XSD1", "KKKL", "可口可乐", "瓶", "4", "10", "", "王"}});
+    insert(ledgerScreen(Ledger::Sales), {{"2024-03-01", "XSD1", "KKKL", "可口可乐", "瓶", "4", "10", "", "王"}});
     Dataset* ds = dm()->AQxstj3;
     ds->open(commissionQuery({}));
     QCOMPARE(ds->text("ztc"), QString("4"));   // the code matches without case, as lookups do
@@ -273,7 +273,7 @@ void TstLedgers::commissionFollowsTheRates() {
 void TstLedgers::stoppingALongStatement() {
     TestDb db;
     salesLedger();
-    const LedgerDesc& d = desc(Ledger::Sales);
+    const LedgerScreen& d = ledgerScreen(Ledger::Sales);
     int ticks = 0;
     summaryDataset(d)->open(summaryQuery(d, Grouping::Party, {}), {[&] { return ++ticks > 0; }, 1});
     QVERIFY(ticks > 0);

@@ -37,7 +37,7 @@ namespace {
 qlonglong raw(const char* d) { return D(d).raw(); }
 
 // One ledger row of the given ledger.
-void entry(const LedgerDesc& d, const char* rq, const char* txm, const char* sl, const char* je, const QString& party,
+void entry(const LedgerScreen& d, const char* rq, const char* txm, const char* sl, const char* je, const QString& party,
            const QString& jsr = "王", const char* cbje = "0", const char* maoli = "0") {
     QString cols = QStringLiteral("rq, dh, txm, ppgg, dw, sl, jg, je, jsr, ") + d.partyField;
     QVariantList v{rq, "D1", txm, "商品", "个", raw(sl), 0, raw(je), jsr, party};
@@ -152,7 +152,7 @@ void TstLedgerWindows::detailOpensOnToday_data() {
 void TstLedgerWindows::detailOpensOnToday() {
     QFETCH(int, ledger);
     TestDb db;
-    const LedgerDesc& d = desc(Ledger(ledger));
+    const LedgerScreen& d = ledgerScreen(Ledger(ledger));
     entry(d, "2024-03-14", "OLD", "7", "70", "甲");
     entry(d, "2024-03-15", "A", "2", "10", "甲");
     entry(d, "2024-03-15", "B", "-1", "-5", "乙");
@@ -179,7 +179,7 @@ void TstLedgerWindows::detailOpensOnToday() {
 void TstLedgerWindows::detailGuardsAndEmptyDay() {
     TestDb db;
     MsgScript msgs;
-    entry(desc(Ledger::Purchase), "2024-03-01", "A", "2", "10", "甲");
+    entry(ledgerScreen(Ledger::Purchase), "2024-03-01", "A", "2", "10", "甲");
     TFcgfx1 w;
     w.show();
     QCOMPARE(w.dataset()->recordCount(), 0);
@@ -205,7 +205,7 @@ void TstLedgerWindows::salesCostOnlyForTheAdministrator() {
     QFETCH(bool, sees);
     TestDb db;
     Session::set(operatorName, true, true);
-    const LedgerDesc& d = desc(Ledger::Sales);
+    const LedgerScreen& d = ledgerScreen(Ledger::Sales);
     entry(d, "2024-03-15", "A", "2", "10", "甲", "王", "6", "4");
     entry(d, "2024-03-01", "B", "1", "5", "乙", "王", "3", "2");
     TFxsfx1 w;
@@ -226,7 +226,7 @@ void TstLedgerWindows::salesCostOnlyForTheAdministrator() {
 
 void TstLedgerWindows::detailQueryDialog() {
     TestDb db;
-    const LedgerDesc& d = desc(Ledger::Purchase);
+    const LedgerScreen& d = ledgerScreen(Ledger::Purchase);
     entry(d, "2024-03-01", "A", "10", "20", "甲厂");
     entry(d, "2024-03-02", "A", "-2", "-4", "甲厂");
     entry(d, "2024-03-03", "B", "-1", "-3", "乙厂");
@@ -299,7 +299,7 @@ void TstLedgerWindows::detailFromAnAuditedSlip() {
 void TstLedgerWindows::summaryStatisticsAndDrillDown() {
     TestDb db;
     MsgScript msgs;
-    const LedgerDesc& d = desc(Ledger::Purchase);
+    const LedgerScreen& d = ledgerScreen(Ledger::Purchase);
     entry(d, "2024-03-01", "K", "10", "20", "甲厂");
     entry(d, "2024-03-02", "K", "5", "10", "乙厂");
     entry(d, "2024-03-03", "K", "-2", "-4", "甲厂");
@@ -373,7 +373,7 @@ void TstLedgerWindows::summaryStatisticsAndDrillDown() {
 void TstLedgerWindows::summaryGuardsAndStopping() {
     TestDb db;
     MsgScript msgs;
-    entry(desc(Ledger::Movement), "2024-03-01", "K", "3", "30", "盘盈");
+    entry(ledgerScreen(Ledger::Movement), "2024-03-01", "K", "3", "30", "盘盈");
     TFrkhz1 w;
     w.show();
     QCOMPARE(w.windowTitle(), QString("库存异动统计表"));
@@ -418,7 +418,7 @@ void TstLedgerWindows::salesSummaryHidesCostFromOthers() {
     TestDb db;
     MsgScript msgs;
     Session::set("张三", true, true);
-    entry(desc(Ledger::Sales), "2024-03-01", "K", "3", "30", "散客", "王", "20", "10");
+    entry(ledgerScreen(Ledger::Sales), "2024-03-01", "K", "3", "30", "散客", "王", "20", "10");
     TFxshz1 w;
     w.show();
     DialogScript dialogs;
@@ -446,9 +446,9 @@ void TstLedgerWindows::commissionWindow() {
     TestDb db;
     MsgScript msgs;
     TestDb::exec("insert into sp (txm, ppgg, dw, slt, jet) values ('K', '商品', '个', ?, ?)", {raw("0.5"), raw("0.1")});
-    entry(desc(Ledger::Sales), "2024-03-01", "K", "4", "40", "", "王小明");
-    entry(desc(Ledger::Sales), "2024-03-02", "K", "-2", "-20", "", "赵六");
-    entry(desc(Ledger::Sales), "2024-01-02", "K", "2", "20", "", "赵六");
+    entry(ledgerScreen(Ledger::Sales), "2024-03-01", "K", "4", "40", "", "王小明");
+    entry(ledgerScreen(Ledger::Sales), "2024-03-02", "K", "-2", "-20", "", "赵六");
+    entry(ledgerScreen(Ledger::Sales), "2024-01-02", "K", "2", "20", "", "赵六");
     Area a;
     auto* w = a.open<TFxstj3>("TFxstj3");
     QVERIFY(w);

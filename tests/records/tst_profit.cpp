@@ -33,7 +33,7 @@
 
 namespace {
 
-const Ledgers::LedgerDesc& sales() { return Ledgers::desc(Ledgers::Ledger::Sales); }
+const LedgerScreen& sales() { return ledgerScreen(Ledgers::Ledger::Sales); }
 
 // A checked-out retail slip of one line of the goods `code`, at a unit cost.
 void sale(const QString& dh, const QString& date, const QString& code, const char* sl, const char* jg,
@@ -226,9 +226,9 @@ void TstProfit::overviewEqualsTables() {
 
     // The payables and receivables lists as they open.
     for (const Payments::Side* side : {&Payments::paymentSide(), &Payments::receiptSide()}) {
-        Dataset* ds = dm()->dataset(side->headerDataset);
-        ds->open(Payments::debtsQuery(*side, {}));
-        QCOMPARE(side->purchase ? d.payables : d.receivables, ds->sum("qk"));
+        Dataset debts("debts");
+        debts.open(Payments::debtsQuery(*side, {}));
+        QCOMPARE(side->purchase ? d.payables : d.receivables, debts.sum("qk"));
     }
     QCOMPARE(d.payables, D("50"));
     QCOMPARE(d.receivables, D("65"));

@@ -25,6 +25,7 @@
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -337,6 +338,8 @@ private slots:
         QTest::newRow("convert without prices") << false << true << "all" << "hs" << "库存价格未显示，不可换算！";
         QTest::newRow("convert empty") << true << true << "empty" << "hs" << "没有数据可换算，请先查询！";
         QTest::newRow("convert by menu, closed") << true << true << "closed" << "dwhs" << "数据表未打开，请先查询！";
+        QTest::newRow("convert by the grid's pop-up, closed") << true << true << "closed" << "popup:dwhs"
+                                                              << "数据表未打开，请先查询！";
         QTest::newRow("split without prices") << false << true << "all" << "chai" << "库存价格未显示，不可拆零！";
         QTest::newRow("assemble without prices") << false << true << "all" << "zu" << "库存价格未显示，不可组装！";
         QTest::newRow("assemble closed") << true << true << "closed" << "zu" << "数据表未打开，请先查询！";
@@ -360,7 +363,16 @@ private slots:
         if (list == "closed") dm()->AQkcfx1->close();
         DialogScript dialogs;
         dialogs.on<TFdyPreview1>([](TFdyPreview1&) { QFAIL("no preview expected"); });
-        if (auto* b = w->button(action)) b->click();
+        if (action.startsWith("popup:")) {
+            const QString chosen = action.mid(6);
+            dialogs.answerMenu([&](QMenu& m) {
+                for (QAction* a : m.actions())
+                    if (a->objectName() == chosen) return a;
+                return static_cast<QAction*>(nullptr);
+            });
+            emit w->grid()->customContextMenuRequested(QPoint(5, 5));
+            QCOMPARE(dialogs.menus(), QStringList{QStringLiteral("gridmenu")});
+        } else if (auto* b = w->button(action)) b->click();
         else w->findChild<QAction*>(action)->trigger();
         QCOMPARE(msgs.texts(), QStringList{message});
         QCOMPARE(msgs.lastKind(), Msg::Kind::Warning);
@@ -506,10 +518,7 @@ private slots:
         TestDb db;
         MsgScript msgs;
         Shelf s;
-        Dataset* shop = dm()->shop();
-        shop->edit();
-        shop->setText("mcdy", "好邻居便利店");
-        shop->post();
+        TestDb::exec("update danwei set mcdy=?", {"好邻居便利店"});
         auto w = openStockList(withPrices, false);
         w->tree()->click(w->tree()->node("饮料"));
         QString title;

@@ -7,7 +7,7 @@
 #include "data/db.h"
 #include "data/engine.h"
 #include "data/dm.h"
-#include "support/testkit.h"
+#include "support/testdb.h"
 
 #include <QSqlQuery>
 #include <QtTest>

@@ -20,7 +20,7 @@
 #include "records/assembly.h"
 #include "records/stock.h"
 #include "slips/slipdomain.h"
-#include "support/testkit.h"
+#include "support/testdb.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -373,7 +373,7 @@ private:
         add(QStringLiteral("un-audit payment of a slip"), [dh, kind](QRandomGenerator&) {
             const Payments::Side& side = kind->sales() ? Payments::receiptSide() : Payments::paymentSide();
             const auto found = rows(QStringLiteral("select id, dh from %1 where ly='' and shbj='已审核' order by id limit 1")
-                                        .arg(side.moneyTable));
+                                        .arg(side.slip->moneyLedger));
             dh->clear();
             if (found.isEmpty()) return false;
             *dh = found[0][1].toString();
@@ -394,7 +394,7 @@ private:
     void pay(bool purchase) {
         add(purchase ? QStringLiteral("payment") : QStringLiteral("receipt"), [purchase](QRandomGenerator& rng) {
             const Payments::Side& side = purchase ? Payments::paymentSide() : Payments::receiptSide();
-            const auto owing = rows(QStringLiteral("select dh from %1 where shbj='已审核' and qk<>0 order by id").arg(side.headerTable));
+            const auto owing = rows(QStringLiteral("select dh from %1 where shbj='已审核' and qk<>0 order by id").arg(side.slip->headerTable));
             if (owing.isEmpty()) return false;
             const auto slip = Payments::findDebtSlip(side, owing[rng.bounded(int(owing.size()))][0].toString());
             const Decimal amount = rng.bounded(2) ? slip->debt : (slip->debt * dec("0.5")).round2();
@@ -408,7 +408,7 @@ private:
     void undoPayment(bool purchase, bool remove) {
         add(remove ? QStringLiteral("delete payment") : QStringLiteral("un-audit payment"), [purchase, remove](QRandomGenerator& rng) {
             const Payments::Side& side = purchase ? Payments::paymentSide() : Payments::receiptSide();
-            const auto found = ids(side.moneyTable, QStringLiteral("ly='' and shbj=?"),
+            const auto found = ids(side.slip->moneyLedger, QStringLiteral("ly='' and shbj=?"),
                                    {remove ? Payments::Unaudited : Payments::Audited});
             if (found.isEmpty()) return false;
             const qint64 id = found[rng.bounded(int(found.size()))];

@@ -4,7 +4,7 @@
 #include "data/db.h"
 #include "data/dm.h"
 #include "finance/payments.h"
-#include "support/testkit.h"
+#include "support/testdb.h"
 
 #include <QtTest>
 
@@ -503,11 +503,11 @@ void TstSlipDomain::unauditLeavesLaterPaymentsAlone() {
     const Payments::Payment later25{"2024-03-16", dh, "华联", D("60"), D("25"), "李会计", "补款"};
     QVERIFY(std::holds_alternative<qint64>(Payments::savePayment(side, later25)));
     auto laterId = [&] {
-        return TestDb::scalar(QString("select id from %1 where ly=''").arg(side.moneyTable)).toLongLong();
+        return TestDb::scalar(QString("select id from %1 where ly=''").arg(side.slip->moneyLedger)).toLongLong();
     };
     const QString later = "2024-03-16|25|李会计|补款";
     auto laterRow = [&] {
-        return TestDb::scalar(QString("select rq||'|'||(je/10000)||'|'||jsr||'|'||bz from %1 where ly=''").arg(side.moneyTable))
+        return TestDb::scalar(QString("select rq||'|'||(je/10000)||'|'||jsr||'|'||bz from %1 where ly=''").arg(side.slip->moneyLedger))
             .toString();
     };
     auto paidAndDebt = [&] {
@@ -524,25 +524,25 @@ void TstSlipDomain::unauditLeavesLaterPaymentsAlone() {
     }
     QCOMPARE(stockOf("KKKL"), stock);
     QCOMPARE(TestDb::count(k.ledgerTable), 1);
-    QCOMPARE(TestDb::count(side.moneyTable, "shbj='已审核'"), 2);
+    QCOMPARE(TestDb::count(side.slip->moneyLedger, "shbj='已审核'"), 2);
 
     // Un-audited there first, the slip goes back; the payment stays on record as it was entered.
     Payments::unauditPayment(side, laterId());
     unauditSlip(k, dh);
     QCOMPARE(laterRow(), later);
-    QCOMPARE(TestDb::count(side.moneyTable), 1);
+    QCOMPARE(TestDb::count(side.slip->moneyLedger), 1);
     QCOMPARE(TestDb::count(k.ledgerTable), 0);
 
     // Checked out again, the check-out writes its own row; the later payment is still its
     // own row, and audited anew it counts on the slip again.
     saveSlip(k, header(dh, "华联", "100", "0", "40"), true, id);
     QCOMPARE(laterRow(), later);
-    QCOMPARE(TestDb::count(side.moneyTable, "ly='结单' and shbj='已审核'"), 1);
+    QCOMPARE(TestDb::count(side.slip->moneyLedger, "ly='结单' and shbj='已审核'"), 1);
     QCOMPARE(paidAndDebt(), QString("40/60"));
     QVERIFY(std::holds_alternative<qint64>(Payments::savePayment(side, later25, laterId())));
     QCOMPARE(paidAndDebt(), QString("65/35"));
-    QCOMPARE(TestDb::scalar(QString("select sum(je) from %1 where shbj='已审核'").arg(side.moneyTable)).toLongLong(), 650000LL);
-    QCOMPARE(TestDb::count(side.moneyTable), 2);
+    QCOMPARE(TestDb::scalar(QString("select sum(je) from %1 where shbj='已审核'").arg(side.slip->moneyLedger)).toLongLong(), 650000LL);
+    QCOMPARE(TestDb::count(side.slip->moneyLedger), 2);
 }
 
 // ---------------------------------------------------------------- totals, crashes, overflow

@@ -169,7 +169,7 @@ void TstSlipWindow::opensNew() {
     QFETCH(QString, number);
     TestDb db;
     auto w = openSlip(kind);
-    QCOMPARE(w->objectName(), kindDesc(kind).className);
+    QCOMPARE(w->objectName(), kindScreen(kind).className);
     QCOMPARE(w->windowTitle(), caption);
     QCOMPARE(w->modeLabel()->text(), QString("新增"));
     QCOMPARE(t(*w, "dh"), number);
@@ -212,7 +212,7 @@ void TstSlipWindow::codeLookup() {
     // Enter with nothing found opens the goods picker, with the kind's one price column.
     pressKey(txm, Qt::Key_Return);
     QVERIFY(TFsp2::instance());
-    QCOMPARE(TFsp2::instance()->mode(), kindDesc(kind).pickerMode);
+    QCOMPARE(TFsp2::instance()->mode(), kindScreen(kind).pickerMode);
     TFsp2::closeOpen();
 }
 
@@ -488,7 +488,7 @@ void TstSlipWindow::choosersKeepKindsApart() {
         dialogs.on<SlipChooser>([&](SlipChooser& d) {
             auto* c = qobject_cast<SlipChooser*>(&d);
             QCOMPARE(c->modeLabel()->text(), w->kind().pickerMode);
-            Dataset* ds = Slips::headerDataset(w->kind());
+            Dataset* ds = c->dataset();
             for (int i = 0; i < ds->recordCount(); ++i) listed << ds->textAt(i, "dh");
             // The date range: a month back from today.
             QCOMPARE(c->fromBox()->date(), QDate(2024, 2, 15));

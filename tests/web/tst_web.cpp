@@ -1,9 +1,10 @@
 // The owner's web view: kxr-web started over a test database and driven with headless
-// Chromium (log in, today's figures and a stock look-up equal to the desktop's tables, a clerk
-// without cost rights sees no profit, a wrong password refused, no page without a session),
-// what it answers over plain HTTP (limits, headers, escaping, methods), a write refused by the
-// connection it reads through, the wait after wrong passwords, and the two dialogs that set it
-// up: 系统 → 手机查看 and the server's read-only login. Both engines.
+// Chromium (log in, today's figures, a stock look-up and the goods below their minimum equal to
+// the desktop's tables, a clerk without cost rights sees no profit, a wrong password refused,
+// no page without a session), what it answers over plain HTTP (limits, headers, escaping,
+// methods), a write refused by the connection it reads through, the wait after wrong
+// passwords, and the two dialogs that set it up: 系统 → 手机查看 and the server's read-only
+// login. Both engines.
 #include "admin/accounts.h"
 #include "admin/journal.h"
 #include "admin/serverwindows.h"
@@ -13,6 +14,7 @@
 #include "data/session.h"
 #include "finance/statementwindows.h"
 #include "records/ledgers.h"
+#include "records/alertwindows.h"
 #include "records/overviewwindow.h"
 #include "records/profitwindow.h"
 #include "records/stockwindows.h"
@@ -31,6 +33,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QProcess>
 #include <QPushButton>
 #include <QtTest>
@@ -109,8 +112,8 @@ void sale(const Slips::Kind kind, const QString& dh, const QString& customer, co
     Slips::saveSlip(Slips::kindDesc(kind), h, true);
 }
 
-// Goods (one whose name is markup, one named only by a barcode, some out of stock), today's
-// sales with a debt, a purchase owed to a supplier, and a clerk who may sell and see sales
+// Goods (one whose name is markup, one named only by a barcode, some out of stock, three below
+// their minimum), today's sales with a debt, a purchase owed to a supplier, and a clerk who may sell and see sales
 // but neither stock prices nor cost.
 void fixture() {
     Session::set(Ledgers::Administrator, true, true);
@@ -123,6 +126,12 @@ void fixture() {
     goods("BSKL", "百事可乐", "1", "2.2", "3.5");
     goods("KQS", "矿泉水", "-2", "0.8", "2");
     goods("X<1>", Markup, "0", "1", "2");
+    auto limits = [](const char* code, const char* minimum, const char* maximum) {
+        TestDb::exec("update sp set kcxx=?, kcsx=? where txm=?", {R(minimum), R(maximum), code});
+    };
+    limits("BSKL", "6", "24");
+    limits("KQS", "10", "0");
+    limits("X<1>", "1", "0");
     sale(Slips::Kind::Retail, "XSD" + day + "001", "散客", "6901234567892", "可口可乐", "6", "3.5", "2.15", "21");
     sale(Slips::Kind::Retail, "XSD" + day + "002", "散客", "BSKL", "百事可乐", "1", "3.5", "2.2", "3.5",
          {{"微信", D("3.5"), "4200001234567890", {}}});
@@ -266,6 +275,10 @@ void TstWeb::followsTheProgramsWrites() {
     QVERIFY(!body(c.Get("/low", cookieOf(token))).contains("百事可乐"));
     TestDb::exec("update sp set kcsl=? where txm='BSKL'", {R("0")});
     QVERIFY(body(c.Get("/low", cookieOf(token))).contains("百事可乐"));
+    // Out of stock without a minimum is no alert.
+    TestDb::exec("update sp set kcxx=? where txm='BSKL'", {R("0")});
+    QVERIFY(!body(c.Get("/low", cookieOf(token))).contains("百事可乐"));
+    TestDb::exec("update sp set kcxx=? where txm='BSKL'", {R("6")});
 }
 
 void TstWeb::browserAdministrator() {
@@ -361,6 +374,27 @@ void TstWeb::browserAdministrator() {
     QCOMPARE(b.rows("#receivables"), QList<QStringList>({{"张三超市", "22", "0", "0", "0", "22"}}));
     QCOMPARE(b.rows("#payables"), QList<QStringList>({{"水厂", "8", "0", "0", "0", "8"}}));
 
+    // The low-stock page lists what 库存报警 lists below the minimum, with its suggestions: up to
+    // the maximum, to the minimum where there is none; the last supplier from the purchases.
+    b.go(web_->base() + "/low");
+    QTRY_VERIFY_WITH_TIMEOUT(b.exists("#low"), 20000);
+    const QList<QStringList> low = b.rows("#low");
+    TFkcbj1 alerts;
+    alerts.show();
+    alerts.compute();
+    QCOMPARE(low.size(), alerts.textGrid()->model()->rowCount());
+    QMap<QString, QStringList> lowByCode;
+    for (int i = 0; i < low.size(); ++i) {
+        QStringList desktop;
+        for (const char* f : {"txm", "ppgg", "dw", "kcsl", "kcxx", "kcsx", "sl", "ghs"}) desktop << cell(alerts.textGrid(), i, f);
+        QCOMPARE(low[i], desktop);
+        lowByCode.insert(low[i][0], low[i].mid(3));
+    }
+    QCOMPARE(lowByCode.size(), 3);
+    QCOMPARE(lowByCode.value("BSKL"), QStringList({"0", "6", "24", "24", ""}));   // 1 sold of 1
+    QCOMPARE(lowByCode.value("KQS"), QStringList({"8", "10", "", "2", "水厂"}));   // −2 + 10 bought
+    QCOMPARE(lowByCode.value("X<1>"), QStringList({"0", "1", "", "1", ""}));
+
     // The overview draws its charts from the package's Chart.js, loaded under the policy.
     b.go(web_->base() + "/overview");
     QTRY_VERIFY_WITH_TIMEOUT(b.script("return typeof Chart !== 'undefined' && !!Chart.getChart(document.getElementById('xs30'));").toBool(), 20000);
@@ -371,7 +405,8 @@ void TstWeb::browserAdministrator() {
     const QJsonArray pairs = b.script("return Array.from(document.querySelectorAll('#summary div'))"
                                       ".map(d => d.querySelector('dt').textContent + '：' + d.querySelector('dd').textContent);")
                                  .toArray();
-    QCOMPARE(pairs.size(), 6);
+    QCOMPARE(pairs.size(), 7);
+    QVERIFY(pairs.contains(QStringLiteral("低于库存下限：3种")));
     for (const QJsonValue& p : pairs) QVERIFY2(overview.summary()->text().contains(p.toString()), qPrintable(p.toString()));
 
     // The journal lists the week's lines, newest first: the clerk added and granted.
@@ -409,7 +444,7 @@ void TstWeb::browserClerkSeesNoProfit() {
     QVERIFY(!b.exists("#takings"));              // no finance right
     QVERIFY(!b.exists("#purchase-slips"));
     QVERIFY(b.exists("#sales-slips"));
-    QCOMPARE(b.text("nav"), QStringLiteral("今日概况库存缺货"));
+    QCOMPARE(b.text("nav"), QStringLiteral("今日概况库存报警"));
 
     b.go(web_->base() + "/overview");
     QTRY_VERIFY_WITH_TIMEOUT(b.exists("#summary"), 20000);

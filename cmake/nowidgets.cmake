@@ -1,0 +1,26 @@
+cmake_minimum_required(VERSION 3.25)
+# cmake -DPROGRAMS=<program>|<program>… -P nowidgets.cmake
+# Fails when one of the programs loads Qt's Gui, Widgets, PrintSupport or Charts library,
+# directly or through another: the rules' tests run without them.
+string(REPLACE "|" ";" programs "${PROGRAMS}")
+if(NOT programs)
+  message(FATAL_ERROR "no programs to look at")
+endif()
+foreach(p IN LISTS programs)
+  if(NOT EXISTS "${p}")
+    message(FATAL_ERROR "${p}: not built")
+  endif()
+endforeach()
+file(GET_RUNTIME_DEPENDENCIES EXECUTABLES ${programs} RESOLVED_DEPENDENCIES_VAR found
+     UNRESOLVED_DEPENDENCIES_VAR missing)
+set(loaded "")
+foreach(lib IN LISTS found missing)
+  if(lib MATCHES "Qt6(Gui|Widgets|PrintSupport|Charts|OpenGL)")
+    list(APPEND loaded "${lib}")
+  endif()
+endforeach()
+if(loaded)
+  message(FATAL_ERROR "the rules' tests load ${loaded}")
+endif()
+list(LENGTH programs n)
+message("${n} programs load no Qt Gui, Widgets, PrintSupport or Charts library")

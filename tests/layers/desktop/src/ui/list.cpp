@@ -1,0 +1,5 @@
+#include <QFileDialog>
+
+QString chosen() {
+    return QFileDialog::getOpenFileName();
+}

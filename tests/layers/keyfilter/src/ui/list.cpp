@@ -1,0 +1,5 @@
+#include <QApplication>
+
+void watch(QObject* o) {
+    qApp->installEventFilter(o);
+}

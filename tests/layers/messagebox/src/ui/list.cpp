@@ -1,0 +1,5 @@
+#include <QMessageBox>
+
+void tell() {
+    QMessageBox::information(nullptr, "x", "y");
+}

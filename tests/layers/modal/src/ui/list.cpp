@@ -1,0 +1,5 @@
+#include <QDialog>
+
+int shown(QDialog& d) {
+    return d.exec();
+}
