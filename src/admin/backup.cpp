@@ -1,17 +1,22 @@
 #include "admin/backup.h"
 #include "data/clock.h"
 #include "data/db.h"
+#include "data/samefile.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 #include "ui/widgets.h"
 
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,8 +29,36 @@ const DbFileKind& backupKind() {
 } // namespace
 
 QString proposedBackupPath(const QDate& day) {
-    return QDir(Db::backupFolder()).filePath(QStringLiteral("KXR") + day.toString(QStringLiteral("yyyyMMdd"))
-                                             + QStringLiteral(".bak"));
+    return unusedBackupPath(QDir(Db::backupFolder())
+                                .filePath(QStringLiteral("KXR") + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".bak")));
+}
+
+QString unusedBackupPath(const QString& wanted) {
+    if (!QFileInfo::exists(wanted)) return wanted;
+    const QFileInfo fi(wanted);
+    QString stem = fi.fileName();
+    const QString suffix = stem.endsWith(QLatin1String(".bak"), Qt::CaseInsensitive) ? stem.right(4) : QString();
+    stem.chop(suffix.size());
+    const auto named = [&](const QString& base, int n) {
+        return fi.dir().filePath(n < 2 ? base + suffix : QStringLiteral("%1-%2%3").arg(base).arg(n).arg(suffix));
+    };
+    // A name of the series (KXR20261213-2.bak) goes on with the series, not "-2-2".
+    int n = 1;
+    static const QRegularExpression serial(QStringLiteral("^(.*)-(\\d+)$"));
+    if (const QRegularExpressionMatch m = serial.match(stem); m.hasMatch() && QFileInfo::exists(named(m.captured(1), 1))) {
+        stem = m.captured(1);
+        n = m.captured(2).toInt();
+    }
+    while (QFileInfo::exists(named(stem, n))) ++n;
+    return named(stem, std::max(n, 2));
+}
+
+QStringList backupsNewestFirst() {
+    const QFileInfoList found = QDir(Db::backupFolder())
+                                    .entryInfoList({QStringLiteral("*.bak")}, QDir::Files, QDir::Time);
+    QStringList out;
+    for (const QFileInfo& f : found) out << f.filePath();
+    return out;
 }
 
 QString withBakSuffix(const QString& chosen) {
@@ -103,10 +136,14 @@ Dialogs::FileRequest TFbeifen1::request() const {
 }
 
 void TFbeifen1::act(const QString& target) {
+    // Never over an earlier backup (the exit's would replace the morning's); the database
+    // itself goes to the copy, which refuses it.
+    const QString chosen = QDir::fromNativeSeparators(target);
+    const QString path = Db::isDatabaseFile(chosen) ? chosen : unusedBackupPath(chosen);
     QString why;
     bool ok = false;
     try {
-        ok = Db::backupTo(QDir::fromNativeSeparators(target), &why);
+        ok = Db::backupTo(path, &why);
     } catch (const Db::Error&) {
         ok = false;
     }

@@ -3,13 +3,19 @@
 #include "ui/dialogs.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <functional>
 
 class QLineEdit;
 class QPushButton;
 
-// Proposed backup file name for a day: backup folder + "KXR" + yyyymmdd + ".bak".
+// Proposed backup file name for a day: backup folder + "KXR" + yyyymmdd + ".bak", or the first
+// of "-2", "-3", … after the date that is free: a backup never replaces another.
 QString proposedBackupPath(const QDate& day);
+// `wanted` when nothing is there, else the first free name with "-2", "-3", … before ".bak".
+QString unusedBackupPath(const QString& wanted);
+// The backup files (*.bak) in the backup folder, the newest first.
+QStringList backupsNewestFirst();
 // A name chosen in the dialog: used unchanged if it contains ".bak" anywhere, else ".bak" appended.
 QString withBakSuffix(const QString& chosen);
 

@@ -30,7 +30,9 @@ QList<Statement> statements(Group g) {
         // Goods stay, with their prices and unit cost; only quantity and value go to 0.
         return {{"sp", QStringLiteral("update sp\nset kcsl=0,kcje=0"), {}},
                 plain("kctj"), plain("zu"), plain("chai"), plain("rkglz"), plain("rkglc"), plain("rkfx"),
-                plain("rkhz"), plain("rklx")};
+                plain("rkhz"), plain("rklx"),
+                // Stocktakes: no list keeps them open.
+                plain("kcpd"), plain("kcpdmx")};
     case Finance:
         // The payment methods stay: they are the shop's settings, not its records.
         return {plain("fkfx"), plain("skfx"), plain("szxm"), plain("szfx"), plain("jb"), plain("jbmx")};

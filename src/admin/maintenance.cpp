@@ -10,10 +10,13 @@
 #include "ui/widgets.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -30,13 +33,39 @@ const DbFileKind& restoreKind() {
 
 // ---------------------------------------------------------------- restore
 
-TFhuifu1::TFhuifu1(QWidget* parent) : DbFileDialog(restoreKind(), parent) {}
+TFhuifu1::TFhuifu1(QWidget* parent) : DbFileDialog(restoreKind(), parent) {
+    auto* label = new QLabel(QStringLiteral("备份文件（最新的在前）"), this);
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("bflb"));
+    label->setBuddy(list_);
+    auto* v = static_cast<QVBoxLayout*>(layout());
+    v->insertWidget(2, label);
+    v->insertWidget(3, list_);
+    connect(list_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (item) pathBox()->setText(item->data(Qt::UserRole).toString());
+    });
+    connect(list_, &QListWidget::itemActivated, this, [this] { restore(); });
+}
+
+void TFhuifu1::showEvent(QShowEvent* e) {
+    DbFileDialog::showEvent(e);
+    list_->clear();
+    for (const QString& path : backupsNewestFirst()) {
+        const QFileInfo f(path);
+        auto* item = new QListWidgetItem(f.fileName() + QStringLiteral("　")
+                                             + f.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm")),
+                                         list_);
+        item->setData(Qt::UserRole, QDir::toNativeSeparators(path));
+    }
+}
 
 void TFhuifu1::act(const QString& source) {
     if (!Msg::ask(QStringLiteral("真的要恢复数据库吗？"), this)) return;
-    // Only a sound database of this program replaces the shop's data.
-    if (!DbFile::restoreFrom(QDir::fromNativeSeparators(source))) {
-        Msg::info(QStringLiteral("数据库恢复失败！"), this);
+    // Only a sound database of this program replaces the shop's data; the second line says
+    // why not (on the server: other PCs still connected, as clearing says).
+    QString why;
+    if (!DbFile::restoreFrom(QDir::fromNativeSeparators(source), &why)) {
+        Msg::info(QStringLiteral("数据库恢复失败！") + (why.isEmpty() ? QString() : u'\n' + why), this);
         return;
     }
     // The line goes into the restored database: the one replaced is gone.

@@ -9,17 +9,24 @@
 
 class QCheckBox;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 
 // Restore "数据恢复（请先关闭其他窗口）": replaces the database by a checked backup file.
+// The backups of the backup folder are listed newest first; choosing one fills the path.
 class TFhuifu1 : public DbFileDialog {
     Q_OBJECT
 public:
     explicit TFhuifu1(QWidget* parent = nullptr);
     void restore() { run(); }
+    QListWidget* backupList() const { return list_; }
 
 protected:
+    void showEvent(QShowEvent* e) override;
     void act(const QString& source) override;
+
+private:
+    QListWidget* list_;
 };
 
 // Compaction "压缩数据（请先关闭其他窗口）".

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         if (!login.loadNames()) return 1;
         if (login.exec() != QDialog::Accepted) return 0;
     }
-    main->showMaximized();
+    main->showPlaced();
     Startup::afterLogin(main);
     const int rc = app.exec();
     delete main;

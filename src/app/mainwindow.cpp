@@ -6,6 +6,7 @@
 #include "admin/backup.h"
 #include "data/db.h"
 #include "data/dm.h"
+#include "data/pcsettings.h"
 #include "data/session.h"
 #include "records/stockalerts.h"
 #include "ui/dialogs.h"
@@ -22,6 +23,7 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -59,6 +61,9 @@ TFmain1::TFmain1(QWidget* parent) : QMainWindow(parent) {
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName(QStringLiteral("mdi"));
     mdi_->setBackground(QColor(128, 128, 128));
+    // A window larger than the workspace (a small screen) is reached whole by scrolling.
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdi_);
     Mdi::setArea(mdi_);
     buildMenus();
@@ -346,6 +351,17 @@ void TFmain1::showEvent(QShowEvent* e) {
     applyPermissions();
 }
 
+void TFmain1::showPlaced() {
+    // A garbled or foreign value restores nothing: then the first start's way.
+    if (restoreGeometry(PcSettings::mainWindow())) {
+        show();
+        return;
+    }
+    // Without a window manager maximising does nothing: the screen's free area stands in.
+    setGeometry(screen()->availableGeometry());
+    showMaximized();
+}
+
 void TFmain1::showNavigationChart() {
     Mdi::open(QStringLiteral("TFdaohang1"), [] { return new TFdaohang1(); });
     setChartTicked(true);
@@ -356,16 +372,18 @@ void TFmain1::setChartTicked(bool on) {
 }
 
 void TFmain1::closeEvent(QCloseEvent* e) {
-    // The file must be free for a backup copy.
-    Db::close();
+    // Nothing is let go before the answer: on the server the connection is this PC's session,
+    // which keeps its working lines and the slips it holds from the other tills.
     if (!Msg::ask(QStringLiteral("确定要退出本系统吗？"), this)) {
         e->ignore();
         return;
     }
+    // The backup copies the open database as it stands (an online copy).
     if (Msg::yesNo(QStringLiteral("退出时需要备份数据吗？"), this)) {
         TFbeifen1 backup(this);
         Dialogs::exec(backup);
     }
+    PcSettings::setMainWindow(saveGeometry());
     mdi_->closeAllSubWindows();
     Db::close();
     e->accept();

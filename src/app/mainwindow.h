@@ -24,6 +24,8 @@ public:
     QString windowOf(const QString& caption) const { return windowOf_.value(caption); }
     QMdiArea* mdiArea() const { return mdi_; }
 
+    // Shows the window maximised on this PC's first start, afterwards as it was last left.
+    void showPlaced();
     // Reads the operator's permissions and enables the items (once per run).
     void applyPermissions();
     // Caption from the shop row.

@@ -85,7 +85,7 @@ void Dataset::fetch(const Db::Progress& progress) {
     }
     rows_.reset(n);
     try {
-        while (r.next()) rows_.appendWith([&](int i) { return r.value(i); });
+        while (r.next()) r.appendTo(rows_);
     } catch (...) {
         rows_.clear();
         fields_.clear();

@@ -6,12 +6,15 @@
 #include "data/password.h"
 #include "data/pgmaintenance.h"
 #include "data/postgres.h"
+#include "data/rowstore.h"
 #include "data/schema.h"
 #include "data/samefile.h"
 #include "data/sql.h"
 #include "data/statementcache.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +37,12 @@ const QString ConnName = QStringLiteral("ADOC1");
 int g_txDepth = 0;
 bool g_txFailed = false;
 Dialect::Engine g_engine = Dialect::Engine::Sqlite;
+// The open SQLite connection's own handle: its statements run straight on it.
+sqlite3* g_handle = nullptr;
+// A transaction of working lines is committing (synchronous=NORMAL): no checkpoint then.
+bool g_linesCommit = false;
+// The connection opened fully (upgraded): its statistics are worth keeping at close.
+bool g_ready = false;
 bool g_readOnly = false;
 
 QString forEngine(const QString& sql) { return Dialect::statement(sql, g_engine); }
@@ -47,20 +56,97 @@ StatementCache& statements() {
     return *c;
 }
 
-// The connection's statement for `sql` with its values bound, not yet run; false when it
-// did not prepare (its error in lastError()).
-bool bound(StatementCache::Lease& q, const QString& sql, const QVariantList& values) {
-    if (g_engine == Dialect::Engine::Postgres) {
-        // The server's forward-only results come a row at a time and are lost when another
-        // statement runs meanwhile (a nested read): there each statement is its own, read whole.
-        q = StatementCache::Lease(std::make_shared<QSqlQuery>(connection()));
-        if (!q->prepare(forEngine(sql))) return false;
-    } else {
-        q = statements().take(connection(), forEngine(sql), int(values.size()));
-        if (!q.prepared()) return false;
+bool sqlite() { return g_engine == Dialect::Engine::Sqlite; }
+
+// A value given as Qt's SQLite driver would take it: null for a null variant, a null text,
+// bytes or an invalid date; integers, doubles and bytes as themselves; anything else as its
+// text.
+bool isNullValue(const QVariant& v) {
+    if (v.isNull()) return true;
+    switch (v.typeId()) {
+    case QMetaType::QString: return static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QByteArray: return static_cast<const QByteArray*>(v.constData())->isNull();
+    case QMetaType::QDateTime: return !v.toDateTime().isValid();
+    case QMetaType::QDate: return !v.toDate().isValid();
+    case QMetaType::QTime: return !v.toTime().isValid();
+    default: return false;
     }
-    for (int i = 0; i < values.size(); ++i) q->bindValue(i, values[i]);
+}
+
+[[noreturn]] void failSqlite(sqlite3* h, const Watch* w = nullptr) {
+    if (w && w->stopped()) throw Cancelled{};
+    const int code = sqlite3_extended_errcode(h);
+    const QString text = QString::fromUtf8(sqlite3_errmsg(h));
+    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) throw Duplicate(text);
+    throw Error(text);
+}
+
+// The connection's statement for `sql` with its values bound, not yet run. Throws Error.
+StatementCache::Lease boundSqlite(const QString& sql, const QVariantList& values) {
+    sqlite3* h = handle();
+    if (!h) throw Error(QStringLiteral("数据库未打开"));
+    StatementCache::Lease l;
+    QString why;
+    if (!statements().take(h, forEngine(sql), &l, &why)) throw Error(why);
+    sqlite3_stmt* st = l.get();
+    if (sqlite3_bind_parameter_count(st) != values.size()) throw Error(QStringLiteral("Parameter count mismatch"));
+    auto text = [&](int i, QByteArray bytes) {
+        const QByteArray& b = l.keep(std::move(bytes));
+        return sqlite3_bind_text(st, i, b.isNull() ? "" : b.constData(), int(b.size()), SQLITE_STATIC);
+    };
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values[i];
+        const int at = i + 1;
+        int rc = SQLITE_OK;
+        if (isNullValue(v)) {
+            rc = sqlite3_bind_null(st, at);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::QString: rc = text(at, static_cast<const QString*>(v.constData())->toUtf8()); break;
+            case QMetaType::Int:
+            case QMetaType::Bool: rc = sqlite3_bind_int(st, at, v.toInt()); break;
+            case QMetaType::UInt:
+            case QMetaType::LongLong: rc = sqlite3_bind_int64(st, at, v.toLongLong()); break;
+            case QMetaType::Double: rc = sqlite3_bind_double(st, at, v.toDouble()); break;
+            case QMetaType::QByteArray: {
+                const QByteArray& b = l.keep(v.toByteArray());
+                rc = sqlite3_bind_blob(st, at, b.constData(), int(b.size()), SQLITE_STATIC);
+                break;
+            }
+            case QMetaType::QDateTime: rc = text(at, v.toDateTime().toString(Qt::ISODateWithMs).toUtf8()); break;
+            case QMetaType::QTime: rc = text(at, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")).toUtf8()); break;
+            default: rc = text(at, v.toString().toUtf8()); break;
+            }
+        }
+        if (rc != SQLITE_OK) failSqlite(h);
+    }
+    return l;
+}
+
+// Runs a statement to its end; the rows it changed. Throws Error.
+int runSqlite(const QString& sql, const QVariantList& values) {
+    StatementCache::Lease l = boundSqlite(sql, values);
+    int rc;
+    while ((rc = sqlite3_step(l.get())) == SQLITE_ROW) {}
+    if (rc != SQLITE_DONE) failSqlite(g_handle);
+    return sqlite3_changes(g_handle);
+}
+
+// The server's statement for `sql` with its values bound, not yet run; false when it did not
+// prepare (its error in lastError()). Forward-only results would come a row at a time and be
+// lost when another statement runs meanwhile (a nested read): each statement is its own and
+// read whole.
+bool boundServer(QSqlQuery& q, const QString& sql, const QVariantList& values) {
+    if (!q.prepare(forEngine(sql))) return false;
+    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
     return true;
+}
+
+// Commits of working lines leave the write-ahead log to the next durable save, which copies
+// it into the database: a line typed never waits for the disk.
+int walHook(void*, sqlite3* h, const char* db, int pages) {
+    if (!g_linesCommit && pages >= 1000) sqlite3_wal_checkpoint_v2(h, db, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
 }
 
 int pinyinCompare(void*, int la, const void* a, int lb, const void* b) {
@@ -93,9 +179,7 @@ sqlite3* handleOf(const QSqlDatabase& db) {
     return nullptr;
 }
 
-void registerExtensions(const QSqlDatabase& db) {
-    sqlite3* h = handleOf(db);
-    if (!h) return;
+void registerExtensions(sqlite3* h) {
     sqlite3_create_collation_v2(h, "pinyin", SQLITE_UTF8, nullptr, pinyinCompare, nullptr);
     sqlite3_create_function_v2(h, "dmul", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, dmulFunc,
                                nullptr, nullptr, nullptr);
@@ -214,14 +298,19 @@ bool upgradeOpenFile(QString* why) {
     failWith(q.lastError());
 }
 
-StatementCache::Lease run(const QString& sql, const QVariantList& values) {
-    StatementCache::Lease q(nullptr);
-    if (!bound(q, sql, values) || !q->exec()) fail(*q);
+QSqlQuery runServer(const QString& sql, const QVariantList& values) {
+    QSqlQuery q(connection());
+    if (!boundServer(q, sql, values) || !q.exec()) fail(q);
     return q;
 }
 
-// A statement the server cannot prepare (SAVEPOINT, VACUUM), run as it is.
+// A statement the server cannot prepare (SAVEPOINT, VACUUM), run as it is; on SQLite kept
+// prepared like any other.
 void runDirect(const QString& sql) {
+    if (sqlite()) {
+        runSqlite(sql, {});
+        return;
+    }
     QSqlQuery q(connection());
     if (!q.exec(sql)) fail(q);
 }
@@ -277,12 +366,18 @@ bool open(QString* why) {
         if (why) *why = g_report.detail;
         return false;
     }
-    registerExtensions(db);
+    g_handle = handleOf(db);
+    if (!g_handle) {
+        db.close();
+        if (why) *why = QStringLiteral("数据库未打开");
+        return false;
+    }
+    registerExtensions(g_handle);
     if (!g_readOnly) {
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-        q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        sqlite3_exec(g_handle, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF", nullptr,
+                     nullptr, nullptr);
+        // Checkpoints come after durable commits only (walHook).
+        sqlite3_wal_hook(g_handle, walHook, nullptr);
     }
     QString reason;
     if (!upgradeOpenFile(&reason)) {
@@ -293,6 +388,7 @@ bool open(QString* why) {
         if (why) *why = reason;
         return false;
     }
+    g_ready = true;
     return true;
 }
 
@@ -301,7 +397,17 @@ bool readOnly() { return g_readOnly; }
 
 void close() {
     for (auto& cb : g_closeCallbacks) cb();
+    if (g_handle) {
+        // As SQLite advises: statistics for the tables this run's queries wanted them for, each
+        // index read in part, so that the plans hold as the data grows and closing stays quick.
+        if (g_ready && !g_readOnly && g_txDepth == 0)
+            sqlite3_exec(g_handle, "PRAGMA analysis_limit=400; PRAGMA optimize", nullptr, nullptr, nullptr);
+        sqlite3_wal_hook(g_handle, nullptr, nullptr);
+    }
     statements().clear();
+    g_handle = nullptr;
+    g_linesCommit = false;
+    g_ready = false;
     if (QSqlDatabase::contains(ConnName)) {
         QSqlDatabase db = QSqlDatabase::database(ConnName, false);
         if (db.isOpen()) db.close();
@@ -311,6 +417,7 @@ void close() {
 }
 
 bool isOpen() {
+    if (g_handle) return true;
     return QSqlDatabase::contains(ConnName) && QSqlDatabase::database(ConnName, false).isOpen();
 }
 
@@ -324,7 +431,10 @@ QSqlDatabase connection() {
     return QSqlDatabase::database(ConnName, false);
 }
 
-sqlite3* handle() { return handleOf(connection()); }
+sqlite3* handle() {
+    if (!g_handle) ensureOpen();
+    return g_handle;
+}
 
 QString ownerToken() {
     static const QString token = QUuid::createUuid().toString(QUuid::Id128).left(16);
@@ -415,12 +525,52 @@ bool createDatabase(const QString& path, const QString& adminPassword, QString* 
 }
 
 struct Rows::State {
-    explicit State(StatementCache::Lease l) : lease(std::move(l)), q(*lease) {}
-    StatementCache::Lease lease;
-    QSqlQuery& q;
-    std::unique_ptr<Watch> watch;   // declared after the query: removed before it goes
+    // One of the two: SQLite's statement, stepped straight on its handle, or the server's query.
+    StatementCache::Lease st;
+    std::unique_ptr<QSqlQuery> q;
+    std::unique_ptr<Watch> watch;   // declared after the statement: removed before it goes
     QList<int> types;               // of the columns (the server's), read once
+    // SQLite: the first row is stepped as the statement runs, so its errors come at once.
+    bool firstPending = false;
+    bool row = false;
+    bool done = false;
 };
+
+namespace {
+
+// Steps a SQLite statement to its next row; false at its end. Throws Error, Cancelled.
+bool stepSqlite(Rows::State& s) {
+    sqlite3_stmt* st = s.st.get();
+    if (!st) throw Error(QStringLiteral("数据库未打开"));
+    if (s.done) return s.row = false;
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) return s.row = true;
+    s.row = false;
+    s.done = true;
+    if (rc != SQLITE_DONE) failSqlite(sqlite3_db_handle(st), s.watch.get());
+    return false;
+}
+
+// A cell as Qt's SQLite driver gives it: integers as qlonglong, reals as double, texts as
+// QString, blobs as QByteArray, NULL as a null text.
+QVariant cellOf(sqlite3_stmt* st, int c) {
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(st, c));
+    case SQLITE_FLOAT: return sqlite3_column_double(st, c);
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+    }
+}
+
+sqlite3_stmt* readable(const Rows::State& s) {
+    sqlite3_stmt* st = s.st.get();
+    return st && s.row ? st : nullptr;
+}
+
+} // namespace
 
 Rows::Rows(std::unique_ptr<State> s) : s_(std::move(s)) {}
 Rows::Rows(Rows&&) noexcept = default;
@@ -428,38 +578,104 @@ Rows& Rows::operator=(Rows&&) noexcept = default;
 Rows::~Rows() = default;
 
 bool Rows::next() {
+    if (!s_->q) {
+        if (s_->firstPending) {
+            s_->firstPending = false;
+            return s_->row;
+        }
+        return stepSqlite(*s_);
+    }
     // Rows arriving from a server: the watch's tick may stop them between two.
-    if (s_->watch && g_engine == Dialect::Engine::Postgres) s_->watch->rowArrived();
+    if (s_->watch) s_->watch->rowArrived();
     if (s_->watch && s_->watch->stopped()) throw Cancelled{};
-    if (s_->q.next()) return true;
-    if (s_->q.lastError().isValid()) fail(s_->q, s_->watch.get());
+    if (s_->q->next()) return true;
+    if (s_->q->lastError().isValid()) fail(*s_->q, s_->watch.get());
     return false;
 }
 
-int Rows::columns() const { return s_->q.record().count(); }
-QString Rows::name(int column) const { return s_->q.record().fieldName(column); }
+int Rows::columns() const {
+    if (!s_->q) return s_->st.get() ? sqlite3_column_count(s_->st.get()) : 0;
+    return s_->q->record().count();
+}
+QString Rows::name(int column) const {
+    if (!s_->q) {
+        sqlite3_stmt* st = s_->st.get();
+        const char* n = st ? sqlite3_column_name(st, column) : nullptr;
+        return n ? QString::fromUtf8(n).remove(u'"') : QString();
+    }
+    return s_->q->record().fieldName(column);
+}
 QVariant Rows::value(int column) const {
-    if (g_engine == Dialect::Engine::Sqlite) return s_->q.value(column);
+    if (!s_->q) {
+        sqlite3_stmt* st = readable(*s_);
+        return st && column >= 0 && column < sqlite3_column_count(st) ? cellOf(st, column) : QVariant();
+    }
     if (s_->types.isEmpty()) {
-        const QSqlRecord r = s_->q.record();
+        const QSqlRecord r = s_->q->record();
         for (int i = 0; i < r.count(); ++i) s_->types << r.field(i).typeID();
     }
-    return Dialect::value(s_->q.value(column), s_->types.value(column));
+    return Dialect::value(s_->q->value(column), s_->types.value(column));
 }
-bool Rows::isNull(int column) const { return s_->q.isNull(column); }
-QString Rows::text(int column) const { return s_->q.value(column).toString(); }
-Decimal Rows::dec(int column) const { return Decimal::fromRaw(value(column).toLongLong()); }
-qint64 Rows::integer(int column) const { return value(column).toLongLong(); }
+bool Rows::isNull(int column) const {
+    if (!s_->q) {
+        sqlite3_stmt* st = readable(*s_);
+        return !st || sqlite3_column_type(st, column) == SQLITE_NULL;
+    }
+    return s_->q->isNull(column);
+}
+QString Rows::text(int column) const {
+    if (!s_->q) {
+        sqlite3_stmt* st = readable(*s_);
+        if (st && sqlite3_column_type(st, column) == SQLITE_TEXT)
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                                     sqlite3_column_bytes(st, column));
+    }
+    return value(column).toString();
+}
+qint64 Rows::integer(int column) const {
+    if (!s_->q) {
+        sqlite3_stmt* st = readable(*s_);
+        if (st && sqlite3_column_type(st, column) == SQLITE_INTEGER) return sqlite3_column_int64(st, column);
+    }
+    return value(column).toLongLong();
+}
+Decimal Rows::dec(int column) const { return Decimal::fromRaw(integer(column)); }
+
+void Rows::appendTo(RowStore& store) const {
+    sqlite3_stmt* st = s_->q ? nullptr : readable(*s_);
+    if (!st) {
+        store.appendWith([&](int c) { return value(c); });
+        return;
+    }
+    // Each cell straight from the engine into the column's own storage: no variant between.
+    const int n = sqlite3_column_count(st);
+    for (int c = 0; c < n; ++c) {
+        switch (sqlite3_column_type(st, c)) {
+        case SQLITE_INTEGER: store.pushInteger(c, sqlite3_column_int64(st, c)); break;
+        case SQLITE_TEXT:
+            store.pushText(c, reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+            break;
+        case SQLITE_NULL: store.pushNull(c, QMetaType::fromType<QString>()); break;
+        default: store.pushValue(c, cellOf(st, c)); break;
+        }
+    }
+    store.endRow();
+}
 
 Rows query(const QString& sql, const QVariantList& values, const Progress& progress) {
     std::unique_ptr<Watch> watch;
     if (progress.tick) watch = std::make_unique<Watch>(progress);
     if (watch && watch->stopped()) throw Cancelled{};
-    StatementCache::Lease q(nullptr);
-    const bool ok = bound(q, sql, values) && q->exec();
-    auto s = std::make_unique<Rows::State>(std::move(q));
+    auto s = std::make_unique<Rows::State>();
     s->watch = std::move(watch);
-    if (!ok) fail(s->q, s->watch.get());
+    if (sqlite()) {
+        s->st = boundSqlite(sql, values);
+        s->firstPending = true;
+        stepSqlite(*s);
+        return Rows(std::move(s));
+    }
+    s->q = std::make_unique<QSqlQuery>(connection());
+    if (!boundServer(*s->q, sql, values) || !s->q->exec()) fail(*s->q, s->watch.get());
     return Rows(std::move(s));
 }
 
@@ -467,43 +683,71 @@ Rows query(const Sql::Select& select, const Progress& progress) {
     return query(select.text(), select.values(), progress);
 }
 
-Prepared::Prepared(const QString& sql)
-    : s_(std::make_unique<Rows::State>(StatementCache::Lease(std::make_shared<QSqlQuery>(connection())))) {
-    if (!s_->q.prepare(forEngine(sql))) fail(s_->q, nullptr);
+Prepared::Prepared(const QString& sql) : sql_(sql), s_(std::make_unique<Rows::State>()) {
+    if (sqlite()) {
+        // Prepared now, so a fault in the text shows before the first row; kept by the cache.
+        StatementCache::Lease l;
+        QString why;
+        if (!statements().take(handle(), forEngine(sql), &l, &why)) throw Error(why);
+        return;
+    }
+    s_->q = std::make_unique<QSqlQuery>(connection());
+    if (!s_->q->prepare(forEngine(sql))) fail(*s_->q, nullptr);
 }
 
 Prepared::~Prepared() = default;
 
 void Prepared::run(const QVariantList& values) {
-    for (int i = 0; i < values.size(); ++i) s_->q.bindValue(i, values[i]);
-    if (!s_->q.exec()) fail(s_->q, nullptr);
+    if (sqlite()) {
+        // Kept prepared by the cache: the same text is parsed once for all the rows.
+        runSqlite(sql_, values);
+        return;
+    }
+    for (int i = 0; i < values.size(); ++i) s_->q->bindValue(i, values[i]);
+    if (!s_->q->exec()) fail(*s_->q, nullptr);
 }
 
 bool Prepared::found(const QVariantList& values) {
+    if (sqlite()) return exists(sql_, values);
     run(values);
-    const bool row = s_->q.next();
-    if (!row && s_->q.lastError().isValid()) fail(s_->q, nullptr);
-    s_->q.finish();
+    const bool row = s_->q->next();
+    if (!row && s_->q->lastError().isValid()) fail(*s_->q, nullptr);
+    s_->q->finish();
     return row;
 }
 
 int exec(const QString& sql, const QVariantList& values) {
-    return run(sql, values)->numRowsAffected();
+    if (sqlite()) return runSqlite(sql, values);
+    return runServer(sql, values).numRowsAffected();
 }
 
 qint64 insert(const QString& sql, const QVariantList& values) {
-    if (g_engine == Dialect::Engine::Postgres) return scalar(Dialect::insertReturningId(sql, g_engine), values).toLongLong();
-    return run(sql, values)->lastInsertId().toLongLong();
+    if (!sqlite()) return scalar(Dialect::insertReturningId(sql, g_engine), values).toLongLong();
+    runSqlite(sql, values);
+    return sqlite3_last_insert_rowid(g_handle);
 }
 
 QVariant scalar(const QString& sql, const QVariantList& values) {
-    StatementCache::Lease q = run(sql, values);
-    if (!q->next()) return {};
-    return g_engine == Dialect::Engine::Postgres ? Dialect::value(q->value(0), q->record().field(0).typeID()) : q->value(0);
+    if (sqlite()) {
+        StatementCache::Lease l = boundSqlite(sql, values);
+        const int rc = sqlite3_step(l.get());
+        if (rc == SQLITE_ROW) return cellOf(l.get(), 0);
+        if (rc != SQLITE_DONE) failSqlite(g_handle);
+        return {};
+    }
+    QSqlQuery q = runServer(sql, values);
+    if (!q.next()) return {};
+    return Dialect::value(q.value(0), q.record().field(0).typeID());
 }
 
 bool exists(const QString& sql, const QVariantList& values) {
-    return run(sql, values)->next();
+    if (sqlite()) {
+        StatementCache::Lease l = boundSqlite(sql, values);
+        const int rc = sqlite3_step(l.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) failSqlite(g_handle);
+        return rc == SQLITE_ROW;
+    }
+    return runServer(sql, values).next();
 }
 
 bool backupTo(const QString& path, QString* why) {
@@ -512,7 +756,7 @@ bool backupTo(const QString& path, QString* why) {
     // Written over the live file, the copy would destroy what it copies.
     if (isDatabaseFile(path) || isDatabaseFile(path + QStringLiteral(".part")))
         return fail(QStringLiteral("备份文件不可是数据库文件本身"));
-    sqlite3* src = handleOf(connection());
+    sqlite3* src = handle();
     if (!src) return fail(QStringLiteral("数据库未打开"));
     // Written next to the target first, so a failed copy never leaves a broken file under its name.
     const QString tmp = path + QStringLiteral(".part");
@@ -549,15 +793,32 @@ bool backupTo(const QString& path, QString* why) {
     return true;
 }
 
+namespace {
+
+int g_savepoints = 0;   // open savepoints: each is named by its depth, so its statements stay prepared
+
+// Ends a SQLite transaction or undoes one; a connection that already rolled back has nothing
+// to undo.
+void endQuietly(const QString& sql) {
+    try {
+        runDirect(sql);
+    } catch (const Error&) {
+    }
+}
+
+} // namespace
+
 Savepoint::Savepoint() {
-    static qint64 serial = 0;
     if (g_txDepth == 0) throw Error(QStringLiteral("保存点只能用在事务之中"));
-    name_ = QStringLiteral("kxr_%1").arg(++serial);
+    name_ = QStringLiteral("kxr_%1").arg(g_savepoints + 1);
     runDirect(QStringLiteral("SAVEPOINT ") + name_);
+    ++g_savepoints;
 }
 
 Savepoint::~Savepoint() {
-    if (done_ || !isOpen()) return;
+    if (done_) return;
+    if (g_savepoints > 0) --g_savepoints;
+    if (!isOpen()) return;
     try {
         runDirect(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name_);
         runDirect(QStringLiteral("RELEASE SAVEPOINT ") + name_);
@@ -569,12 +830,34 @@ Savepoint::~Savepoint() {
 void Savepoint::release() {
     if (done_) return;
     done_ = true;
+    if (g_savepoints > 0) --g_savepoints;
     runDirect(QStringLiteral("RELEASE SAVEPOINT ") + name_);
 }
 
-Transaction::Transaction() {
+Transaction::Transaction(Sync sync) {
     if (g_txDepth == 0) {
-        if (!connection().transaction()) throw Error(Dialect::errorText(connection().lastError()));
+        g_savepoints = 0;
+        lines_ = sync == Sync::Lines;
+        if (sqlite()) {
+            // The level cannot change inside a transaction: set before it, put back after it.
+            if (lines_) runDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            try {
+                runDirect(QStringLiteral("BEGIN"));
+            } catch (const Error&) {
+                if (lines_) endQuietly(QStringLiteral("PRAGMA synchronous=FULL"));
+                throw;
+            }
+        } else {
+            if (!connection().transaction()) throw Error(Dialect::errorText(connection().lastError()));
+            if (lines_) {
+                try {
+                    runDirect(QStringLiteral("SET LOCAL synchronous_commit TO off"));
+                } catch (const Error&) {
+                    connection().rollback();
+                    throw;
+                }
+            }
+        }
         outer_ = true;
         g_txFailed = false;
         g_afterCommit.clear();
@@ -586,13 +869,23 @@ Transaction::Transaction() {
     ++g_txDepth;
 }
 
+void Transaction::rollback() {
+    if (!isOpen()) return;
+    if (!sqlite()) {
+        connection().rollback();
+        return;
+    }
+    endQuietly(QStringLiteral("ROLLBACK"));
+    if (lines_) endQuietly(QStringLiteral("PRAGMA synchronous=FULL"));
+}
+
 Transaction::~Transaction() {
     if (!done_) {
         g_txFailed = true;
         step_.reset();
         if (g_txDepth > 0) --g_txDepth;
         if (outer_) g_afterCommit.clear();
-        if (outer_ && isOpen()) connection().rollback();
+        if (outer_) rollback();
     }
 }
 
@@ -605,13 +898,26 @@ void Transaction::commit() {
     std::vector<std::function<void()>> committed;
     committed.swap(g_afterCommit);
     if (g_txFailed) {
-        connection().rollback();
+        rollback();
         throw Error(QStringLiteral("操作未完成，数据已恢复原状"));
     }
-    if (!connection().commit()) {
-        const QSqlError e = connection().lastError();
-        connection().rollback();
-        failWith(e);
+    if (!sqlite()) {
+        if (!connection().commit()) {
+            const QSqlError e = connection().lastError();
+            connection().rollback();
+            failWith(e);
+        }
+    } else {
+        g_linesCommit = lines_;
+        try {
+            runDirect(QStringLiteral("COMMIT"));
+        } catch (const Error&) {
+            g_linesCommit = false;
+            rollback();
+            throw;
+        }
+        g_linesCommit = false;
+        if (lines_) endQuietly(QStringLiteral("PRAGMA synchronous=FULL"));
     }
     for (auto& callback : committed) callback();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 namespace Sql { struct Select; }
+class RowStore;
 
 namespace Db {
 
@@ -118,6 +119,8 @@ public:
     QString text(int column) const;
     Decimal dec(int column) const;        // a decimal column (its count of ten-thousandths)
     qint64 integer(int column) const;
+    // The current row onto the end of a store of as many columns, each cell as value() gives it.
+    void appendTo(RowStore& store) const;
 
     struct State;
 private:
@@ -141,6 +144,7 @@ public:
     Prepared& operator=(const Prepared&) = delete;
 
 private:
+    QString sql_;
     std::unique_ptr<Rows::State> s_;
 };
 
@@ -184,17 +188,25 @@ private:
     bool done_ = false;
 };
 
-// A transaction; rolls back unless committed. Nested guards join the outer one: a nested
-// guard not committed undoes its own statements and makes the outer commit fail.
+// How a transaction's commit reaches the disk. A save of money or stock waits until it is
+// there, so a power cut loses none. The working lines of an open slip do not wait: their
+// commit is atomic and survives a killed program, and a power cut may lose only the last lines
+// typed (never a saved slip: its durable commit takes every line before it along).
+enum class Sync { Durable, Lines };
+
+// A transaction; rolls back unless committed. Nested guards join the outer one (and its
+// Sync): a nested guard not committed undoes its own statements and makes the outer commit fail.
 class Transaction {
 public:
-    Transaction();
+    explicit Transaction(Sync sync = Sync::Durable);
     ~Transaction();
     void commit();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 private:
+    void rollback();
     bool outer_ = false;
+    bool lines_ = false;
     bool done_ = false;
     std::unique_ptr<Savepoint> step_;
 };

@@ -145,7 +145,7 @@ bool restoreFrom(const QString& backupPath, QString* why) {
     if (first == BackupCheck::Result::Older && !Db::Schema::upgradeFile(tmp, &reason)) {
         QFile::remove(tmp);
         removeSideFiles(tmp);
-        return fail(why, reason);
+        return fail(why, QStringLiteral("备份文件无法升级：") + reason);
     }
     // The copy is what replaces the database: check it too.
     const bool ok = checkBackup(tmp, &reason) == BackupCheck::Result::Ok;

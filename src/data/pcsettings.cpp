@@ -100,4 +100,15 @@ bool setLabels(const Labels& l) {
     return flushed(s);
 }
 
+QByteArray mainWindow() {
+    QSettings s(filePath(), QSettings::IniFormat);
+    return s.value(QStringLiteral("window/main")).toByteArray();
+}
+
+bool setMainWindow(const QByteArray& geometry) {
+    QSettings s(filePath(), QSettings::IniFormat);
+    s.setValue(QStringLiteral("window/main"), geometry);
+    return flushed(s);
+}
+
 } // namespace PcSettings

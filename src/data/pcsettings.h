@@ -1,7 +1,8 @@
 #pragma once
 // Settings of this PC (not of the shop): the till's receipt printer and options, the label
-// printer and size. They live in a small INI file, not in the database, since several PCs may
-// share one database while each has its own printers.
+// printer and size, the main window's place. They live in a small INI file, not in the
+// database, since several PCs may share one database while each has its own printers.
+#include <QByteArray>
 #include <QString>
 
 namespace PcSettings {
@@ -46,5 +47,10 @@ Labels labels();
 // False when the file cannot be written (then nothing is kept).
 bool setTill(const Till& t);
 bool setLabels(const Labels& l);
+
+// The main window's place and size as it was last left on this PC (QWidget::saveGeometry);
+// empty before its first exit.
+QByteArray mainWindow();
+bool setMainWindow(const QByteArray& geometry);
 
 } // namespace PcSettings

@@ -46,7 +46,7 @@ bool RowStore::Column::fits(const QVariant& v) {
         const size_t n = nulls.size();
         if (k == Kind::Int) ints.resize(n);
         else if (k == Kind::Real) reals.resize(n);
-        else texts.resize(n);
+        else spans.resize(n, Span{0, 0});
         return true;
     }
     return k == kind && v.metaType() == type;
@@ -61,7 +61,16 @@ void RowStore::Column::push(const QVariant& v) {
                                                        : *static_cast<const qlonglong*>(v.constData()));
             break;
         case Kind::Real: reals.push_back(*static_cast<const double*>(v.constData())); break;
-        default: texts.push_back(*static_cast<const QString*>(v.constData())); break;
+        default: {
+            const QByteArray b = static_cast<const QString*>(v.constData())->toUtf8();
+            if (b.size() > LongestText) {
+                toVariants();
+                vars.push_back(v);
+                return;
+            }
+            spans.push_back(place(b.constData(), b.size()));
+            break;
+        }
         }
         nulls.push_back(false);
         return;
@@ -76,7 +85,7 @@ void RowStore::Column::grow() {
     case Kind::Variant: vars.emplace_back(); return;
     case Kind::Int: ints.push_back(0); break;
     case Kind::Real: reals.push_back(0); break;
-    case Kind::Text: texts.emplace_back(); break;
+    case Kind::Text: spans.push_back(Span{0, 0}); break;
     case Kind::Unset: break;
     }
     nulls.push_back(true);
@@ -89,7 +98,20 @@ void RowStore::Column::store(size_t i, const QVariant& v) {
     switch (kind) {
     case Kind::Int: ints[i] = null ? 0 : v.toLongLong(); break;
     case Kind::Real: reals[i] = null ? 0 : v.toDouble(); break;
-    case Kind::Text: texts[i] = null ? QString() : v.toString(); break;
+    case Kind::Text: {
+        dead += spans[i].size;
+        spans[i] = Span{0, 0};
+        if (null) break;
+        const QByteArray b = v.toString().toUtf8();
+        if (b.size() > LongestText) {
+            toVariants();
+            vars[i] = v;
+            return;
+        }
+        spans[i] = place(b.constData(), b.size());
+        compact();
+        break;
+    }
     default: break;
     }
 }
@@ -105,9 +127,45 @@ QVariant RowStore::Column::value(size_t i) const {
     switch (kind) {
     case Kind::Int: return type.id() == QMetaType::Int ? QVariant(int(ints[i])) : QVariant(qlonglong(ints[i]));
     case Kind::Real: return reals[i];
-    case Kind::Text: return texts[i];
+    case Kind::Text: return textAt(i);
     default: return {};
     }
+}
+
+RowStore::Column::Span RowStore::Column::place(const char* utf8, qsizetype size) {
+    Span s{0, 0};
+    s.at = quint64(bytes.size());
+    s.size = quint64(size);
+    bytes.insert(bytes.end(), utf8, utf8 + size);
+    return s;
+}
+
+bool RowStore::Column::pushText(const char* utf8, qsizetype size) {
+    if (kind == Kind::Unset && size <= LongestText) {
+        kind = Kind::Text;
+        type = QMetaType::fromType<QString>();
+        spans.resize(nulls.size(), Span{0, 0});
+    }
+    if (kind != Kind::Text || size > LongestText) return false;
+    spans.push_back(place(utf8, size));
+    nulls.push_back(false);
+    return true;
+}
+
+void RowStore::Column::compact() {
+    if (dead >= 4096 && dead >= bytes.size() / 2) rebuild();
+}
+
+void RowStore::Column::rebuild() {
+    std::vector<char> out;
+    out.reserve(bytes.size() - dead);
+    for (Span& s : spans) {
+        const quint64 at = out.size();
+        out.insert(out.end(), bytes.begin() + qptrdiff(s.at), bytes.begin() + qptrdiff(s.at + s.size));
+        s.at = at;
+    }
+    bytes = std::move(out);
+    dead = 0;
 }
 
 void RowStore::Column::toVariants() {
@@ -116,7 +174,9 @@ void RowStore::Column::toVariants() {
     for (size_t i = 0; i < nulls.size(); ++i) out.push_back(value(i));
     ints = {};
     reals = {};
-    texts = {};
+    spans = {};
+    bytes = {};
+    dead = 0;
     nulls = {};
     vars = std::move(out);
     kind = Kind::Variant;
@@ -125,7 +185,8 @@ void RowStore::Column::toVariants() {
 void RowStore::Column::remove(size_t i) {
     erased(ints, i);
     erased(reals, i);
-    erased(texts, i);
+    if (i < spans.size()) dead += spans[i].size;
+    erased(spans, i);
     erased(vars, i);
     if (i < nulls.size()) nulls.erase(nulls.begin() + qptrdiff(i));
 }
@@ -133,7 +194,9 @@ void RowStore::Column::remove(size_t i) {
 void RowStore::Column::reorder(const std::vector<int>& order) {
     reordered(ints, order);
     reordered(reals, order);
-    reordered(texts, order);
+    reordered(spans, order);
+    // The bytes follow in the new order, so that reading down the rows reads along them.
+    if (!spans.empty()) rebuild();
     reordered(vars, order);
     if (!nulls.empty()) {
         std::vector<bool> out(order.size());
@@ -202,6 +265,27 @@ qint64 RowStore::integer(int r, int c) const {
 
 QString RowStore::text(int r, int c) const {
     const Column& col = cols_[size_t(c)];
-    if (col.kind == Column::Kind::Text && !col.nulls[size_t(r)]) return col.texts[size_t(r)];
+    if (col.kind == Column::Kind::Text && !col.nulls[size_t(r)]) return col.textAt(size_t(r));
     return value(r, c).toString();
+}
+
+void RowStore::pushInteger(int c, qint64 v) {
+    Column& col = cols_[size_t(c)];
+    if (col.kind == Column::Kind::Int && col.type.id() == QMetaType::LongLong) {
+        col.ints.push_back(v);
+        col.nulls.push_back(false);
+        return;
+    }
+    col.push(QVariant(qlonglong(v)));
+}
+
+void RowStore::pushText(int c, const char* utf8, qsizetype size) {
+    Column& col = cols_[size_t(c)];
+    if (!col.pushText(utf8, size)) col.push(QString::fromUtf8(utf8, size));
+}
+
+void RowStore::pushNull(int c, QMetaType type) {
+    Column& col = cols_[size_t(c)];
+    if (col.kind != Column::Kind::Variant && col.hasNullType && col.nullType == type) col.grow();
+    else col.push(QVariant(type));
 }

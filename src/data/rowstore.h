@@ -1,10 +1,10 @@
 #pragma once
 // A result's rows held column by column: integers as 64-bit numbers, doubles as doubles,
-// texts as QString, a null as one bit; a QVariant is made only when a cell is asked for.
-// A list of 100,000 goods then costs about its texts and eight bytes a number, not a
-// variant and a heap block a cell. A column whose cells do not share one type (SQLite
-// allows it) keeps them as variants; every cell comes back as it went in, type and null
-// included.
+// texts as their UTF-8 bytes one after another in one block per column, a null as one bit;
+// a QVariant or QString is made only when a cell is asked for. A list of 100,000 goods then
+// costs about its texts and eight bytes a number or text, not a variant and a heap block a
+// cell. A column whose cells do not share one type (SQLite allows it) keeps them as
+// variants; every cell comes back as it went in, type and null included.
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -27,6 +27,13 @@ public:
         for (size_t c = 0; c < cols_.size(); ++c) cols_[c].push(cell(int(c)));
         ++count_;
     }
+    // Appends a row cell by cell, as the engine gives them (column by column, then endRow()):
+    // no variant is made where the column holds the type itself.
+    void pushInteger(int column, qint64 v);
+    void pushText(int column, const char* utf8, qsizetype size);
+    void pushNull(int column, QMetaType type);
+    void pushValue(int column, const QVariant& v) { cols_[size_t(column)].push(v); }
+    void endRow() { ++count_; }
     void setRow(int row, const Row& cells);
     void remove(int row);
     // Row i becomes the old row order[i]; `order` holds every row once.
@@ -50,13 +57,29 @@ private:
         bool hasNullType = false;
         std::vector<qint64> ints;
         std::vector<double> reals;
-        std::vector<QString> texts;
+        // Text: each cell's place in `bytes`; bytes of cells written over or removed stay
+        // until they are as many as the live ones.
+        struct Span {
+            quint64 at : 40;
+            quint64 size : 24;
+        };
+        static constexpr qsizetype LongestText = (qsizetype(1) << 24) - 1;
+        std::vector<Span> spans;
+        std::vector<char> bytes;
+        size_t dead = 0;
         std::vector<QVariant> vars;
         std::vector<bool> nulls;      // not kept for Variant
 
         static Kind kindOf(int typeId);
         bool fits(const QVariant& v);   // settles the kind on the first value
         void push(const QVariant& v);
+        bool pushText(const char* utf8, qsizetype size);   // false: not a column of texts
+        Span place(const char* utf8, qsizetype size);
+        QString textAt(size_t i) const {
+            return QString::fromUtf8(bytes.data() + spans[i].at, qsizetype(spans[i].size));
+        }
+        void compact();   // when the dead bytes are as many as the live ones
+        void rebuild();   // the live bytes only, in row order
         void grow();
         void store(size_t i, const QVariant& v);
         void put(size_t i, const QVariant& v);   // store(), first making the column variants if it must

@@ -293,7 +293,8 @@ bool TFsp2::handOver(PickerCaller* caller, const QString& mode) {
                 {Decimal::fromRaw(Decimal::Scale), {}}, {goods->dec(priceName), {}}, goods->dec(QStringLiteral("kcjg"))});
     if (!Msg::attempt(this, [&] {
         if (const auto* refusal = std::get_if<Slips::LineRefusal>(&made)) throw Db::Error(refusal->text);
-        caller->lineAdded(Slips::addWorkingLine(*kind, caller->slipNumber(), std::get<Slips::Line>(made)));
+        caller->lineAdded(Slips::addWorkingLine(*kind, caller->slipNumber(), std::get<Slips::Line>(made),
+                                                 Slips::lineOwner(*kind)));
     }))
         return false;
     caller->recomputeTotals();

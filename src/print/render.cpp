@@ -1,10 +1,10 @@
 #include "print/render.h"
+#include "print/printface.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
 #include <QPrinter>
-#include <mutex>
 
 namespace Print {
 
@@ -251,12 +251,16 @@ void installReportFonts() {
     const QStringList song{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")};
     QFont::insertSubstitutions(QStringLiteral("宋体"), song);
     QFont::insertSubstitutions(QStringLiteral("SimSun"), song);
+    QFont::insertSubstitution(QStringLiteral("黑体"), QStringLiteral("Noto Sans CJK SC"));
 }
 
 QFont reportFont(double pt, bool bold) {
-    static std::once_flag once;
-    std::call_once(once, installReportFonts);
-    QFont f(QStringLiteral("宋体"));
+    // Every text of a page is drawn in it: issued once for a PDF to give the text back whole.
+    static const QString family = [] {
+        installReportFonts();
+        return faithfulFont(QFont(QStringLiteral("宋体"))).family();
+    }();
+    QFont f(family);
     f.setPointSizeF(pt);
     f.setBold(bold);
     return f;

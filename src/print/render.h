@@ -78,7 +78,8 @@ bool printDocument(const Document& doc, QPrinter& printer, Paper paper, const Pr
 // Writes the document as a PDF file; false if the file cannot be written.
 bool writePdf(const Document& doc, const QString& path);
 
-// "宋体"/"SimSun" have no font on Linux: map them to the Song-style CJK font. Called at start-up.
+// "宋体"/"SimSun" and "黑体" have no font on Linux: map them to the Song-style and the plain CJK
+// fonts. Called at start-up.
 void installReportFonts();
 // The report font "宋体" at `pt` points.
 QFont reportFont(double pt, bool bold = false);

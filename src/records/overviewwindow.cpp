@@ -1,11 +1,14 @@
 #include "records/overviewwindow.h"
 #include "data/clock.h"
 #include "data/session.h"
+#include "print/printface.h"
+#include "print/render.h"
 #include "records/ledgers.h"
 #include "ui/dialogs.h"
 #include "ui/msg.h"
 
 #include <QApplication>
+#include <QAbstractAxis>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -13,15 +16,20 @@
 #include <QChartView>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QGridLayout>
 #include <QHorizontalBarSeries>
 #include <QLabel>
+#include <QLegend>
 #include <QLineSeries>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QToolButton>
 #include <QValueAxis>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -125,7 +133,8 @@ QChartView* TFjygk1::addChart(const QString& name, int row, int column) {
     auto* view = new QChartView(area_);
     view->setObjectName(name);
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(360, 220);
+    // Six of them fit the workspace of a 1366 × 768 screen.
+    view->setMinimumSize(300, 140);
     layout_->addWidget(view, row, column);
     charts_.insert(name, view);
     return view;
@@ -261,10 +270,32 @@ bool TFjygk1::saveTo(const QString& path) {
     pdf.setTitle(windowTitle());
     QPainter p;
     if (!p.begin(&pdf)) return false;
+    // The page's text in the print faces, whose text a PDF gives back whole (the desktop's
+    // faces lose digits after letters and name some ideographs by radicals); as before after.
+    Print::installReportFonts();
+    QList<std::function<void()>> undo;
+    auto printed = [&undo](const QFont& shown, const std::function<void(const QFont&)>& set) {
+        QFont f(shown);
+        f.setFamily(QStringLiteral("黑体"));
+        set(Print::faithfulFont(f));
+        undo << [shown, set] { set(shown); };
+    };
+    printed(summary_->font(), [this](const QFont& f) { summary_->setFont(f); });
+    for (QChartView* view : std::as_const(charts_)) {
+        QChart* c = view->chart();
+        printed(c->titleFont(), [c](const QFont& f) { c->setTitleFont(f); });
+        printed(c->legend()->font(), [c](const QFont& f) { c->legend()->setFont(f); });
+        for (QAbstractAxis* axis : c->axes())
+            printed(axis->labelsFont(), [axis](const QFont& f) { axis->setLabelsFont(f); });
+    }
+    // The charts laid out again for the faces before they are drawn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     // The charts drawn as they are on screen, scaled to the page: lines and text stay sharp.
     const QSize size = area_->size();
     const double scale = std::min(pdf.width() / double(size.width()), pdf.height() / double(size.height()));
     p.scale(scale, scale);
     area_->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    return p.end();
+    const bool ok = p.end();
+    for (const auto& back : std::as_const(undo)) back();
+    return ok;
 }

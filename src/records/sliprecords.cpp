@@ -214,6 +214,10 @@ void SlipList::removeSlip() {
         Msg::warn(QStringLiteral("没有单据可删除！"), this);
         return;
     }
+    if (ds->text(QStringLiteral("shbj")) == QStringLiteral("已审核")) {
+        Msg::warn(AuditedUnchangeable, this);
+        return;
+    }
     if (!Msg::ask(QStringLiteral("确定要删除此单据么？\r特别提醒：\r") + family_.deleteTail, this)) return;
     const KindScreen& kind = family_.desc();
     const QScopedValueRollback<bool> own(acting_, true);
@@ -226,6 +230,9 @@ void SlipList::removeSlip() {
         }
         ds->forgetRow(ds->integer(QStringLiteral("id")));
         sumShownRows();
+    } catch (const Refused& e) {
+        // Audited on another PC since the list was read.
+        Msg::warn(e.text(), this);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }

@@ -139,11 +139,10 @@ Sql::Select statisticsQuery(const StatisticsQuery& q) {
         within();
     };
     // Each ledger is summed per goods key first: undated, the covering index on (txm, ppgg,
-    // dw, sl, je) serves the grouping; dated, a plain scan beats fetching every row for its
-    // date through that index.
-    const QString source = dated ? QStringLiteral(" NOT INDEXED") : QString();
+    // dw, sl, je) serves the grouping; dated, the date index, which holds the same columns,
+    // gives the period's rows alone.
     auto branch = [&](const QString& head, const QString& table) {
-        s.add(head + table + source);
+        s.add(head + table);
         conditions();
         s.add(QStringLiteral("group by txm,ppgg,dw"));
     };

@@ -4,6 +4,7 @@
 #include "data/db.h"
 #include "data/sql.h"
 #include "master/catalogue.h"
+#include "master/words.h"
 #include "slips/slipdomain.h"
 
 #include <QVariant>
@@ -44,6 +45,16 @@ QString journalText(const Count& c, bool uncountedToZero) {
 }
 
 } // namespace
+
+QString postedBy(const QString& number) {
+    if (number.isEmpty()) return {};
+    Db::Rows q = Db::query(QStringLiteral("select lb, rq from kcpd where dh=? and zt=?"), {number, Posted});
+    if (!q.next()) return {};
+    Count c;
+    c.category = q.value(0).toString();
+    c.date = q.value(1).toString();
+    return journalObject(c);
+}
 
 Decimal difference(const Line& l, bool uncountedToZero) {
     if (l.counted) return *l.counted - l.book;
@@ -190,6 +201,9 @@ static QString postOnce(qint64 id, bool uncountedToZero, const QString& handler,
                                                                     : QStringLiteral("未盘商品不变"));
         h.maker = maker;
         Slips::saveSlip(Slips::kindDesc(Slips::Kind::Movement), h, true);
+        // Cleared with the stock data or deleted by hand: the slip's reason is listed again.
+        if (!Words::taken(QStringLiteral("rklx"), QStringLiteral("lx"), Reason))
+            Words::write(QStringLiteral("rklx"), {{QStringLiteral("lx"), Reason}}, std::nullopt);
     }
     Db::exec(QStringLiteral("update kcpd set zt=?, dh=?, gzrq=?, wpgl=? where id=?"),
              {Posted, stored(number), today, uncountedToZero ? 1 : 0, id});

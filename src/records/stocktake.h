@@ -75,7 +75,13 @@ namespace Text {
 inline const QString NoHandler = QStringLiteral("经办人不可为空！");
 inline const QString AlreadyOpen = QStringLiteral("还有未过账的盘点，不能开始新的盘点！");
 inline const QString NotOpen = QStringLiteral("本次盘点已过账或已作废！");
+inline const QString PostedSlip = QStringLiteral("本单据是%1的过账单，不能反审！");
 } // namespace Text
+
+// The posted count whose differences the movement slip `number` carries, by its name
+// ("库存盘点（全部类别，2024-03-15开始）"); "" when none. Its un-audit is refused (PostedSlip):
+// the count would stay posted with its stock taken back.
+QString postedBy(const QString& number);
 
 // Goods whose stock moved since the sheet was made (their differences still count from the
 // book quantity on the sheet).
@@ -83,7 +89,8 @@ QStringList movedSince(qint64 id);
 
 // Posts the count in one transaction: one audited stock movement slip ("YDD" number, reason
 // "盘点", handler, today) whose lines are the differences at the goods' unit cost, through the
-// same audit as the movement window; goods no longer in the catalogue are left out. Nothing
+// same audit as the movement window; goods no longer in the catalogue are left out. The reason
+// goes back into the movement reasons when it was taken out of them. Nothing
 // differing: no slip, the count is closed all the same. The journal gets its line. Returns the
 // slip number ("" when none).
 // Throws Db::Error (Text::NotOpen when the count is not open, the daily limit of numbers) and

@@ -5,6 +5,7 @@
 #include "data/db.h"
 #include "data/sql.h"
 #include "finance/methods.h"
+#include "records/stocktake.h"
 
 #include <QVariant>
 #include <algorithm>
@@ -319,22 +320,24 @@ QString lineOwner(const KindDesc& kind) { return Db::ownerToken() + u'/' + kind.
 
 void recoverWorkingLines(const KindDesc& kind) {
     const QString ours = QStringLiteral("%1 and not %2").arg(ofKind(kind), Db::ownerElsewhere(QStringLiteral("hh")));
-    Db::Transaction tx;
+    Db::Transaction tx(Db::Sync::Lines);
     Db::exec(QStringLiteral("delete from %1 where bj='dz'%2").arg(kind.lineTable, ours));
     Db::exec(QStringLiteral("update %1 set bj='yz', hh='' where bj='ds'%2").arg(kind.lineTable, ours));
     tx.commit();
 }
 
 void recoverAllWorkingLines() {
-    Db::Transaction tx;
+    Db::Transaction tx(Db::Sync::Lines);
     for (Kind k : {Kind::Purchase, Kind::Retail, Kind::Wholesale, Kind::Movement}) recoverWorkingLines(kindDesc(k));
     tx.commit();
 }
 
 void clearOrphanLines(const KindDesc& kind, const QString& number) {
+    Db::Transaction tx(Db::Sync::Lines);
     Db::exec(QStringLiteral("delete from %1 where dh=? and not exists (select 1 from %2 where dh=?) and not %3")
                  .arg(kind.lineTable, kind.headerTable, Db::ownerElsewhere(QStringLiteral("hh"))),
              {number, number});
+    tx.commit();
 }
 
 void commitLines(const KindDesc& kind, const QString& number, const QString& owner) {
@@ -346,44 +349,54 @@ void commitLines(const KindDesc& kind, const QString& number, const QString& own
 }
 
 void discardLines(const KindDesc& kind, const QString& number, const QString& owner) {
-    Db::Transaction tx;
+    Db::Transaction tx(Db::Sync::Lines);
     dropAddedLines(kind, number, owner);
     restoreDeletedLines(kind, number, owner);
     tx.commit();
 }
 
 void dropAddedLines(const KindDesc& kind, const QString& number, const QString& owner) {
+    Db::Transaction tx(Db::Sync::Lines);
     Db::exec(QStringLiteral("delete from %1 where dh=? and bj='dz' and hh=?").arg(kind.lineTable), {number, stored(owner)});
+    tx.commit();
 }
 
 void restoreDeletedLines(const KindDesc& kind, const QString& number, const QString& owner) {
+    Db::Transaction tx(Db::Sync::Lines);
     Db::exec(QStringLiteral("update %1 set bj='yz', hh='' where dh=? and bj='ds' and hh=?").arg(kind.lineTable),
              {number, stored(owner)});
+    tx.commit();
 }
 
 qint64 addWorkingLine(const KindDesc& kind, const QString& number, const Line& l, const QString& owner) {
-    if (kind.sales())
-        return Db::insert(QStringLiteral("insert into %1 (dh, bj, hh, txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli) "
+    Db::Transaction tx(Db::Sync::Lines);
+    const qint64 id = kind.sales() ? Db::insert(QStringLiteral("insert into %1 (dh, bj, hh, txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli) "
                                          "values (?, 'dz', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                               .arg(kind.lineTable),
                           {stored(number), stored(owner), stored(l.code), stored(l.name), stored(l.unit), raw(l.quantity),
-                           raw(l.price), raw(l.amount), raw(l.unitCost), raw(l.cost), raw(l.profit)});
-    return Db::insert(QStringLiteral("insert into %1 (dh, bj, hh, txm, ppgg, dw, sl, jg, je) values (?, 'dz', ?, ?, ?, ?, ?, ?, ?)")
-                          .arg(kind.lineTable),
-                      {stored(number), stored(owner), stored(l.code), stored(l.name), stored(l.unit), raw(l.quantity),
-                       raw(l.price), raw(l.amount)});
+                           raw(l.price), raw(l.amount), raw(l.unitCost), raw(l.cost), raw(l.profit)})
+        : Db::insert(QStringLiteral("insert into %1 (dh, bj, hh, txm, ppgg, dw, sl, jg, je) values (?, 'dz', ?, ?, ?, ?, ?, ?, ?)")
+                         .arg(kind.lineTable),
+                     {stored(number), stored(owner), stored(l.code), stored(l.name), stored(l.unit), raw(l.quantity),
+                      raw(l.price), raw(l.amount)});
+    tx.commit();
+    return id;
 }
 
 LineGone deleteWorkingLine(const KindDesc& kind, qint64 lineId, bool slipTakenUp, const QString& owner) {
+    Db::Transaction tx(Db::Sync::Lines);
     const QString state =
         Db::scalar(QStringLiteral("select bj from %1 where id=?").arg(kind.lineTable), {lineId}).toString();
+    LineGone gone = LineGone::Deleted;
     if (slipTakenUp && state == QLatin1String("yz")) {
         // Marked for this window only: its discard or save gives it back or drops it.
         Db::exec(QStringLiteral("update %1 set bj='ds', hh=? where id=?").arg(kind.lineTable), {stored(owner), lineId});
-        return LineGone::Marked;
+        gone = LineGone::Marked;
+    } else {
+        Db::exec(QStringLiteral("delete from %1 where id=?").arg(kind.lineTable), {lineId});
     }
-    Db::exec(QStringLiteral("delete from %1 where id=?").arg(kind.lineTable), {lineId});
-    return LineGone::Deleted;
+    tx.commit();
+    return gone;
 }
 
 std::variant<LineRefusal, Line> editedLine(const KindDesc& kind, qint64 lineId, const Typed& quantity,
@@ -402,12 +415,16 @@ std::variant<LineRefusal, Line> editedLine(const KindDesc& kind, qint64 lineId, 
 }
 
 void editWorkingLine(const KindDesc& kind, qint64 lineId, const Line& l) {
+    // A typed line's change waits for no disk sync: the slip's save is the durable one.
     const int changed = Db::retried([&] {
-        if (kind.sales())
-            return Db::exec(QStringLiteral("update %1 set sl=?, jg=?, je=?, cbje=?, maoli=? where id=?").arg(kind.lineTable),
-                            {raw(l.quantity), raw(l.price), raw(l.amount), raw(l.cost), raw(l.profit), lineId});
-        return Db::exec(QStringLiteral("update %1 set sl=?, jg=?, je=? where id=?").arg(kind.lineTable),
-                        {raw(l.quantity), raw(l.price), raw(l.amount), lineId});
+        Db::Transaction tx(Db::Sync::Lines);
+        const int n = kind.sales()
+            ? Db::exec(QStringLiteral("update %1 set sl=?, jg=?, je=?, cbje=?, maoli=? where id=?").arg(kind.lineTable),
+                       {raw(l.quantity), raw(l.price), raw(l.amount), raw(l.cost), raw(l.profit), lineId})
+            : Db::exec(QStringLiteral("update %1 set sl=?, jg=?, je=? where id=?").arg(kind.lineTable),
+                       {raw(l.quantity), raw(l.price), raw(l.amount), lineId});
+        tx.commit();
+        return n;
     });
     if (changed == 0) throw Db::Error(QStringLiteral("没有可修改的记录"));
 }
@@ -446,6 +463,10 @@ void unauditOnce(const KindDesc& kind, const QString& number) {
     // Locked: a payment against the slip waits for the un-audit, and the other way round.
     const QVariant state = Db::scalar(QStringLiteral("select shbj from %1 where dh=? for update").arg(kind.headerTable), {number});
     if (state.toString() != QStringLiteral("已审核")) throw Refused(AlreadyUnaudited);
+    // A stocktake's slip: taken back, its count would stay posted with nothing behind it.
+    if (kind.kind == Kind::Movement)
+        if (const QString count = Stocktake::postedBy(number); !count.isEmpty())
+            throw Refused(Stocktake::Text::PostedSlip.arg(count));
     // A payment entered later counts on the slip: taking the slip back must not take it along.
     if (kind.money()
         && Db::exists(QStringLiteral("select 1 from %1 where dh=? and shbj='已审核' and ly<>?").arg(kind.moneyLedger),
@@ -487,6 +508,9 @@ void unauditSlip(const KindDesc& kind, const QString& number) {
 
 static void deleteOnce(const KindDesc& kind, const QString& number) {
     Db::Transaction tx;
+    // Locked: an audit or un-audit elsewhere waits, so the state read is the one deleted.
+    const QVariant state = Db::scalar(QStringLiteral("select shbj from %1 where dh=? for update").arg(kind.headerTable), {number});
+    if (state.toString() == QStringLiteral("已审核")) throw Refused(AuditedUnchangeable);
     if (const QString was = journalText(kind, number); !was.isEmpty()) Journal::record(Journal::What::SlipDelete, number, was);
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.lineTable), {number});
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.ledgerTable), {number});

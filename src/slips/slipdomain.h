@@ -105,6 +105,8 @@ Stock moved(Stock s, Decimal quantity);
 // Each acts on one slip's lines only, so lines never pass to another slip, and on the lines
 // of one owner (column hh: the window that added or deleted them, '' for none), so two PCs
 // working under the same proposed number never touch each other's lines.
+// Their commits do not wait for the disk (Db::Sync::Lines): a power cut may lose the last lines
+// typed, never a saved slip.
 
 // The owner a slip window of this program puts on its working lines.
 QString lineOwner(const KindDesc& kind);
@@ -130,12 +132,13 @@ void dropAddedLines(const KindDesc& kind, const QString& number, const QString& 
 void restoreDeletedLines(const KindDesc& kind, const QString& number, const QString& owner = {});
 
 // Adds a line to the slip as an added line ("dz"); returns its id. Throws Db::Error.
-qint64 addWorkingLine(const KindDesc& kind, const QString& number, const Line& line, const QString& owner = {});
+// Every added line has its owner, so that closing its window takes it away.
+qint64 addWorkingLine(const KindDesc& kind, const QString& number, const Line& line, const QString& owner);
 // Deletes a line while the slip is entered: a saved line of a slip taken up again is only
 // marked ("ds") until the slip is saved, so that closing brings it back; any other line goes
 // at once, so that closing cannot make it a saved one. Throws Db::Error.
 enum class LineGone { Marked, Deleted };
-LineGone deleteWorkingLine(const KindDesc& kind, qint64 lineId, bool slipTakenUp, const QString& owner = {});
+LineGone deleteWorkingLine(const KindDesc& kind, qint64 lineId, bool slipTakenUp, const QString& owner);
 // A stored line with a new quantity and price, checked as makeLine checks them: the amount
 // follows, a sales line keeps its own unit cost. Throws Db::Error (also when the line is gone).
 std::variant<LineRefusal, Line> editedLine(const KindDesc& kind, qint64 lineId, const Typed& quantity,
@@ -231,9 +234,11 @@ QString paymentsFirst(const KindDesc& kind);
 // Refused with AlreadyUnaudited when the slip is not audited — and then nothing changes.
 void unauditSlip(const KindDesc& kind, const QString& number);
 
-// Deletes a slip with its lines and ledger rows, and writes its journal line, in one
-// transaction. Stock and money rows stay as they are, audited or not. False, and nothing
-// deleted, while another PC has the slip taken up (TakenElsewhereDelete).
+// Deletes a hung slip with its lines, and writes its journal line, in one transaction. An
+// audited slip is Refused with AuditedUnchangeable and nothing changes: the stock and money
+// it moved would stay without the ledger rows that explain them. False, and nothing deleted,
+// while another PC has the slip taken up (TakenElsewhereDelete).
+inline const QString AuditedUnchangeable = QStringLiteral("审核数据不可修改，请先反审核！");
 bool deleteSlip(const KindDesc& kind, const QString& number);
 
 // What the records' query selects. Party, handler and number match anywhere (always tested,

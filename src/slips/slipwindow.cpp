@@ -3,6 +3,7 @@
 #include "slips/slipdialogs.h"
 #include "slips/slipdomain.h"
 #include "slips/slipprint.h"
+#include "slips/till.h"
 #include "slips/tillwindow.h"
 #include "data/db.h"
 #include "data/dm.h"
@@ -620,7 +621,9 @@ void SlipWindow::startOver() {
 }
 
 void SlipWindow::takeSlip() {
-    SlipChooser::run(this, box(kind_.partnerField)->text());
+    // The walk-in default names no customer: it would hide the hung slips of every named one.
+    const QString partner = box(kind_.partnerField)->text();
+    SlipChooser::run(this, partner == Till::WalkIn ? QString() : partner);
 }
 
 void SlipWindow::setHeaderId(qint64 id) {

@@ -72,7 +72,6 @@ void SlipExtras::buildTill() {
     f.setBold(true);
     change_->setFont(f);
     change_->setStyleSheet(QStringLiteral("color: #c00000;"));
-    change_->setAccessibleName(QStringLiteral("找零"));
     receipt_ = dialogButton(w_, QStringLiteral("xp"), QStringLiteral("打印小票"));
     receipt_->setToolTip(QStringLiteral("打印最近结单的小票"));
     shift_ = dialogButton(w_, QStringLiteral("jb"), QStringLiteral("交班"));
@@ -94,6 +93,8 @@ void SlipExtras::buildTill() {
     QLineEdit* paid = w_->box(w_->kind().paidField);
     paid->setReadOnly(true);
     paid->setToolTip(QStringLiteral("结单时在结算面板中收款"));
+    connect(w_->box(w_->kind().dueField), &QLineEdit::textChanged, this, [this] { showChange(change_->text()); });
+    showChange(QString());
     connect(receipt_, &QPushButton::clicked, this, &SlipExtras::printReceipt);
     connect(shift_, &QPushButton::clicked, this, &SlipExtras::openShift);
     connect(settings_, &QPushButton::clicked, this, &SlipExtras::openSettings);
@@ -138,6 +139,13 @@ void SlipExtras::buildLabels() {
     if (auto* commands = qobject_cast<QHBoxLayout*>(v->itemAt(v->count() - 1)->layout())) commands->addWidget(labels_);
     else v->addWidget(labels_);
     connect(labels_, &QPushButton::clicked, this, &SlipExtras::printLabels);
+}
+
+void SlipExtras::showChange(const QString& text) {
+    change_->setText(text);
+    // A screen reader hears the amount, and what is due, as the cashier sees them.
+    change_->setAccessibleName(text.isEmpty() ? QStringLiteral("找零") : text);
+    change_->setAccessibleDescription(QStringLiteral("应收额：") + w_->box(w_->kind().dueField)->text());
 }
 
 void SlipExtras::slipStarted() {
@@ -256,7 +264,7 @@ void SlipExtras::saved(const QString& number, bool checkedOut) {
     lastTime_ = Clock::now().time();
     const bool cash = std::any_of(last_.tenders.begin(), last_.tenders.end(),
                                   [](const Slips::Tender& t) { return !t.handed.isZero(); });
-    change_->setText(cash ? QStringLiteral("找零：") + last_.change.format00() : QString());
+    showChange(cash ? QStringLiteral("找零：") + last_.change.format00() : QString());
     emit settled(number, last_);
     const PcSettings::Till& o = options_;
     // The slip is saved: whatever the devices do now, it stays so.

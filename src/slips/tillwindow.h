@@ -73,6 +73,7 @@ private:
     void buildMethod();
     void buildLabels();
     void applyOptions();
+    void showChange(const QString& text);   // the change after a check-out, spoken with the due
     // The shift of this PC and operator is open, or now started with its float; false when
     // the operator gave up.
     bool shiftStarted();

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace Mdi {
 namespace {
 QPointer<QMdiArea> g_area;
@@ -34,7 +36,15 @@ private:
     QPointer<QMdiSubWindow> frame_;
     bool closing_ = false;
 };
+// The area places a window larger than itself at its centre, that is partly above or left of
+// it, out of reach: shrink it to the room (not below what it needs) and keep its corner in.
+void fitInto(QMdiSubWindow* s, const QSize& room) {
+    s->resize(s->size().boundedTo(room).expandedTo(s->minimumSizeHint()));
+    const int x = std::max(0, std::min(s->x(), room.width() - s->width()));
+    const int y = std::max(0, std::min(s->y(), room.height() - s->height()));
+    s->move(x, y);
 }
+} // namespace
 
 void setArea(QMdiArea* a) { g_area = a; }
 QMdiArea* area() { return g_area; }
@@ -78,6 +88,7 @@ QWidget* open(const QString& className, const std::function<QWidget*()>& make) {
     new FrameCloser(w, s);
     s->setWindowTitle(w->windowTitle());
     s->show();
+    fitInto(s, g_area->viewport()->size());
     g_area->setActiveSubWindow(s);
     return w;
 }

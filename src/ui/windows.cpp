@@ -13,6 +13,7 @@ QHash<QString, Opener>& table() {
 void add(const QString& className, Opener open) { table().insert(className, std::move(open)); }
 Opener opener(const QString& className) { return table().value(className); }
 bool has(const QString& className) { return table().contains(className); }
+QStringList names() { return table().keys(); }
 bool open(const QString& className) {
     auto it = table().constFind(className);
     if (it == table().constEnd()) return false;

@@ -1,11 +1,14 @@
 #include "admin/backup.h"
+#include "admin/maintenance.h"
 #include "data/db.h"
-#include "data/dbfile.h"
 #include "data/dm.h"
 #include "support/testkit.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -37,32 +40,53 @@ private slots:
         QCOMPARE(QDir::fromNativeSeparators(w.pathBox()->text()), proposedBackupPath(QDate::currentDate()));
     }
 
-    void backupTwiceReplaces() {
+    // Backups on one day are all kept: KXR<date>.bak, then -2, -3, …, also when a dialog was
+    // opened before the backup it would have replaced (the exit's after the morning's). The
+    // restore dialog lists them newest first and restores the one chosen.
+    void backupsKeptPerDay() {
         TestDb db;
         MsgScript msgs;
         QDir().mkpath(Db::backupFolder());
-        TFbeifen1 w;
-        w.backup();
-        TestDb::exec("insert into lb (lb) values ('饮料')");
-        TFbeifen1 again;
-        again.backup();
-        QCOMPARE(msgs.texts(), (QStringList{"数据库备份成功！", "数据库备份成功！"}));
-        const QString file = proposedBackupPath(QDate::currentDate());
-        QVERIFY(TestDb::soundBackup(file));
-        // The copy is the newer one.
-        if (testOnServer()) {
-            // The server's copy is a dump: what it holds shows once restored.
-            TestDb::exec("delete from lb");
-            QVERIFY(DbFile::restoreFrom(file));
-            QCOMPARE(TestDb::count("lb"), 1);
-            return;
+        const QString day = "KXR" + QDate::currentDate().toString("yyyyMMdd");
+        QStringList made;
+        auto backUp = [&](TFbeifen1& w) {
+            TestDb::exec("insert into lb (lb) values (?)", {QString::number(TestDb::count("lb"))});
+            w.backup();
+            made = QDir(Db::backupFolder()).entryList({"*.bak"}, QDir::Files, QDir::Name);
+        };
+        TFbeifen1 morning;
+        backUp(morning);
+        TFbeifen1 exit;   // opened now, used last
+        QCOMPARE(QFileInfo(QDir::fromNativeSeparators(exit.pathBox()->text())).fileName(), day + "-2.bak");
+        TFbeifen1 noon;
+        backUp(noon);
+        backUp(exit);
+        QCOMPARE(msgs.texts(), QStringList(3, "数据库备份成功！"));
+        QCOMPARE(made, (QStringList{day + "-2.bak", day + "-3.bak", day + ".bak"}));
+        const QDateTime now = QDateTime::currentDateTime();
+        const QStringList oldestFirst{day + ".bak", day + "-2.bak", day + "-3.bak"};
+        for (int i = 0; i < 3; ++i) {
+            const QString path = QDir(Db::backupFolder()).filePath(oldestFirst[i]);
+            QVERIFY(TestDb::soundBackup(path));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(now.addSecs(60 * (i - 3)), QFileDevice::FileModificationTime));
         }
-        Db::close();
-        usePortableFolder(QDir(db.folder()).filePath("copy"));
-        QVERIFY(QFile::copy(file, Db::databasePath()));
-        QCOMPARE(TestDb::count("lb"), 1);
-        Db::close();
-        Db::setProgramFolder(db.folder());
+
+        TFhuifu1 restore;
+        restore.show();
+        QStringList listed;
+        for (int i = 0; i < restore.backupList()->count(); ++i)
+            listed << restore.backupList()->item(i)->text().section(u'　', 0, 0);
+        QCOMPARE(listed, (QStringList{day + "-3.bak", day + "-2.bak", day + ".bak"}));
+        QVERIFY(restore.pathBox()->text().isEmpty());
+        restore.backupList()->setCurrentRow(1);
+        QCOMPARE(QDir::fromNativeSeparators(restore.pathBox()->text()), QDir(Db::backupFolder()).filePath(day + "-2.bak"));
+        msgs.clear();
+        restore.restore();
+        QCOMPARE(msgs.texts(), (QStringList{"真的要恢复数据库吗？", "数据库恢复成功！"}));
+        // Each holds the database as it was at its time: the second, two categories.
+        QCOMPARE(TestDb::count("lb"), 2);
     }
 
     // The database file named another way is no backup target: the copy would replace

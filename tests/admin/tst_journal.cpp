@@ -63,6 +63,7 @@ void fixture() {
     savedSlip(Slips::Kind::Purchase, "CGD20240301002", "甲厂", "4", "5", "0", true);
     savedSlip(Slips::Kind::Retail, "XSD20240301001", "张三", "1", "8", "3", true);
     savedSlip(Slips::Kind::Retail, "XSD20240301002", "张三", "2", "8", "16", true);
+    savedSlip(Slips::Kind::Retail, "XSD20240301003", "张三", "1", "8", "0", false);
     pay(Payments::paymentSide(), "CGD20240301002", "12");
     pay(Payments::receiptSide(), "XSD20240301001", "5");
     Payments::unauditPayment(Payments::receiptSide(), moneyRowOf(Payments::receiptSide(), "XSD20240301001"));
@@ -123,7 +124,7 @@ QList<Case> journalled() {
     namespace W = Journal::What;
     return {
         {"slip un-audit", W::SlipUnaudit, [] { Slips::unauditSlip(kind(Slips::Kind::Purchase), "CGD20240301001"); }},
-        {"slip delete", W::SlipDelete, [] { Slips::deleteSlip(kind(Slips::Kind::Retail), "XSD20240301002"); }},
+        {"slip delete", W::SlipDelete, [] { Slips::deleteSlip(kind(Slips::Kind::Retail), "XSD20240301003"); }},
         {"payment un-audit", W::PaymentUnaudit,
          [] { Payments::unauditPayment(Payments::paymentSide(), moneyRowOf(Payments::paymentSide(), "CGD20240301002")); }},
         {"receipt delete", W::ReceiptDelete,
@@ -271,6 +272,7 @@ void TstJournal::noLineWhenRefused_data() {
     QTest::newRow("import without a heading") << 8;
     QTest::newRow("goods saved with the same prices") << 9;
     QTest::newRow("a slip that is not there") << 10;
+    QTest::newRow("delete of an audited slip") << 11;
 }
 
 void TstJournal::noLineWhenRefused() {
@@ -295,6 +297,7 @@ void TstJournal::noLineWhenRefused() {
         [] { QVERIFY(!Import::importSheet(*Import::target("sp"), goodsSheet(false)).ok); },
         [] { editRetailPrice("KKKL", "箱", "0"); },
         [] { Slips::deleteSlip(kind(Slips::Kind::Movement), "YDD20240301001"); },
+        [] { Slips::deleteSlip(kind(Slips::Kind::Retail), "XSD20240301002"); },
     };
     const QString before = books();
     const qint64 n = lines();
@@ -374,7 +377,7 @@ void TstJournal::restoreWritesIntoTheRestoredDatabase() {
     Slips::unauditSlip(kind(Slips::Kind::Purchase), "CGD20240301001");
     const QString backup = db.folder() + "/KXR20240315.bak";
     QVERIFY(Db::backupTo(backup));
-    Slips::deleteSlip(kind(Slips::Kind::Retail), "XSD20240301002");
+    Slips::deleteSlip(kind(Slips::Kind::Retail), "XSD20240301003");
     QCOMPARE(Journal::entries().first().what, Journal::What::SlipDelete);
 
     msgs.answer(true);
@@ -396,7 +399,7 @@ void TstJournal::windowFilters() {
     fixture();
     Slips::unauditSlip(kind(Slips::Kind::Purchase), "CGD20240301001");
     Session::set("店员", false, false);
-    Slips::deleteSlip(kind(Slips::Kind::Retail), "XSD20240301002");
+    Slips::deleteSlip(kind(Slips::Kind::Retail), "XSD20240301003");
     TestDb::exec("insert into czrz (rq, sj, czy, cz, dx) values ('2020-01-01', '08:00:00', '老板', '数据导入', '导入商品资料')");
 
     TFczrz1 w;
@@ -411,7 +414,7 @@ void TstJournal::windowFilters() {
     };
     w.operatorBox()->setCurrentText("店员");
     w.query();
-    QCOMPARE(shown(), QStringList{"XSD20240301002"});
+    QCOMPARE(shown(), QStringList{"XSD20240301003"});
     w.operatorBox()->setCurrentIndex(0);
     w.whatBox()->setCurrentText(Journal::What::SlipUnaudit);
     w.query();

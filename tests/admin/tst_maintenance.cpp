@@ -87,7 +87,7 @@ const QStringList& allTables() {
     static const QStringList t = {"ghs", "kh", "yg", "sp", "lb", "dw", "yhsz", "quanxian",
                                   "cgglz", "cgglc", "cgfx", "cghz",
                                   "xsglz", "xsglc", "xsfx", "xshz", "xstj3",
-                                  "kctj", "zu", "chai", "rkglz", "rkglc", "rkfx", "rkhz", "rklx",
+                                  "kctj", "zu", "chai", "rkglz", "rkglc", "rkfx", "rkhz", "rklx", "kcpd", "kcpdmx",
                                   "fkfx", "skfx", "szxm", "szfx", "jb", "jbmx", "danwei"};
     return t;
 }
@@ -121,25 +121,30 @@ private slots:
     void clearGroup();
     void failingGroupIsRolledBack();
     void clearingWaitsForOtherPcs();
+    void restoreWaitsForOtherPcs();
 };
 
 // ---------------------------------------------------------------- restore
 
+// The refusal says why on its second line.
 void TstMaintenance::restoreRefused_data() {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("not a database") << "text";
-    QTest::newRow("foreign SQLite file") << "foreign";
-    QTest::newRow("truncated backup") << "truncated";
-    QTest::newRow("newer schema") << "newer";
-    QTest::newRow("missing file") << "missing";
-    QTest::newRow("our id, only the shop table") << "shop only";
-    QTest::newRow("a column missing") << "column missing";
-    QTest::newRow("a trigger of its own") << "trigger";
-    QTest::newRow("the database itself") << "itself";
+    QTest::addColumn<QString>("why");
+    const QString notOurs = testOnServer() ? "备份文件不是本软件的数据库备份" : "";
+    QTest::newRow("not a database") << "text" << (testOnServer() ? notOurs : "不是数据库文件");
+    QTest::newRow("foreign SQLite file") << "foreign" << "不是本软件的数据库";
+    QTest::newRow("truncated backup") << "truncated" << "不是数据库文件";
+    QTest::newRow("newer schema") << "newer" << "数据库版本不符";
+    QTest::newRow("missing file") << "missing" << (testOnServer() ? notOurs : "文件不存在");
+    QTest::newRow("our id, only the shop table") << "shop only" << "备份文件无法升级：no such table: fkfx";
+    QTest::newRow("a column missing") << "column missing" << "数据库的表或列与本软件不符";
+    QTest::newRow("a trigger of its own") << "trigger" << "数据库的表或列与本软件不符";
+    QTest::newRow("the database itself") << "itself" << "不可从数据库文件本身恢复";
 }
 
 void TstMaintenance::restoreRefused() {
     QFETCH(QString, kind);
+    QFETCH(QString, why);
     // The server restores its own dumps only (tst_postgres): of these only text and a missing file apply.
     if (testOnServer() && kind != "text" && kind != "missing") QSKIP("a SQLite file of its kind is no server backup");
     TestDb db;
@@ -183,7 +188,7 @@ void TstMaintenance::restoreRefused() {
     showActive(&w);
     w.pathBox()->setText(QDir::toNativeSeparators(file));
     w.findChild<QPushButton*>("BBhf")->click();
-    QCOMPARE(msgs.texts(), (QStringList{"真的要恢复数据库吗？", "数据库恢复失败！"}));
+    QCOMPARE(msgs.texts(), (QStringList{"真的要恢复数据库吗？", "数据库恢复失败！\n" + why}));
     QVERIFY(w.isVisible());
     QCOMPARE(goods(), QStringList{"原有商品"});
     QVERIFY(!QFileInfo::exists(DbFile::restorePath()));
@@ -291,7 +296,8 @@ void TstMaintenance::restoreUpgradesAnOlderBackup() {
         ";INSERT INTO yhsz (yhmc, yhmm) VALUES ('系统管理员', '');"
         "INSERT INTO danwei (mczc, mcdy) VALUES ('柯星商店', '柯星商店');"
         "INSERT INTO sp (lb, txm, ppgg, dw, kcsl, kcjg, kcje) VALUES ('饮料', 'KKKL', '旧商品', '瓶', 240000, 25000, 600000);"
-        "INSERT INTO fkfx (dh, rq, ghs, je, bz, shbj) VALUES ('CGD20140101001', '2014-01-01', '百货批发', 600000, '采购业务', '已审核');");
+        "INSERT INTO fkfx (dh, rq, ghs, je, bz, shbj) VALUES ('CGD20140101001', '2014-01-01', '百货批发', 600000, '采购业务', '已审核');"
+        "INSERT INTO rkglz (dh, lx, shbj) VALUES ('YDD20140101001', '盘点', '已审核');");
     QCOMPARE(sqlite3_exec(h, rows.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(h);
     const QByteArray before = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
@@ -302,6 +308,7 @@ void TstMaintenance::restoreUpgradesAnOlderBackup() {
     QCOMPARE(TestDb::scalar("PRAGMA user_version").toInt(), Db::schemaVersion());
     QCOMPARE(TestDb::scalar("select ly from fkfx").toString(), QString("结单"));
     QCOMPARE(TestDb::count("kcpd"), 0);
+    QCOMPARE(TestDb::scalar("select group_concat(lx) from rklx").toString(), QString("盘点"));
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll() == before);
@@ -338,7 +345,7 @@ void TstMaintenance::interrupted() {
         showActive(&w);
         w.pathBox()->setText(file);
         w.findChild<QPushButton*>("BBhf")->click();
-        QCOMPARE(msgs.last(), QString("数据库恢复失败！"));
+        QCOMPARE(msgs.last(), QString("数据库恢复失败！\n无法替换数据库文件"));
         QVERIFY(w.isVisible());
         QCOMPARE(renames, 1);
         QVERIFY(!QFileInfo::exists(DbFile::restorePath()));
@@ -382,7 +389,7 @@ void TstMaintenance::clearGroup_data() {
     QTest::newRow("purchases") << int(Clearing::Purchase) << QStringList{"cgglz", "cgglc", "cgfx", "cghz"};
     QTest::newRow("sales") << int(Clearing::Sales) << QStringList{"xsglz", "xsglc", "xsfx", "xshz", "xstj3"};
     QTest::newRow("stock") << int(Clearing::Stock)
-                           << QStringList{"kctj", "zu", "chai", "rkglz", "rkglc", "rkfx", "rkhz", "rklx"};
+                           << QStringList{"kctj", "zu", "chai", "rkglz", "rkglc", "rkfx", "rkhz", "rklx", "kcpd", "kcpdmx"};
     QTest::newRow("finance") << int(Clearing::Finance) << QStringList{"fkfx", "skfx", "szxm", "szfx", "jb", "jbmx"};
 }
 
@@ -485,6 +492,34 @@ void TstMaintenance::clearingWaitsForOtherPcs() {
     QCOMPARE(msgs.texts(), QStringList{"数据清除完毕！"});
     QCOMPARE(TestDb::count("xsglz"), 0);
     QCOMPARE(TestDb::scalar("select kcsl from sp").toLongLong(), 0);
+}
+
+// The same for a restore: it says which PCs it waits for, and changes nothing until they are gone.
+void TstMaintenance::restoreWaitsForOtherPcs() {
+    if (!testOnServer()) QSKIP("on SQLite one program works on the file: no other PC to wait for");
+    TestDb db;
+    addGoods("备份里的商品");
+    const QString file = backupFile("KXR20140101.bak");
+    QVERIFY(Db::backupTo(file));
+    TestDb::exec("delete from sp");
+    addGoods("当前商品");
+    MsgScript msgs;
+    TFhuifu1 w;
+    showActive(&w);
+    w.pathBox()->setText(QDir::toNativeSeparators(file));
+    {
+        PgSession other(*testCluster(), db.serverDatabase());
+        w.restore();
+        QCOMPARE(msgs.texts(), (QStringList{"真的要恢复数据库吗？",
+                                            "数据库恢复失败！\n还有 1 台电脑连接着数据库服务器，请先退出它们的软件"}));
+        QVERIFY(w.isVisible());
+        QCOMPARE(goods(), QStringList{"当前商品"});
+    }
+    QTRY_VERIFY(Db::othersConnected().isEmpty());
+    msgs.clear();
+    w.restore();
+    QCOMPARE(msgs.texts(), (QStringList{"真的要恢复数据库吗？", "数据库恢复成功！"}));
+    QCOMPARE(goods(), QStringList{"备份里的商品"});
 }
 
 QTEST_MAIN(TstMaintenance)

@@ -7,8 +7,10 @@
 #include "app/startup.h"
 #include "data/db.h"
 #include "data/dm.h"
+#include "data/pcsettings.h"
 #include "data/server.h"
 #include "data/session.h"
+#include "data/sql.h"
 #include "master/categories.h"
 #include "support/testkit.h"
 #include "ui/mdi.h"
@@ -25,6 +27,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QScopeGuard>
@@ -41,6 +44,9 @@ void standOn(const QString& name) {
     q->add("select *from yhsz where yhmc=?", {name});
     q->open();
 }
+
+// A main window on a 1366 × 768 screen, less a title bar and a task bar.
+const QSize SmallScreen(1366, 768 - 70);
 
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
@@ -367,6 +373,7 @@ private slots:
         else if (window == "TFtjyh1") w = std::make_unique<TFtjyh1>(TFtjyh1::Add);
         else w = std::make_unique<TFdaohang1>();
         QVERIFY(w);
+        if (window == "TFmain1") w->resize(SmallScreen);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QCOMPARE(clipped(w.get()), QStringList());
@@ -489,6 +496,99 @@ private slots:
         Mdi::setArea(nullptr);
     }
 
+    // The first start fills the screen; after that the window comes back as it was left on
+    // this PC (its own settings file).
+    void mainWindowPlacedPerPc() {
+        TestDb db;
+        MsgScript msgs;
+        {
+            TFmain1 w;
+            w.showPlaced();
+            QVERIFY(w.isMaximized());
+            w.showNormal();
+            w.setGeometry(40, 30, 900, 600);
+            msgs.answer(true);    // exit
+            msgs.answer(false);   // no backup
+            QVERIFY(w.close());
+        }
+        {
+            TFmain1 w;
+            w.showPlaced();
+            QVERIFY(!w.isMaximized());
+            QCOMPARE(w.size(), QSize(900, 600));
+            w.showMaximized();
+            msgs.answer(true);
+            msgs.answer(false);
+            QVERIFY(w.close());
+        }
+        {
+            TFmain1 w;
+            w.showPlaced();
+            QVERIFY(w.isMaximized());
+        }
+        // A garbled setting is a first start.
+        QVERIFY(PcSettings::setMainWindow("garbled"));
+        TFmain1 w;
+        w.showPlaced();
+        QVERIFY(w.isMaximized());
+    }
+
+    // Every window opens inside the workspace, its corner never above or left of it: whole on a
+    // 1366 × 768 screen, and reached by scrolling in a smaller main window.
+    void everyWindowInsideTheWorkspace_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("1366 × 768 screen") << SmallScreen << true;
+        QTest::newRow("a small main window") << QSize(853, 682) << false;
+    }
+    void everyWindowInsideTheWorkspace() {
+        QFETCH(QSize, size);
+        QFETCH(bool, whole);
+        TestDb db;
+        MsgScript msgs;
+        standOn("系统管理员");
+        TFmain1 w;
+        w.resize(size);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QStringList faults;
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                if (whole && (m->frameGeometry().width() > size.width() || m->frameGeometry().height() > size.height()))
+                    faults << m->objectName() + QStringLiteral(" %1×%2").arg(m->width()).arg(m->height());
+                m->close();
+            }
+        });
+        closer.start();
+        const QStringList skip{"calc", "manual", "questions", "website", "contact", "TFlikai1", "copyToServer"};
+        QMdiArea* area = w.mdiArea();
+        for (const QString& cls : Windows::names()) {
+            if (skip.contains(cls)) continue;
+            Windows::open(cls);
+            QTest::qWait(0);
+            QWidget* child = Mdi::find(cls);
+            if (!child) continue;
+            QMdiSubWindow* frame = Mdi::frameOf(child);
+            const QRect r = frame->geometry();
+            const QSize room = area->viewport()->size();
+            const QString where = cls + QStringLiteral(" %1,%2 %3×%4 in %5×%6").arg(r.x()).arg(r.y()).arg(r.width())
+                                            .arg(r.height()).arg(room.width()).arg(room.height());
+            if (r.x() < 0 || r.y() < 0) faults << where;
+            else if (whole && !QRect(QPoint(), room).contains(r)) faults << where;
+            // What the room lacks, the scroll bars reach.
+            else if (area->horizontalScrollBar()->maximum() < r.right() + 1 - room.width()
+                     || area->verticalScrollBar()->maximum() < r.bottom() + 1 - room.height())
+                faults << where + QStringLiteral(" out of reach");
+            frame->close();
+            QTRY_VERIFY(!Mdi::find(cls));
+        }
+        closer.stop();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        Mdi::setArea(nullptr);
+    }
+
     void singleInstance() {
         TestDb db;
         TFmain1 w;
@@ -511,23 +611,25 @@ private slots:
         QCOMPARE(made, 2);
     }
 
+    // A cancelled exit lets nothing go: the connection (on the server this PC's session, which
+    // keeps its working lines and held slips from the other tills) and what it has open stay.
     void exitCancelKeepsWorking() {
         TestDb db;
         MsgScript msgs;
         standOn("系统管理员");
         TFmain1 w;
         w.show();
+        const QString session = testOnServer() ? "select pg_backend_pid()" : "select 1";
+        const QVariant before = TestDb::scalar(session);
+        Dataset* ds = dm()->AQlb1;
+        ds->open(Sql::Select("select * from lb"));
         msgs.answer(false);
         QVERIFY(!w.close());
         QCOMPARE(msgs.texts(), QStringList{"确定要退出本系统吗？"});
         QVERIFY(w.isVisible());
-        // The connection was closed for a backup; the next access reopens it.
-        QVERIFY(!Db::isOpen());
-        QCOMPARE(dm()->shopText("mczc"), QStringLiteral("柯星商店"));
-        Dataset* ds = dm()->AQlb1;
-        ds->clearSql();
-        ds->add("select * from lb");
-        ds->open();
+        QVERIFY(Db::isOpen());
+        QVERIFY(ds->isOpen());
+        QCOMPARE(TestDb::scalar(session), before);
         QVERIFY(std::holds_alternative<qint64>(Words::save(categoryKind().list(), "饮料", std::nullopt)));
         QCOMPARE(TestDb::count("lb"), 1);
         QVERIFY(w.rebuildCaption());

@@ -1,12 +1,30 @@
 #include "data/db.h"
 #include "data/dm.h"
+#include "data/engine.h"
 #include "data/sql.h"
 #include "support/testkit.h"
 #include "ui/datagrid.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QHeaderView>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
+
+namespace {
+
+// The same type and nullness, and an equal value.
+bool same(const QVariant& a, const QVariant& b) {
+    return a.metaType() == b.metaType() && a.isNull() == b.isNull() && (a.isNull() || a == b);
+}
+
+QString shown(const QVariant& v) {
+    return QStringLiteral("%1(%2%3)").arg(QString::fromLatin1(v.typeName() ? v.typeName() : "invalid"),
+                                          v.isNull() ? QStringLiteral("null ") : QString(), v.toString());
+}
+
+} // namespace
 
 class TestDataset : public QObject {
     Q_OBJECT
@@ -333,6 +351,61 @@ private slots:
         QStringList again;
         for (Db::Rows r = Db::query(all, {"b"}); r.next();) again << r.text(0);
         QCOMPARE(again, (QStringList{"b", "d"}));
+    }
+
+    // On SQLite rows are read from the engine itself, not through Qt's driver, and values are
+    // bound on it: what is stored and what comes back, cell by cell (type, null, value), is
+    // what the driver stores and gives, through a query, a dataset and a single value.
+    void sameAsQtsDriver() {
+        if (testOnServer()) QSKIP("Qt's driver is the server's own path");
+        TestDb db;
+        Db::exec("create table t (id integer primary key, v, w text, x integer, y real)");
+        const QVariantList values{qlonglong(-9007199254740993LL), 7, true, 2.5, -0.0, QStringLiteral("可乐 O'Brien"),
+                                  QString(""), QString(), QVariant(), QVariant(QMetaType::fromType<int>()),
+                                  QByteArray("\0x\xff", 3), QByteArray(), QDate(2024, 3, 15), QDate(),
+                                  QDateTime(QDate(2024, 3, 15), QTime(8, 30, 5, 120)), QTime(23, 59, 58, 7),
+                                  QStringLiteral("12abc"), QVariant(uint(4000000000u)), QVariant(1.0e300)};
+        QSqlQuery qt(Db::connection());
+        for (const QVariant& v : values) {
+            Db::exec("insert into t (v, w, x, y) values (?, ?, ?, ?)", {v, v, v, v});
+            QVERIFY(qt.prepare("insert into t (v, w, x, y) values (?, ?, ?, ?)"));
+            for (int i = 0; i < 4; ++i) qt.bindValue(i, v);
+            QVERIFY(qt.exec());
+        }
+        // As stored: each row of ours beside the driver's.
+        const QString stored = "select quote(v) || ' ' || quote(w) || ' ' || quote(x) || ' ' || quote(y) || ' ' || "
+                               "typeof(v) || typeof(w) || typeof(x) || typeof(y) from t where id=?";
+        for (int i = 0; i < values.size(); ++i)
+            QCOMPARE(Db::scalar(stored, {2 * i + 1}).toString(), Db::scalar(stored, {2 * i + 2}).toString());
+
+        const QString all = "select id, v, w, x, y, v || w as \"joined\", sum(x) over () as \"sum(x)\" from t order by id";
+        QVERIFY(qt.exec(all));
+        Db::Rows ours = Db::query(all);
+        Dataset* ds = dm()->AQ1;
+        ds->setSql(all);
+        ds->open();
+        QCOMPARE(ours.columns(), qt.record().count());
+        QCOMPARE(ds->fieldNames().size(), qt.record().count());
+        for (int c = 0; c < ours.columns(); ++c) {
+            QCOMPARE(ours.name(c), qt.record().fieldName(c));
+            QCOMPARE(ds->fieldNames()[c], qt.record().fieldName(c));
+        }
+        for (int r = 0; qt.next(); ++r) {
+            QVERIFY(ours.next());
+            for (int c = 0; c < ours.columns(); ++c) {
+                const QVariant want = qt.value(c);
+                const QString where = QStringLiteral("row %1 column %2: ").arg(r).arg(c);
+                QVERIFY2(same(ours.value(c), want), qPrintable(where + shown(ours.value(c)) + " for " + shown(want)));
+                QVERIFY2(same(ds->valueAt(r, c), want), qPrintable(where + shown(ds->valueAt(r, c)) + " for " + shown(want)));
+                QCOMPARE(ours.isNull(c), want.isNull());
+                QCOMPARE(ours.text(c), want.toString());
+                QCOMPARE(ours.integer(c), want.toLongLong());
+            }
+            const QVariant one = Db::scalar("select v from t where id=?", {r + 1});
+            QVERIFY2(same(one, qt.value(1)), qPrintable(shown(one) + " for " + shown(qt.value(1))));
+        }
+        QVERIFY(!ours.next());
+        QCOMPARE(ds->recordCount(), 2 * values.size());
     }
 
     void sqlProductsRoundHalfEven() {

@@ -234,9 +234,11 @@ void TstPayments::refusedWithoutWriting() {
     QVERIFY(refusal);
     QCOMPARE(refusal->text, side.amountZero);
 
-    // The slip was deleted after the look-up filled the boxes.
+    // The slip was un-audited and deleted after the look-up filled the boxes.
     slip(side, "D2", "乙", "50", "0");
-    Slips::deleteSlip(Slips::kindDesc(purchase ? Slips::Kind::Purchase : Slips::Kind::Retail), "D2");
+    const Slips::KindDesc& kind = Slips::kindDesc(purchase ? Slips::Kind::Purchase : Slips::Kind::Retail);
+    Slips::unauditSlip(kind, "D2");
+    QVERIFY(Slips::deleteSlip(kind, "D2"));
     refusal = save(side, ds, pay("D2", "乙", "50", "50"));
     QVERIFY(refusal);
     QCOMPARE(refusal->text, SlipGone);
@@ -279,7 +281,8 @@ void TstPayments::deleteAfterUnauditOnly() {
     QCOMPARE(auditedSum(side, "D1"), QString("30"));
 }
 
-// A payment whose slip was deleted still leaves the books when un-audited.
+// A payment whose slip is gone (deleted by an older program, with its stock and money left
+// behind) still leaves the books when un-audited.
 void TstPayments::slipGoneBeforeUnaudit() {
     const Side& side = paymentSide();
     TestDb db;
@@ -287,7 +290,7 @@ void TstPayments::slipGoneBeforeUnaudit() {
     Dataset* ds = money(side);
     ds->open(paymentsOfDay(side, QDate(2024, 3, 15)));
     QVERIFY(!save(side, ds, pay("D1", "甲", "70", "50")));
-    Slips::deleteSlip(Slips::kindDesc(Slips::Kind::Purchase), "D1");
+    TestDb::exec("delete from cgglz where dh='D1'");
     unaudit(side, ds);
     QCOMPARE(TestDb::scalar("select shbj from fkfx where id=?", {ds->integer("id")}).toString(), QString("未审核"));
     QCOMPARE(TestDb::count("cgglz"), 0);

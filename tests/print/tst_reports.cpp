@@ -1,14 +1,18 @@
 // The nineteen report layouts, filled as the printing windows fill them, read back from the
 // generated pages (draw items), without pixels.
 #include "print/amounts.h"
+#include "print/labels.h"
+#include "print/receipt.h"
 #include "print/render.h"
 #include "print/report.h"
+#include "support/pdftext.h"
 #include "support/testkit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPageSize>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Print;
@@ -202,6 +206,35 @@ void fillTable(ReportForm& f, const TableCase& c, std::shared_ptr<MemoryRows> ro
     f.setRows(rows);
     const QStringList sums = sumTexts(int(c.sumHeadings.size()));
     for (int i = 0; i < sums.size(); ++i) f.setSlot(QStringLiteral("e%1").arg(i + 1), sums[i]);
+}
+
+// Texts that came back broken from PDFs: digits after Latin letters, ideographs drawn with the
+// glyph of a radical (口 ⼝, 户 ⼾, 门 ⻔, 日 ⽇, 金 ⾦, 长 ⻓, 鱼 ⻥, 龙 ⻰), full-width forms.
+QString hardText(const QString& field, int row) {
+    static const QHash<QString, QStringList> values{
+        {"dh", {"XSD20261213001", "CGD20261213002"}},
+        {"txm", {"KS01", "AB-12", "XSD20261213001", "6901234567890"}},
+        {"ppgg", {"可口可乐 500ml", "门窗五金 M8", "长城干红 750ml", "金龙鱼～调和油"}},
+        {"mc", {"户外用品店", "日日鲜超市"}},
+        {"kh", {"户外用品店", "日日鲜超市"}},
+        {"ghs", {"长江食品厂", "龙口粉丝"}},
+    };
+    const QStringList v = values.value(field);
+    return v.isEmpty() ? sample(field, row) : v.at(row % v.size());
+}
+
+// The texts of a document that do not come back from its PDF.
+QStringList lostInPdf(const Document& doc) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("doc.pdf");
+    if (!writePdf(doc, path)) return {"(no PDF written)"};
+    const QString read = pdfText(path);
+    if (read.isEmpty()) return {"(pdftotext read nothing: is poppler-utils installed?)"};
+    QStringList lost;
+    for (const Page& page : doc.pages)
+        for (const QString& t : page.texts())
+            if (!read.contains(withoutSpaces(t))) lost << t;
+    return lost;
 }
 
 } // namespace
@@ -624,6 +657,56 @@ private slots:
             for (int x = 0; x < image.width(); ++x)
                 if (qGray(image.pixel(x, y)) < 128) ++dark;
         QVERIFY(dark > 500);
+    }
+
+    // Every text a page draws comes back whole from the PDF, in every kind of page the program
+    // writes: the nineteen layouts, a till receipt, a sheet of labels.
+    void pdfGivesBackEveryText_data() {
+        QTest::addColumn<QString>("kind");
+        for (const QString& name : formNames()) QTest::newRow(qPrintable(name)) << name;
+        QTest::newRow("receipt") << "receipt";
+        QTest::newRow("labels") << "labels";
+    }
+    void pdfGivesBackEveryText() {
+        QFETCH(QString, kind);
+        Document doc;
+        if (kind == "receipt") {
+            Receipt r;
+            r.shopName = "日日鲜超市";
+            r.number = "XSD20261213001";
+            r.time = "2026-12-13 09:05:07";
+            r.operatorName = "王小明";
+            r.customer = "户外用品店";
+            r.lines = {{"可口可乐 500ml", D("2"), D("3"), D("6")}, {"KS01 门窗五金", D("1"), D("12.5"), D("12.5")}};
+            r.quantity = D("3");
+            r.total = r.due = D("18.5");
+            r.received = D("18.5");
+            r.cash = D("20");
+            r.change = D("1.5");
+            r.footer = {"谢谢惠顾～欢迎再来！"};
+            doc = receiptDocument(r, 80);
+        } else if (kind == "labels") {
+            doc = labelPages({{"AB-12", "金龙鱼调和油", "桶", D("69.9"), 1}, {"6901234567892", "长城干红", "瓶", D("58"), 1}}, 0).doc;
+        } else {
+            ReportForm& f = form(kind);
+            f.reset();
+            if (!f.layout().variants.isEmpty()) f.useVariant(0, "日日鲜超市");
+            QStringList fields;
+            for (const Column& c : f.layout().columns) fields << c.field;
+            auto rows = std::make_shared<MemoryRows>();
+            for (int r = 0; r < 4; ++r) {
+                QHash<QString, QString> row;
+                for (const QString& field : fields) row.insert(field, hardText(field, r));
+                rows->append(row);
+            }
+            f.setRows(rows);
+            for (const auto& [slot, text] : slotsOf(f.layout()))
+                if (text.isEmpty() && slot != TitleSlot) f.setSlot(slot, slot.startsWith("e") ? "1234.50" : "XSD20261213001");
+            doc = f.document();
+        }
+        QVERIFY(!doc.pages.isEmpty());
+        const QStringList lost = lostInPdf(doc);
+        QVERIFY2(lost.isEmpty(), qPrintable(lost.join(" | ")));
     }
 
     // KXR_REPORT_SAMPLES=<folder>: writes sample PDFs of a table and a slip there.

@@ -16,9 +16,12 @@
 #include "records/ledgerwindows.h"
 #include "records/stock.h"
 #include "slips/slipdomain.h"
+#include "support/pdftext.h"
 #include "support/testkit.h"
 #include "ui/export.h"
 
+#include <QAbstractAxis>
+#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -275,6 +278,8 @@ void TstProfit::windows() {
         QVERIFY(!w.summary()->text().contains("毛利"));
     }
     Session::set(Ledgers::Administrator, true, true);
+    // A category whose name the desktop's faces give back from a PDF as radicals (门 ⻔, 金 ⾦).
+    TestDb::exec("insert into sp (lb, txm, ppgg, dw, kcsl, kcjg, kcje) values ('门窗五金', 'KS01', '合页', '个', 2, 30000, 60000)");
     TFjygk1 w;
     w.show();
     QVERIFY(!w.chart("topml")->isHidden());
@@ -297,6 +302,15 @@ void TstProfit::windows() {
     QFile pdf(out.filePath("概况.pdf"));
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.read(5) == "%PDF-");
+    // Its text comes back whole: the summary, the charts' titles, the categories' names (drawn
+    // whole: the days and months under the other charts are cut short as room allows).
+    const QString read = pdfText(pdf.fileName());
+    QStringList texts{w.summary()->text()};
+    for (QChartView* view : w.findChildren<QChartView*>()) texts << view->chart()->title();
+    for (QAbstractAxis* axis : w.chart("kcje")->chart()->axes())
+        if (auto* names = qobject_cast<QBarCategoryAxis*>(axis)) texts << names->categories();
+    QVERIFY(texts.contains("门窗五金"));
+    for (const QString& t : texts) QVERIFY2(read.contains(withoutSpaces(t)), qPrintable(t));
     w.save();
     QCOMPARE(msgs.last(), QString("保存失败！"));
     msgs.clear();

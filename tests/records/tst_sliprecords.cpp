@@ -79,6 +79,7 @@ private slots:
     void unauditFromTheList();
     void unauditWaitsForLaterPayments();
     void deleteFromTheList();
+    void deleteRefusedForAuditedSlips();
     void queryConditions_data();
     void queryConditions();
     void browseAndNavigate();
@@ -199,6 +200,41 @@ void TstSlipRecords::deleteFromTheList() {
     QCOMPARE(panelTexts(w->panels()).mid(2, 2), (QStringList{"3", "15"}));
     QCOMPARE(TestDb::count("rkglc", "dh='YDD20240310001'"), 0);
     QCOMPARE(TestDb::count("rkglz"), 1);
+}
+
+// An audited sale is not deleted, neither when the list shows it audited nor when another
+// PC checked it out since the list was read: stock, ledger, money and journal stay as they are.
+void TstSlipRecords::deleteRefusedForAuditedSlips() {
+    TestDb db;
+    MsgScript msgs;
+    slip(Kind::Retail, "XSD20240310001", "张三", "2", "5", true, "10");
+    slip(Kind::Retail, "XSD20240310002", "李四", "1", "5", false);
+    const auto books = [] {
+        return QStringList{stock(), QString::number(TestDb::count("xsglz")), QString::number(TestDb::count("xsglc")),
+                           QString::number(TestDb::count("xsfx")), QString::number(TestDb::count("skfx")),
+                           QString::number(TestDb::count("czrz"))};
+    };
+    const QStringList before = books();
+    auto w = openList<TFxsgl1>();
+    DialogScript dialogs;
+    dialogs.on<SlipQuery>([](SlipQuery& q) { q.queryButton()->click(); });
+    w->button("cx")->click();
+    QCOMPARE(shown(*w), (QStringList{"XSD20240310001", "XSD20240310002"}));
+    msgs.clear();
+    w->button("sc")->click();
+    QCOMPARE(msgs.texts(), QStringList{"审核数据不可修改，请先反审核！"});
+    QCOMPARE(msgs.lastKind(), Msg::Kind::Warning);
+    QCOMPARE(books(), before);
+
+    // Checked out elsewhere while this list still shows it hung.
+    w->grid()->setCurrentIndex(w->grid()->model()->index(1, 0));
+    TestDb::exec("update xsglz set shbj='已审核' where dh='XSD20240310002'");
+    msgs.clear();
+    w->button("sc")->click();
+    QCOMPARE(msgs.texts(), (QStringList{"确定要删除此单据么？\r特别提醒：\r同时删除与本单对应的明细和欠款！",
+                                        "审核数据不可修改，请先反审核！"}));
+    QCOMPARE(books(), before);
+    QCOMPARE(shown(*w), (QStringList{"XSD20240310001", "XSD20240310002"}));
 }
 
 void TstSlipRecords::queryConditions_data() {

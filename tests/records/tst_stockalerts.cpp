@@ -59,9 +59,11 @@ void purchase(const QString& dh, const QString& date, const QString& supplier, c
     l.quantity = D(sl);
     l.price = D(jg);
     l.amount = Slips::lineAmount(l.quantity, l.price);
-    Slips::addWorkingLine(purchaseKind(), dh, l);
+    const QString owner = Slips::lineOwner(purchaseKind());
+    Slips::addWorkingLine(purchaseKind(), dh, l, owner);
     Slips::Header h;
     h.number = dh;
+    h.owner = owner;
     h.date = date;
     h.partner = supplier;
     h.handler = QStringLiteral("王小明");

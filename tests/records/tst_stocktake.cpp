@@ -1,6 +1,7 @@
 // Stocktake: the sheet, counts typed and scanned (a scanner's burst is one scan), hanging and
 // resuming, uncounted goods both ways, and posting as an audited movement slip of the differences.
 #include "records/stocktake.h"
+#include "records/sliprecords.h"
 #include "records/stocktakewindow.h"
 #include "slips/slipdomain.h"
 #include "data/db.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QtTest>
@@ -300,6 +302,37 @@ private slots:
         w.printSheet();
         QVERIFY(printed.contains("实盘数量"));
         QVERIFY(printed.contains("薯片"));
+    }
+
+    // A posted count's slip stays as it is: its un-audit from the movement records is refused,
+    // naming the count, and stock and count are left posted; its reason is one of the movement
+    // reasons, also after clearing took them away.
+    void postedCountKeepsItsSlip() {
+        TestDb db;
+        MsgScript msgs;
+        shelf();
+        QCOMPARE(TestDb::count("rklx"), 0);
+        const qint64 id = *start({}, "系统管理员");
+        setCounted(lineOf(id, "可口可乐"), D("7"));
+        QCOMPARE(post(id, false, "王小明", "系统管理员"), QString("YDD20240315001"));
+        QCOMPARE(TestDb::scalar("select group_concat(lx) from rklx").toString(), QString("盘点"));
+
+        TFrkgl1 list;
+        list.show();
+        DialogScript dialogs;
+        dialogs.on<SlipQuery>([](SlipQuery& q) { q.queryButton()->click(); });
+        list.button("cx")->click();
+        QCOMPARE(list.dataset()->text("dh"), QString("YDD20240315001"));
+        msgs.clear();
+        list.button("fs")->click();
+        QCOMPARE(msgs.texts(), (QStringList{"确定要反审此单据么？",
+                                            "本单据是库存盘点（全部类别，2024-03-15开始）的过账单，不能反审！"}));
+        QCOMPARE(msgs.lastKind(), Msg::Kind::Warning);
+        QCOMPARE(stock("可口可乐"), QString("7/35.00"));
+        QCOMPARE(TestDb::scalar("select shbj from rkglz").toString(), QString("已审核"));
+        QCOMPARE(TestDb::scalar("select zt from kcpd where id=?", {id}).toString(), Posted);
+        // A movement slip of its own is un-audited as ever.
+        QCOMPARE(postedBy("YDD20240315009"), QString());
     }
 
     // A movement window with working lines on the next number keeps them: the count takes another.

@@ -8,7 +8,11 @@
 // replay of the ledgers and manual corrections, every audited slip paid by its audited money
 // rows, and no ledger or money row without its audited slip.
 //
-// The test suite runs a short series; KXR_CRASH_KILLS=1000 runs a long one (see README).
+// The same day with the power cut at a random write, through an SQLite VFS that throws away
+// every write not yet synced: every save whose call returned must be there.
+//
+// The test suite runs a short series of each; KXR_CRASH_KILLS=1000 and KXR_POWER_CUTS=1000 run
+// long ones (see README).
 #include "data/db.h"
 #include "data/engine.h"
 #include "data/dm.h"
@@ -20,6 +24,7 @@
 #include "records/assembly.h"
 #include "records/stock.h"
 #include "slips/slipdomain.h"
+#include "support/powercut.h"
 #include "support/testdb.h"
 
 #include <QCoreApplication>
@@ -105,6 +110,8 @@ struct Step {
     std::function<bool(QRandomGenerator&)> run;
     // The manual correction the action made to stock, replayed when run() returned true.
     std::function<void(Replay&)> correct;
+    // It writes the working lines of an open slip only: a power cut may take it back.
+    bool lines = false;
 };
 
 struct Slip {
@@ -126,23 +133,15 @@ struct Item {
 const Item Items[] = {{"G1", "可口可乐", "瓶", "3"},  {"G2", "雪碧", "瓶", "2.8"},   {"G3", "青岛啤酒", "箱", "48"},
                       {"G3", "青岛啤酒", "瓶", "2.5"}, {"G4", "康师傅面", "袋", "4.5"}, {"G5", "礼盒", "盒", "30"}};
 
-// A working line, as the entry window posts it.
+// A working line, as the entry window adds it.
 void addLine(const Slip& s, const Item& it, Decimal quantity, Decimal price) {
-    const Decimal je = lineAmount(quantity, price);
-    if (s.kind->sales()) {
-        const QVariant cost = Db::scalar(QStringLiteral("select kcjg from sp where txm=? and dw=?"),
-                                         {QString::fromUtf8(it.code), QString::fromUtf8(it.unit)});
-        const SalesCost c = salesCost(decOf(cost), quantity, je);
-        Db::exec(QStringLiteral("insert into xsglc (dh, bj, txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli) "
-                                "values (?, 'dz', ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {s.number, QString::fromUtf8(it.code), QString::fromUtf8(it.name), QString::fromUtf8(it.unit),
-                  raw(quantity), raw(price), raw(je), cost.toLongLong(), raw(c.cost), raw(c.profit)});
-    } else {
-        Db::exec(QStringLiteral("insert into %1 (dh, bj, txm, ppgg, dw, sl, jg, je) values (?, 'dz', ?, ?, ?, ?, ?, ?)")
-                     .arg(s.kind->lineTable),
-                 {s.number, QString::fromUtf8(it.code), QString::fromUtf8(it.name), QString::fromUtf8(it.unit),
-                  raw(quantity), raw(price), raw(je)});
-    }
+    const Decimal cost =
+        s.kind->sales() ? decOf(Db::scalar(QStringLiteral("select kcjg from sp where txm=? and dw=?"),
+                                           {QString::fromUtf8(it.code), QString::fromUtf8(it.unit)}))
+                        : Decimal();
+    const auto made = makeLine(*s.kind, {QString::fromUtf8(it.code), QString::fromUtf8(it.name), QString::fromUtf8(it.unit),
+                                         {quantity, {}}, {price, {}}, cost});
+    addWorkingLine(*s.kind, s.number, std::get<Line>(made), QString());
 }
 
 // Discount and paid amount as an operator types them for the lines' total.
@@ -191,6 +190,9 @@ private:
              std::function<void(Replay&)> correct = {}) {
         steps_.append({name, std::move(run), std::move(correct)});
     }
+    void addLines(const QString& name, std::function<bool(QRandomGenerator&)> run) {
+        steps_.append({name, std::move(run), {}, true});
+    }
 
     void importGoods(const QList<QStringList>& goods) {
         add(QStringLiteral("import"), [goods](QRandomGenerator&) {
@@ -233,7 +235,7 @@ private:
         auto s = std::make_shared<Slip>();
         s->kind = &kindDesc(k);
         // As the window opens and starts a slip.
-        add(QStringLiteral("open ") + s->kind->prefix, [s](QRandomGenerator&) {
+        addLines(QStringLiteral("open ") + s->kind->prefix, [s](QRandomGenerator&) {
             recoverWorkingLines(*s->kind);
             s->number = *nextNumber(*s->kind);
             s->headerId = 0;
@@ -246,7 +248,7 @@ private:
             // Now and then a return (purchase, sale) or an issue (movement).
             const bool back = plan.bounded(5) == 0;
             const Decimal q = Decimal::fromInt((1 + plan.bounded(12)) * (back ? -1 : 1));
-            add(QStringLiteral("add line"), [s, it, q](QRandomGenerator&) {
+            addLines(QStringLiteral("add line"), [s, it, q](QRandomGenerator&) {
                 addLine(*s, it, q, *Decimal::parse(QString::fromUtf8(it.price)));
                 return false;
             });
@@ -259,7 +261,7 @@ private:
         static const QStringList partners{"华联批发部", "散客", "张记"};
         const QString partner = s->kind->kind == Kind::Movement ? QStringLiteral("报损") : pick(plan, partners);
         if (how < 1) {
-            add(QStringLiteral("close"), [s](QRandomGenerator&) {
+            addLines(QStringLiteral("close"), [s](QRandomGenerator&) {
                 discardLines(*s->kind, s->number);
                 return false;
             });
@@ -281,7 +283,7 @@ private:
     void takeUp(Kind k, QRandomGenerator& plan) {
         auto s = std::make_shared<Slip>();
         s->kind = &kindDesc(k);
-        add(QStringLiteral("take up ") + s->kind->prefix, [s](QRandomGenerator&) {
+        addLines(QStringLiteral("take up ") + s->kind->prefix, [s](QRandomGenerator&) {
             recoverWorkingLines(*s->kind);
             const QString like = s->kind->numberLike().isEmpty() ? QStringLiteral("%") : s->kind->numberLike();
             const auto hung = rows(QStringLiteral("select id, dh from %1 where shbj='未审核' and dh like ? order by id limit 1")
@@ -294,59 +296,50 @@ private:
             return false;
         });
         const Decimal q = Decimal::fromInt(1 + plan.bounded(9));
-        add(QStringLiteral("edit line"), [s, q](QRandomGenerator&) {
+        addLines(QStringLiteral("edit line"), [s, q](QRandomGenerator&) {
             if (s->number.isEmpty()) return false;
             const auto l = ids(s->kind->lineTable, QStringLiteral("dh=? and bj='yz'"), {s->number});
             if (l.isEmpty()) return false;
             // The line edit dialog writes the saved line at once.
-            const auto r = rows(QStringLiteral("select jg, %1 from %2 where id=?")
-                                    .arg(s->kind->sales() ? QStringLiteral("cbjg") : QStringLiteral("0"), s->kind->lineTable),
-                                {l.first()});
-            const Decimal je = lineAmount(q, decOf(r[0][0]));
-            if (s->kind->sales()) {
-                const SalesCost c = salesCost(decOf(r[0][1]), q, je);
-                Db::exec(QStringLiteral("update xsglc set sl=?, je=?, cbje=?, maoli=? where id=?"),
-                         {raw(q), raw(je), raw(c.cost), raw(c.profit), l.first()});
-            } else {
-                Db::exec(QStringLiteral("update %1 set sl=?, je=? where id=?").arg(s->kind->lineTable),
-                         {raw(q), raw(je), l.first()});
-            }
+            const Decimal price = decOf(rows(QStringLiteral("select jg from %1 where id=?").arg(s->kind->lineTable), {l.first()})[0][0]);
+            editWorkingLine(*s->kind, l.first(), std::get<Line>(editedLine(*s->kind, l.first(), {q, {}}, {price, {}})));
             return false;
         });
-        add(QStringLiteral("delete line"), [s](QRandomGenerator&) {
+        addLines(QStringLiteral("delete line"), [s](QRandomGenerator&) {
             if (s->number.isEmpty()) return false;
             const auto l = ids(s->kind->lineTable, QStringLiteral("dh=? and bj='yz'"), {s->number});
             if (l.size() < 2) return false;
-            Db::exec(QStringLiteral("update %1 set bj='ds' where id=?").arg(s->kind->lineTable), {l.last()});
+            deleteWorkingLine(*s->kind, l.last(), true, QString());
             return false;
         });
         const Item it = Items[plan.bounded(int(std::size(Items)))];
-        add(QStringLiteral("add line"), [s, it](QRandomGenerator&) {
+        addLines(QStringLiteral("add line"), [s, it](QRandomGenerator&) {
             if (s->number.isEmpty()) return false;
             addLine(*s, it, Decimal::fromInt(2), *Decimal::parse(QString::fromUtf8(it.price)));
             return false;
         });
         const int how = plan.bounded(10);
         const bool checkOut = how >= 3;
-        add(how < 2 ? QStringLiteral("close") : checkOut ? QStringLiteral("check out") : QStringLiteral("hang"),
-            [s, how, checkOut](QRandomGenerator& rng) {
-                if (s->number.isEmpty()) return false;
-                if (how < 2) {
-                    discardLines(*s->kind, s->number);
-                    return false;
-                }
-                const QString partner = Db::scalar(QStringLiteral("select %1 from %2 where id=?")
-                                                       .arg(s->kind->partnerField, s->kind->headerTable),
-                                                   {s->headerId})
-                                            .toString();
-                try {
-                    saveSlip(*s->kind, headerFor(*s, rng, partner), checkOut, s->headerId);
-                } catch (const Refused&) {
-                    discardLines(*s->kind, s->number);
-                    return false;
-                }
-                return true;
-            });
+        auto last = [s, how, checkOut](QRandomGenerator& rng) {
+            if (s->number.isEmpty()) return false;
+            if (how < 2) {
+                discardLines(*s->kind, s->number);
+                return false;
+            }
+            const QString partner = Db::scalar(QStringLiteral("select %1 from %2 where id=?")
+                                                   .arg(s->kind->partnerField, s->kind->headerTable),
+                                               {s->headerId})
+                                        .toString();
+            try {
+                saveSlip(*s->kind, headerFor(*s, rng, partner), checkOut, s->headerId);
+            } catch (const Refused&) {
+                discardLines(*s->kind, s->number);
+                return false;
+            }
+            return true;
+        };
+        if (how < 2) addLines(QStringLiteral("close"), last);
+        else add(checkOut ? QStringLiteral("check out") : QStringLiteral("hang"), last);
     }
 
     void unaudit(Kind k) {
@@ -679,7 +672,14 @@ void replayLedgers(Replay& r, const Ledgers& before, const Ledgers& after) {
 
 // ---------------------------------------------------------------- the child
 
-int runChild(const QString& folder) {
+// Runs the day, printing each step's number as it returns. `cutAt` > 0: through the power-cut
+// shim, which ends the process at that write; 0: through the shim, printing "writes <n>" at
+// the end of the day; below 0: straight on the disk.
+int runChild(const QString& folder, qint64 cutAt) {
+    if (cutAt >= 0) {
+        PowerCut::install();
+        if (cutAt > 0) PowerCut::cutAtWrite(cutAt);
+    }
     usePortableFolder(folder);
     const Clock::Fixed today(Day);
     Session::set(QStringLiteral("系统管理员"), true, true);
@@ -699,6 +699,7 @@ int runChild(const QString& folder) {
         std::printf("%d\n", i + 1);
         std::fflush(stdout);
     }
+    if (cutAt == 0) std::printf("writes %lld\n", qlonglong(PowerCut::writes()));
     return 0;
 }
 
@@ -707,23 +708,48 @@ int runChild(const QString& folder) {
 class TstCrashConsistency : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init() { day_.emplace(Day); }
     void openAfterACrash();
     void killedAtRandom();
+    void powerCutAtRandom();
 
 private:
     std::optional<Clock::Fixed> day_;
+    QTemporaryDir dir_;
+    QString templateDb_;
     // The day run without a kill: after each step, the digest of the books as the next start
-    // would find them, and the checks of the books themselves.
-    QList<QByteArray> reference(const QString& templateDb);
-    // One child run, killed after `ms`; false when it finished first. Appends what broke.
-    bool killOnce(const QString& templateDb, int ms, const QList<QByteArray>& digests, QStringList& broken,
-                  qint64* finishedIn = nullptr);
+    // would find them (digests_[0]: before the day), and the checks of the books themselves.
+    QList<QByteArray> digests_;
+    // After n steps returned: the last of them that saved something (a change to the books
+    // beyond the working lines), which must survive a power cut; 0: none.
+    QList<int> durable_;
+    void reference();
+    // A child run on a copy of the template: its steps reported, and whether it ended itself.
+    struct Run {
+        int done = 0;
+        bool finished = false;
+        int exitCode = 0;
+        QString failure;
+        QByteArray output;
+    };
+    Run runOnce(const QString& folder, const QStringList& args, int ms, qint64* finishedIn = nullptr);
+    // The database a run left, opened as the next start opens it: sound, and with the books of
+    // the day after some step from `first` to `last`. Appends what broke.
+    void checkLeft(const QString& folder, const QString& where, int first, int last, QStringList& broken);
 };
 
-QList<QByteArray> TstCrashConsistency::reference(const QString& templateDb) {
+void TstCrashConsistency::initTestCase() {
+    const Clock::Fixed today(Day);
+    templateDb_ = dir_.filePath(Db::FileName);
+    QString why;
+    QVERIFY2(Db::createDatabase(templateDb_, QStringLiteral("888"), &why), qPrintable(why));
+    reference();
+}
+
+void TstCrashConsistency::reference() {
     QTemporaryDir dir;
-    QFile::copy(templateDb, dir.filePath(Db::FileName));
+    QFile::copy(templateDb_, dir.filePath(Db::FileName));
     QDir(dir.path()).mkpath(Db::BackupFolderName);
     usePortableFolder(dir.path());
     Session::set(QStringLiteral("系统管理员"), true, true);
@@ -732,7 +758,8 @@ QList<QByteArray> TstCrashConsistency::reference(const QString& templateDb) {
     if (!DM1::create(&why)) qFatal("reference database: %s", qPrintable(why));
     const DayScript day(Db::backupFolder());
     Replay replay;
-    QList<QByteArray> digests{recoveredFingerprint()};
+    digests_ = {recoveredFingerprint()};
+    durable_ = {0};
     bool split = false;   // the day checks out a sale by more than one method
     for (int i = 0; i < day.steps().size(); ++i) {
         const Step& step = day.steps()[i];
@@ -749,45 +776,45 @@ QList<QByteArray> TstCrashConsistency::reference(const QString& templateDb) {
         const QStringList broken = booksBroken() + stockBroken(replay);
         if (!broken.isEmpty()) qFatal("after step %d %s: %s", i + 1, qPrintable(step.name), qPrintable(broken.join("; ")));
         split = split || Db::exists(QStringLiteral("select 1 from skfx where ly='结单' and fs<>'现金'"));
-        digests << recoveredFingerprint();
+        digests_ << recoveredFingerprint();
+        durable_ << (!step.lines && digests_.last() != digests_[i] ? i + 1 : durable_.last());
     }
     if (!split) qFatal("the day splits no sale between methods");
     DM1::destroy();
-    return digests;
 }
 
-bool TstCrashConsistency::killOnce(const QString& templateDb, int ms, const QList<QByteArray>& digests,
-                                   QStringList& broken, qint64* finishedIn) {
-    QTemporaryDir dir;
-    QFile::copy(templateDb, dir.filePath(Db::FileName));
-    QDir(dir.path()).mkpath(Db::BackupFolderName);
+TstCrashConsistency::Run TstCrashConsistency::runOnce(const QString& folder, const QStringList& args, int ms,
+                                                      qint64* finishedIn) {
+    QFile::copy(templateDb_, QDir(folder).filePath(Db::FileName));
+    QDir(folder).mkpath(Db::BackupFolderName);
     QProcess child;
     QElapsedTimer clock;
     clock.start();
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("child"), dir.path()});
+    child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("child"), folder} + args);
     if (!child.waitForStarted()) qFatal("the child did not start");
-    const bool finished = child.waitForFinished(ms);
-    if (!finished) {
+    Run r;
+    r.finished = child.waitForFinished(ms);
+    if (!r.finished) {
         child.kill();
         child.waitForFinished();
     } else if (finishedIn) {
         *finishedIn = clock.elapsed();
     }
-    const QList<QByteArray> reported = child.readAllStandardOutput().split('\n');
-    int done = 0;
-    for (const QByteArray& line : reported)
-        if (!line.trimmed().isEmpty()) done = line.trimmed().toInt();
-    const QString where = QStringLiteral("killed after step %1 (%2 ms)").arg(done).arg(ms);
-    if (finished && (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)) {
-        broken << where + QStringLiteral(": the child failed: ") + QString::fromLocal8Bit(child.readAllStandardError());
-        return true;
-    }
+    r.output = child.readAllStandardOutput();
+    for (const QByteArray& line : r.output.split('\n'))
+        if (bool number = false; line.trimmed().toInt(&number), number) r.done = line.trimmed().toInt();
+    r.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    if (r.finished && r.exitCode != 0 && r.exitCode != PowerCut::ExitCode)
+        r.failure = QStringLiteral("the child failed: ") + QString::fromLocal8Bit(child.readAllStandardError());
+    return r;
+}
 
-    usePortableFolder(dir.path());
+void TstCrashConsistency::checkLeft(const QString& folder, const QString& where, int first, int last, QStringList& broken) {
+    usePortableFolder(folder);
     QString why;
     if (!DM1::create(&why)) {
         broken << where + QStringLiteral(": the database does not open: ") + why;
-        return !finished;
+        return;
     }
     try {
         const QString integrity = Db::scalar(QStringLiteral("PRAGMA integrity_check")).toString();
@@ -799,11 +826,11 @@ bool TstCrashConsistency::killOnce(const QString& templateDb, int ms, const QLis
                                    .toLongLong();
         if (working) broken << where + QStringLiteral(": working lines survive the next start");
         for (const QString& b : booksBroken()) broken << where + QStringLiteral(": ") + b;
-        // The books are those after the last step reported, or the one it was in.
         const QByteArray now = fingerprint();
-        const bool matches = digests.value(done) == now || (done + 1 < digests.size() && digests[done + 1] == now);
+        bool matches = false;
+        for (int k = first; k <= std::min(last, int(digests_.size()) - 1); ++k) matches = matches || digests_[k] == now;
         if (!matches) {
-            const int at = digests.indexOf(now);
+            const int at = digests_.indexOf(now);
             broken << where + (at < 0 ? QStringLiteral(": the books match no step of the day (half an operation)")
                                       : QStringLiteral(": the books are those after step %1").arg(at));
         }
@@ -811,7 +838,6 @@ bool TstCrashConsistency::killOnce(const QString& templateDb, int ms, const QLis
         broken << where + QStringLiteral(": ") + e.text();
     }
     DM1::destroy();
-    return !finished;
 }
 
 // What a crash leaves when the file was being changed in rollback mode (as it turns to
@@ -843,24 +869,32 @@ void TstCrashConsistency::openAfterACrash() {
 
 void TstCrashConsistency::killedAtRandom() {
     const int kills = qEnvironmentVariableIntValue("KXR_CRASH_KILLS") > 0 ? qEnvironmentVariableIntValue("KXR_CRASH_KILLS") : 50;
-    QTemporaryDir dir;
-    const QString templateDb = dir.filePath(Db::FileName);
-    QString why;
-    QVERIFY2(Db::createDatabase(templateDb, QStringLiteral("888"), &why), qPrintable(why));
-    const QList<QByteArray> digests = reference(templateDb);
-
     // A run left alone ends with the books of the whole day, and says how long a day takes.
     QStringList broken;
     qint64 dayMs = 0;
-    QVERIFY(!killOnce(templateDb, 120000, digests, broken, &dayMs));
-    QVERIFY2(broken.isEmpty(), qPrintable(broken.join('\n')));
+    {
+        QTemporaryDir dir;
+        const Run r = runOnce(dir.path(), {}, 120000, &dayMs);
+        QVERIFY2(r.finished && r.failure.isEmpty(), qPrintable(r.failure));
+        checkLeft(dir.path(), QStringLiteral("a whole day"), int(digests_.size()) - 1, int(digests_.size()) - 1, broken);
+        QVERIFY2(broken.isEmpty(), qPrintable(broken.join('\n')));
+    }
 
     QRandomGenerator rng(qEnvironmentVariableIntValue("KXR_CRASH_SEED"));
     int delivered = 0, runs = 0;
     while (delivered < kills && runs < kills * 10) {
         ++runs;
+        const int ms = int(rng.bounded(dayMs + 1));
+        QTemporaryDir dir;
+        const Run r = runOnce(dir.path(), {}, ms, &dayMs);
+        const QString where = QStringLiteral("killed after step %1 (%2 ms)").arg(r.done).arg(ms);
+        if (!r.failure.isEmpty()) broken << where + QStringLiteral(": ") + r.failure;
         // A run that ended before its kill shows a day takes less now (the machine was busier).
-        if (killOnce(templateDb, int(rng.bounded(dayMs + 1)), digests, broken, &dayMs)) ++delivered;
+        if (r.finished) continue;
+        ++delivered;
+        // Nothing is lost to a kill: the books are those after the last step reported, or the
+        // one it was in.
+        checkLeft(dir.path(), where, r.done, r.done + 1, broken);
     }
     const QString figures = QStringLiteral("kills: %1, violations: %2").arg(delivered).arg(broken.size());
     qInfo().noquote() << figures;
@@ -868,14 +902,54 @@ void TstCrashConsistency::killedAtRandom() {
     QCOMPARE(delivered, kills);
 }
 
+// The power cut at a random write: every write not yet synced is gone. The books must be those
+// after some step no earlier than the last one that returned synced — every save whose call
+// returned is there whole, nothing is half there, and at most the lines typed since are gone.
+void TstCrashConsistency::powerCutAtRandom() {
+    const int cuts = qEnvironmentVariableIntValue("KXR_POWER_CUTS") > 0 ? qEnvironmentVariableIntValue("KXR_POWER_CUTS") : 8;
+    qint64 writes = 0;
+    {
+        QTemporaryDir dir;
+        const Run r = runOnce(dir.path(), {QStringLiteral("0")}, 120000);
+        QVERIFY2(r.finished && r.failure.isEmpty(), qPrintable(r.failure));
+        for (const QByteArray& line : r.output.split('\n'))
+            if (line.startsWith("writes ")) writes = line.mid(7).toLongLong();
+        QVERIFY(writes > 0);
+    }
+    QStringList broken;
+    QRandomGenerator rng(qEnvironmentVariableIntValue("KXR_CRASH_SEED"));
+    int delivered = 0, lost = 0;
+    for (int runs = 0; delivered < cuts && runs < cuts * 10; ++runs) {
+        const qint64 at = 1 + qint64(rng.bounded(quint64(writes)));
+        QTemporaryDir dir;
+        const Run r = runOnce(dir.path(), {QString::number(at)}, 120000);
+        const QString where = QStringLiteral("power cut at write %1 after step %2").arg(at).arg(r.done);
+        if (!r.failure.isEmpty() || !r.finished) {
+            broken << where + QStringLiteral(": ") + (r.failure.isEmpty() ? QStringLiteral("the child hung") : r.failure);
+            continue;
+        }
+        if (r.exitCode != PowerCut::ExitCode) continue;   // this run wrote less: the day ended first
+        ++delivered;
+        const int durable = durable_.value(r.done);
+        if (durable < r.done) ++lost;
+        checkLeft(dir.path(), where, durable, r.done + 1, broken);
+    }
+    const QString figures = QStringLiteral("cuts: %1, violations: %2 (%3 after lines not yet synced)")
+                                .arg(delivered).arg(broken.size()).arg(lost);
+    qInfo().noquote() << figures;
+    QVERIFY2(broken.isEmpty(), qPrintable(figures + u'\n' + broken.mid(0, 20).join('\n')));
+    QCOMPARE(delivered, cuts);
+}
+
 int main(int argc, char** argv) {
-    if (argc == 3 && QByteArray(argv[1]) == "child") {
+    if (argc >= 3 && QByteArray(argv[1]) == "child") {
         QCoreApplication app(argc, argv);
-        return runChild(QString::fromLocal8Bit(argv[2]));
+        return runChild(QString::fromLocal8Bit(argv[2]), argc >= 4 ? QByteArray(argv[3]).toLongLong() : -1);
     }
     // A long run outlasts the test library's five minutes a function.
-    if (const int kills = qEnvironmentVariableIntValue("KXR_CRASH_KILLS"); kills > 0 && !qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
-        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(std::max(300, kills * 3) * 1000));
+    const int runs = std::max(qEnvironmentVariableIntValue("KXR_CRASH_KILLS"), qEnvironmentVariableIntValue("KXR_POWER_CUTS"));
+    if (runs > 0 && !qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(std::max(300, runs * 3) * 1000));
     QCoreApplication app(argc, argv);
     TstCrashConsistency t;
     return QTest::qExec(&t, argc, argv);

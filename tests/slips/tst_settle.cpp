@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAccessible>
 #include <QtTest>
 #include <memory>
 
@@ -217,6 +218,11 @@ private slots:
         QCOMPARE(TestDb::scalar("select sse||'/'||qk from xsglz").toString(), QString::number(D("58").raw()) + "/0");
         QCOMPARE(TestDb::count("skfx", "ly='结单' and zhidan='系统管理员' and dn<>''"), 2);
         QCOMPARE(w->extras()->changeLabel()->text(), QString("找零：22.00"));
+        // A screen reader hears the change and what is due on the screen now (the next slip's).
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(w->extras()->changeLabel());
+        QVERIFY(spoken);
+        QCOMPARE(spoken->text(QAccessible::Name), QString("找零：22.00"));
+        QCOMPARE(spoken->text(QAccessible::Description), "应收额：" + w->box("yse")->text());
         QCOMPARE(devices, (QStringList{"due 58.00", "XSD20240315001 drawer"}));
         QCOMPARE(printed.size(), 1);
         const Print::Page& receipt = printed[0].pages[0];

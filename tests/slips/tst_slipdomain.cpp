@@ -4,9 +4,12 @@
 #include "data/db.h"
 #include "data/dm.h"
 #include "finance/payments.h"
+#include "support/powercut.h"
 #include "support/testdb.h"
 
 #include <QtTest>
+
+#include <functional>
 
 using namespace Slips;
 
@@ -70,6 +73,10 @@ Q_DECLARE_METATYPE(Slips::Kind)
 class TstSlipDomain : public QObject {
     Q_OBJECT
 private slots:
+    // Syncs are counted through the power-cut shim (SQLite's files only).
+    void initTestCase() {
+        if (!testOnServer()) PowerCut::install();
+    }
     void init() { day_.emplace(QDate(2024, 3, 15)); }
 
     void numbers_data();
@@ -96,7 +103,7 @@ private slots:
     void unauditTakesStockBack_data();
     void unauditTakesStockBack();
     void unauditOnlyOnce();
-    void deleteLeavesStockAndMoney();
+    void deleteOnlyHungSlips();
     void unauditLeavesLaterPaymentsAlone_data();
     void unauditLeavesLaterPaymentsAlone();
     void savedTotalsAreTheStoredLines();
@@ -106,6 +113,7 @@ private slots:
     void makeLine();
     void workingLines_data();
     void workingLines();
+    void onlySavesWaitForTheDisk();
 
 private:
     std::optional<Clock::Fixed> day_;
@@ -467,19 +475,34 @@ void TstSlipDomain::unauditOnlyOnce() {
     QCOMPARE(stockOf("KKKL"), QString("-2 -6.00 3.00"));
 }
 
-void TstSlipDomain::deleteLeavesStockAndMoney() {
+// An audited slip is not deleted: its stock and money would stay without a ledger row to
+// explain them. A hung one goes with its lines and moves nothing.
+void TstSlipDomain::deleteOnlyHungSlips() {
     TestDb db;
     goods("KKKL", "可口可乐", "瓶", "0", "0", "0");
     line(purchase(), "CGD20240315001", "KKKL", "可口可乐", "瓶", "2", "3");
     line(purchase(), "CGD20240315002", "KKKL", "可口可乐", "瓶", "1", "3");
     saveSlip(purchase(), header("CGD20240315001", "甲", "6"), true);
     saveSlip(purchase(), header("CGD20240315002", "甲", "3", "0", "0"), false);
-    deleteSlip(purchase(), "CGD20240315001");
+    const qint64 journal = TestDb::count("czrz");
+    try {
+        deleteSlip(purchase(), "CGD20240315001");
+        QFAIL("an audited slip was deleted");
+    } catch (const Refused& e) {
+        QCOMPARE(e.text(), QString("审核数据不可修改，请先反审核！"));
+    }
     QCOMPARE(stockOf("KKKL"), QString("2 6.00 3.00"));
     QCOMPARE(TestDb::count("fkfx"), 1);
-    QCOMPARE(TestDb::count("cgfx") + TestDb::count("cgglc", "dh='CGD20240315001'"), 0);
-    QCOMPARE(TestDb::scalar("select group_concat(dh) from cgglz").toString(), QString("CGD20240315002"));
-    QCOMPARE(TestDb::count("cgglc"), 1);
+    QCOMPARE(TestDb::count("cgfx"), 1);
+    QCOMPARE(TestDb::count("cgglc"), 2);
+    QCOMPARE(TestDb::count("cgglz"), 2);
+    QCOMPARE(TestDb::count("czrz"), journal);
+
+    QVERIFY(deleteSlip(purchase(), "CGD20240315002"));
+    QCOMPARE(stockOf("KKKL"), QString("2 6.00 3.00"));
+    QCOMPARE(TestDb::scalar("select group_concat(dh) from cgglz").toString(), QString("CGD20240315001"));
+    QCOMPARE(TestDb::scalar("select group_concat(dh) from cgglc").toString(), QString("CGD20240315001"));
+    QCOMPARE(TestDb::count("czrz"), journal + 1);
 }
 
 // ---------------------------------------------------------------- money entered later
@@ -682,7 +705,8 @@ void TstSlipDomain::workingLines() {
     line(k, dh, "B", "雪碧", "瓶", "1", "5", "yz", "3");
     if (takenUp) saveSlip(k, header(dh, "张三", "11"), false);
     auto made = Slips::makeLine(k, {"C", "芬达", "瓶", {D("1"), {}}, {D("4"), {}}, D("3")});
-    const qint64 added = addWorkingLine(k, dh, std::get<Line>(made));
+    const QString me;   // no window: the totals count its lines
+    const qint64 added = addWorkingLine(k, dh, std::get<Line>(made), me);
     const qint64 saved = TestDb::scalar("select id from xsglc where txm='B'").toLongLong();
     auto totals = [&] {
         const Totals t = lineTotals(k, dh);
@@ -690,9 +714,9 @@ void TstSlipDomain::workingLines() {
     };
     QCOMPARE(totals(), QString("3 15"));
 
-    QCOMPARE(int(deleteWorkingLine(k, which == "saved" ? saved : added, takenUp)), gone);
+    QCOMPARE(int(deleteWorkingLine(k, which == "saved" ? saved : added, takenUp, me)), gone);
     QCOMPARE(totals(), afterDelete);
-    discardLines(k, dh);
+    discardLines(k, dh, me);
     QCOMPARE(totals(), afterDiscard);
 
     // An edit keeps the line's own unit cost, whatever the goods cost now.
@@ -707,6 +731,36 @@ void TstSlipDomain::workingLines() {
     QCOMPARE(stored.join(' '), QString("2 13 4 8 5"));
     const auto refused = editedLine(k, first, {D("0"), {}}, {D("1"), {}});
     QCOMPARE(std::get<LineRefusal>(refused).text, QString("数量不可为零！"));
+}
+
+// A line typed does not wait for the disk; the save that makes the slip is one durable
+// commit, whatever lines were typed before it.
+void TstSlipDomain::onlySavesWaitForTheDisk() {
+    if (testOnServer()) QSKIP("the server's commits are not SQLite's file syncs");
+    TestDb db;
+    const KindDesc& k = retail();
+    const QString dh = "XSD20240315001";
+    goods("A", "可乐", "瓶", "10", "40", "4");
+    auto syncs = [&](const std::function<void()>& work) {
+        const qint64 before = PowerCut::syncsOf(db.dbPath());
+        work();
+        return PowerCut::syncsOf(db.dbPath()) - before;
+    };
+    const Line l = std::get<Line>(Slips::makeLine(k, {"A", "可乐", "瓶", {D("1"), {}}, {D("6"), {}}, D("4")}));
+    qint64 id = 0;
+    QCOMPARE(syncs([&] { clearOrphanLines(k, dh); }), 0);
+    QCOMPARE(syncs([&] { id = addWorkingLine(k, dh, l, QString()); }), 0);
+    QCOMPARE(syncs([&] { editWorkingLine(k, id, l); }), 0);
+    QCOMPARE(syncs([&] { deleteWorkingLine(k, id, false, QString()); }), 0);
+    QCOMPARE(syncs([&] { addWorkingLine(k, dh, l, QString()); }), 0);
+    QCOMPARE(syncs([&] { addWorkingLine(k, dh, l, QString()); }), 0);
+    QCOMPARE(syncs([&] { saveSlip(k, header(dh, "散客", "12"), true); }), 1);
+    QCOMPARE(TestDb::count("xsfx", "dh=?", {dh}), 2);
+    QCOMPARE(stockOf("A"), QString("8 32.00 4.00"));
+    // The next slip's lines go as the window closes: no wait either.
+    addWorkingLine(k, "XSD20240315002", l, QString());
+    QCOMPARE(syncs([&] { discardLines(k, "XSD20240315002"); }), 0);
+    QCOMPARE(syncs([&] { recoverAllWorkingLines(); }), 0);
 }
 
 QTEST_MAIN(TstSlipDomain)

@@ -128,6 +128,10 @@ private slots:
     void connectionClosedUnderTheWindow();
     void hangTakeEditCheckOut();
     void choosersKeepKindsApart();
+    void chooserFilterFollowsThePartner_data();
+    void chooserFilterFollowsThePartner();
+    void pickedLineBelongsToTheWindow_data();
+    void pickedLineBelongsToTheWindow();
     void lineEditDialog();
     void printsTheSlipOnScreen_data();
     void printsTheSlipOnScreen();
@@ -392,7 +396,7 @@ void TstSlipWindow::closingLeavesNoTrace() {
     QCOMPARE(w->lineDataset()->recordCount(), 0);
 }
 
-// Exit cancelled: the connection was closed and opens again; the slip on screen goes on.
+// The connection lost under the window (the server restarted) opens again; the slip on screen goes on.
 void TstSlipWindow::connectionClosedUnderTheWindow() {
     TestDb db;
     MsgScript msgs;
@@ -502,6 +506,75 @@ void TstSlipWindow::choosersKeepKindsApart() {
         else QCOMPARE(listed, (QStringList{"PFD20240301001", "PFD20240301002", "date:PFD20240301001"}));
         QCOMPARE(w->modeLabel()->text(), QString("新增"));   // closed without choosing
     }
+}
+
+// F6 lists the hung slips of the partner on screen; the walk-in default names nobody, so the
+// chooser then lists every hung slip of the kind.
+void TstSlipWindow::chooserFilterFollowsThePartner_data() {
+    QTest::addColumn<Slips::Kind>("kind");
+    QTest::addColumn<QString>("partner");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("retail, walk-in") << Kind::Retail << "散客" << ""
+                                     << QStringList{"XSD20240301001", "XSD20240301002", "XSD20240301003"};
+    QTest::newRow("retail, a customer") << Kind::Retail << "张三" << "张三" << QStringList{"XSD20240301002"};
+    QTest::newRow("purchase, a supplier") << Kind::Purchase << "甲厂" << "甲厂" << QStringList{"CGD20240301001"};
+}
+void TstSlipWindow::chooserFilterFollowsThePartner() {
+    QFETCH(Slips::Kind, kind);
+    QFETCH(QString, partner);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, listed);
+    TestDb db;
+    TestDb::exec("insert into xsglz (dh, kh, kdrq, rq, shbj) values "
+                 "('XSD20240301001', '散客', '2024-03-01', '2024-03-01', '未审核'), "
+                 "('XSD20240301002', '张三', '2024-03-01', '2024-03-01', '未审核'), "
+                 "('XSD20240301003', '李四', '2024-03-01', '2024-03-01', '未审核')");
+    TestDb::exec("insert into cgglz (dh, ghs, kdrq, rq, shbj) values "
+                 "('CGD20240301001', '甲厂', '2024-03-01', '2024-03-01', '未审核'), "
+                 "('CGD20240301002', '乙厂', '2024-03-01', '2024-03-01', '未审核')");
+    auto w = openSlip(kind);
+    w->box(w->kind().partnerField)->setText(partner);
+    QStringList got;
+    QString preset;
+    DialogScript dialogs;
+    dialogs.on<SlipChooser>([&](SlipChooser& c) {
+        preset = c.filterBox()->text();
+        Dataset* ds = c.dataset();
+        for (int i = 0; i < ds->recordCount(); ++i) got << ds->textAt(i, "dh");
+        c.closeButton()->click();
+    });
+    w->button("BB2")->click();
+    QCOMPARE(preset, filter);
+    QCOMPARE(got, listed);
+}
+
+// A line the goods picker adds is the window's own, as a typed one: closing the window takes
+// it away, and no other window's discard touches it.
+void TstSlipWindow::pickedLineBelongsToTheWindow_data() {
+    QTest::addColumn<Slips::Kind>("kind");
+    QTest::newRow("purchase") << Kind::Purchase;
+    QTest::newRow("retail") << Kind::Retail;
+    QTest::newRow("wholesale") << Kind::Wholesale;
+    QTest::newRow("movement") << Kind::Movement;
+}
+void TstSlipWindow::pickedLineBelongsToTheWindow() {
+    QFETCH(Slips::Kind, kind);
+    TestDb db;
+    MsgScript msgs;
+    shelf();
+    auto w = openSlip(kind);
+    const QString table = w->kind().lineTable;
+    w->findChild<QToolButton*>("xzsp")->click();
+    TFsp2* picker = TFsp2::instance();
+    QVERIFY(picker);
+    picker->chooseButton()->click();
+    QCOMPARE(msgs.texts(), QStringList());
+    QCOMPARE(TestDb::count(table), 1);
+    QCOMPARE(TestDb::scalar(QStringLiteral("select hh from %1").arg(table)).toString(), lineOwner(w->kind()));
+    TFsp2::closeOpen();
+    w->button("BB6")->click();
+    QCOMPARE(TestDb::count(table), 0);
 }
 
 void TstSlipWindow::lineEditDialog() {
