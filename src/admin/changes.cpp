@@ -48,6 +48,12 @@ void Changes::deleted(Slips::Kind kind, const QString& number) {
 void Changes::money(const QString& table, const QList<qint64>& ids) {
     deliver([table, ids](Changes* h) { emit h->moneyChanged(table, ids); });
 }
+void Changes::methods(const QList<qint64>& ids) {
+    deliver([ids](Changes* h) { emit h->methodsChanged(ids); });
+}
+void Changes::shifts(const QList<qint64>& ids) {
+    deliver([ids](Changes* h) { emit h->shiftsChanged(ids); });
+}
 void Changes::shop() {
     deliver([](Changes* h) { emit h->shopChanged(); });
 }

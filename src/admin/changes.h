@@ -26,6 +26,8 @@ public:
     static void unaudited(Slips::Kind kind, const QString& number);
     static void deleted(Slips::Kind kind, const QString& number);
     static void money(const QString& table, const QList<qint64>& ids);    // fkfx, skfx, szfx
+    static void methods(const QList<qint64>& ids);                        // skfs
+    static void shifts(const QList<qint64>& ids);                         // jb, jbmx
     static void shop();
     // Every row of these tables may be another now (clearing; a restore names them all).
     static void replaced(const QStringList& tables);
@@ -39,6 +41,8 @@ signals:
     void slipUnaudited(Slips::Kind kind, const QString& number);
     void slipDeleted(Slips::Kind kind, const QString& number);
     void moneyChanged(const QString& table, const QList<qint64>& ids);
+    void methodsChanged(const QList<qint64>& ids);
+    void shiftsChanged(const QList<qint64>& ids);
     void shopChanged();
     void tablesReplaced(const QStringList& tables);
 

@@ -34,7 +34,8 @@ QList<Statement> statements(Group g) {
                 // Stocktakes: no list keeps them open.
                 plain("kcpd"), plain("kcpdmx")};
     case Finance:
-        return {plain("fkfx"), plain("skfx"), plain("szxm"), plain("szfx")};
+        // The payment methods stay: they are the shop's settings, not its records.
+        return {plain("fkfx"), plain("skfx"), plain("szxm"), plain("szfx"), plain("jb"), plain("jbmx")};
     }
     return {};
 }

@@ -24,8 +24,9 @@ const QStringList& whats() {
                                     What::Assembly,   What::Split,       What::Stocktake,      What::Prices,
                                     What::GoodsDelete, What::Codes,
                                     What::Import,     What::Restore,     What::Clearing,       What::OperatorAdd,
-                                    What::OperatorDelete, What::Password, What::Grants, What::Drawer,
-                                    What::Opening, What::MemberDelete, What::MemberPoints, What::MemberStored};
+                                    What::OperatorDelete, What::Password, What::Grants,   What::Drawer,
+                                    What::Opening,    What::MethodAdd,   What::MethodChange,   What::MethodDelete,
+                                    What::Handover,   What::MemberDelete, What::MemberPoints,  What::MemberStored};
     return all;
 }
 

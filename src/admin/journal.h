@@ -2,8 +2,8 @@
 // The operation journal (操作日志, table czrz): what was done to the books that no ledger shows
 // — un-audits, deletes, zeroing, conversions, assembly, stocktake posting, price changes, goods
 // deleted with their stock, regenerated codes, imports, restores, clearing, operators and
-// permissions, the cash drawer opened without a sale, members deleted and their points or
-// stored value adjusted — with the time, the operator, what it
+// permissions, payment methods, handovers, the cash drawer opened without a sale, members
+// deleted and their points or stored value adjusted — with the time, the operator, what it
 // was done to and the values before and after. Each operation records its lines inside its
 // own transaction, so a refused or rolled-back operation leaves none. Nothing in the program
 // edits or deletes a line. No widgets here.
@@ -43,6 +43,10 @@ inline const QString Password = QStringLiteral("修改密码");
 inline const QString Grants = QStringLiteral("权限设置");
 inline const QString Opening = QStringLiteral("开店向导");
 inline const QString Drawer = QStringLiteral("开钱箱");
+inline const QString MethodAdd = QStringLiteral("新增收款方式");
+inline const QString MethodChange = QStringLiteral("修改收款方式");
+inline const QString MethodDelete = QStringLiteral("删除收款方式");
+inline const QString Handover = QStringLiteral("交班");
 inline const QString MemberDelete = QStringLiteral("删除会员");
 inline const QString MemberPoints = QStringLiteral("会员积分调整");
 inline const QString MemberStored = QStringLiteral("会员储值调整");

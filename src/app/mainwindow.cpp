@@ -35,18 +35,19 @@ TFmain1* g_main = nullptr;
 // Items enabled by each permission, in the order of the check.
 const QList<QPair<QString, QStringList>>& permissionItems() {
     static const QList<QPair<QString, QStringList>> t = {
-        {"系统设置", {"店铺信息", "操作员与权限", "清空数据库", "恢复数据库", "数据库连接设置", "复制数据到服务器", "手机查看", "操作日志"}},
+        {"系统设置", {"店铺信息", "操作员与权限", "收款方式设置", "清空数据库", "恢复数据库", "数据库连接设置", "复制数据到服务器",
+                      "手机查看", "操作日志"}},
         {"基本资料", {"商品资料", "厂商资料", "客户资料", "员工资料", "会员资料", "会员等级", "会员对账单", "促销管理",
                       "条码秤设置"}},
         {"采购开单", {"采购", "采购单据"}},
         {"采购查询", {"采购明细表", "采购统计表"}},
-        {"零售开单", {"零售"}},
+        {"零售开单", {"零售", "交班"}},
         {"批发开单", {"批发"}},
         {"销售查询", {"销售明细表", "销售统计表", "员工提成表", "经营利润表", "经营概况", "促销销售表"}},
         {"异动开单", {"库存异动", "异动单据"}},
         {"异动查询", {"异动明细表", "异动统计表"}},
         {"财务管理", {"采购应付明细表", "销售应收明细表", "采购付款明细表", "销售收款明细表", "其他收支明细表",
-                      "往来对账单", "往来账龄分析表", "日结"}},
+                      "往来对账单", "往来账龄分析表", "日结", "收款方式汇总"}},
         {"库存归零", {"库存盘点"}},
     };
     return t;
@@ -115,6 +116,7 @@ void TFmain1::buildMenus() {
     QMenu* sys = mb->addMenu(QStringLiteral("系统"));
     item(sys, "店铺信息", "TFdanwei1");
     item(sys, "操作员与权限", "TFyhsz1");
+    item(sys, "收款方式设置", "TFskfs1");
     sys->addSeparator();
     item(sys, "清空数据库", "TFqingkong1");
     item(sys, "备份数据库", "TFbeifen1");
@@ -147,6 +149,7 @@ void TFmain1::buildMenus() {
     item(daily, "零售", "TFtjxsd1");
     item(daily, "批发", "TFtjpfd1");
     item(daily, "库存异动", "TFtjrkd1");
+    item(daily, "交班", "TFjb1");
     daily->addSeparator();
     item(daily, "库存盘点", "TFkcpd1");
 
@@ -185,6 +188,7 @@ void TFmain1::buildMenus() {
     item(fin, "往来对账单", "TFdzd1");
     item(fin, "往来账龄分析表", "TFzlfx1");
     item(fin, "日结", "TFrj1");
+    item(fin, "收款方式汇总", "TFskfshz1");
 
     QMenu* help = mb->addMenu(QStringLiteral("帮助"));
     item(help, "计算器", "calc");

@@ -15,6 +15,7 @@ void registerIncomeExpenseWindows();
 void registerPaymentWindows();
 void registerStatementWindows();
 void registerOwnerWindows();
+void registerMoneyWindows();
 void registerWebWindows();
 void registerMemberWindows();
 
@@ -35,6 +36,7 @@ void Windows::registerAll() {
     registerPaymentWindows();
     registerStatementWindows();
     registerOwnerWindows();
+    registerMoneyWindows();
     registerWebWindows();
     registerMemberWindows();
 }

@@ -2,7 +2,10 @@
 #include "data/db.h"
 
 #include <QDir>
+#include <QHash>
+#include <QRandomGenerator>
 #include <QSettings>
+#include <QSysInfo>
 
 namespace PcSettings {
 namespace {
@@ -22,6 +25,21 @@ bool flag(const QSettings& s, const QString& key) {
 
 QString filePath() { return QDir(Db::dataFolder()).filePath(QStringLiteral("kxr.ini")); }
 
+QString pcName() {
+    QSettings s(filePath(), QSettings::IniFormat);
+    const QString kept = s.value(QStringLiteral("pc/name")).toString().trimmed();
+    if (!kept.isEmpty()) return kept;
+    // A file that cannot be written keeps no name: the one made stands for this run.
+    static QHash<QString, QString> unkept;
+    if (const QString made = unkept.value(filePath()); !made.isEmpty()) return made;
+    QString host = QSysInfo::machineHostName().trimmed();
+    if (host.isEmpty()) host = QStringLiteral("收银机");
+    const QString name = host.left(24) + u'-' + QString::number(QRandomGenerator::global()->bounded(0x1000, 0x10000), 16);
+    s.setValue(QStringLiteral("pc/name"), name);
+    if (!flushed(s)) unkept.insert(filePath(), name);
+    return name;
+}
+
 Till till() {
     QSettings s(filePath(), QSettings::IniFormat);
     Till t;
@@ -31,6 +49,7 @@ Till till() {
     t.printAfterCheckOut = flag(s, QStringLiteral("till/printAfterCheckOut"));
     t.addRepeatedScan = flag(s, QStringLiteral("till/addRepeatedScan"));
     t.warnNegativeStock = flag(s, QStringLiteral("till/warnNegativeStock"));
+    t.shifts = flag(s, QStringLiteral("till/shifts"));
     t.cashier = s.value(QStringLiteral("till/cashier")).toString();
     const QString output = s.value(QStringLiteral("till/output")).toString();
     t.output = output == u"file" ? ReceiptOutput::DeviceFile : output == u"network" ? ReceiptOutput::Network : ReceiptOutput::System;
@@ -52,6 +71,7 @@ bool setTill(const Till& t) {
     s.setValue(QStringLiteral("till/printAfterCheckOut"), t.printAfterCheckOut);
     s.setValue(QStringLiteral("till/addRepeatedScan"), t.addRepeatedScan);
     s.setValue(QStringLiteral("till/warnNegativeStock"), t.warnNegativeStock);
+    s.setValue(QStringLiteral("till/shifts"), t.shifts);
     s.setValue(QStringLiteral("till/cashier"), t.cashier);
     s.setValue(QStringLiteral("till/output"), t.output == ReceiptOutput::DeviceFile ? QStringLiteral("file")
                                               : t.output == ReceiptOutput::Network  ? QStringLiteral("network")

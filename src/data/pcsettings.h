@@ -20,6 +20,7 @@ struct Till {
     bool printAfterCheckOut = false; // "结单后自动打印小票"
     bool addRepeatedScan = false;    // a repeated scan of the last line's goods adds to its quantity
     bool warnNegativeStock = false;  // ask before a check-out takes stock below zero
+    bool shifts = false;             // "启用交班": shifts with a float and a handover on this PC
     QString cashier;                 // the 经办人 a new retail slip starts with ("" = none)
     ReceiptOutput output = ReceiptOutput::System;
     QString deviceFile = QStringLiteral("/dev/usb/lp0");
@@ -34,6 +35,11 @@ struct Labels {
     QString printer;                 // "" = the system's default printer
     int stock = 0;                   // index of the label size last used
 };
+
+// This PC's name among the tills of one shop: the host name and a few random letters, made
+// once and kept in the file, so that two PCs never share one (a copied disk image aside).
+// Its money rows and its shifts carry it.
+QString pcName();
 
 // Read afresh each time; a missing or garbled file gives the defaults.
 Till till();

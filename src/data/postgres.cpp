@@ -430,7 +430,8 @@ bool copyDatabase(const QString& sqlitePath, const Server::Settings& s, const QS
         }
         const bool hasSequences = !scalar(src, QStringLiteral("select name from sqlite_schema where name = 'sqlite_sequence'")).isNull();
         for (const QString& t : tables) {
-            // The rows the upgrades seed (a default level, the points rule) give way to the file's.
+            // An upgrade may deliver rows of its own (the payment methods, a default level, the
+            // points rule): the file's rows stand for them.
             run(q, QStringLiteral("delete from %1").arg(t));
             if (!copyRows(src, dst, t, cols[t], &done, total, progress, &inserts)) throw Db::Error(QStringLiteral("复制已取消"));
             // New rows continue after every id ever given, as AUTOINCREMENT does.

@@ -75,7 +75,8 @@ void CounterDevices::lineAdded(Decimal price) { toDisplay(PoleDisplay::show(Pole
 void CounterDevices::settle(Decimal due) { toDisplay(PoleDisplay::show(PoleDisplay::Lamp::Total, due)); }
 
 bool CounterDevices::checkedOut(const Print::Receipt& r, bool print) {
-    QByteArray shown = PoleDisplay::show(PoleDisplay::Lamp::Paid, r.cash ? *r.cash : r.received);
+    // Paid: all that was handed over, by every method, so that paid less the total is the change.
+    QByteArray shown = PoleDisplay::show(PoleDisplay::Lamp::Paid, r.received + r.change.value_or(Decimal()));
     if (r.change) shown += PoleDisplay::show(PoleDisplay::Lamp::Change, *r.change);
     toDisplay(shown);
     const bool drawer = s_.cashDrawer && Till::cashTendered(r);

@@ -94,6 +94,16 @@ public:
             if (big) out += size(false);
             break;
         }
+        case R::Tender: {
+            const QString caption = spaces(Print::TenderIndent) + row.text;
+            const int room = cols_ - Print::cellsOf(caption, Rule) - Print::cellsOf(row.value, Rule);
+            if (room >= 1) line(caption + spaces(room) + row.value);
+            else {
+                wrapped(caption, cols_);
+                line(right(row.value, cols_));
+            }
+            break;
+        }
         }
     }
 

@@ -1,7 +1,9 @@
 #include "finance/closing.h"
 #include "data/db.h"
+#include "finance/methods.h"
 #include "slips/slipdomain.h"
 
+#include <algorithm>
 
 namespace Closing {
 namespace {
@@ -20,6 +22,45 @@ Item moneyItem(const QString& caption, const QString& table, const QString& cond
 }
 
 } // namespace
+
+Decimal MethodRow::balance() const { return received - paid + income - expense; }
+
+QList<MethodRow> byMethod(const QDate& from, const QDate& to, GroupBy group, const QString& operatorName) {
+    QString column;
+    switch (group) {
+    case GroupBy::None: column = QStringLiteral("''"); break;
+    case GroupBy::Day: column = QStringLiteral("rq"); break;
+    case GroupBy::Operator: column = QStringLiteral("zhidan"); break;
+    case GroupBy::Pc: column = QStringLiteral("dn"); break;
+    }
+    QString where = QStringLiteral("rq>=? and rq<=?");
+    QVariantList values{from.toString(Qt::ISODate), to.toString(Qt::ISODate)};
+    if (!operatorName.isEmpty()) {
+        where += QStringLiteral(" and zhidan=?");
+        values << operatorName;
+    }
+    const QString sql = QStringLiteral(
+        "select g, fs, count(*), sum(a), sum(b), sum(c), sum(d) from ("
+        "select %1 as g, fs, je as a, 0 as b, 0 as c, 0 as d from skfx where shbj='已审核' and %2 "
+        "union all select %1, fs, 0, je, 0, 0 from fkfx where shbj='已审核' and %2 "
+        "union all select %1, fs, 0, 0, se, ze from szfx where %2) t group by g, fs").arg(column, where);
+    QList<MethodRow> rows;
+    Db::Rows q = Db::query(sql, values + values + values);
+    while (q.next())
+        rows << MethodRow{q.text(0), q.text(1), int(q.integer(2)), q.dec(3), q.dec(4), q.dec(5), q.dec(6)};
+    QStringList order;
+    for (const Methods::Method& m : Methods::all(true)) order << m.name;
+    auto place = [&](const QString& method) {
+        const qsizetype i = order.indexOf(method);
+        return i < 0 ? order.size() : i;
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const MethodRow& a, const MethodRow& b) {
+        if (a.group != b.group) return a.group < b.group;
+        if (place(a.method) != place(b.method)) return place(a.method) < place(b.method);
+        return a.method < b.method;
+    });
+    return rows;
+}
 
 Decimal Day::balance() const {
     return retail.amount + wholesale.amount + receipts.amount - payments.amount + income.amount - expense.amount;
@@ -58,6 +99,7 @@ Day closingOf(const QDate& day, const QString& operatorName) {
         d.expense.count = q.value(2).toInt();
         d.expense.amount = Decimal::fromRaw(q.value(3).toLongLong());
     }
+    d.methods = byMethod(day, day, GroupBy::None, operatorName);
     return d;
 }
 

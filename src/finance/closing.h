@@ -12,6 +12,24 @@
 
 namespace Closing {
 
+// The money of a period by method: what its audited money rows add up to for each method,
+// grouped by day, operator (制单) or PC, or not at all.
+enum class GroupBy { None, Day, Operator, Pc };
+struct MethodRow {
+    QString group;       // the day, operator or PC ("" when not grouped)
+    QString method;
+    int count = 0;       // rows
+    Decimal received;    // from customers, at the check-out and later (refunds negative)
+    Decimal paid;        // to suppliers, at the check-out and later
+    Decimal income;      // other income
+    Decimal expense;     // other expense
+    // received − paid + income − expense.
+    Decimal balance() const;
+};
+// In group order, and within a group in the methods' order (methods no longer listed last).
+// `operatorName` "" for every operator. Throws Db::Error, DecimalOverflow.
+QList<MethodRow> byMethod(const QDate& from, const QDate& to, GroupBy group, const QString& operatorName = {});
+
 struct Item {
     QString caption;   // "零售收款", …
     int count = 0;     // rows
@@ -27,6 +45,7 @@ struct Day {
     Item payments;          // paid to suppliers: at the check-out of purchase slips and later
     Item income;            // other income
     Item expense;           // other expense
+    QList<MethodRow> methods;   // the same money by method; their balances add up to balance()
     // retail + wholesale + receipts − payments + income − expense.
     Decimal balance() const;
     // The six items in the order above.

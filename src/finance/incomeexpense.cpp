@@ -3,6 +3,7 @@
 #include "data/db.h"
 #include "data/session.h"
 #include "data/sql.h"
+#include "finance/methods.h"
 
 #include <functional>
 
@@ -57,12 +58,16 @@ qint64 writeEntry(const Entry& e, qint64 id) {
                               stored(e.remark.trimmed()), stored(Session::operatorName())};
     return Db::retried([&] {
         Db::Transaction tx;
+        // A new row falls in this PC's open shift; a corrected one stays where it was.
+        const Methods::Stamp stamp = Methods::stamp(e.method, e.reference);
+        const QVariantList row = QVariantList(values) << stamp.method << stamp.reference;
         qint64 written = id;
         if (id < 0)
-            written = Db::insert(
-                QStringLiteral("insert into szfx (rq, lb, xm, se, ze, jsr, bz, zhidan) values (?, ?, ?, ?, ?, ?, ?, ?)"), values);
-        else if (Db::exec(QStringLiteral("update szfx set rq=?, lb=?, xm=?, se=?, ze=?, jsr=?, bz=?, zhidan=? where id=?"),
-                          QVariantList(values) << id)
+            written = Db::insert(QStringLiteral("insert into szfx (rq, lb, xm, se, ze, jsr, bz, zhidan, fs, ckh, dn, bc) "
+                                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                 QVariantList(row) << stamp.pc << stamp.shift);
+        else if (Db::exec(QStringLiteral("update szfx set rq=?, lb=?, xm=?, se=?, ze=?, jsr=?, bz=?, zhidan=?, fs=?, ckh=? where id=?"),
+                          QVariantList(row) << id)
                  == 0)
             throw Db::Error(QStringLiteral("没有可修改的记录"));
         Changes::money(QStringLiteral("szfx"), {written});

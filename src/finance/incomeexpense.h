@@ -36,6 +36,8 @@ struct Entry {
     std::optional<Decimal> amount;
     QString handler;
     QString remark;
+    QString method = QStringLiteral("现金");   // fs
+    QString reference;                        // ckh
 };
 
 // Checks an entry in the order the dialog reports: kind, item, amount, handler. nullopt
@@ -52,8 +54,9 @@ Amounts amountsOf(const QString& kind, Decimal amount);
 // The amount an entry row shows in the dialog: se for an income, otherwise ze.
 Decimal amountOf(const QString& kind, Decimal se, Decimal ze);
 
-// Writes a checked entry: a new row when `id` < 0, otherwise the row with that id. Returns
-// the row's id. Throws Db::Error.
+// Writes a checked entry: a new row when `id` < 0 (in this PC's open shift), otherwise the row
+// with that id. Returns the row's id. Throws Methods::Missing (its text to show) when the
+// method was deleted meanwhile, Db::Error.
 qint64 writeEntry(const Entry& e, qint64 id = -1);
 // Deletes an entry. Throws Db::Error.
 void deleteEntry(qint64 id);

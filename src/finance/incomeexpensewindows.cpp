@@ -1,5 +1,6 @@
 #include "finance/incomeexpensewindows.h"
 #include "admin/changes.h"
+#include "finance/methodwindows.h"
 #include "data/clock.h"
 
 #include "data/db.h"
@@ -59,7 +60,7 @@ TFszfx1::TFszfx1(QWidget* parent)
     DataGrid* g = setGrid(ds_, {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("lb", "类别", 50),
                                 ColumnSpec::text("xm", "项目", 140), ColumnSpec::number("se", "收入额", 90),
                                 ColumnSpec::number("ze", "支出额", 90), ColumnSpec::text("jsr", "经办人", 80),
-                                ColumnSpec::text("bz", "备注", 200)});
+                                ColumnSpec::text("bz", "备注", 200), ColumnSpec::centred("fs", "方式", 60)});
     auto* shaded = new ShadedColumn(g);
     g->setItemDelegateForColumn(3, shaded);
     g->setItemDelegateForColumn(4, shaded);
@@ -196,6 +197,10 @@ TFtjszfx1::TFtjszfx1(Mode mode, QWidget* parent) : QDialog(parent), mode_(mode) 
     je_ = new NumberEdit(this, false, NumberEdit::Decimal);
     je_->setObjectName(QStringLiteral("je"));
     je_->setMaximum(MaxAmount);
+    fs_ = new MethodBox(this);
+    ckh_ = new QLineEdit(this);
+    ckh_->setObjectName(QStringLiteral("ckh"));
+    ckh_->setToolTip(QStringLiteral("转账、刷卡的流水号（可不填）"));
     jsr_ = new QLineEdit(this);
     jsr_->setObjectName(QStringLiteral("jsr"));
     jsr_->setReadOnly(true);
@@ -215,12 +220,16 @@ TFtjszfx1::TFtjszfx1(Mode mode, QWidget* parent) : QDialog(parent), mode_(mode) 
     form->addWidget(chooseItem_, 2, 2);
     form->addWidget(buddyLabel(QStringLiteral("金额"), je_, this), 3, 0);
     form->addWidget(je_, 3, 1);
-    form->addWidget(buddyLabel(QStringLiteral("经办人"), jsr_, this), 4, 0);
-    form->addWidget(jsr_, 4, 1);
-    form->addWidget(chooseHandler_, 4, 2);
-    form->addWidget(buddyLabel(QStringLiteral("备注说明"), bz_, this), 5, 0);
-    form->addWidget(bz_, 5, 1, 1, 2);
-    for (QWidget* w : std::initializer_list<QWidget*>{rq_, lb_, xm_, je_, jsr_, bz_}) w->setMinimumWidth(220);
+    form->addWidget(buddyLabel(QStringLiteral("收付方式"), fs_, this), 4, 0);
+    form->addWidget(fs_, 4, 1);
+    form->addWidget(buddyLabel(QStringLiteral("参考号"), ckh_, this), 5, 0);
+    form->addWidget(ckh_, 5, 1, 1, 2);
+    form->addWidget(buddyLabel(QStringLiteral("经办人"), jsr_, this), 6, 0);
+    form->addWidget(jsr_, 6, 1);
+    form->addWidget(chooseHandler_, 6, 2);
+    form->addWidget(buddyLabel(QStringLiteral("备注说明"), bz_, this), 7, 0);
+    form->addWidget(bz_, 7, 1, 1, 2);
+    for (QWidget* w : std::initializer_list<QWidget*>{rq_, lb_, xm_, je_, fs_, ckh_, jsr_, bz_}) w->setMinimumWidth(220);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -275,11 +284,13 @@ void TFtjszfx1::fillFromRow() {
     je_->setText(amountOf(ds->text(QStringLiteral("lb")), ds->dec(QStringLiteral("se")), ds->dec(QStringLiteral("ze"))).toString());
     jsr_->setText(ds->text(QStringLiteral("jsr")));
     bz_->setText(ds->text(QStringLiteral("bz")));
+    fs_->setMethod(ds->text(QStringLiteral("fs")));
+    ckh_->setText(ds->text(QStringLiteral("ckh")));
 }
 
 Entry TFtjszfx1::entry() const {
     return Entry{rq_->date().toString(DateFormat), lb_->currentText(), xm_->text(), je_->typed(), jsr_->text(),
-                 bz_->text()};
+                 bz_->text(), fs_->method(), ckh_->text()};
 }
 
 void TFtjszfx1::focusField(Field f) {
@@ -311,6 +322,10 @@ bool TFtjszfx1::save() {
             if (!ds->isOpen()) ds->open(entriesOfDay(Clock::today()));
             if (!ds->locateId(id)) ds->adoptRow(id);
         }
+    } catch (const Methods::Missing& gone) {
+        Msg::info(gone.text(), this);
+        fs_->setFocus();
+        return false;
     } catch (const Db::Error& err) {
         Msg::error(err.text(), this);
         return false;
@@ -321,6 +336,7 @@ bool TFtjszfx1::save() {
     }
     xm_->clear();
     je_->setText(QStringLiteral("0"));
+    ckh_->clear();
     xm_->setFocus();
     return true;
 }

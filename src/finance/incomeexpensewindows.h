@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QPointer>
 
+class MethodBox;
 class NumberEdit;
 class QCheckBox;
 class QComboBox;
@@ -67,6 +68,8 @@ public:
     QComboBox* kindBox() const { return lb_; }
     QLineEdit* itemBox() const { return xm_; }
     NumberEdit* amountBox() const { return je_; }
+    MethodBox* methodBox() const { return fs_; }
+    QLineEdit* referenceBox() const { return ckh_; }
     QLineEdit* handlerBox() const { return jsr_; }
     QLineEdit* remarkBox() const { return bz_; }
     QPushButton* itemButton() const { return chooseItem_; }
@@ -98,6 +101,8 @@ private:
     QComboBox* lb_;
     QLineEdit* xm_;
     NumberEdit* je_;
+    MethodBox* fs_;
+    QLineEdit* ckh_;
     QLineEdit* jsr_;
     QLineEdit* bz_;
     QPushButton* chooseItem_;

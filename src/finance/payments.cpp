@@ -5,6 +5,7 @@
 #include "members/loyalty.h"
 #include "data/session.h"
 #include "data/sql.h"
+#include "finance/methods.h"
 
 #include <stdexcept>
 
@@ -144,6 +145,17 @@ std::variant<Refusal, qint64> saveOnce(const Side& side, const Payment& p, qint6
         if (state.toString() != Unaudited) return Refusal{AuditedNoModify, Field::Amount, true};
     }
 
+    Db::Transaction tx;
+    // Audited on another PC since it was read: it would count twice.
+    if (id >= 0 && !stillUnaudited(side, id)) return Refusal{AuditedNoModify, Field::Amount, true};
+    Methods::Stamp stamp;
+    try {
+        stamp = Methods::stamp(p.method, p.reference);
+    } catch (const Methods::Missing& e) {
+        return Refusal{e.text(), Field::Method};
+    }
+    // Un-audited on another PC since it was read: refused as if it had not been there.
+    if (!paySlip(side, number, amount, true)) return Refusal{SlipGone, Field::Number};
     const QVariantList values{Audited,
                               stored(p.date),
                               number,
@@ -151,18 +163,17 @@ std::variant<Refusal, qint64> saveOnce(const Side& side, const Payment& p, qint6
                               qlonglong(amount.raw()),
                               stored(p.handler.trimmed()),
                               stored(p.remark),
-                              stored(Session::operatorName())};
-    Db::Transaction tx;
-    // Audited on another PC since it was read: it would count twice.
-    if (id >= 0 && !stillUnaudited(side, id)) return Refusal{AuditedNoModify, Field::Amount, true};
-    // Un-audited on another PC since it was read: refused as if it had not been there.
-    if (!paySlip(side, number, amount, true)) return Refusal{SlipGone, Field::Number};
+                              stored(Session::operatorName()),
+                              stamp.method,
+                              stamp.reference};
     if (id < 0) {
-        id = Db::insert(QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz, zhidan) values (?, ?, ?, ?, ?, ?, ?, ?)")
+        // A new row falls in this PC's open shift; a corrected one stays where it was.
+        id = Db::insert(QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz, zhidan, fs, ckh, dn, bc) "
+                                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                             .arg(side.slip->moneyLedger, side.slip->partnerField),
-                        values);
+                        QVariantList(values) << stamp.pc << stamp.shift);
     } else {
-        Db::exec(QStringLiteral("update %1 set shbj=?, rq=?, dh=?, %2=?, je=?, jsr=?, bz=?, zhidan=? where id=?")
+        Db::exec(QStringLiteral("update %1 set shbj=?, rq=?, dh=?, %2=?, je=?, jsr=?, bz=?, zhidan=?, fs=?, ckh=? where id=?")
                      .arg(side.slip->moneyLedger, side.slip->partnerField),
                  QVariantList(values) << id);
     }

@@ -59,7 +59,7 @@ std::optional<DebtSlip> findDebtSlip(const Side& side, const QString& number);
 // ---------------------------------------------------------------- saving
 
 // The box a refusal sends the focus back to.
-enum class Field { Number, Debt, Amount, Handler };
+enum class Field { Number, Debt, Amount, Handler, Method };
 
 struct Refusal {
     QString text;
@@ -77,6 +77,8 @@ struct Payment {
     std::optional<Decimal> amount;
     QString handler;
     QString remark;
+    QString method = QStringLiteral("现金");   // fs
+    QString reference;                        // ckh
 };
 
 // Checks what the boxes hold, in the dialog's order: bill, debt, amount, handler. The amount
@@ -85,9 +87,10 @@ std::optional<Refusal> checkPayment(const Side& side, const Payment& p);
 
 // Saves a checked payment in one transaction: the row (inserted when `id` < 0, otherwise the
 // un-audited row `id` rewritten) is stored audited, and its amount is added to its slip
-// (paid += amount, debt := due − paid). Returns the row's id. Refuses, writing nothing, when
-// the slip is no longer an audited slip or the row is no longer un-audited. Throws Db::Error,
-// and then nothing is written.
+// (paid += amount, debt := due − paid). The row carries its method and reference, this PC and
+// its open shift. Returns the row's id. Refuses, writing nothing, when the slip is no longer an
+// audited slip, the row is no longer un-audited or the method was deleted meanwhile. Throws
+// Db::Error, and then nothing is written.
 std::variant<Refusal, qint64> savePayment(const Side& side, const Payment& p, qint64 id = -1);
 
 // Un-audits the row `id` in one transaction: its amount comes off its slip (when the slip is

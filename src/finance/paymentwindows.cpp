@@ -1,5 +1,6 @@
 #include "finance/paymentwindows.h"
 #include "admin/changes.h"
+#include "finance/methodwindows.h"
 #include "data/clock.h"
 
 #include "data/db.h"
@@ -81,8 +82,9 @@ MoneyList::MoneyList(const PaymentScreen& side, QWidget* parent)
     addToolbarWidget(legend(side.legend, this));
     DataGrid* g = setGrid(ds_, {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("dh", "单号", 120),
                                 ColumnSpec::text(side.slip->partnerField, side.slip->partnerCaption, 170),
-                                ColumnSpec::number("je", side.amountTitle, 90), ColumnSpec::centred("jsr", "经办人", 80),
-                                ColumnSpec::text("bz", "备注", 200), ColumnSpec::centred("shbj", "审核", 60)});
+                                ColumnSpec::number("je", side.amountTitle, 90), ColumnSpec::centred("fs", "方式", 60),
+                                ColumnSpec::centred("jsr", "经办人", 80), ColumnSpec::text("bz", "备注", 200),
+                                ColumnSpec::centred("shbj", "审核", 60)});
     g->setItemDelegateForColumn(3, new ShadedColumn(g));
     g->gridModel()->rowForeground = [](const Dataset& ds, int row) {
         return ds.decAt(row, QStringLiteral("je")) < Decimal() ? QColor(Qt::red) : QColor();
@@ -243,6 +245,9 @@ MoneyEntry::MoneyEntry(const PaymentScreen& side, Mode mode, QWidget* parent) : 
     amount_->setObjectName(side.amountField);
     amount_->setMaximum(MaxAmount);
     amount_->setRoundOnLeave(true);
+    fs_ = new MethodBox(this);
+    ckh_ = makeBox(this, QStringLiteral("ckh"));
+    ckh_->setToolTip(QStringLiteral("转账、刷卡的流水号（可不填）"));
     jsr_ = makeBox(this, QStringLiteral("jsr"), true);
     chooseHandler_ = dialogButton(this, QStringLiteral("xzjsr"), QStringLiteral("选择经办人"));
     bz_ = makeBox(this, QStringLiteral("bz"));
@@ -262,12 +267,16 @@ MoneyEntry::MoneyEntry(const PaymentScreen& side, Mode mode, QWidget* parent) : 
     form->addWidget(buddyLabel(side.amountCaption, amount_, this), 4, 0);
     form->addWidget(amount_, 4, 1);
     form->addWidget(legend(side.legend, this), 4, 2);
-    form->addWidget(buddyLabel(QStringLiteral("经办人"), jsr_, this), 5, 0);
-    form->addWidget(jsr_, 5, 1);
-    form->addWidget(chooseHandler_, 5, 2);
-    form->addWidget(buddyLabel(QStringLiteral("备注说明"), bz_, this), 6, 0);
-    form->addWidget(bz_, 6, 1, 1, 2);
-    for (QWidget* w : std::initializer_list<QWidget*>{rq_, dh_, party_, qk_, amount_, jsr_, bz_}) w->setMinimumWidth(220);
+    form->addWidget(buddyLabel(side.purchase ? QStringLiteral("付款方式") : QStringLiteral("收款方式"), fs_, this), 5, 0);
+    form->addWidget(fs_, 5, 1);
+    form->addWidget(buddyLabel(QStringLiteral("参考号"), ckh_, this), 6, 0);
+    form->addWidget(ckh_, 6, 1, 1, 2);
+    form->addWidget(buddyLabel(QStringLiteral("经办人"), jsr_, this), 7, 0);
+    form->addWidget(jsr_, 7, 1);
+    form->addWidget(chooseHandler_, 7, 2);
+    form->addWidget(buddyLabel(QStringLiteral("备注说明"), bz_, this), 8, 0);
+    form->addWidget(bz_, 8, 1, 1, 2);
+    for (QWidget* w : std::initializer_list<QWidget*>{rq_, dh_, party_, qk_, amount_, fs_, ckh_, jsr_, bz_}) w->setMinimumWidth(220);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -345,11 +354,13 @@ void MoneyEntry::fillFromRow() {
     amount_->setText(ds->text(QStringLiteral("je")));
     jsr_->setText(ds->text(QStringLiteral("jsr")));
     bz_->setText(ds->text(QStringLiteral("bz")));
+    fs_->setMethod(ds->text(QStringLiteral("fs")));
+    ckh_->setText(ds->text(QStringLiteral("ckh")));
 }
 
 Payment MoneyEntry::payment() const {
     return Payment{rq_->date().toString(DateFormat), dh_->text(), party_->text(), Decimal::parseOrZero(qk_->text().trimmed()),
-                   amount_->typed(), jsr_->text(), bz_->text()};
+                   amount_->typed(), jsr_->text(), bz_->text(), fs_->method(), ckh_->text()};
 }
 
 void MoneyEntry::focusField(Field f) {
@@ -358,6 +369,7 @@ void MoneyEntry::focusField(Field f) {
     case Field::Debt: qk_->setFocus(); break;
     case Field::Amount: amount_->setFocus(); break;
     case Field::Handler: jsr_->setFocus(); break;
+    case Field::Method: fs_->setFocus(); break;
     }
 }
 
@@ -382,6 +394,7 @@ bool MoneyEntry::save() {
     }
     dh_->clear();
     amount_->setText(QStringLiteral("0"));
+    ckh_->clear();
     bz_->clear();
     dh_->setFocus();
     return true;

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QPointer>
 
+class MethodBox;
 class NumberEdit;
 class PanelBar;
 class QCheckBox;
@@ -83,6 +84,8 @@ public:
     QLineEdit* partyBox() const { return party_; }
     QLineEdit* debtBox() const { return qk_; }
     NumberEdit* amountBox() const { return amount_; }
+    MethodBox* methodBox() const { return fs_; }
+    QLineEdit* referenceBox() const { return ckh_; }
     QLineEdit* handlerBox() const { return jsr_; }
     QLineEdit* remarkBox() const { return bz_; }
     QPushButton* chooseSlipButton() const { return chooseSlip_; }
@@ -120,6 +123,8 @@ private:
     QLineEdit* party_;
     QLineEdit* qk_;
     NumberEdit* amount_;
+    MethodBox* fs_;
+    QLineEdit* ckh_;
     QLineEdit* jsr_;
     QLineEdit* bz_;
     QPushButton* chooseSlip_;

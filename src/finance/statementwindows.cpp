@@ -2,6 +2,7 @@
 #include "admin/capitals.h"
 #include "data/clock.h"
 #include "data/session.h"
+#include "print/layouts.h"
 #include "print/preview.h"
 #include "print/render.h"
 #include "ui/daterange.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -206,15 +208,19 @@ TFrj1::TFrj1(QWidget* parent)
     if (const int mine = operator_->findText(Session::operatorName()); mine > 0) operator_->setCurrentIndex(mine);
     addLabelledBox(filterRow(), QStringLiteral("日期"), day_, this);
     addLabelledBox(filterRow(), QStringLiteral("操作员"), operator_, this);
-    filterRow()->addWidget(new QLabel(QStringLiteral("现金结余＝收款－付款＋其他收入－其他支出"), this));
+    filterRow()->addWidget(new QLabel(QStringLiteral("结余＝收款－付款＋其他收入－其他支出，下列各收款方式之和"), this));
     filterRow()->addStretch();
     Keys::enterPresses(day_, button(QStringLiteral("tongji")));
     Keys::enterPresses(operator_, button(QStringLiteral("tongji")));
+    // Payments, expense, and a balance below zero in red.
     textGrid()->rowsModel()->rowForeground = [this](int row) {
-        const QList<Closing::Item> items = closing_.items();
-        return redWhenNegative(row == 3 || row == 5 || (row == items.size() && closing_.balance().isNegative()));
+        const int items = int(closing_.items().size());
+        if (row == 3 || row == 5) return QColor(Qt::red);
+        if (row == items) return redWhenNegative(closing_.balance().isNegative());
+        const int method = row - items - 2;
+        return redWhenNegative(method >= 0 && method < closing_.methods.size() && closing_.methods[method].balance().isNegative());
     };
-    resize(520, 420);
+    resize(520, 480);
 }
 
 bool TFrj1::run() {
@@ -223,54 +229,62 @@ bool TFrj1::run() {
     QList<QHash<QString, QString>> rows;
     for (const Closing::Item& i : closing_.items())
         rows.append({{"xm", i.caption}, {"bs", QString::number(i.count)}, {"je", shown(i.amount)}});
-    rows.append({{"xm", QStringLiteral("现金结余")}, {"je", shown(closing_.balance())}});
+    rows.append({{"xm", QStringLiteral("结余")}, {"je", shown(closing_.balance())}});
+    rows.append({{"xm", QStringLiteral("按收款方式：")}});
+    for (const Closing::MethodRow& m : closing_.methods)
+        rows.append({{"xm", QStringLiteral("　") + m.method}, {"bs", QString::number(m.count)}, {"je", shown(m.balance())}});
     textGrid()->setRows(rows);
-    panels()->setText(0, QStringLiteral("现金结余"));
+    panels()->setText(0, QStringLiteral("结余"));
     panels()->setText(2, shown(closing_.balance()));
     return true;
 }
 
 void TFrj1::printReport() {
-    // The voucher: date and operator, one ruled row per item, the balance with its capitals.
-    auto cell = [](const QString& text, const QString& slot, double x, double w, Print::Align a, bool boxed) {
-        Print::Cell c;
-        c.text = text;
-        c.slot = slot;
-        c.x = x;
-        c.w = w;
-        c.align = a;
-        c.boxed = boxed;
-        return c;
-    };
+    // The voucher: date and operator, one ruled row per item beside the same money by method,
+    // the balance with its capitals.
     using Print::Align;
+    using Print::cellAt;
     Print::Layout l;
     l.name = QStringLiteral("rjd");
     l.kind = Print::Kind::Voucher;
-    l.header << Print::BandRow{7, {cell(QStringLiteral("日期:"), {}, 0, 0.08, Align::Left, false),
-                                   cell({}, QStringLiteral("QRLrq"), 0.08, 0.30, Align::Left, false),
-                                   cell(QStringLiteral("操作员:"), {}, 0.60, 0.10, Align::Left, false),
-                                   cell({}, QStringLiteral("QRLczy"), 0.70, 0.30, Align::Left, false)}};
-    l.header << Print::BandRow{7, {cell(QStringLiteral("项目"), {}, 0, 0.30, Align::Center, true),
-                                   cell(QStringLiteral("笔数"), {}, 0.30, 0.20, Align::Center, true),
-                                   cell(QStringLiteral("金额"), {}, 0.50, 0.50, Align::Center, true)}};
+    l.header << Print::BandRow{7, {cellAt(QStringLiteral("日期:"), {}, 0, 0.08, Align::Left),
+                                   cellAt({}, QStringLiteral("QRLrq"), 0.08, 0.30, Align::Left),
+                                   cellAt(QStringLiteral("操作员:"), {}, 0.60, 0.10, Align::Left),
+                                   cellAt({}, QStringLiteral("QRLczy"), 0.70, 0.30, Align::Left)}};
+    l.header << Print::BandRow{7, {cellAt(QStringLiteral("项目"), {}, 0, 0.22, Align::Center, true),
+                                   cellAt(QStringLiteral("笔数"), {}, 0.22, 0.10, Align::Center, true),
+                                   cellAt(QStringLiteral("金额"), {}, 0.32, 0.24, Align::Center, true),
+                                   cellAt(QStringLiteral("收款方式"), {}, 0.60, 0.16, Align::Center, true),
+                                   cellAt(QStringLiteral("金额"), {}, 0.76, 0.24, Align::Center, true)}};
     Print::Content content;
     const QList<Closing::Item> items = closing_.items();
-    for (int i = 0; i < items.size(); ++i) {
+    const qsizetype rows = std::max(items.size(), closing_.methods.size());
+    for (qsizetype i = 0; i < rows; ++i) {
         const QString n = QString::number(i + 1);
-        l.header << Print::BandRow{6.5, {cell({}, QStringLiteral("QRLxm") + n, 0, 0.30, Align::Left, true),
-                                         cell({}, QStringLiteral("QRLbs") + n, 0.30, 0.20, Align::Right, true),
-                                         cell({}, QStringLiteral("QRLje") + n, 0.50, 0.50, Align::Right, true)}};
-        content.slotTexts.insert(QStringLiteral("QRLxm") + n, items[i].caption);
-        content.slotTexts.insert(QStringLiteral("QRLbs") + n, QString::number(items[i].count));
-        content.slotTexts.insert(QStringLiteral("QRLje") + n, QStringLiteral("￥:") + items[i].amount.format00());
+        QList<Print::Cell> cells;
+        if (i < items.size()) {
+            cells << cellAt({}, QStringLiteral("QRLxm") + n, 0, 0.22, Align::Left, true)
+                  << cellAt({}, QStringLiteral("QRLbs") + n, 0.22, 0.10, Align::Right, true)
+                  << cellAt({}, QStringLiteral("QRLje") + n, 0.32, 0.24, Align::Right, true);
+            content.slotTexts.insert(QStringLiteral("QRLxm") + n, items[i].caption);
+            content.slotTexts.insert(QStringLiteral("QRLbs") + n, QString::number(items[i].count));
+            content.slotTexts.insert(QStringLiteral("QRLje") + n, QStringLiteral("￥:") + items[i].amount.format00());
+        }
+        if (i < closing_.methods.size()) {
+            cells << cellAt({}, QStringLiteral("QRLfs") + n, 0.60, 0.16, Align::Left, true)
+                  << cellAt({}, QStringLiteral("QRLfsje") + n, 0.76, 0.24, Align::Right, true);
+            content.slotTexts.insert(QStringLiteral("QRLfs") + n, closing_.methods[i].method);
+            content.slotTexts.insert(QStringLiteral("QRLfsje") + n, QStringLiteral("￥:") + closing_.methods[i].balance().format00());
+        }
+        l.header << Print::BandRow{6.5, cells};
     }
     const Decimal balance = closing_.balance();
-    l.header << Print::BandRow{7, {cell(QStringLiteral("现金结余"), {}, 0, 0.30, Align::Left, true),
-                                   cell({}, QStringLiteral("QRLjy"), 0.30, 0.20, Align::Right, true),
-                                   cell({}, QStringLiteral("QRLdx"), 0.50, 0.50, Align::Left, true)}};
+    l.header << Print::BandRow{7, {cellAt(QStringLiteral("结余"), {}, 0, 0.22, Align::Left, true),
+                                   cellAt({}, QStringLiteral("QRLjy"), 0.22, 0.34, Align::Right, true),
+                                   cellAt({}, QStringLiteral("QRLdx"), 0.60, 0.40, Align::Left, true)}};
     l.header << Print::BandRow{3, {}};
-    l.header << Print::BandRow{6, {cell(QStringLiteral("收银:"), {}, 0, 0.08, Align::Left, false),
-                                   cell(QStringLiteral("审核:"), {}, 0.60, 0.08, Align::Left, false)}};
+    l.header << Print::BandRow{6, {cellAt(QStringLiteral("收银:"), {}, 0, 0.08, Align::Left),
+                                   cellAt(QStringLiteral("审核:"), {}, 0.60, 0.08, Align::Left)}};
     content.slotTexts.insert(Print::TitleSlot, printHeader() + QStringLiteral("日结单"));
     content.slotTexts.insert(QStringLiteral("QRLrq"), closing_.day.toString(Qt::ISODate));
     content.slotTexts.insert(QStringLiteral("QRLczy"),

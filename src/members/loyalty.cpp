@@ -4,6 +4,7 @@
 #include "data/clock.h"
 #include "data/db.h"
 #include "data/session.h"
+#include "finance/methods.h"
 
 #include <QDateTime>
 
@@ -154,11 +155,20 @@ std::variant<QString, Voucher> topUp(const TopUp& t) {
         if (serial > 999) return DailyLimit;
         const QString number = TopUpPrefix + day + QStringLiteral("%1").arg(serial, 3, 10, QLatin1Char('0'));
         const Decimal credited = amount + bonus;
-        const QString method = t.method.isEmpty() ? QStringLiteral("现金") : t.method;
+        // The money row counts under its method and in this PC's shift, like a check-out's.
+        Methods::Stamp stamp;
+        try {
+            stamp = Methods::stamp(t.method.isEmpty() ? Methods::defaultName() : t.method);
+        } catch (const Methods::Missing& e) {
+            return e.text();
+        }
+        const QString method = stamp.method;
         write(Ledger::Stored, m->id, today(), number, Kind::TopUp, credited, amount, bonus, method, t.remark);
-        Db::exec(QStringLiteral("insert into skfx (shbj, rq, dh, kh, je, jsr, bz, ly, zhidan) values ('已审核', ?, ?, ?, ?, ?, ?, ?, ?)"),
+        Db::exec(QStringLiteral("insert into skfx (shbj, rq, dh, kh, je, jsr, bz, ly, zhidan, fs, ckh, dn, bc) "
+                                "values ('已审核', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                  {today(), number, m->name, raw(amount), Sql::stored(t.handler.isEmpty() ? Session::operatorName() : t.handler),
-                  QStringLiteral("会员充值 %1").arg(m->card), TopUpMark, Sql::stored(Session::operatorName())});
+                  QStringLiteral("会员充值 %1").arg(m->card), TopUpMark, Sql::stored(Session::operatorName()), stamp.method,
+                  stamp.reference, stamp.pc, stamp.shift});
         tx.commit();
         return Voucher{number, Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), m->card, m->name, amount, bonus,
                        m->stored + credited, method, Session::operatorName()};

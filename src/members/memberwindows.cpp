@@ -3,6 +3,7 @@
 #include "data/dataset.h"
 #include "data/dm.h"
 #include "data/pcsettings.h"
+#include "finance/methodwindows.h"
 #include "master/import.h"
 #include "master/refusal.h"
 #include "members/voucher.h"
@@ -531,9 +532,7 @@ TFhycz1::TFhycz1(const Members::Member& member, QWidget* parent) : QDialog(paren
     bonus_->setMaximum(Limits::Price);
     bonus_->setToolTip(QStringLiteral("随本次充值赠送的储值，不收款"));
     form->addRow(buddyLabel(QStringLiteral("赠送金额"), bonus_, this), bonus_);
-    method_ = new QComboBox(this);
-    method_->setObjectName(QStringLiteral("fs"));
-    method_->addItem(QStringLiteral("现金"));
+    method_ = new MethodBox(this);
     form->addRow(buddyLabel(QStringLiteral("收款方式"), method_, this), method_);
     remark_ = new QLineEdit(this);
     remark_->setObjectName(QStringLiteral("bz"));

@@ -35,6 +35,18 @@ struct Cell {
     double pt = 10;
 };
 
+// A cell at a share of the printable width: a fixed text, or a slot the caller fills.
+inline Cell cellAt(const QString& text, const QString& slot, double x, double w, Align align, bool boxed = false) {
+    Cell c;
+    c.text = text;
+    c.slot = slot;
+    c.x = x;
+    c.w = w;
+    c.align = align;
+    c.boxed = boxed;
+    return c;
+}
+
 struct BandRow {
     double height = 5.5;
     QList<Cell> cells;

@@ -54,6 +54,11 @@ public:
                 pair(row.text, row.value, row.tag, row.emphasis != ReceiptRow::Normal,
                      row.emphasis == ReceiptRow::Large ? ChangePt : TextPt);
                 break;
+            case ReceiptRow::Tender:
+                put(cells(TenderIndent, p_.cells), row.text, Qt::AlignLeft, QStringLiteral("tender"));
+                put(cells(0, p_.cells), row.value, Qt::AlignRight, QStringLiteral("tenderAmount"));
+                y_ += LineMm;
+                break;
             }
         }
         const double height = y_ + Feed;
@@ -156,6 +161,7 @@ QList<ReceiptRow> receiptRows(const Receipt& r) {
     if (!r.discount.isZero()) total("抹零额：", money(r.discount), "yhe");
     total("应收额：", money(r.due), "yse", R::Bold);
     total("实收额：", money(r.received), "sse");
+    for (const ReceiptTender& t : r.tenders) rows << R{R::Tender, QStringLiteral("tender"), tenderCaption(t), money(t.amount)};
     if (r.cash) total("收现：", money(*r.cash), "sx");
     if (r.change) total("找零：", money(*r.change), "zl", R::Large);
     if (r.member) {

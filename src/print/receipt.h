@@ -32,22 +32,27 @@ struct ReceiptRow {
         Heading,   // the heading of the goods lines
         Item,      // one goods line
         Total,     // a caption at the left, its figure at the right
+        Tender,    // one method's part: a total set in under the amount received
     };
     enum Emphasis { Normal, Bold, Large };   // Bold and Large: a total that must stand out
     Kind kind;
     QString tag;          // what the row is (below)
-    QString text;         // Shop, Centred, Plain: the text; Total: the caption
-    QString value;        // Total: the figure
+    QString text;         // Shop, Centred, Plain: the text; Total, Tender: the caption
+    QString value;        // Total, Tender: the figure
     Emphasis emphasis = Normal;
     ReceiptLine item = {};   // Item
 };
 // Tags: "shop", "header", "reprint", "number", "time", "operator", "customer", "heading",
-// "item", the totals "hjsl", "hjje", "yhe", "yse", "sse", "sx" (cash), "zl" (change), the
-// member's "hy", "jf" (points earned), "jfsy" (used), "jfye" and "czye" (balances), and "footer".
+// "item", the totals "hjsl", "hjje", "yhe", "yse", "sse", each method's "tender", "sx" (cash),
+// "zl" (change), the member's "hy", "jf" (points earned), "jfsy" (used), "jfye" and "czye"
+// (balances), and "footer".
 QList<ReceiptRow> receiptRows(const Receipt& receipt);
+// How far a tender's caption is set in, in half-width cells.
+constexpr int TenderIndent = 2;
 
 // Items carry tags for readers of the pages: those of the rows, an item's texts "name",
-// "quantity", "price", "amount" and "rule" (what priced it), and a total's caption "caption".
+// "quantity", "price", "amount", "rule" (what priced it), a total's caption "caption", and a
+// tender's caption "tender" with its figure "tenderAmount".
 Document receiptDocument(const Receipt& receipt, int widthMm);
 // Any rows laid out as a receipt is (a top-up's voucher), titled `title`.
 Document rollDocument(const QList<ReceiptRow>& rows, const QString& title, int widthMm);

@@ -23,6 +23,21 @@ struct ReceiptMember {
     Decimal points, stored;  // balances after it
 };
 
+// What one method took ("微信", 30.00, its payment code).
+struct ReceiptTender {
+    QString method;
+    Decimal amount;
+    QString reference;
+    bool drawer = false;   // a method counted in the cash drawer
+};
+
+// A tender as the receipt names it: the method, and the reference by its last four
+// characters ("微信（尾号1234）"), enough to find the payment without printing all of it.
+inline QString tenderCaption(const ReceiptTender& t) {
+    if (t.reference.trimmed().isEmpty()) return t.method;
+    return t.method + QStringLiteral("（尾号") + t.reference.trimmed().right(4) + QStringLiteral("）");
+}
+
 struct Receipt {
     QString shopName;        // danwei.mczc
     QString printHeader;     // danwei.mcdy (printed when it differs from the name)
@@ -32,7 +47,8 @@ struct Receipt {
     QString customer;        // kh (not printed for the walk-in customer)
     QList<ReceiptLine> lines;
     Decimal quantity, total, discount, due, received;
-    std::optional<Decimal> cash;     // "收现": the cash handed over, when typed
+    QList<ReceiptTender> tenders;    // each method's part of what was received
+    std::optional<Decimal> cash;     // "收现": handed over on the methods that give change
     std::optional<Decimal> change;   // "找零"
     std::optional<ReceiptMember> member;
     QStringList footer;      // the shop's footer lines

@@ -3,14 +3,16 @@
 // day over the last 30 days and per month over the last 12 (rows of the profit and loss table),
 // the ten goods that sold most and that earned most over those 30 days (lines of the sales
 // summary), the stock value per category (the stock list's sums), what customers owe and is
-// owed to suppliers (the receivables and payables lists' totals) and how many goods are below
-// their minimum stock (the stock alert's list). No widgets here.
+// owed to suppliers (the receivables and payables lists' totals), how many goods are below
+// their minimum stock (the stock alert's list) and today's money by payment method (the daily
+// closing's rows of every operator). No widgets here.
 #include "data/decimal.h"
 #include "records/profit.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <utility>
 
 namespace Overview {
 
@@ -40,6 +42,7 @@ struct Data {
     Decimal receivables;         // Σ qk of audited sales slips
     Decimal payables;            // Σ qk of audited purchase slips
     int belowMinimum = 0;        // goods below their minimum stock
+    QList<std::pair<QString, Decimal>> takings;   // today's balance by method (the closing's rows)
 };
 
 // The first day of the twelve months that end with today's.

@@ -169,6 +169,10 @@ void TFjygk1::display(const Overview::Data& d) {
     parts << QStringLiteral("应收账款：%1").arg(d.receivables.toString())
           << QStringLiteral("应付账款：%1").arg(d.payables.toString())
           << QStringLiteral("低于库存下限：%1种").arg(d.belowMinimum);
+    // Today's money by method, as the daily closing counts it.
+    QStringList takings;
+    for (const auto& [method, amount] : d.takings) takings << method + u' ' + amount.toString();
+    if (!takings.isEmpty()) parts << QStringLiteral("今日收款：") + takings.join(QStringLiteral("，"));
     summary_->setText(parts.join(QStringLiteral("　　")));
 
     auto series = [cost](const QList<Profit::Row>& rows) {

@@ -4,6 +4,7 @@
 #include "data/clock.h"
 #include "data/db.h"
 #include "data/sql.h"
+#include "finance/methods.h"
 #include "members/loyalty.h"
 #include "members/promotions.h"
 #include "records/stocktake.h"
@@ -137,16 +138,29 @@ QList<Line> inLockOrder(QList<Line> lines) {
     return lines;
 }
 
-void audit(const KindDesc& kind, const Header& h, const QList<Line>& lines) {
+// One money row per tender, each with its method, reference, PC and shift.
+void writeTenders(const KindDesc& kind, const Header& h, const QList<Tender>& tenders) {
+    const QString sql = QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz, ly, zhidan, fs, ckh, dn, bc%3) "
+                                       "values ('已审核', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%4)")
+                            .arg(kind.moneyLedger, kind.sales() ? QStringLiteral("kh") : QStringLiteral("ghs"),
+                                 kind.sales() ? QStringLiteral(", sx") : QString(),
+                                 kind.sales() ? QStringLiteral(", ?") : QString());
+    QList<qint64> ids;
+    for (const Tender& t : tenders) {
+        if (t.amount.isZero()) continue;
+        const Methods::Stamp s = Methods::stamp(t.method, t.reference);
+        QVariantList values{h.date, h.number, h.partner, raw(t.amount), h.handler, kind.moneyBusiness, CheckOutMark,
+                            h.maker, s.method, s.reference, s.pc, s.shift};
+        if (kind.sales()) values << raw(t.handed);
+        ids << Db::insert(sql, values);
+    }
+    if (!ids.isEmpty()) Changes::money(kind.moneyLedger, ids);
+}
+
+void audit(const KindDesc& kind, const Header& h, const QList<Line>& lines, const QList<Tender>& tenders) {
     for (const Line& l : lines) writeLedgerRow(kind, h, l);
     for (const Line& l : inLockOrder(lines)) postStock(kind, l, false);
-    if (kind.money() && !h.paid.isZero()) {
-        const qint64 id = Db::insert(
-            QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz, ly, zhidan) values ('已审核', ?, ?, ?, ?, ?, ?, ?, ?)")
-                .arg(kind.moneyLedger, kind.sales() ? QStringLiteral("kh") : QStringLiteral("ghs")),
-            {h.date, h.number, h.partner, raw(h.paid), h.handler, kind.moneyBusiness, CheckOutMark, h.maker});
-        Changes::money(kind.moneyLedger, {id});
-    }
+    if (kind.money()) writeTenders(kind, h, tenders);
     // The member earns points on what was paid.
     if (kind.sales() && h.member != 0) {
         try {
@@ -576,6 +590,15 @@ qint64 saveOnce(const KindDesc& kind, const Header& slip, bool checkOut, qint64 
     if (lines.isEmpty()) throw Refused(QStringLiteral("明细不可为空！"));
     const Totals t = totalsOf(lines);
     const Decimal due = t.total - h.discount;
+    // What the check-out takes: its tenders, whose sum is the paid amount, or the paid amount
+    // by the default method.
+    QList<Tender> tenders = checkOut ? h.tenders : QList<Tender>{};
+    if (!tenders.isEmpty()) {
+        h.paid = Decimal();
+        for (const Tender& tender : tenders) h.paid += tender.amount;
+    } else if (checkOut && kind.money() && !h.paid.isZero()) {
+        tenders << Tender{Methods::defaultName(), h.paid, {}, {}};
+    }
     if (kind.money()) {
         const QString broken = moneyRuleBroken(kind, {t.total, h.discount, due, h.paid},
                                                checkOut && kind.kind == Kind::Retail);
@@ -643,7 +666,13 @@ qint64 saveOnce(const KindDesc& kind, const Header& slip, bool checkOut, qint64 
                                values);
         if (n != 1) throw Db::Error(QStringLiteral("单据 %1 已被删除或已审核，不能保存！").arg(h.number));
     }
-    if (checkOut) audit(kind, h, lines);
+    if (checkOut) {
+        try {
+            audit(kind, h, lines, tenders);
+        } catch (const Methods::Missing& e) {
+            throw Refused(e.text());
+        }
+    }
     commitLines(kind, h.number, h.owner);
     Changes::saved(kind.kind, h.number, checkOut);
     tx.commit();

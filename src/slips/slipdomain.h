@@ -8,6 +8,7 @@
 #include "slips/slipkinds.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <optional>
 #include <variant>
@@ -178,6 +179,14 @@ struct Totals {
 // Throws Db::Error (DecimalOverflow when the lines add up beyond range).
 Totals lineTotals(const KindDesc& kind, const QString& number);
 
+// What one method took at a slip's check-out: one money row.
+struct Tender {
+    QString method;      // fs
+    Decimal amount;      // je: what stays paid (a method giving change: handed over less the change)
+    QString reference;   // ckh: a scanned payment code, the card terminal's slip number
+    Decimal handed;      // sx: what was handed over, on a method that gives change; else 0
+};
+
 // What a slip's header holds besides its totals, which are always its lines'.
 struct Header {
     QString number;      // dh
@@ -191,6 +200,9 @@ struct Header {
     QString owner;       // of its working lines (lineOwner; '' for lines of no window)
     qint64 member = 0;   // hyid: a retail slip's member, 0 for none
     QString memberCard;  // hykh, as the member's card read when attached
+    // A check-out's money: one row per tender, and the paid amount is their sum. None: one row
+    // of the default method (现金) for the paid amount, when there is one.
+    QList<Tender> tenders;
 };
 
 // A save or un-audit refused for a rule (shown as a prompt or warning, not an error).
@@ -202,12 +214,13 @@ public:
 // Saves a slip in one transaction: its header (a new row, or the row `headerId` when the
 // slip was taken up again) with the totals of its lines as they are stored now, due =
 // total − discount and debt = due − paid; the audit when `checkOut` (ledger rows, stock
-// under a row lock, the money row); and the commit of its working lines. A new slip's number
+// under a row lock, a money row per tender); and the commit of its working lines. A new slip's number
 // becomes final here: when another PC saved that number meanwhile, the slip and its lines
 // take the next free one (`saved` gets the number kept). A sales slip's member's points and
 // stored value move at the audit (members/loyalty.h). A slip without lines, whose money
-// breaks a rule against those totals, whose member is gone, or — at check-out — with a line
-// priced by a promotion no longer in force, is Refused. Returns the header's id. Throws
+// breaks a rule against those totals, whose tender names a method deleted meanwhile, whose
+// member is gone, or — at check-out — with a line priced by a promotion no longer in force,
+// is Refused. Returns the header's id. Throws
 // Db::Error, and then nothing of it is written.
 qint64 saveSlip(const KindDesc& kind, const Header& h, bool checkOut, qint64 headerId = 0, QString* saved = nullptr);
 

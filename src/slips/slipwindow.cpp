@@ -786,7 +786,6 @@ void SlipWindow::save(bool checkOut) {
     }
     const std::optional<Money> money = checkBeforeSave(checkOut);
     if (!money) return;
-    if (checkOut && extras_ && !extras_->beforeCheckOut()) return;
     Header h;
     h.number = slipNumber();
     h.date = date_->date().toString(Qt::ISODate);
@@ -798,6 +797,8 @@ void SlipWindow::save(bool checkOut) {
     h.discount = money->discount;
     h.paid = money->paid;
     if (member_) member_->fill(h);
+    // The counter's own steps (the settle panel) may give the check-out its tenders.
+    if (checkOut && extras_ && !extras_->beforeCheckOut(h)) return;
     const bool wasEdit = editMode();
     try {
         saveSlip(kind_, h, checkOut, wasEdit ? headerId_ : 0, &h.number);

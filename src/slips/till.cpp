@@ -7,19 +7,14 @@
 #include "members/loyalty.h"
 #include "slips/slipdomain.h"
 
+#include <algorithm>
+
 namespace Till {
 namespace {
 
 Decimal decOf(const QVariant& v) { return Decimal::fromRaw(v.toLongLong()); }
 
 } // namespace
-
-Change changeFor(Decimal received, Decimal cash) {
-    if (cash.isZero()) return {};
-    if (received <= Decimal()) return {std::nullopt, Text::CashOnRefund};
-    if (cash < received) return {std::nullopt, Text::CashShort};
-    return {cash - received, {}};
-}
 
 bool addsToLast(const ScanLine& last, const ScanLine& scanned) {
     return last.code.compare(scanned.code, Qt::CaseInsensitive) == 0 && last.name == scanned.name &&
@@ -103,11 +98,31 @@ std::optional<Print::Receipt> receiptOf(const QString& number) {
         const std::optional<Members::Member> m = Members::byId(member);
         r.member = Print::ReceiptMember{h.text(9), m ? m->name : QString(), p->earned, p->used, p->points, p->stored};
     }
+    // The check-out's tenders; the rows of methods that give change keep what was handed over.
+    Db::Rows t = Db::query(QStringLiteral("select x.fs, x.je, x.ckh, x.sx, coalesce(m.qx, 0) from skfx x "
+                                          "left join skfs m on m.mc=x.fs where x.dh=? and x.ly=? and x.shbj='已审核' order by x.id"),
+                           {number, Slips::CheckOutMark});
+    Decimal handed, kept;
+    bool cash = false;
+    while (t.next()) {
+        r.tenders << Print::ReceiptTender{t.text(0), t.dec(1), t.text(2), t.value(4).toInt() != 0};
+        if (t.dec(3).isZero()) continue;
+        cash = true;
+        handed += t.dec(3);
+        kept += t.dec(1);
+    }
+    if (cash) {
+        r.cash = handed;
+        r.change = handed - kept;
+    }
     addShop(r);
     return r;
 }
 
-bool cashTendered(const Print::Receipt& r) { return (r.cash && !r.cash->isZero()) || !r.received.isZero(); }
+bool cashTendered(const Print::Receipt& r) {
+    if (r.cash && !r.cash->isZero()) return true;
+    return std::any_of(r.tenders.begin(), r.tenders.end(), [](const Print::ReceiptTender& t) { return t.drawer && !t.amount.isZero(); });
+}
 
 Print::Receipt testReceipt() {
     Print::Receipt r;

@@ -1,7 +1,7 @@
 #pragma once
-// The counter's rules for retail slips, without windows: the change for the cash handed over,
-// a repeated scan added to the last line, the goods a check-out would take below zero, and the
-// receipt of a saved slip.
+// The counter's rules for retail slips, without windows: a repeated scan added to the last
+// line, the goods a check-out would take below zero, and the receipt of a saved slip (the
+// settle panel's rules are in slips/settle.h).
 #include "data/decimal.h"
 #include "print/values.h"
 #include "slips/slipkinds.h"
@@ -16,19 +16,9 @@ namespace Till {
 inline const QString WalkIn = QStringLiteral("散客");
 
 namespace Text {
-inline const QString CashShort = QStringLiteral("收现不可小于实收额！");
-inline const QString CashOnRefund = QStringLiteral("退款单据，收现只可为零！");
 inline const QString NoReceipt = QStringLiteral("没有可打印的小票！");
 inline const QString DrawerRefused = QStringLiteral("只有系统管理员可以打开钱箱！");
 } // namespace Text
-
-// The change for `cash` handed over on `received`: none when no cash was typed (zero); a
-// refusal when the cash does not cover what is received, or on a refund.
-struct Change {
-    std::optional<Decimal> change;
-    QString refusal;
-};
-Change changeFor(Decimal received, Decimal cash);
 
 // A line as the repeated-scan rule sees it.
 struct ScanLine {
@@ -49,14 +39,15 @@ struct Short {
 QList<Short> goodsGoingNegative(const Slips::KindDesc& kind, const QString& number);   // throws Db::Error
 QString negativeStockQuestion(const QList<Short>& goods);
 
-// The receipt of a saved sales slip as the database holds it (time: the slip date), with the
-// shop's name, print header and footer lines. nullopt when there is no such slip. Throws Db::Error.
+// The receipt of a saved sales slip as the database holds it (time: the slip date), with its
+// tenders, the cash handed over and the change, and the shop's name, print header and footer
+// lines. nullopt when there is no such slip. Throws Db::Error.
 std::optional<Print::Receipt> receiptOf(const QString& number);
 // The number of the last retail slip checked out ("" when none). Throws Db::Error.
 QString lastRetailSlip();
 
-// Whether the slip was paid (or refunded) in cash, so that the drawer opens: cash typed in
-// "收现", or money received at the counter.
+// Whether the slip was paid (or refunded) in cash, so that the drawer opens: cash handed over,
+// or a tender of a method counted in the drawer.
 bool cashTendered(const Print::Receipt& r);
 
 // The receipt a printer's test prints: the shop's name and footer around one line that shows

@@ -1,15 +1,19 @@
 #include "slips/tillwindow.h"
 #include "data/clock.h"
+#include "slips/settlepanel.h"
 #include "slips/slipwindow.h"
 #include "slips/slipdomain.h"
 #include "slips/till.h"
 #include "data/dataset.h"
 #include "data/db.h"
 #include "data/pcsettings.h"
-#include "master/words.h"
 #include "devices/counterdevices.h"
 #include "devices/devicesettings.h"
+#include "finance/methodwindows.h"
+#include "finance/shifts.h"
+#include "finance/shiftwindows.h"
 #include "master/scale.h"
+#include "master/words.h"
 #include "print/labelwindow.h"
 #include "print/preview.h"
 #include "print/printerbox.h"
@@ -27,10 +31,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 Decimal decOf(const QLineEdit* e) { return e ? Decimal::parseOrZero(e->text().trimmed()) : Decimal(); }
+
+// A row of the window's additions, above its command buttons.
+void addRow(SlipWindow* w, QHBoxLayout* row) {
+    auto* v = static_cast<QVBoxLayout*>(w->layout());
+    v->insertLayout(v->count() - 1, row);
+}
 
 } // namespace
 
@@ -39,21 +50,21 @@ SlipExtras::SlipExtras(SlipWindow* window) : QObject(window), w_(window), option
 
 SlipExtras* SlipExtras::attach(SlipWindow* window) {
     const Slips::Kind kind = window->kind().kind;
-    if (kind != Slips::Kind::Retail && kind != Slips::Kind::Purchase) return nullptr;
+    if (kind == Slips::Kind::Movement) return nullptr;
     auto* extras = new SlipExtras(window);
-    if (kind == Slips::Kind::Retail) extras->buildTill();
-    else extras->buildLabels();
+    if (kind == Slips::Kind::Retail) {
+        extras->buildTill();
+    } else {
+        extras->buildMethod();
+        if (kind == Slips::Kind::Purchase) extras->buildLabels();
+    }
     return extras;
 }
 
+bool SlipExtras::till() const { return w_->kind().kind == Slips::Kind::Retail; }
+
 void SlipExtras::buildTill() {
     auto* row = new QHBoxLayout;
-    auto* cash = new NumberEdit(w_, false);
-    cash->setObjectName(QStringLiteral("sx"));
-    cash->setRoundOnLeave(true);
-    cash->setToolTip(QStringLiteral("顾客交来的现金，结单时算出找零"));
-    cash->setMaximumWidth(110);
-    cash_ = cash;
     change_ = new QLabel(w_);
     change_->setObjectName(QStringLiteral("zl"));
     QFont f = change_->font();
@@ -63,31 +74,61 @@ void SlipExtras::buildTill() {
     change_->setStyleSheet(QStringLiteral("color: #c00000;"));
     receipt_ = dialogButton(w_, QStringLiteral("xp"), QStringLiteral("打印小票"));
     receipt_->setToolTip(QStringLiteral("打印最近结单的小票"));
+    shift_ = dialogButton(w_, QStringLiteral("jb"), QStringLiteral("交班"));
+    shift_->setToolTip(QStringLiteral("清点钱箱，打印交班单"));
     settings_ = dialogButton(w_, QStringLiteral("sysz"), QStringLiteral("收银设置"));
     drawer_ = dialogButton(w_, QStringLiteral("kqx"), QStringLiteral("开钱箱-F3"));
     drawer_->setToolTip(QStringLiteral("不经销售打开钱箱（系统管理员，记入操作日志）"));
     Keys::functionKey(w_, drawer_, Qt::Key_F3);
-    for (QPushButton* b : {receipt_, settings_, drawer_}) b->setFocusPolicy(Qt::NoFocus);
+    for (QPushButton* b : {receipt_, shift_, drawer_, settings_}) b->setFocusPolicy(Qt::NoFocus);
     devices_ = new CounterDevices(options_, w_);
-    row->addWidget(buddyLabel(QStringLiteral("收现"), cash_, w_));
-    row->addWidget(cash_);
     row->addWidget(change_, 1);
     row->addWidget(receipt_);
+    row->addWidget(shift_);
     row->addWidget(drawer_);
     row->addWidget(settings_);
-    auto* v = static_cast<QVBoxLayout*>(w_->layout());
-    v->insertLayout(v->count() - 1, row);   // above the command buttons
+    addRow(w_, row);
 
+    // What is received is what the settle panel takes on F8.
     QLineEdit* paid = w_->box(w_->kind().paidField);
-    QWidget::setTabOrder(paid, cash_);
-    QWidget::setTabOrder(cash_, w_->box(QStringLiteral("bz")));
-    Keys::enterMovesTo(cash_, w_->box(QStringLiteral("bz")));
-    connect(cash_, &QLineEdit::textChanged, this, &SlipExtras::showChange);
-    connect(paid, &QLineEdit::textChanged, this, &SlipExtras::showChange);
-    showChange();
+    paid->setReadOnly(true);
+    paid->setToolTip(QStringLiteral("结单时在结算面板中收款"));
+    connect(w_->box(w_->kind().dueField), &QLineEdit::textChanged, this, [this] { showChange(change_->text()); });
+    showChange(QString());
     connect(receipt_, &QPushButton::clicked, this, &SlipExtras::printReceipt);
+    connect(shift_, &QPushButton::clicked, this, &SlipExtras::openShift);
     connect(settings_, &QPushButton::clicked, this, &SlipExtras::openSettings);
     connect(drawer_, &QPushButton::clicked, this, &SlipExtras::openDrawer);
+    // The total to pay on the customer display as the settle panel opens.
+    connect(this, &SlipExtras::settling, devices_, &CounterDevices::settle);
+    applyOptions();
+}
+
+void SlipExtras::buildMethod() {
+    auto* row = new QHBoxLayout;
+    method_ = new MethodBox(w_);
+    reference_ = new QLineEdit(w_);
+    reference_->setObjectName(QStringLiteral("ckh"));
+    reference_->setToolTip(QStringLiteral("转账、刷卡的流水号（可不填）"));
+    const bool purchase = w_->kind().kind == Slips::Kind::Purchase;
+    row->addWidget(buddyLabel(purchase ? QStringLiteral("付款方式") : QStringLiteral("收款方式"), method_, w_));
+    row->addWidget(method_);
+    row->addWidget(buddyLabel(QStringLiteral("参考号"), reference_, w_));
+    row->addWidget(reference_, 1);
+    addRow(w_, row);
+    // The paid amount's method follows it, by Enter and by Tab.
+    QLineEdit* paid = w_->box(w_->kind().paidField);
+    QLineEdit* bz = w_->box(QStringLiteral("bz"));
+    Keys::enterMovesTo(paid, method_);
+    Keys::enterMovesTo(method_, reference_);
+    Keys::enterMovesTo(reference_, bz);
+    QWidget::setTabOrder(paid, method_);
+    QWidget::setTabOrder(method_, reference_);
+    QWidget::setTabOrder(reference_, bz);
+}
+
+void SlipExtras::applyOptions() {
+    if (shift_) shift_->setVisible(options_.shifts);
 }
 
 void SlipExtras::buildLabels() {
@@ -100,20 +141,16 @@ void SlipExtras::buildLabels() {
     connect(labels_, &QPushButton::clicked, this, &SlipExtras::printLabels);
 }
 
-void SlipExtras::showChange() {
-    try {
-        const Till::Change c = Till::changeFor(decOf(w_->box(w_->kind().paidField)), decOf(cash_));
-        change_->setText(c.change ? QStringLiteral("找零：") + c.change->format00() : QString());
-    } catch (const DecimalOverflow&) {
-        change_->clear();   // 结单 says why
-    }
+void SlipExtras::showChange(const QString& text) {
+    change_->setText(text);
     // A screen reader hears the amount, and what is due, as the cashier sees them.
-    change_->setAccessibleName(change_->text().isEmpty() ? QStringLiteral("找零") : change_->text());
+    change_->setAccessibleName(text.isEmpty() ? QStringLiteral("找零") : text);
     change_->setAccessibleDescription(QStringLiteral("应收额：") + w_->box(w_->kind().dueField)->text());
 }
 
 void SlipExtras::slipStarted() {
-    if (!cash_) return;
+    if (reference_) reference_->clear();
+    if (!till()) return;
     QLineEdit* kh = w_->box(w_->kind().partnerField);
     if (kh->text().isEmpty()) kh->setText(Till::WalkIn);
     // This PC's cashier (开店向导), while the employee is still on the books.
@@ -126,11 +163,10 @@ void SlipExtras::slipStarted() {
         // Left empty: 结单 asks for the handler.
     }
     kh->selectAll();
-    cash_->setText(QStringLiteral("0"));
 }
 
 bool SlipExtras::addedToLast(Decimal quantity) {
-    if (!cash_ || !options_.addRepeatedScan) return false;
+    if (!till() || !options_.addRepeatedScan) return false;
     Dataset* ds = w_->lineDataset();
     const int last = ds->recordCount() - 1;
     // Only a line added on this slip and not yet saved is changed.
@@ -161,38 +197,36 @@ bool SlipExtras::addedToLast(Decimal quantity) {
     return true;
 }
 
+bool SlipExtras::shiftStarted() {
+    if (!options_.shifts) return true;
+    bool open = false;
+    if (!Msg::attempt(w_, [&] { open = Shifts::current().has_value(); })) return false;
+    if (open) return true;
+    TFbyj1 dialog(w_);
+    return Dialogs::exec(dialog) == QDialog::Accepted;
+}
+
 void SlipExtras::lineAdded(const Slips::Line& line) {
     if (devices_) devices_->lineAdded(line.price);
 }
 
-bool SlipExtras::beforeCheckOut() {
-    if (!cash_) return true;
-    // A scale's label scanned where the cash or the customer goes is no amount and no name.
-    try {
-        for (QLineEdit* box : {cash_, w_->box(w_->kind().partnerField)}) {
-            if (!Scale::isLabel(box->text())) continue;
-            Msg::info(Scale::labelInWrongBox(box == cash_ ? QStringLiteral("收现") : w_->kind().partnerCaption, box->text()), w_);
-            box->setFocus();
-            box->selectAll();
-            return false;
-        }
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), w_);
+bool SlipExtras::beforeCheckOut(Slips::Header& h) {
+    if (!till()) {
+        if (method_ && !h.paid.isZero()) h.tenders = {Slips::Tender{method_->method(), h.paid, reference_->text(), {}}};
+        return true;
+    }
+    pending_ = {};
+    // A scale's label scanned where the customer goes is no name.
+    QLineEdit* kh = w_->box(w_->kind().partnerField);
+    bool label = false;
+    if (!Msg::attempt(w_, [&] { label = Scale::isLabel(kh->text()); })) return false;
+    if (label) {
+        Msg::info(Scale::labelInWrongBox(w_->kind().partnerCaption, kh->text()), w_);
+        kh->setFocus();
+        kh->selectAll();
         return false;
     }
-    Till::Change c;
-    try {
-        c = Till::changeFor(decOf(w_->box(w_->kind().paidField)), decOf(cash_));
-    } catch (const DecimalOverflow& e) {
-        c.refusal = QString::fromUtf8(e.what());
-    }
-    if (!c.refusal.isEmpty()) {
-        Msg::info(c.refusal, w_);
-        cash_->setFocus();
-        return false;
-    }
-    pendingCash_ = c.change ? std::optional<Decimal>(decOf(cash_)) : std::nullopt;
-    pendingChange_ = c.change;
+    if (!shiftStarted()) return false;
     if (options_.warnNegativeStock) {
         try {
             const QList<Till::Short> going = Till::goodsGoingNegative(w_->kind(), w_->slipNumber());
@@ -205,30 +239,39 @@ bool SlipExtras::beforeCheckOut() {
             return false;
         }
     }
-    // The settle: what is to pay, on the customer display.
-    devices_->settle(decOf(w_->box(w_->kind().dueField)));
+    const Decimal due = decOf(w_->box(w_->kind().dueField));
+    if (due.isZero()) return true;   // nothing to take
+    QList<Methods::Method> methods;
+    if (!Msg::attempt(w_, [&] { methods = Methods::all(); })) return false;
+    if (methods.isEmpty()) {
+        Msg::warn(QStringLiteral("没有可用的收款方式，请先在“收款方式设置”中添加！"), w_);
+        return false;
+    }
+    TFjs1 panel(due, methods, w_);
+    emit settling(due);
+    if (Dialogs::exec(panel) != QDialog::Accepted) return false;
+    pending_ = panel.outcome();
+    h.tenders = pending_.tenders;
     return true;
 }
 
 void SlipExtras::saved(const QString& number, bool checkedOut) {
-    if (labels_) {
-        lastNumber_ = number;
-        return;
-    }
-    if (!cash_ || !checkedOut) return;
+    if (labels_) lastNumber_ = number;
+    if (!till() || !checkedOut) return;
     lastNumber_ = number;
-    lastCash_ = pendingCash_;
-    lastChange_ = pendingChange_;
+    last_ = pending_;
+    pending_ = {};
     lastTime_ = Clock::now().time();
-    change_->setText(lastChange_ ? QStringLiteral("找零：") + lastChange_->format00() : QString());
+    const bool cash = std::any_of(last_.tenders.begin(), last_.tenders.end(),
+                                  [](const Slips::Tender& t) { return !t.handed.isZero(); });
+    showChange(cash ? QStringLiteral("找零：") + last_.change.format00() : QString());
+    emit settled(number, last_);
     const PcSettings::Till& o = options_;
     // The slip is saved: whatever the devices do now, it stays so.
     try {
         std::optional<Print::Receipt> r = Till::receiptOf(number);
         if (!r) return;
         r->time += lastTime_.toString(QStringLiteral(" hh:mm:ss"));
-        r->cash = lastCash_;
-        r->change = lastChange_;
         if (devices_->checkedOut(*r, o.printAfterCheckOut)) {
             if (o.printAfterCheckOut) printed_ << number;
         } else if (o.printAfterCheckOut && Print::printDirect(Print::receiptDocument(*r, o.rollWidth), o.receiptPrinter, w_)) {
@@ -247,11 +290,7 @@ void SlipExtras::printReceipt() {
             Msg::warn(Till::Text::NoReceipt, w_);
             return;
         }
-        if (number == lastNumber_) {
-            r->time += lastTime_.toString(QStringLiteral(" hh:mm:ss"));
-            r->cash = lastCash_;
-            r->change = lastChange_;
-        }
+        if (number == lastNumber_) r->time += lastTime_.toString(QStringLiteral(" hh:mm:ss"));
         // A slip of an earlier session may well have had its receipt.
         r->reprint = number != lastNumber_ || printed_.contains(number);
         const PcSettings::Till& o = options_;
@@ -262,10 +301,16 @@ void SlipExtras::printReceipt() {
     }
 }
 
+void SlipExtras::openShift() {
+    TFjb1 dialog(w_);
+    if (dialog.hasShift()) Dialogs::exec(dialog);
+}
+
 void SlipExtras::openSettings() {
     TFsysz1 dialog(w_);
     Dialogs::exec(dialog);
     options_ = PcSettings::till();
+    applyOptions();
     devices_->setSettings(options_);
 }
 
@@ -335,6 +380,11 @@ TFsysz1::TFsysz1(QWidget* parent) : QDialog(parent) {
     addCheck("zddy", "结单后自动打印小票", t.printAfterCheckOut);
     addCheck("ljsl", "重复扫描上一行的商品时累加其数量", t.addRepeatedScan);
     addCheck("fkc", "结单使库存小于零时先提醒", t.warnNegativeStock);
+    addCheck("qyjb", "启用交班（首笔销售时登记备用金）", t.shifts);
+    pc_ = new QLabel(PcSettings::pcName(), this);
+    pc_->setObjectName(QStringLiteral("dn"));
+    pc_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow(new QLabel(QStringLiteral("本机名称"), this), pc_);
     auto* v = new QVBoxLayout(this);
     v->addLayout(form);
     auto* buttons = new QHBoxLayout;
@@ -346,7 +396,7 @@ TFsysz1::TFsysz1(QWidget* parent) : QDialog(parent) {
     v->addLayout(buttons);
     connect(save, &QPushButton::clicked, this, &TFsysz1::save);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    Keys::install(this, close, save, check(QStringLiteral("fkc")));
+    Keys::install(this, close, save, check(QStringLiteral("qyjb")));
 }
 
 QCheckBox* TFsysz1::check(const QString& name) const { return findChild<QCheckBox*>(name); }
@@ -359,6 +409,7 @@ PcSettings::Till TFsysz1::options() const {
     t.printAfterCheckOut = check(QStringLiteral("zddy"))->isChecked();
     t.addRepeatedScan = check(QStringLiteral("ljsl"))->isChecked();
     t.warnNegativeStock = check(QStringLiteral("fkc"))->isChecked();
+    t.shifts = check(QStringLiteral("qyjb"))->isChecked();
     return t;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // What the counter adds to the slip windows: in the retail window the walk-in customer, the
-// cash box "收现" with the change shown large, the receipt after check-out and on demand, the
-// repeated-scan and negative-stock options; in the purchase window the labels of its goods.
-// And the per-PC settings dialog TFsysz1 "收银设置".
+// settle panel on F8 with the change shown large after it, the shift's float before the first
+// sale and its handover, the receipt after check-out and on demand, the counter's devices
+// (receipt printer, drawer, pole display), the repeated-scan and negative-stock options; in
+// the wholesale and purchase windows the method of the amount paid; in the purchase window
+// the labels of its goods. And the per-PC settings dialog TFsysz1 "收银设置".
 #include "data/decimal.h"
 #include "data/pcsettings.h"
+#include "slips/settle.h"
 #include "slips/slipdomain.h"
 
 #include <QDialog>
@@ -19,53 +22,75 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class MethodBox;
 class SlipWindow;
 
 class SlipExtras : public QObject {
     Q_OBJECT
 public:
-    // Builds the additions into a retail or purchase window; null for the other kinds.
+    // Builds the additions into a retail, wholesale or purchase window; null for the movement slip.
     static SlipExtras* attach(SlipWindow* window);
 
     void slipStarted();                   // a new slip on screen: the walk-in customer
     // With the option on, a line of the same goods as the last working line adds to it; true
     // when it did (the window then skips its new line).
     bool addedToLast(Decimal quantity);
-    bool beforeCheckOut();                // the cash and stock checks; false: nothing is saved
+    // Before a check-out of a slip whose boxes passed their checks: at the till the shift's
+    // float, the stock warning and the settle panel, whose tenders go into the header; in the
+    // wholesale and purchase windows the method chosen for the amount paid. False: nothing is saved.
+    bool beforeCheckOut(Slips::Header& h);
     void saved(const QString& number, bool checkedOut);
     void lineAdded(const Slips::Line& line);   // its price on the customer display
 
-    QLineEdit* cashBox() const { return cash_; }
     QLabel* changeLabel() const { return change_; }
     QPushButton* receiptButton() const { return receipt_; }
+    QPushButton* shiftButton() const { return shift_; }
     QPushButton* settingsButton() const { return settings_; }
     QPushButton* labelButton() const { return labels_; }
+    MethodBox* methodBox() const { return method_; }
+    QLineEdit* referenceBox() const { return reference_; }
+    // The last check-out's settlement at the till: its tenders, change and drawer.
+    const Settle::Outcome& lastSettlement() const { return last_; }
     QPushButton* drawerButton() const { return drawer_; }
     CounterDevices* devices() const { return devices_; }
 
     void printReceipt();                  // "打印小票": the last slip, through the preview
     void openSettings();                  // "收银设置"
+    void openShift();                     // "交班"
     void printLabels();                   // "条码标签": the slip on screen, else the last one saved
     void openDrawer();                    // "开钱箱" F3: the administrator's, journalled
 
+signals:
+    // The amount due as the settle panel opens (the customer display shows it), and a slip
+    // checked out at the till with its settlement (a drawer method among its tenders: settlement.drawer).
+    void settling(Decimal due);
+    void settled(const QString& number, const Settle::Outcome& settlement);
+
 private:
     explicit SlipExtras(SlipWindow* window);
+    bool till() const;
     void buildTill();
+    void buildMethod();
     void buildLabels();
-    void showChange();
+    void applyOptions();
+    void showChange(const QString& text);   // the change after a check-out, spoken with the due
+    // The shift of this PC and operator is open, or now started with its float; false when
+    // the operator gave up.
+    bool shiftStarted();
     SlipWindow* w_;
     PcSettings::Till options_;
-    QLineEdit* cash_ = nullptr;
     QLabel* change_ = nullptr;
     QPushButton* receipt_ = nullptr;
+    QPushButton* shift_ = nullptr;
     QPushButton* settings_ = nullptr;
     QPushButton* labels_ = nullptr;
+    MethodBox* method_ = nullptr;
+    QLineEdit* reference_ = nullptr;
     QPushButton* drawer_ = nullptr;
     CounterDevices* devices_ = nullptr;
-    // The slip being checked out, then the last one: its cash, change and time.
-    std::optional<Decimal> pendingCash_, pendingChange_;
+    // The slip being checked out, then the last one: its settlement and time.
+    Settle::Outcome pending_, last_;
     QString lastNumber_;
-    std::optional<Decimal> lastCash_, lastChange_;
     QTime lastTime_;
     QStringList printed_;
 };
@@ -75,6 +100,7 @@ class TFsysz1 : public QDialog {
 public:
     explicit TFsysz1(QWidget* parent = nullptr);
     QComboBox* printerBox() const { return printer_; }
+    QLabel* pcLabel() const { return pc_; }
     QComboBox* widthBox() const { return width_; }
     QCheckBox* check(const QString& name) const;
     DeviceSettings* devices() const { return devices_; }
@@ -84,5 +110,6 @@ private:
     PcSettings::Till options() const;   // all but the devices' part
     QComboBox* printer_;
     QComboBox* width_;
+    QLabel* pc_;
     DeviceSettings* devices_;
 };

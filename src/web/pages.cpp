@@ -135,7 +135,14 @@ Page today(const Viewer& v, const QDate& day) {
         t.numeric = {1, 2};
         for (const Closing::Item& i : c.items()) t.rows << QStringList{i.caption, QString::number(i.count), number(i.amount)};
         t.footer = {QStringLiteral("现金结余"), QString(), number(c.balance())};
-        b += section(QStringLiteral("今日收支"), t.toHtml() + note(QStringLiteral("现金结余＝收款－付款＋其他收入－其他支出")));
+        // The same money by method, as 日结 lists it beside the items.
+        Html::Table m;
+        m.id = QStringLiteral("takings-methods");
+        m.titles = {QStringLiteral("收款方式"), QStringLiteral("笔数"), QStringLiteral("金额")};
+        m.numeric = {1, 2};
+        for (const Closing::MethodRow& r : c.methods) m.rows << QStringList{r.method, QString::number(r.count), number(r.balance())};
+        b += section(QStringLiteral("今日收支"), t.toHtml() + note(QStringLiteral("现金结余＝收款－付款＋其他收入－其他支出"))
+                                                   + (m.rows.isEmpty() ? QString() : m.toHtml()));
     }
     if (v.salesSlips) {
         const QList<OwnerView::Slip> slips = OwnerView::slipsOfDay(Slips::kindDesc(Slips::Kind::Retail), day)

@@ -88,7 +88,7 @@ const QStringList& allTables() {
                                   "cgglz", "cgglc", "cgfx", "cghz",
                                   "xsglz", "xsglc", "xsfx", "xshz", "xstj3",
                                   "kctj", "zu", "chai", "rkglz", "rkglc", "rkfx", "rkhz", "rklx", "kcpd", "kcpdmx",
-                                  "fkfx", "skfx", "szxm", "szfx", "danwei"};
+                                  "fkfx", "skfx", "szxm", "szfx", "jb", "jbmx", "danwei"};
     return t;
 }
 
@@ -390,7 +390,7 @@ void TstMaintenance::clearGroup_data() {
     QTest::newRow("sales") << int(Clearing::Sales) << QStringList{"xsglz", "xsglc", "xsfx", "xshz", "xstj3"};
     QTest::newRow("stock") << int(Clearing::Stock)
                            << QStringList{"kctj", "zu", "chai", "rkglz", "rkglc", "rkfx", "rkhz", "rklx", "kcpd", "kcpdmx"};
-    QTest::newRow("finance") << int(Clearing::Finance) << QStringList{"fkfx", "skfx", "szxm", "szfx"};
+    QTest::newRow("finance") << int(Clearing::Finance) << QStringList{"fkfx", "skfx", "szxm", "szfx", "jb", "jbmx"};
 }
 
 void TstMaintenance::clearGroup() {

@@ -4,6 +4,8 @@
 // and the codes are in tst_journal.)
 #include "admin/shopinfo.h"
 #include "data/db.h"
+#include "finance/methods.h"
+#include "finance/shifts.h"
 #include "master/catalogue.h"
 #include "master/parties.h"
 #include "master/words.h"
@@ -25,9 +27,10 @@ qint64 idOf(const QString& table, const QString& where) {
     return TestDb::scalar(QStringLiteral("select id from %1 where %2").arg(table, where)).toLongLong();
 }
 
-// A shop with one goods row whose code is not its initials, a supplier, a category, and a
-// retail slip's working line.
+// A shop with one goods row whose code is not its initials, a supplier, a category, a
+// retail slip's working line, and this till's shift open with a float of 100.
 void fixture() {
+    QVERIFY(std::holds_alternative<Shifts::Shift>(Shifts::start(D("100"))));
     TestDb::exec("insert into sp (lb, txm, ppgg, dw, kcsl, kcjg, kcje) values ('饮料', 'X1', '可口可乐', '瓶', ?, ?, ?)",
                  {R("5"), R("2"), R("10")});
     TestDb::exec("insert into ghs (mc) values ('甲厂')");
@@ -42,6 +45,20 @@ Shop::Info shopNamed(const QString& name, const QString& header) {
     info.insert("mczc", name);
     info.insert("mcdy", header);
     return info;
+}
+
+// WeChat hidden in the method list.
+void weChatHidden() {
+    Methods::Method m = Methods::all().at(1);
+    m.hidden = true;
+    const auto saved = Methods::save(m);
+    if (const QString* refusal = std::get_if<QString>(&saved)) throw Db::Error(*refusal);
+}
+
+// The shift handed over with the float counted.
+void handedOver() {
+    const auto closed = Shifts::close(Shifts::currentId(), {{Methods::Cash, D("100")}});
+    if (const QString* refusal = std::get_if<QString>(&closed)) throw Db::Error(*refusal);
 }
 
 // The repeated scan at the till: the working line edited to two.
@@ -78,6 +95,11 @@ QList<Case> cases() {
         {"repeated scan", scannedAgain, "xsglc", "update",
          [] { return TestDb::scalar("select sl from xsglc").toString() + u'/' + TestDb::scalar("select maoli from xsglc").toString(); },
          QString::number(D("2").raw()) + u'/' + QString::number(D("2").raw())},
+        {"payment method", weChatHidden, "skfs", "update",
+         [] { return TestDb::scalar("select yc from skfs where mc='微信'").toString(); }, "1"},
+        {"handover", handedOver, "jb", "update",
+         [] { return TestDb::scalar("select zt from jb").toString() + u'/' + QString::number(TestDb::count("jbmx")); },
+         QStringLiteral("已交班/5")},   // a count per method
     };
 }
 

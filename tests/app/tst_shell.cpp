@@ -386,7 +386,7 @@ private slots:
         QTest::addColumn<QStringList>("disabled");
         QTest::addColumn<bool>("prices");
         QTest::addColumn<bool>("zeroing");
-        const QStringList bound = {"店铺信息", "操作员与权限", "清空数据库", "恢复数据库", "数据库连接设置", "复制数据到服务器", "商品资料", "厂商资料", "客户资料", "员工资料", "会员资料", "会员等级", "会员对账单", "促销管理", "条码秤设置",
+        const QStringList bound = {"店铺信息", "操作员与权限", "收款方式设置", "交班", "收款方式汇总", "清空数据库", "恢复数据库", "数据库连接设置", "复制数据到服务器", "商品资料", "厂商资料", "客户资料", "员工资料", "会员资料", "会员等级", "会员对账单", "促销管理", "条码秤设置",
                                    "采购", "零售", "批发", "库存异动", "采购单据", "采购明细表", "采购统计表", "销售单据",
                                    "销售明细表", "销售统计表", "员工提成表", "异动单据", "异动明细表", "异动统计表",
                                    "采购应付明细表", "销售应收明细表", "采购付款明细表", "销售收款明细表", "其他收支明细表",
@@ -396,9 +396,9 @@ private slots:
         QTest::newRow("no rows") << QStringList{} << free << bound + QStringList{"库存盘点"} << false << false;
         QTest::newRow("wholesale only") << QStringList{"批发开单"} << QStringList{"批发", "销售单据", "商品库存明细表"}
                                         << QStringList{"零售", "采购", "销售明细表"} << false << false;
-        QTest::newRow("finance only") << QStringList{"财务管理"} << QStringList{"往来对账单", "往来账龄分析表", "日结"}
+        QTest::newRow("finance only") << QStringList{"财务管理"} << QStringList{"往来对账单", "往来账龄分析表", "日结", "收款方式汇总"}
                                       << QStringList{"经营利润表", "经营概况", "操作日志"} << false << false;
-        QTest::newRow("retail only") << QStringList{"零售开单"} << QStringList{"零售", "销售单据"}
+        QTest::newRow("retail only") << QStringList{"零售开单"} << QStringList{"零售", "交班", "销售单据"}
                                      << QStringList{"批发"} << false << false;
         QTest::newRow("stock rights") << QStringList{"显示库存价格", "库存归零"} << free + QStringList{"库存盘点"} << bound
                                       << true << true;

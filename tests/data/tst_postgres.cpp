@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -522,21 +523,18 @@ private slots:
     void programOnTheServer() {
         QString why;
         QVERIFY2(pg_->createDatabase("tills", &why), qPrintable(why));
-        QVERIFY2(Pg::createShop(pg_->settings("tills"), pg_->password(), "888", &why), qPrintable(why));
         {
+            // A shop made by a program of schema version 4: the upgrades up to it.
+            QTemporaryDir older;
+            const QDir delivered(QStringLiteral(KXR_SOURCE_DIR) + "/db/upgrades");
+            for (const QString& f : delivered.entryList({"0002-*.sql", "0003-*.sql", "0004-*.sql"}))
+                QVERIFY(QFile::copy(delivered.filePath(f), QDir(older.path()).filePath(f)));
+            Db::setUpgradeFolder(older.path());
+            const bool made = Pg::createShop(pg_->settings("tills"), pg_->password(), "888", &why);
+            Db::setUpgradeFolder({});
+            QVERIFY2(made, qPrintable(why));
             PgSession s(*pg_, "tills");
-            // What the upgrades after version 4 added that cannot be added twice, taken away again.
-            QVERIFY2(s.exec({"alter table cgglc drop column hh", "alter table xsglc drop column hh",
-                             "alter table rkglc drop column hh", "alter table sp drop column jz",
-                             "alter table sp drop column plu", "drop table tmcgs", "alter table sp drop column kcxx",
-                             "alter table sp drop column kcsx",
-                             "drop table hydj", "drop table hycs", "drop table hy", "drop table jfmx",
-                             "drop table czmx", "drop table cx", "alter table sp drop column hyj",
-                             "alter table xsglz drop column hyid", "alter table xsglz drop column hykh",
-                             "alter table xsglc drop column jgly", "alter table xsglc drop column cxid",
-                             "alter table xsglc drop column gd", "alter table xsfx drop column jgly",
-                             "alter table xsfx drop column cxid", "update kxr_schema set user_version = 4"}, &why),
-                     qPrintable(why));
+            QCOMPARE(s.scalar("select user_version from kxr_schema").toInt(), 4);
         }
         QTemporaryDir folder;
         usePortableFolder(folder.path());

@@ -10,6 +10,7 @@
 #include "devices/devicesettings.h"
 #include "devices/escpos.h"
 #include "devices/poledisplay.h"
+#include "slips/settlepanel.h"
 #include "slips/slipwindow.h"
 #include "slips/tillwindow.h"
 #include "support/testkit.h"
@@ -64,12 +65,23 @@ void scan(SlipWindow& w, const QString& code, const QString& quantity) {
     pressKey(w.box("sl"), Qt::Key_Return);
 }
 
-// A sale of 3 可口可乐 and 1 雪碧 (11.80): 20 in cash handed over, or all of it owed.
-void sell(SlipWindow& w, bool cash) {
+// How a sale is settled: 20 in cash handed over, all of it by WeChat, or 5 by WeChat and 10 in cash.
+enum class Paid { Cash, WeChat, Split };
+
+// A sale of 3 可口可乐 and 1 雪碧 (11.80), settled in the panel.
+void sell(SlipWindow& w, Paid paid = Paid::Cash) {
+    QApplication::setActiveWindow(&w);   // again after the last sale's panel
     scan(w, "KKKL", "3");
     scan(w, "6901234567892", "1");
-    if (cash) w.extras()->cashBox()->setText("20");
-    else w.box("sse")->setText("0");
+    DialogScript dialogs;
+    dialogs.on<TFjs1>([paid](TFjs1& p) {
+        p.amountBox("现金")->setText(paid == Paid::Cash ? "20" : paid == Paid::Split ? "10" : "0");
+        if (paid != Paid::Cash) {
+            p.amountBox("微信")->setText(paid == Paid::Split ? "5" : "11.80");
+            p.referenceBox("微信")->setText("4200001234567890");
+        }
+        p.confirm();
+    });
     w.button("BB4")->click();
 }
 
@@ -204,14 +216,14 @@ private slots:
     void init() { Session::set("系统管理员", true, true); }
 
     // The receipt over the network in GB18030: the slip's texts within 32 or 48 columns
-    // (Chinese counted double), the totals that stand out in double size, the cut, the status
-    // query, and the drawer's pulse first when cash was handed over.
+    // (Chinese counted double), each tender, the totals that stand out in double size, the cut,
+    // the status query, and the drawer's pulse first when cash was among the tenders.
     void networkReceipt_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("cash");
         QTest::newRow("58 mm, cash") << 58 << true;
         QTest::newRow("80 mm, cash") << 80 << true;
-        QTest::newRow("58 mm, owed") << 58 << false;
+        QTest::newRow("58 mm, WeChat") << 58 << false;
     }
     void networkReceipt() {
         QFETCH(int, width);
@@ -228,7 +240,7 @@ private slots:
             t.cashDrawer = true;
         });
         auto w = openTill();
-        sell(*w, cash);
+        sell(*w, cash ? Paid::Cash : Paid::WeChat);
         QCOMPARE(TestDb::count("xsglz"), 1);
         QTRY_VERIFY_WITH_TIMEOUT(printer.received.endsWith(EscPos::statusQuery()), Patience);
         QTRY_VERIFY(!w->extras()->devices()->findChild<DeviceLink*>()->busy());
@@ -248,11 +260,14 @@ private slots:
         QVERIFY(p.lines.contains(QString(cols, '-')));
         QVERIFY(p.big.contains("应收额：" + QString(cols / 2 - 8 - 5, ' ') + "11.80"));
         QVERIFY(p.lines.contains("总金额：" + QString(cols - 8 - 5, ' ') + "11.80"));
+        QVERIFY(p.lines.contains("实收额：" + QString(cols - 8 - 5, ' ') + "11.80"));
         if (cash) {
+            QVERIFY(p.lines.contains("  现金" + QString(cols - 6 - 5, ' ') + "11.80"));
             QVERIFY(p.lines.contains("收现：" + QString(cols - 6 - 5, ' ') + "20.00"));
             QVERIFY(p.big.contains("找零：" + QString(cols / 2 - 6 - 4, ' ') + "8.20"));
         } else {
-            QVERIFY(p.lines.contains("实收额：" + QString(cols - 8 - 4, ' ') + "0.00"));
+            QVERIFY2(p.lines.contains("  微信（尾号7890）" + QString(cols - 18 - 5, ' ') + "11.80"), qPrintable(p.lines.join('\n')));
+            QVERIFY(!p.lines.join('\n').contains("收现"));
         }
         // The goods' lines: on 80 mm the figures beside the name, on 58 mm under it.
         const QString figures = width == 80 ? QString("可口可乐") + QString(22 - 8, ' ') + "       3     3.00     9.00"
@@ -278,7 +293,7 @@ private slots:
             t.cashDrawer = true;
         });
         auto w = openTill();
-        sell(*w, true);
+        sell(*w);
         QFile f(path);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0 && !w->extras()->devices()->findChild<DeviceLink*>()->busy(),
                                  Patience);
@@ -321,20 +336,20 @@ private slots:
         case 3: expected = QString("小票打印机（127.0.0.1:%1）没有响应，请检查它是否开机、缺纸或脱机！").arg(silent.port()); break;
         }
         auto w = openTill();
-        sell(*w, true);
+        sell(*w);
         QCOMPARE(TestDb::count("xsglz"), 1);
         QTRY_COMPARE_WITH_TIMEOUT(msgs.texts().size(), 1, Patience);
         QVERIFY2(msgs.texts()[0].startsWith(expected), qPrintable(msgs.texts()[0]));
         QCOMPARE(msgs.lastKind(), Msg::Kind::Warning);
         // The next sale fails alike without saying it again.
-        sell(*w, true);
+        sell(*w);
         QCOMPARE(TestDb::count("xsglz"), 2);
         QTRY_VERIFY_WITH_TIMEOUT(!w->extras()->devices()->findChild<DeviceLink*>()->busy(), Patience);
         QCOMPARE(msgs.texts().size(), 1);
     }
 
     // The pole display, through a pseudo-terminal: each line's price as it is added, the total
-    // at the settle, then what was paid and the change.
+    // as the settle panel opens, then what was handed over by every method and the change.
     void poleDisplay() {
         TestDb db(QDate(2024, 3, 15));
         MsgScript msgs;
@@ -347,13 +362,13 @@ private slots:
             t.displayBaud = 9600;
         });
         auto w = openTill();
-        sell(*w, true);
+        sell(*w, Paid::Split);
         QTRY_COMPARE_WITH_TIMEOUT(pty.read(),
                                   QByteArray("\x1bs1\x1bQA3.00\r"      // 可口可乐: the line's price
                                              "\x1bs1\x1bQA2.80\r"      // 雪碧
                                              "\x1bs2\x1bQA11.80\r"     // the total to pay
-                                             "\x1bs3\x1bQA20.00\r"     // the cash handed over
-                                             "\x1bs4\x1bQA8.20\r"),    // the change
+                                             "\x1bs3\x1bQA15.00\r"     // 5 by WeChat and 10 in cash
+                                             "\x1bs4\x1bQA3.20\r"),    // the change, from the cash
                                   Patience);
         QCOMPARE(msgs.texts(), QStringList());
     }
@@ -371,7 +386,7 @@ private slots:
             t.displayPort = pty.path;
         });
         auto w = openTill();
-        sell(*w, true);
+        sell(*w);
         QCOMPARE(TestDb::count("xsglz"), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!w->extras()->devices()->findChildren<DeviceLink*>().last()->busy(), Patience);
         QCOMPARE(msgs.texts(), QStringList{"客显的串口 " + pty.path + " 被其他程序占用，或没有使用权限！"});

@@ -2,6 +2,7 @@
 // the entries list and its totals, the entry dialog, the item list, the query, printing,
 // export and the menu opener.
 #include "finance/incomeexpensewindows.h"
+#include "finance/methodwindows.h"
 #include "app/registry.h"
 
 #include "data/db.h"
@@ -195,6 +196,10 @@ void TstIncomeExpenseWindows::enterWalksAndSaves() {
     ed->amountBox()->selectAll();
     typeText(ed->amountBox(), "-12a0.5");   // no sign, no letters
     QCOMPARE(ed->amountBox()->text(), QStringLiteral("120.5"));
+    enter();
+    QCOMPARE(focused(), static_cast<QWidget*>(ed->methodBox()));
+    enter();
+    QCOMPARE(focused(), ed->referenceBox());
     enter();
     QCOMPARE(focused(), ed->handlerBox());
     QString pickerMode;

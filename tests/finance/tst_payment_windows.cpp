@@ -1,6 +1,7 @@
 // The payment and receipt windows, driven through their named controls and keys: the money
 // lists with un-audit, modify and delete, the entry dialog with its chooser and picker, the
 // debts lists with "查单", the queries, printing, export and the menu openers.
+#include "finance/methodwindows.h"
 #include "finance/paymentwindows.h"
 #include "app/registry.h"
 
@@ -228,6 +229,12 @@ void TstPaymentWindows::enterWalksAndSaves() {
     QCOMPARE(ed->amountBox()->text(), QString("5.125"));
     enter();
     QCOMPARE(ed->amountBox()->text(), QString("5.12"));   // rounded on leaving
+    // The method and its reference come next, then the handler.
+    QCOMPARE(focused(), static_cast<QWidget*>(ed->methodBox()));
+    QCOMPARE(ed->methodBox()->method(), QString("现金"));
+    enter();
+    QCOMPARE(focused(), ed->referenceBox());
+    enter();
     QCOMPARE(focused(), ed->handlerBox());
     QString mode;
     onModal([&](QDialog* d) {

@@ -5,6 +5,8 @@
 #include "finance/incomeexpense.h"
 #include "finance/statements.h"
 #include "finance/statementwindows.h"
+#include "finance/methodwindows.h"
+#include "records/overview.h"
 
 #include "data/dm.h"
 #include "data/session.h"
@@ -78,6 +80,7 @@ private slots:
     void ageingEdges_data();
     void ageingEdges();
     void closingPerOperator();
+    void moneyByMethod();
     void windowsPrintAndExport();
 };
 
@@ -215,6 +218,103 @@ void TstStatements::closingPerOperator() {
              (QStringList{"零售收款 1 7", "批发收款 0 0", "销售收款 0 0", "采购付款 0 0", "其他收入 0 0", "其他支出 0 0", "7"}));
     QCOMPARE(texts(Closing::closingOf(QDate(2024, 3, 15), {})).first(), QString("零售收款 3 45"));
     QCOMPARE(Closing::closingOf(QDate(2024, 3, 15), {}).balance(), D("-35"));
+}
+
+// Two days, two operators at two tills, five methods: the money by method, per day, operator
+// and till, is what the money rows hold; the daily closing lists it and adds up to its balance.
+void TstStatements::moneyByMethod() {
+    TestDb db;
+    MsgScript msgs;
+    auto saleBy = [](const QString& who, const QString& pc, const QString& date, const QString& dh, const char* jg,
+                     QList<Slips::Tender> tenders) {
+        Session::set(who, true, true);
+        bePc(pc);
+        SlipFixture f;
+        f.date = date;
+        f.maker = who;
+        f.tenders = tenders;
+        savedSlip(Slips::Kind::Retail, dh, "散客", "1", jg, nullptr, true, f);
+    };
+    saleBy("张三", "前台", "2024-03-15", "XSD20240315001", "58",
+           {Slips::Tender{"现金", D("28"), {}, D("50")}, Slips::Tender{"微信", D("30"), "9", {}}});
+    slip(sideCase(false), "PFD20240315001", "乙", "1", "80", "0", "2024-03-15");
+    slip(sideCase(true), "CGD20240315001", "甲厂", "1", "100", "0", "2024-03-15");
+    const auto pay = [](const Payments::Side& side, const QString& dh, const QString& party, const char* amount, const QString& method) {
+        QVERIFY(std::holds_alternative<qint64>(
+            Payments::savePayment(side, {"2024-03-15", dh, party, D("100"), D(amount), "李四", {}, method})));
+    };
+    pay(Payments::receiptSide(), "PFD20240315001", "乙", "20", "支付宝");
+    pay(Payments::paymentSide(), "CGD20240315001", "甲厂", "40", "现金");
+    IncomeExpense::writeEntry({"2024-03-15", "支出", "杂费", D("15"), "李四", {}, "现金"});
+    IncomeExpense::writeEntry({"2024-03-15", "收入", "废品", D("10"), "李四", {}, "微信"});
+    saleBy("李四", "门口", "2024-03-15", "XSD20240315002", "7", {});
+    saleBy("张三", "前台", "2024-03-16", "XSD20240316001", "9", {Slips::Tender{"银行卡", D("9"), "1234", {}}});
+
+    auto texts = [](const QList<Closing::MethodRow>& rows) {
+        QStringList out;
+        for (const Closing::MethodRow& r : rows)
+            out << QStringList{r.group, r.method, QString::number(r.count), r.received.toString(), r.paid.toString(),
+                               r.income.toString(), r.expense.toString(), r.balance().toString()}
+                       .join(u' ')
+                       .trimmed();
+        return out;
+    };
+    const QDate from(2024, 3, 15), to(2024, 3, 16);
+    QCOMPARE(texts(Closing::byMethod(from, to, Closing::GroupBy::None)),
+             (QStringList{"现金 4 35 40 0 15 -20", "微信 2 30 0 10 0 40", "支付宝 1 20 0 0 0 20", "银行卡 1 9 0 0 0 9"}));
+    QCOMPARE(texts(Closing::byMethod(from, to, Closing::GroupBy::Day)),
+             (QStringList{"2024-03-15 现金 4 35 40 0 15 -20", "2024-03-15 微信 2 30 0 10 0 40", "2024-03-15 支付宝 1 20 0 0 0 20",
+                          "2024-03-16 银行卡 1 9 0 0 0 9"}));
+    QCOMPARE(texts(Closing::byMethod(from, to, Closing::GroupBy::Operator)),
+             (QStringList{"张三 现金 3 28 40 0 15 -27", "张三 微信 2 30 0 10 0 40", "张三 支付宝 1 20 0 0 0 20",
+                          "张三 银行卡 1 9 0 0 0 9", "李四 现金 1 7 0 0 0 7"}));
+    QCOMPARE(texts(Closing::byMethod(from, to, Closing::GroupBy::Pc)),
+             (QStringList{"前台 现金 3 28 40 0 15 -27", "前台 微信 2 30 0 10 0 40", "前台 支付宝 1 20 0 0 0 20",
+                          "前台 银行卡 1 9 0 0 0 9", "门口 现金 1 7 0 0 0 7"}));
+    // All of it is the money rows, and the daily closing's balance is its methods'.
+    auto sum = [](const char* sql) { return Decimal::fromRaw(TestDb::scalar(sql).toLongLong()); };
+    Decimal all;
+    for (const Closing::MethodRow& r : Closing::byMethod(from, to, Closing::GroupBy::None)) all += r.balance();
+    QCOMPARE(all, sum("select coalesce(sum(je), 0) from skfx where shbj='已审核'") -
+                      sum("select coalesce(sum(je), 0) from fkfx where shbj='已审核'") +
+                      sum("select coalesce(sum(se), 0) from szfx") - sum("select coalesce(sum(ze), 0) from szfx"));
+    const Closing::Day zhang = Closing::closingOf(from, "张三");
+    QCOMPARE(texts(zhang.methods), (QStringList{"现金 3 28 40 0 15 -27", "微信 2 30 0 10 0 40", "支付宝 1 20 0 0 0 20"}));
+    QCOMPARE(zhang.balance(), D("33"));
+    QCOMPARE(Overview::load(to).takings, (QList<std::pair<QString, Decimal>>{{"银行卡", D("9")}}));
+
+    DialogScript dialogs;
+    QList<Print::Document> printed;
+    dialogs.on<TFdyPreview1>([&](TFdyPreview1& p) { printed << p.document(); });
+    TestDb::exec("insert into yhsz (yhmc, yhmm) values ('张三', '')");
+    TFrj1 closing;
+    closing.dayBox()->setDate(from);
+    closing.operatorBox()->setCurrentText("张三");
+    closing.show();
+    closing.compute();
+    QCOMPARE(closing.textGrid()->model()->rowCount(), 6 + 1 + 1 + 3);   // items, balance, heading, methods
+    QCOMPARE(closing.textGrid()->model()->index(8, 0).data().toString(), QString("　现金"));
+    QCOMPARE(closing.textGrid()->model()->index(8, 2).data().toString(), QString("-27"));
+    closing.print();
+    QVERIFY(printed.last().pages.first().contains("微信"));
+    QVERIFY(printed.last().pages.first().contains("￥:40.00"));
+
+    TFskfshz1 table;
+    table.fromDate()->setDate(from);
+    table.toDate()->setDate(to);
+    table.groupBox()->setCurrentIndex(3);   // 按收银机
+    table.show();
+    table.compute();
+    QCOMPARE(table.textGrid()->model()->rowCount(), 5);
+    QCOMPARE(table.panels()->text(6), QString("49"));   // under 结余
+    table.print();
+    QVERIFY(printed.last().pages.first().contains("柯星商店收款方式汇总表（2024-03-15至2024-03-16）"));
+    QVERIFY(printed.last().pages.first().contains("门口"));
+    QTemporaryDir out;
+    GridExport::setFolder(out.path());
+    QVERIFY(!exportGrid(table.textGrid()).isEmpty());
+    GridExport::setFolder({});
+    QCOMPARE(msgs.texts(), QStringList());
 }
 
 // The three windows compute from their boxes, refuse what is missing, print through the

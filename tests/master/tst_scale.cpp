@@ -6,6 +6,7 @@
 #include "master/importer.h"
 #include "master/scale.h"
 #include "master/scalewindow.h"
+#include "slips/settlepanel.h"
 #include "slips/slipwindow.h"
 #include "slips/tillwindow.h"
 #include "data/dataset.h"
@@ -217,7 +218,7 @@ private slots:
 
     // At the counter a label is a line at once: its weight, and the label's amount when it
     // carries one. A label refused says why and adds nothing; a label is not taken by the
-    // other slip windows, nor as the cash handed over.
+    // other slip windows, nor as an amount handed over in the settle panel.
     void atTheTill() {
         TestDb db(QDate(2024, 3, 15));
         MsgScript msgs;
@@ -238,13 +239,18 @@ private slots:
         QCOMPARE(w->lineDataset()->recordCount(), 3);
         QCOMPARE(w->box("txm")->text(), QString());
 
-        // Scanned into the cash box: refused at check-out, nothing saved.
+        // Scanned into the settle panel's cash: refused, nothing saved.
         msgs.clear();
-        w->extras()->cashBox()->setText(withCheck("270001201234"));
+        DialogScript dialogs;
+        QString handed = withCheck("270001201234");
+        dialogs.on<TFjs1>([&](TFjs1& p) {
+            p.amountBox("现金")->setText(handed);
+            p.confirm();
+        });
         w->button("BB4")->click();
-        QCOMPARE(msgs.texts(), QStringList{"“收现”中是条码秤标签 " + withCheck("270001201234") + "，请扫入“编码”！"});
+        QCOMPARE(msgs.texts(), QStringList{"“现金”中是条码秤标签 " + withCheck("270001201234") + "，请扫入“编码”！"});
         QCOMPARE(TestDb::count("xsglz"), 0);
-        w->extras()->cashBox()->setText("30");
+        handed = "30";
         w->button("BB4")->click();
         QCOMPARE(TestDb::scalar("select hjje from xsglz").toLongLong(), D("26.89").raw());
         QCOMPARE(TestDb::scalar("select sum(sl) from xsfx").toLongLong(), D("3.955").raw());

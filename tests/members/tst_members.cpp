@@ -2,11 +2,13 @@
 // (member price, level discount, promotions), points earned over a week and taken back by an
 // un-audit, top-ups with a bonus, the administrator's adjustments, the promotion report against
 // the sales ledger, and the refusals that change nothing.
+#include "slips/settlepanel.h"
 #include "slips/slipwindow.h"
 #include "slips/slipdomain.h"
 #include "admin/journal.h"
 #include "data/dataset.h"
 #include "data/session.h"
+#include "finance/methods.h"
 #include "finance/payments.h"
 #include "members/loyalty.h"
 #include "members/members.h"
@@ -82,6 +84,11 @@ QStringList lines(const SlipWindow& w) {
                         ds->decAt(i, "je").format00(), ds->textAt(i, "jgly"))
                    .trimmed();
     return out;
+}
+
+// The settle panel takes all of what is due in cash.
+void settleInCash(DialogScript& dialogs) {
+    dialogs.on<TFjs1>([](TFjs1& p) { p.confirm(); });
 }
 
 QString checkOut(SlipWindow& w) {
@@ -165,6 +172,7 @@ private slots:
         TestDb db;
         MsgScript msgs;
         DialogScript dialogs;
+        settleInCash(dialogs);
         shelf();
         member("C1", "13800000001", "李小红", "普通会员");
         member("G1", "13900000002", "王金", "金卡");
@@ -221,6 +229,7 @@ private slots:
         TestDb db;
         MsgScript msgs;
         DialogScript dialogs;
+        settleInCash(dialogs);
         shelf();
         const qint64 id = member("C1", "13800000001", "李小红", "普通会员");
         struct Day {
@@ -264,21 +273,24 @@ private slots:
     void topUpAndAdjust_data() {
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("bonus");
+        QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("with a bonus") << "100" << "20" << QString();
-        QTest::newRow("no bonus") << "50.005" << "0" << QString();
-        QTest::newRow("negative") << "-10" << "0" << Loyalty::AmountBad;
-        QTest::newRow("zero") << "0" << "5" << Loyalty::AmountBad;
-        QTest::newRow("negative bonus") << "10" << "-1" << Loyalty::BonusBad;
+        QTest::newRow("with a bonus") << "100" << "20" << "微信" << QString();
+        QTest::newRow("no bonus") << "50.005" << "0" << "现金" << QString();
+        QTest::newRow("negative") << "-10" << "0" << "现金" << Loyalty::AmountBad;
+        QTest::newRow("zero") << "0" << "5" << "现金" << Loyalty::AmountBad;
+        QTest::newRow("negative bonus") << "10" << "-1" << "现金" << Loyalty::BonusBad;
+        QTest::newRow("method deleted") << "10" << "0" << "银联" << Methods::Gone.arg("银联");
     }
     void topUpAndAdjust() {
         QFETCH(QString, amount);
         QFETCH(QString, bonus);
+        QFETCH(QString, method);
         QFETCH(QString, refusal);
         TestDb db;
         shelf();
         const qint64 id = member("C1", "13800000001", "李小红", "普通会员");
-        const auto done = Loyalty::topUp({id, D(amount.toUtf8().constData()), D(bonus.toUtf8().constData()), "现金", {}, {}});
+        const auto done = Loyalty::topUp({id, D(amount.toUtf8().constData()), D(bonus.toUtf8().constData()), method, {}, {}});
         if (!refusal.isEmpty()) {
             QCOMPARE(std::get<QString>(done), refusal);
             QCOMPARE(TestDb::count("czmx") + TestDb::count("skfx"), 0);
@@ -291,6 +303,7 @@ private slots:
         QCOMPARE(v.balance, credited);
         QCOMPARE(balance("czye", id), credited);
         QCOMPARE(TestDb::scalar("select je from skfx where dh=?", {v.number}).toLongLong(), paid.raw());
+        QCOMPARE(TestDb::scalar("select fs from skfx where dh=?", {v.number}).toString(), method);
         QCOMPARE(Members::storedValueOwed(), credited);
 
         QCOMPARE(std::get<QString>(Loyalty::adjust(Loyalty::Ledger::Stored, id, -(credited + D("0.01")), "退卡")),
@@ -323,6 +336,7 @@ private slots:
         TestDb db;
         MsgScript msgs;
         DialogScript dialogs;
+        settleInCash(dialogs);
         shelf();
         Clock::Fixed at(QDateTime(QDate(2024, 3, 11), QTime(10, 0)));
         Promotions::Entry morning = special("早市", goodsId("KL"), "7", QDate(2024, 3, 11), QDate(2024, 3, 17));
@@ -408,6 +422,7 @@ private slots:
         TestDb db;
         MsgScript msgs;
         DialogScript dialogs;
+        settleInCash(dialogs);
         shelf();
         Clock::Fixed at(QDateTime(QDate(2024, 3, 11), QTime(10, 0)));
         const qint64 p = saved(Promotions::saveEntry(special("早市", goodsId("KL"), "7", QDate(2024, 3, 11), QDate(2024, 3, 17)),

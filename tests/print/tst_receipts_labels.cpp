@@ -281,8 +281,9 @@ private slots:
         r.discount = D("0.5");
         r.due = D("74.5");
         r.received = D("74.5");
-        r.cash = D("100");
-        r.change = D("25.5");
+        r.tenders = {{"现金", D("44.5"), {}}, {"微信", D("30"), "4200001520202403151234"}};
+        r.cash = D("50");
+        r.change = D("5.5");
         savePng(receiptDocument(r, 58), 0, folder + "/receipt.png", 8);
         const QList<LabelGoods> goods{{"6901234567892", "可口可乐 330ml 罐装", "罐", D("3"), 6},
                                       {"6921168509256", "农夫山泉饮用天然水 550ml", "瓶", D("2"), 6},

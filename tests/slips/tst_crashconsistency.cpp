@@ -1,7 +1,8 @@
 // The program killed mid-work. A child process runs a scripted business day through the
-// domain functions — purchases, sales and returns, movements, hung slips taken up and edited,
-// un-audits, payments and receipts, zeroing, unit conversion, assembly, import, backup,
-// restore and compaction — and is killed (SIGKILL) at a random moment. The database it
+// domain functions — a till's shift and its handover, purchases, sales (split between WeChat
+// and cash) and returns, movements, hung slips taken up and edited, un-audits, payments and
+// receipts, zeroing, unit conversion, assembly, import, backup, restore and compaction — and
+// is killed (SIGKILL) at a random moment. The database it
 // leaves must open cleanly and, after the start-up's own recovery, hold the books of the day
 // up to some step exactly: each operation fully there or fully absent, stock equal to the
 // replay of the ledgers and manual corrections, every audited slip paid by its audited money
@@ -18,6 +19,7 @@
 #include "data/session.h"
 #include "data/dbfile.h"
 #include "finance/payments.h"
+#include "finance/shifts.h"
 #include "master/importer.h"
 #include "records/assembly.h"
 #include "records/stock.h"
@@ -158,6 +160,13 @@ Header headerFor(const Slip& s, QRandomGenerator& rng, const QString& partner) {
     case 0: h.paid = due; break;
     case 1: h.paid = (due * dec("0.5")).round2(); break;
     default: h.paid = Decimal(); break;
+    }
+    // At the till a sale is often split: part by WeChat, the rest in cash with change.
+    if (s.kind->kind == Kind::Retail && h.paid > Decimal() && rng.bounded(2) == 0) {
+        const Decimal wechat = (h.paid * dec("0.4")).round2();
+        const Decimal cash = h.paid - wechat;
+        h.tenders = {Tender{QStringLiteral("现金"), cash, {}, cash + dec("10")},
+                     Tender{QStringLiteral("微信"), wechat, QStringLiteral("4200001"), {}}};
     }
     return h;
 }
@@ -490,8 +499,22 @@ private:
 
     void compact() { fileStep(QStringLiteral("compact"), [](QString* why) { return DbFile::compact(why); }); }
 
+    // The till's shift: started with its float, handed over with what was counted.
+    void startShift() {
+        add(QStringLiteral("start shift"), [](QRandomGenerator&) {
+            return std::holds_alternative<Shifts::Shift>(Shifts::start(dec("200")));
+        });
+    }
+    void handOver() {
+        add(QStringLiteral("hand over"), [](QRandomGenerator&) {
+            const std::optional<Shifts::Shift> s = Shifts::current();
+            return s && std::holds_alternative<Shifts::Handover>(Shifts::close(s->id, {{QStringLiteral("现金"), dec("500")}}));
+        });
+    }
+
     void build() {
         QRandomGenerator plan(20240315);
+        startShift();
         importGoods({{"饮料", "G1", "可口可乐", "瓶", "2", "3", "2.5", "40", "2", "80"},
                      {"饮料", "G2", "雪碧", "瓶", "1.8", "2.8", "2.2", "30", "1.8", "54"},
                      {"酒类", "G3", "青岛啤酒", "箱", "40", "48", "45", "10", "40", "400"},
@@ -521,6 +544,7 @@ private:
         }
         takeUp(Kind::Wholesale, plan);
         takeUp(Kind::Movement, plan);
+        handOver();
         backup(QStringLiteral("KXR-evening.bak"));
     }
 
@@ -586,7 +610,14 @@ QStringList booksBroken() {
                                                          "(select dh from %2 where shbj='已审核')")
                                               .arg(kd.moneyLedger, kd.headerTable)))
             out << r[0].toString() + QStringLiteral(": audited money rows without an audited slip");
+        for (const QVariantList& r : rows(QStringLiteral("select distinct dh from %1 where bc<>0 and bc not in (select id from jb)")
+                                              .arg(kd.moneyLedger)))
+            out << r[0].toString() + QStringLiteral(": money rows of a shift that is not there");
     }
+    // A shift is handed over whole: its counts are there exactly when it is closed.
+    for (const QVariantList& r : rows(QStringLiteral("select id, zt, (select count(*) from jbmx where jbid=jb.id) from jb")))
+        if ((r[1].toString() == Shifts::Closed) != (r[2].toLongLong() > 0))
+            out << QStringLiteral("shift %1: %2 with %3 counts").arg(r[0].toString(), r[1].toString(), r[2].toString());
     return out;
 }
 
@@ -652,6 +683,7 @@ int runChild(const QString& folder, qint64 cutAt) {
     usePortableFolder(folder);
     const Clock::Fixed today(Day);
     Session::set(QStringLiteral("系统管理员"), true, true);
+    bePc(QStringLiteral("收银1"));
     QString why;
     if (!DM1::create(&why)) return 3;
     recoverAllWorkingLines();   // as the program starts
@@ -721,12 +753,14 @@ void TstCrashConsistency::reference() {
     QDir(dir.path()).mkpath(Db::BackupFolderName);
     usePortableFolder(dir.path());
     Session::set(QStringLiteral("系统管理员"), true, true);
+    bePc(QStringLiteral("收银1"));
     QString why;
     if (!DM1::create(&why)) qFatal("reference database: %s", qPrintable(why));
     const DayScript day(Db::backupFolder());
     Replay replay;
     digests_ = {recoveredFingerprint()};
     durable_ = {0};
+    bool split = false;   // the day checks out a sale by more than one method
     for (int i = 0; i < day.steps().size(); ++i) {
         const Step& step = day.steps()[i];
         const Ledgers before = ledgers();
@@ -741,9 +775,11 @@ void TstCrashConsistency::reference() {
         if (changed && step.correct) step.correct(replay);
         const QStringList broken = booksBroken() + stockBroken(replay);
         if (!broken.isEmpty()) qFatal("after step %d %s: %s", i + 1, qPrintable(step.name), qPrintable(broken.join("; ")));
+        split = split || Db::exists(QStringLiteral("select 1 from skfx where ly='结单' and fs<>'现金'"));
         digests_ << recoveredFingerprint();
         durable_ << (!step.lines && digests_.last() != digests_[i] ? i + 1 : durable_.last());
     }
+    if (!split) qFatal("the day splits no sale between methods");
     DM1::destroy();
 }
 

@@ -4,6 +4,7 @@
 #include "slips/slipdatasets.h"
 #include "slips/slipdialogs.h"
 #include "slips/slipdomain.h"
+#include "slips/settlepanel.h"
 #include "slips/slipwindow.h"
 #include "app/mainwindow.h"
 #include "ui/mdi.h"
@@ -875,6 +876,7 @@ void TstSlipWindow::takenUpTotalsAreTheLines() {
     takeUp();
     QCOMPARE((QStringList{t(*w, "hjsl"), t(*w, "hjje"), t(*w, "yse"), t(*w, "sse")}),
              (QStringList{"5", "40", "40", "40"}));
+    dialogs.on<TFjs1>([](TFjs1& p) { p.confirm(); });
     w->button("BB4")->click();
     QCOMPARE(msgs.texts().filter("不可"), QStringList());
     QCOMPARE(TestDb::scalar("select hjsl||'/'||hjje||'/'||yse||'/'||sse||'/'||qk from xsglz").toString(),
@@ -962,8 +964,6 @@ void TstSlipWindow::screenshot() {
     scan(*w, "6901234", "2");
     scan(*w, "KKKL", "-1");
     w->box("yhe")->setText("0.6");
-    w->box("sse")->setText("20");
-    w->findChild<QLineEdit*>("sx")->setText("50");   // the cash handed over: the change shows
     w->grid()->selectRow(0);   // the return line shows red
     w->box("txm")->setFocus();
     QApplication::processEvents();
@@ -1007,6 +1007,8 @@ void TstSlipWindow::opensFromTheMenu() {
 void TstSlipWindow::functionKeysStayInTheirWindow() {
     TestDb db;
     MsgScript msgs;
+    DialogScript dialogs;
+    dialogs.on<TFjs1>([](TFjs1& p) { p.confirm(); });
     shelf();
     auto w = openSlip(Kind::Retail);
     fillHeader(*w, "张三");

@@ -1,8 +1,9 @@
-// At the counter: the walk-in customer, the cash handed over and its change, the receipt after
-// check-out and on demand, a repeated scan added to the last line, the warning before stock
-// goes below zero, the till settings of this PC; labels from a purchase slip and the goods list.
+// At the counter: the walk-in customer, the receipt after check-out and on demand, a repeated
+// scan added to the last line, the warning before stock goes below zero, the till settings of
+// this PC; labels from a purchase slip and the goods list. (The settle panel: tst_settle.)
 #include "slips/slipwindow.h"
 #include "slips/slipdomain.h"
+#include "slips/settlepanel.h"
 #include "slips/tillwindow.h"
 #include "data/dm.h"
 #include "data/pcsettings.h"
@@ -13,7 +14,6 @@
 #include "print/printerbox.h"
 #include "support/testkit.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -76,6 +76,14 @@ void settings(bool autoPrint, bool addRepeated, bool warn, int width = 58) {
 
 SlipExtras* till(SlipWindow& w) { return w.extras(); }
 
+// The settle panel takes `cash` handed over (all of what is due when none is given).
+void settleInCash(DialogScript& dialogs, const QString& cash = {}) {
+    dialogs.on<TFjs1>([cash](TFjs1& p) {
+        if (!cash.isEmpty()) p.amountBox("现金")->setText(cash);
+        p.confirm();
+    });
+}
+
 } // namespace
 
 class TestTill : public QObject {
@@ -95,6 +103,8 @@ private slots:
     void walkInCustomer() {
         TestDb db;
         MsgScript msgs;
+        DialogScript dialogs;
+        settleInCash(dialogs);
         shelf();
         auto w = open<TFtjxsd1>();
         QCOMPARE(w->box("kh")->text(), QString("散客"));
@@ -108,62 +118,10 @@ private slots:
         w->button("BB5")->click();   // 挂单
         QCOMPARE(TestDb::scalar("select kh from xsglz where shbj='未审核'").toString(), QString("张记小吃"));
         QCOMPARE(msgs.texts(), QStringList());
-        // The other slip windows start empty.
+        // The other slip windows start empty, without the till's additions.
         auto p = open<TFtjpfd1>();
         QCOMPARE(p->box("kh")->text(), QString());
-        QVERIFY(!p->extras());
-    }
-
-    // "收现": the change shows large as the cash is typed and stays after check-out; cash short
-    // of the amount received, or cash on a refund, is refused and nothing is saved.
-    void cashAndChange_data() {
-        QTest::addColumn<QString>("quantity");
-        QTest::addColumn<QString>("cash");
-        QTest::addColumn<QString>("change");    // shown after the check-out; "" none
-        QTest::addColumn<QString>("refusal");
-        QTest::newRow("change") << "3" << "20" << "找零：11.00" << "";
-        QTest::newRow("exact") << "3" << "9" << "找零：0.00" << "";
-        QTest::newRow("no cash typed") << "3" << "0" << "" << "";
-        QTest::newRow("cash short") << "3" << "5" << "" << "收现不可小于实收额！";
-        QTest::newRow("refund") << "-1" << "10" << "" << "退款单据，收现只可为零！";
-    }
-    void cashAndChange() {
-        QFETCH(QString, quantity);
-        QFETCH(QString, cash);
-        QFETCH(QString, change);
-        QFETCH(QString, refusal);
-        TestDb db;
-        MsgScript msgs;
-        shelf();
-        settings(false, false, false);
-        auto w = open<TFtjxsd1>();
-        scan(*w, "KKKL", quantity);
-        QLineEdit* sx = till(*w)->cashBox();
-        QCOMPARE(sx->objectName(), QString("sx"));
-        sx->setFocus();
-        sx->selectAll();
-        typeText(sx, cash);
-        if (refusal.isEmpty()) QCOMPARE(till(*w)->changeLabel()->text(), change);
-        QVERIFY(till(*w)->changeLabel()->font().pointSize() >= 20);
-        // A screen reader hears the amount and what is due.
-        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(till(*w)->changeLabel());
-        QVERIFY(spoken);
-        if (refusal.isEmpty()) QCOMPARE(spoken->text(QAccessible::Name), change.isEmpty() ? QString("找零") : change);
-        QCOMPARE(spoken->text(QAccessible::Description), "应收额：" + w->box("yse")->text());
-        QVERIFY(!w->box("yse")->text().isEmpty());
-        pressKey(sx, Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), w->box("bz"));
-        w->button("BB4")->click();
-        if (!refusal.isEmpty()) {
-            QCOMPARE(msgs.texts(), QStringList{refusal});
-            QCOMPARE(QApplication::focusWidget(), sx);
-            QCOMPARE(TestDb::count("xsglz"), 0);
-            return;
-        }
-        QCOMPARE(msgs.texts(), QStringList());
-        QCOMPARE(TestDb::count("xsglz"), 1);
-        QCOMPARE(till(*w)->changeLabel()->text(), change);   // still there for the cashier
-        QCOMPARE(sx->text(), QString("0"));
+        QVERIFY(!p->extras()->changeLabel());
     }
 
     // After 结单 the receipt goes straight to the receipt printer when switched on; "打印小票"
@@ -171,6 +129,10 @@ private slots:
     void receipts() {
         TestDb db;
         MsgScript msgs;
+        DialogScript dialogs;
+        settleInCash(dialogs, "20");
+        QList<Print::Document> previewed;
+        dialogs.on<TFdyPreview1>([&](TFdyPreview1& v) { previewed << v.document(); });
         shelf();
         QList<Print::Document> printed;
         QStringList printers;
@@ -188,7 +150,6 @@ private slots:
         scan(*w, "KKKL", "3");
         scan(*w, "6901234567892", "1");
         w->box("yhe")->setText("0.8");
-        till(*w)->cashBox()->setText("20");
         w->button("BB4")->click();
         QCOMPARE(msgs.texts(), QStringList());
         QCOMPARE(printed.size(), 1);
@@ -203,27 +164,27 @@ private slots:
         QCOMPARE(p.text("yhe"), QString("0.80"));
         QCOMPARE(p.text("yse"), QString("11.00"));
         QCOMPARE(p.text("sse"), QString("11.00"));
+        QCOMPARE(p.texts("tender"), QStringList{"现金"});
         QCOMPARE(p.text("sx"), QString("20.00"));
         QCOMPARE(p.text("zl"), QString("9.00"));
         QCOMPARE(p.texts("footer").first(), QString("谢谢惠顾，欢迎再次光临！"));
         QCOMPARE(p.text("shop"), QString("柯星商店"));
 
-        QList<Print::Document> previewed;
-        DialogScript dialogs;
-        dialogs.on<TFdyPreview1>([&](TFdyPreview1& v) { previewed << v.document(); });
         till(*w)->receiptButton()->click();
         QCOMPARE(previewed.size(), 1);
         QVERIFY(previewed[0].pages[0].contains("（补打）"));
         QCOMPARE(previewed[0].pages[0].text("zl"), QString("9.00"));
 
-        // A window opened later prints the last retail slip of the database, without the cash.
+        // A window opened later prints the last retail slip of the database, with the cash and
+        // change its money rows keep.
         w.reset();
         settings(false, false, false);
         auto again = open<TFtjxsd1>();
         till(*again)->receiptButton()->click();
         QCOMPARE(previewed.size(), 2);
         QCOMPARE(previewed[1].pages[0].text("number"), QString("单号：XSD20240315001"));
-        QCOMPARE(previewed[1].pages[0].texts("zl"), QStringList());
+        QCOMPARE(previewed[1].pages[0].text("time"), QString("时间：2024-03-15"));
+        QCOMPARE(previewed[1].pages[0].texts("zl"), QStringList{"9.00"});
         QCOMPARE(previewed[1].pageLayout.fullRect(QPageLayout::Millimeter).width(), 58.0);
         // Switched off: 结单 prints nothing.
         scan(*again, "KKKL", "1");
@@ -287,6 +248,8 @@ private slots:
         QFETCH(int, saved);
         TestDb db;
         MsgScript msgs;
+        DialogScript dialogs;
+        settleInCash(dialogs);
         shelf();
         settings(false, false, on);
         auto w = open<TFtjxsd1>();
@@ -308,16 +271,20 @@ private slots:
             TFsysz1 d;
             QCOMPARE(d.windowTitle(), QString("收银设置（本机）"));
             QCOMPARE(d.widthBox()->currentText(), QString("58毫米"));
-            for (const char* c : {"zddy", "ljsl", "fkc"}) QVERIFY(!d.check(c)->isChecked());
+            for (const char* c : {"zddy", "ljsl", "fkc", "qyjb"}) QVERIFY(!d.check(c)->isChecked());
+            // This PC's name, made once and kept.
+            QVERIFY(!d.pcLabel()->text().isEmpty());
+            QCOMPARE(d.pcLabel()->text(), PcSettings::pcName());
             d.widthBox()->setCurrentIndex(1);
             d.check("zddy")->setChecked(true);
             d.check("fkc")->setChecked(true);
+            d.check("qyjb")->setChecked(true);
             d.save();
             QCOMPARE(msgs.last(), QString("设置成功！"));
         }
         const PcSettings::Till t = PcSettings::till();
         QCOMPARE(t.rollWidth, 80);
-        QVERIFY(t.printAfterCheckOut && !t.addRepeatedScan && t.warnNegativeStock);
+        QVERIFY(t.printAfterCheckOut && !t.addRepeatedScan && t.warnNegativeStock && t.shifts);
         QCOMPARE(PcSettings::filePath(), QDir(db.folder()).filePath("kxr.ini"));
         QFile f(PcSettings::filePath());
         QVERIFY(f.open(QIODevice::WriteOnly));

@@ -2,6 +2,7 @@
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/engine.h"
+#include "data/pcsettings.h"
 #include "data/pgschema.h"
 #include "data/postgres.h"
 #include "data/server.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QSettings>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -220,6 +222,7 @@ void savedSlip(Slips::Kind kind, const QString& dh, const QString& partner, cons
     h.partner = partner;
     h.handler = more.handler;
     h.maker = more.maker;
+    h.tenders = more.tenders;
     h.paid = paid ? D(paid) : je;
     Slips::saveSlip(k, h, audited);
 }
@@ -257,6 +260,12 @@ QString tillCheckOut(Slips::Kind k, const QList<TillLine>& lines, const QString&
     QString saved;
     Slips::saveSlip(kind, h, true, 0, &saved);
     return saved;
+}
+
+void bePc(const QString& name) {
+    QSettings s(PcSettings::filePath(), QSettings::IniFormat);
+    s.setValue(QStringLiteral("pc/name"), name);
+    s.sync();
 }
 
 QByteArray unzipped(const QString& zipPath, const QString& member) {

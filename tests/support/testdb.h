@@ -4,6 +4,7 @@
 // alone use this and link no widgets; support/testkit.h adds the windows' part.
 #include "data/clock.h"
 #include "data/decimal.h"
+#include "slips/slipdomain.h"
 
 #include <QList>
 #include <QMap>
@@ -64,6 +65,9 @@ private:
 // Every entry under a folder with its size and time: what "nothing was written there" compares.
 QMap<QString, QString> snapshot(const QString& folder);
 
+// From now on this program is the till named `name` (this PC's name in its settings file).
+void bePc(const QString& name);
+
 // One member of a zip file (an exported workbook's part); empty when missing.
 QByteArray unzipped(const QString& zipPath, const QString& member);
 
@@ -72,8 +76,6 @@ inline Decimal D(const char* s) { return Decimal::parse(QString::fromUtf8(s)).va
 // The same as a decimal column stores it, for binding into fixture rows.
 inline QVariant R(const char* s) { return QVariant::fromValue<qlonglong>(D(s).raw()); }
 
-namespace Slips { enum class Kind; }
-
 // A slip saved as its entry window saves it: one line of KKKL 可口可乐 瓶, `sl` at `jg` (a sales line
 // at unit cost `cost`), `paid` paid (nullptr: all of it), hung or checked out.
 struct SlipFixture {
@@ -81,6 +83,7 @@ struct SlipFixture {
     QString handler = QStringLiteral("王小明");
     const char* cost = "0";
     QString maker = {};   // the operator who checks it out
+    QList<Slips::Tender> tenders = {};   // the check-out's tenders (none: `paid` by cash)
 };
 void savedSlip(Slips::Kind kind, const QString& dh, const QString& partner, const char* sl, const char* jg,
                const char* paid, bool audited, const SlipFixture& more = {});

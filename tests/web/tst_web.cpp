@@ -90,9 +90,11 @@ QString loginToken(int port, const QString& name, const QString& password) {
 
 QString body(const httplib::Result& r) { return r ? QString::fromStdString(r->body) : QString(); }
 
-// A checked-out sales slip of one line (retail XSD, wholesale PFD), paid `paid` of it.
+// A checked-out sales slip of one line (retail XSD, wholesale PFD), paid `paid` of it (in cash
+// unless tenders are given).
 void sale(const Slips::Kind kind, const QString& dh, const QString& customer, const QString& code,
-          const QString& name, const char* sl, const char* jg, const char* cost, const char* paid) {
+          const QString& name, const char* sl, const char* jg, const char* cost, const char* paid,
+          const QList<Slips::Tender>& tenders = {}) {
     const Decimal je = Slips::lineAmount(D(sl), D(jg));
     const Slips::SalesCost c = Slips::salesCost(D(cost), D(sl), je);
     TestDb::exec("insert into xsglc (dh, bj, txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli) "
@@ -106,6 +108,7 @@ void sale(const Slips::Kind kind, const QString& dh, const QString& customer, co
     h.handler = "王小明";
     h.maker = Ledgers::Administrator;
     h.paid = D(paid);
+    h.tenders = tenders;
     Slips::saveSlip(Slips::kindDesc(kind), h, true);
 }
 
@@ -130,7 +133,8 @@ void fixture() {
     limits("KQS", "10", "0");
     limits("X<1>", "1", "0");
     sale(Slips::Kind::Retail, "XSD" + day + "001", "散客", "6901234567892", "可口可乐", "6", "3.5", "2.15", "21");
-    sale(Slips::Kind::Retail, "XSD" + day + "002", "散客", "BSKL", "百事可乐", "1", "3.5", "2.2", "3.5");
+    sale(Slips::Kind::Retail, "XSD" + day + "002", "散客", "BSKL", "百事可乐", "1", "3.5", "2.2", "3.5",
+         {{"微信", D("3.5"), "4200001234567890", {}}});
     sale(Slips::Kind::Wholesale, "PFD" + day + "001", "张三超市", "6901234567892", "可口可乐", "24", "3", "2.15", "50");
     TestDb::exec("insert into cgglc (dh, bj, txm, ppgg, dw, sl, jg, je) values (?, 'dz', 'KQS', '矿泉水', '瓶', ?, ?, ?)",
                  {"CGD" + day + "001", R("10"), R("0.8"), R("8")});
@@ -326,6 +330,17 @@ void TstWeb::browserAdministrator() {
         QCOMPARE(takings[i][0], cell(closing.textGrid(), i, "xm"));
         QCOMPARE(takings[i][2], cell(closing.textGrid(), i, "je"));
     }
+    // Beside them the takings by method, as 日结 lists them under its balance.
+    const QList<QStringList> methods = b.rows("#takings-methods");
+    QCOMPARE(methods.size(), 2);
+    for (int i = 0; i < methods.size(); ++i) {
+        const int row = int(takings.size()) + 2 + i;
+        QCOMPARE(methods[i][0], cell(closing.textGrid(), row, "xm").trimmed().remove(u'\u3000'));
+        QCOMPARE(methods[i][1], cell(closing.textGrid(), row, "bs"));
+        QCOMPARE(methods[i][2], cell(closing.textGrid(), row, "je"));
+    }
+    QCOMPARE(methods[0][0], QStringLiteral("现金"));
+    QCOMPARE(methods[1][0], QStringLiteral("微信"));
     QCOMPARE(b.rows("#sales-slips").size(), 3);
     QCOMPARE(b.rows("#purchase-slips").size(), 1);
 

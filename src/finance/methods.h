@@ -1,0 +1,80 @@
+#pragma once
+// Payment methods (收款方式, table skfs): the list the administrator keeps, and what every money
+// row carries besides its amount — the method, an optional reference, the PC that wrote it and
+// the shift it falls in. A method's rule is its kind: plain amounts now; methods that spend from
+// a ledger of their own (stored value, points) add a kind and a rule, not a new list. No widgets.
+#include "data/decimal.h"
+#include "data/error.h"
+#include "data/sql.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+#include <variant>
+
+namespace Methods {
+
+inline const QString Cash = QStringLiteral("现金");
+inline const QString Plain = QString();   // lx of a method that records the amount as it is
+
+struct Method {
+    qint64 id = 0;
+    QString name;               // mc
+    QString kind;               // lx
+    bool givesChange = false;   // zl
+    bool inDrawer = false;      // qx
+    bool hidden = false;        // yc
+    int order = 0;              // xh
+};
+
+// The methods in their order, hidden ones only when asked. Throws Db::Error.
+QList<Method> all(bool withHidden = false);
+// The method new rows take when none is chosen: 现金 while it is offered, else the first one
+// offered ("" when none is). Throws Db::Error.
+QString defaultName();
+// The words the list shows for a kind.
+QString kindCaption(const QString& kind);
+// Every method, hidden ones too, in their order: the list window's rows.
+Sql::Select listQuery();
+
+// ---------------------------------------------------------------- the list
+
+inline const QString NameEmpty = QStringLiteral("名称不可为空！");
+inline const QString NameTaken = QStringLiteral("收款方式不可重复！");
+inline const QString LastOne = QStringLiteral("至少要保留一种可用的收款方式！");
+inline const QString UsedNoDelete = QStringLiteral("收款方式“%1”已有收付款记录，不可删除，可以设为隐藏！");
+inline const QString UsedNoRename = QStringLiteral("收款方式“%1”已有收付款记录，名称不可修改！");
+inline const QString Gone = QStringLiteral("收款方式“%1”已不存在，请重新选择！");
+
+// Whether a money row names the method.
+bool inUse(const QString& name);   // throws Db::Error
+
+// Adds (id 0) or changes a method in one transaction with its journal line; a new one goes
+// last. Refused (the text) for an empty or repeated name, a new name of a method in use,
+// hiding the last method offered, or a method deleted meanwhile. Returns its id. Throws Db::Error.
+std::variant<QString, qint64> save(const Method& m);
+// Deletes an unused method with its journal line; the refusal when it is in use or is the last
+// one offered, nothing when it is gone already. Throws Db::Error.
+std::optional<QString> remove(qint64 id);
+
+// ---------------------------------------------------------------- money rows
+
+// A method named on a money row that is no longer in the list (deleted on another PC).
+class Missing : public Db::Error {
+public:
+    using Db::Error::Error;
+};
+
+// What a money row carries besides its amount.
+struct Stamp {
+    QString method;      // fs
+    QString reference;   // ckh
+    QString pc;          // dn
+    qint64 shift = 0;    // bc: the open shift of this PC and operator, 0 for none
+};
+// For a row written now, inside the caller's transaction: the method is read under a shared
+// lock, so that it cannot be deleted on another PC before the row is in. Throws Missing (with
+// the text to show) when it is gone, Db::Error.
+Stamp stamp(const QString& method, const QString& reference = {});
+
+} // namespace Methods

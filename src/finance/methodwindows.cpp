@@ -1,0 +1,273 @@
+#include "finance/methodwindows.h"
+#include "admin/changes.h"
+#include "data/dataset.h"
+#include "data/db.h"
+#include "ui/daterange.h"
+#include "ui/dialogs.h"
+#include "ui/keys.h"
+#include "ui/msg.h"
+#include "ui/panelbar.h"
+#include "ui/widgets.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// ================================================================== the choice of a method
+
+MethodBox::MethodBox(QWidget* parent, const QString& name) : QComboBox(parent) {
+    setObjectName(name);
+    try {
+        for (const Methods::Method& m : Methods::all()) addItem(m.name);
+    } catch (const Db::Error&) {
+        // Without the list nothing can be chosen; the save then names the missing method.
+    }
+    if (const int cash = findText(Methods::Cash); cash >= 0) setCurrentIndex(cash);
+}
+
+void MethodBox::setMethod(const QString& name) {
+    if (findText(name) < 0) addItem(name);
+    setCurrentIndex(findText(name));
+}
+
+// ================================================================== the list
+
+namespace {
+
+QString yesNo(const Dataset& ds, int row, const char* field) {
+    return ds.textAt(row, QLatin1String(field)) == QLatin1String("0") ? QString() : QStringLiteral("是");
+}
+
+Methods::Method methodAt(const Dataset& ds) {
+    return Methods::Method{ds.integer(QStringLiteral("id")),  ds.text(QStringLiteral("mc")),
+                           ds.text(QStringLiteral("lx")),     ds.integer(QStringLiteral("zl")) != 0,
+                           ds.integer(QStringLiteral("qx")) != 0, ds.integer(QStringLiteral("yc")) != 0,
+                           int(ds.integer(QStringLiteral("xh")))};
+}
+
+} // namespace
+
+TFskfs1::TFskfs1(QWidget* parent)
+    : ListWindow(QStringLiteral("TFskfs1"), QStringLiteral("收款方式设置"), parent),
+      ds_(new Dataset(QStringLiteral("AQskfs1"), {}, this)) {
+    QList<ColumnSpec> cols{ColumnSpec::centred("xh", "序号", 50), ColumnSpec::text("mc", "收款方式", 120),
+                           ColumnSpec::centred("lx", "类型", 70),  ColumnSpec::centred("zl", "找零", 50),
+                           ColumnSpec::centred("qx", "计入钱箱", 70), ColumnSpec::centred("yc", "隐藏", 50)};
+    cols[2].format = [](const Dataset& ds, int row) { return Methods::kindCaption(ds.textAt(row, QStringLiteral("lx"))); };
+    cols[3].format = [](const Dataset& ds, int row) { return yesNo(ds, row, "zl"); };
+    cols[4].format = [](const Dataset& ds, int row) { return yesNo(ds, row, "qx"); };
+    cols[5].format = [](const Dataset& ds, int row) { return yesNo(ds, row, "yc"); };
+    setGrid(ds_, cols);
+    grid()->setTitleSort(false);
+    // Hidden methods in grey: kept for the rows that name them, offered nowhere.
+    grid()->gridModel()->rowForeground = [](const Dataset& ds, int row) {
+        return ds.textAt(row, QStringLiteral("yc")) == QLatin1String("0") ? QColor() : QColor(Qt::gray);
+    };
+    statusLabel()->setText(QStringLiteral("已有收付款记录的收款方式不可删除，可以设为隐藏"));
+    setCommands({{"xin", "新增", QStyle::SP_FileIcon, [this] { addMethod(); }},
+                 {"gai", "修改", QStyle::SP_FileDialogDetailedView, [this] { editMethod(); }, {}, {}, 0, true},
+                 {"chu", "删除", QStyle::SP_TrashIcon, [this] { deleteMethod(); }}});
+    // Changed here or on another window: the list follows.
+    connect(Changes::hub(), &Changes::methodsChanged, this, [this] { reload(0); });
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
+        if (tables.contains(QStringLiteral("skfs"))) reload(0);
+    });
+    resize(520, 360);
+}
+
+void TFskfs1::load() {
+    Msg::attempt(this, [&] {
+        Dataset::ControlsOff off(ds_);
+        ds_->open(Methods::listQuery());
+    });
+}
+
+void TFskfs1::reload(qint64 standOn) {
+    if (!ds_->isOpen()) return;
+    // The order may have changed: the list is read again.
+    Msg::attempt(this, [&] {
+        const qint64 id = standOn != 0 ? standOn : (ds_->isEmpty() ? 0 : ds_->integer(QStringLiteral("id")));
+        Dataset::ControlsOff off(ds_);
+        ds_->open(Methods::listQuery());
+        if (id != 0) ds_->locateId(id);
+    });
+}
+
+void TFskfs1::edit(const std::optional<Methods::Method>& method) {
+    TFtjskfs1 d(method, this);
+    if (Dialogs::exec(d) != QDialog::Accepted) return;
+    reload(d.savedId());
+}
+
+void TFskfs1::addMethod() { edit(std::nullopt); }
+
+void TFskfs1::editMethod() {
+    if (!ds_->isOpen() || ds_->isEmpty()) {
+        Msg::warn(QStringLiteral("没有收款方式可修改！"), this);
+        return;
+    }
+    edit(methodAt(*ds_));
+}
+
+void TFskfs1::deleteMethod() {
+    if (!ds_->isOpen() || ds_->isEmpty()) {
+        Msg::warn(QStringLiteral("没有收款方式可删除！"), this);
+        return;
+    }
+    if (!Msg::ask(QStringLiteral("确定要删除此收款方式么？"), this)) return;
+    const qint64 id = ds_->integer(QStringLiteral("id"));
+    std::optional<QString> refusal;
+    if (!Msg::attempt(this, [&] { refusal = Methods::remove(id); })) return;
+    if (refusal) {
+        Msg::warn(*refusal, this);
+        return;
+    }
+    ds_->forgetRow(id);
+}
+
+// ================================================================== the editor
+
+TFtjskfs1::TFtjskfs1(const std::optional<Methods::Method>& method, QWidget* parent)
+    : QDialog(parent), method_(method.value_or(Methods::Method{})) {
+    setObjectName(QStringLiteral("TFtjskfs1"));
+    setWindowTitle(method ? QStringLiteral("修改收款方式") : QStringLiteral("新增收款方式"));
+    auto* v = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    v->addLayout(form);
+    name_ = new QLineEdit(method_.name, this);
+    name_->setObjectName(QStringLiteral("mc"));
+    name_->setMinimumWidth(200);
+    order_ = new NumberEdit(this, false, NumberEdit::Integer);
+    order_->setObjectName(QStringLiteral("xh"));
+    order_->setMaxDigits(4);
+    order_->setText(QString::number(method_.order));
+    form->addRow(buddyLabel(QStringLiteral("名称"), name_, this), name_);
+    form->addRow(buddyLabel(QStringLiteral("序号"), order_, this), order_);
+    // A new method goes last; its place can be changed once it is there.
+    order_->setEnabled(method.has_value());
+    auto addCheck = [&](const char* name, const char* caption, bool on) {
+        auto* c = new QCheckBox(QString::fromUtf8(caption), this);
+        c->setObjectName(QLatin1String(name));
+        c->setChecked(on);
+        form->addRow(c);
+    };
+    addCheck("zl", "可以找零（如现金）", method_.givesChange);
+    addCheck("qx", "计入钱箱（交班时清点）", method_.inDrawer);
+    addCheck("yc", "隐藏（不再用于新的收付款）", method_.hidden);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    save_ = dialogButton(this, QStringLiteral("bc"), QStringLiteral("保存"));
+    close_ = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
+    buttons->addWidget(save_);
+    buttons->addWidget(close_);
+    v->addLayout(buttons);
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    Keys::install(this, close_, save_, check(QStringLiteral("yc")));
+    name_->setFocus();
+}
+
+QCheckBox* TFtjskfs1::check(const QString& name) const { return findChild<QCheckBox*>(name); }
+
+bool TFtjskfs1::save() {
+    Methods::Method m = method_;
+    m.name = name_->text();
+    if (order_->isEnabled()) {
+        const std::optional<Decimal> order = order_->take(QStringLiteral("序号"));
+        if (!order) return false;
+        m.order = int(order->raw() / Decimal::Scale);
+    }
+    m.givesChange = check(QStringLiteral("zl"))->isChecked();
+    m.inDrawer = check(QStringLiteral("qx"))->isChecked();
+    m.hidden = check(QStringLiteral("yc"))->isChecked();
+    std::variant<QString, qint64> saved;
+    if (!Msg::attempt(this, [&] { saved = Methods::save(m); })) return false;
+    if (const QString* refusal = std::get_if<QString>(&saved)) {
+        Msg::info(*refusal, this);
+        name_->setFocus();
+        return false;
+    }
+    savedId_ = std::get<qint64>(saved);
+    accept();
+    return true;
+}
+
+// ================================================================== money by method
+
+namespace {
+
+const QStringList GroupCaptions = {QStringLiteral("不分组"), QStringLiteral("按日期"), QStringLiteral("按操作员"),
+                                   QStringLiteral("按收银机")};
+const QStringList SumFields = {QStringLiteral("sk"), QStringLiteral("fk"), QStringLiteral("sr"), QStringLiteral("zc"),
+                               QStringLiteral("jy")};
+
+} // namespace
+
+TFskfshz1::TFskfshz1(QWidget* parent)
+    : ReportWindow(QStringLiteral("TFskfshz1"), QStringLiteral("收款方式汇总"),
+                   {ColumnSpec::centred("fz", "分组", 110), ColumnSpec::text("fs", "收款方式", 90),
+                    ColumnSpec::number("bs", "笔数", 60), ColumnSpec::number("sk", "销售收款", 100),
+                    ColumnSpec::number("fk", "采购付款", 100), ColumnSpec::number("sr", "其他收入", 100),
+                    ColumnSpec::number("zc", "其他支出", 100), ColumnSpec::number("jy", "结余", 110)},
+                   {212, 60, 100, 100, 100, 100, 110, 50}, parent) {
+    from_ = dateBox(this, QStringLiteral("rq1"));
+    to_ = dateBox(this, QStringLiteral("rq2"));
+    showLastMonth(from_, to_);
+    keepDatesOrdered(from_, to_);
+    group_ = new QComboBox(this);
+    group_->setObjectName(QStringLiteral("fz"));
+    group_->addItems(GroupCaptions);
+    for (const auto& [caption, box] : {std::pair<QString, QWidget*>{QStringLiteral("日期从"), from_},
+                                       {QStringLiteral("至"), to_}, {QStringLiteral("分组"), group_}}) {
+        filterRow()->addWidget(buddyLabel(caption, box, this));
+        filterRow()->addWidget(box);
+        filterRow()->addSpacing(8);
+    }
+    filterRow()->addWidget(new QLabel(QStringLiteral("结余＝销售收款－采购付款＋其他收入－其他支出"), this));
+    filterRow()->addStretch();
+    Keys::enterPresses(group_, button(QStringLiteral("tongji")));
+    textGrid()->rowsModel()->rowForeground = [this](int row) {
+        return row >= 0 && row < rows_.size() && rows_[row].balance().isNegative() ? QColor(Qt::red) : QColor();
+    };
+    resize(900, 520);
+}
+
+bool TFskfshz1::run() {
+    const auto group = static_cast<Closing::GroupBy>(group_->currentIndex());
+    const QList<Closing::MethodRow> rows = Closing::byMethod(from_->date(), to_->date(), group);
+    QList<QHash<QString, QString>> shown;
+    QList<Decimal> totals(SumFields.size());
+    int count = 0;
+    for (const Closing::MethodRow& r : rows) {
+        const QList<Decimal> sums{r.received, r.paid, r.income, r.expense, r.balance()};
+        QHash<QString, QString> row{{"fz", r.group}, {"fs", r.method}, {"bs", QString::number(r.count)}};
+        for (int i = 0; i < SumFields.size(); ++i) {
+            row.insert(SumFields[i], sums[i].toString());
+            totals[i] += sums[i];
+        }
+        count += r.count;
+        shown << row;
+    }
+    rows_ = rows;
+    totals_ = totals;
+    textGrid()->setRows(shown);
+    textGrid()->setFieldVisible(QStringLiteral("fz"), group != Closing::GroupBy::None);
+    panels()->setText(0, QStringLiteral("合计"));
+    panels()->setText(1, QString::number(count));
+    for (int i = 0; i < SumFields.size(); ++i) panels()->setText(i + 2, totals[i].toString());
+    return true;
+}
+
+void TFskfshz1::printReport() {
+    QList<std::pair<QString, QString>> totals;
+    for (int i = 0; i < SumFields.size(); ++i) totals.append({SumFields[i], totals_.value(i).toString()});
+    const QString title = printHeader() + QStringLiteral("收款方式汇总表（%1至%2）")
+                                              .arg(from_->date().toString(Qt::ISODate), to_->date().toString(Qt::ISODate));
+    previewGrid(textGrid(), QStringLiteral("skfshz"), title, totals, this);
+}

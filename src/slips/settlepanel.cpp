@@ -1,0 +1,273 @@
+#include "slips/settlepanel.h"
+#include "data/db.h"
+#include "master/scale.h"
+#include "ui/keys.h"
+#include "ui/msg.h"
+#include "ui/widgets.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* figureLabel(QWidget* parent, const QString& name, double scale = 1.0, bool red = false) {
+    auto* l = new QLabel(QStringLiteral("0.00"), parent);
+    l->setObjectName(name);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont f = l->font();
+    f.setPointSizeF(f.pointSizeF() * scale);
+    f.setBold(scale > 1.0);
+    l->setFont(f);
+    if (red) l->setStyleSheet(QStringLiteral("color: #c00000;"));
+    return l;
+}
+
+} // namespace
+
+TFjs1::TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent) : QDialog(parent), due_(due) {
+    setObjectName(QStringLiteral("TFjs1"));
+    setWindowTitle(QStringLiteral("结算"));
+    const bool refund = due.isNegative();
+    auto* v = new QVBoxLayout(this);
+
+    auto* top = new QHBoxLayout;
+    QLabel* dueFigure = figureLabel(this, QStringLiteral("yse"), 2.0);
+    dueFigure->setText(due.abs().format00());
+    auto* dueCaption = new QLabel(refund ? QStringLiteral("应退额") : QStringLiteral("应收额"), this);
+    QFont large = dueCaption->font();
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    dueCaption->setFont(large);
+    top->addWidget(dueCaption);
+    top->addWidget(dueFigure, 1);
+    v->addLayout(top);
+
+    auto* g = new QGridLayout;
+    g->setColumnStretch(2, 1);
+    g->setColumnStretch(4, 2);
+    for (int i = 0; i < methods.size(); ++i) {
+        Line l;
+        l.method = methods[i];
+        const QString n = QString::number(i + 1);
+        auto* amount = new NumberEdit(this, false);
+        amount->setObjectName(QStringLiteral("je") + n);
+        amount->setRoundOnLeave(true);
+        amount->setAccessibleName(l.method.name);
+        amount->setMinimumWidth(120);
+        amount->setAlignment(Qt::AlignRight);
+        l.amount = amount;
+        if (i < 9) g->addWidget(new QLabel(QStringLiteral("F") + n, this), i, 0);
+        g->addWidget(buddyLabel(l.method.name, amount, this), i, 1);
+        g->addWidget(amount, i, 2);
+        // Cash needs no reference.
+        if (!l.method.givesChange) {
+            l.reference = new QLineEdit(this);
+            l.reference->setObjectName(QStringLiteral("ckh") + n);
+            l.reference->setAccessibleName(l.method.name + QStringLiteral("参考号"));
+            l.reference->setToolTip(QStringLiteral("扫描付款码或录入刷卡单号（可不填）"));
+            l.reference->setMinimumWidth(200);
+            g->addWidget(buddyLabel(QStringLiteral("参考号"), l.reference, this), i, 3);
+            g->addWidget(l.reference, i, 4);
+            Keys::onEnter(l.reference, [this, i] { enterInReference(i); });
+        }
+        connect(amount, &QLineEdit::textChanged, this, &TFjs1::refresh);
+        connect(amount, &QLineEdit::textEdited, this, [this, i] {
+            if (proposed_ == i) proposed_ = -1;
+        });
+        Keys::onEnter(amount, [this, i] { enterInAmount(i); });
+        lines_ << l;
+    }
+    v->addLayout(g);
+
+    if (refund) {
+        auto* row = new QHBoxLayout;
+        original_ = new QLineEdit(this);
+        original_->setObjectName(QStringLiteral("ydh"));
+        original_->setToolTip(QStringLiteral("录入原销售单号，按原收款方式退款"));
+        row->addWidget(buddyLabel(QStringLiteral("原单号"), original_, this));
+        row->addWidget(original_, 1);
+        v->addLayout(row);
+        Keys::onEnter(original_, [this] { originalNamed(); });
+    }
+
+    auto* figures = new QGridLayout;
+    const QString taken = refund ? QStringLiteral("已退") : QStringLiteral("已收");
+    const QString left = refund ? QStringLiteral("未退") : QStringLiteral("未收");
+    const struct {
+        QString caption, name;
+        int row, column;
+        double scale;
+        bool red;
+    } shown[] = {{taken, QStringLiteral("ys"), 0, 0, 1.0, false}, {left, QStringLiteral("ws"), 0, 2, 1.0, false},
+                 {QStringLiteral("收现"), QStringLiteral("sx"), 1, 0, 1.0, false},
+                 {QStringLiteral("找零"), QStringLiteral("zl"), 1, 2, 2.0, true}};
+    for (const auto& f : shown) {
+        QLabel* l = figureLabel(this, f.name, f.scale, f.red);
+        figures->addWidget(new QLabel(f.caption, this), f.row, f.column);
+        figures->addWidget(l, f.row, f.column + 1);
+    }
+    v->addLayout(figures);
+    state_ = new QLabel(this);
+    state_->setObjectName(QStringLiteral("ts"));
+    state_->setStyleSheet(QStringLiteral("color: #c00000;"));
+    v->addWidget(state_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    ok_ = dialogButton(this, QStringLiteral("qd"), QStringLiteral("确定-Enter"));
+    cancel_ = dialogButton(this, QStringLiteral("qx"), QStringLiteral("取消-Esc"));
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
+    v->addLayout(buttons);
+    connect(ok_, &QPushButton::clicked, this, [this] { confirm(); });
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    Keys::install(this, cancel_);
+
+    // Cash takes the whole amount at first: a cash sale is F8 and Enter.
+    for (int i = 0; i < lines_.size(); ++i)
+        if (lines_[i].method.name == Methods::Cash) cash_ = i;
+    if (!lines_.isEmpty()) take(cash_);
+    refresh();
+}
+
+NumberEdit* TFjs1::amountBox(const QString& method) const {
+    for (const Line& l : lines_)
+        if (l.method.name == method) return l.amount;
+    return nullptr;
+}
+
+QLineEdit* TFjs1::referenceBox(const QString& method) const {
+    for (const Line& l : lines_)
+        if (l.method.name == method) return l.reference;
+    return nullptr;
+}
+
+QLabel* TFjs1::figure(const QString& name) const { return findChild<QLabel*>(name); }
+
+QList<Settle::Typed> TFjs1::typed() const {
+    QList<Settle::Typed> out;
+    for (const Line& l : lines_) {
+        const NumberRead r = l.amount->read(l.method.name);
+        out << Settle::Typed{l.method, r.value, r.refusal, l.reference ? l.reference->text() : QString()};
+    }
+    return out;
+}
+
+void TFjs1::refresh() {
+    const QList<Settle::Typed> lines = typed();
+    const Settle::Outcome o = Settle::settle(due_, lines, true);
+    Decimal handed;
+    if (!due_.isNegative()) {
+        try {
+            for (const Settle::Typed& t : lines)
+                if (t.method.givesChange && t.amount) handed += *t.amount;
+        } catch (const DecimalOverflow&) {
+        }
+    }
+    figure(QStringLiteral("ys"))->setText(o.tendered.format00());
+    figure(QStringLiteral("ws"))->setText(o.remaining.format00());
+    figure(QStringLiteral("sx"))->setText(handed.format00());
+    figure(QStringLiteral("zl"))->setText(o.change.format00());
+    state_->setText(o.refusal);
+}
+
+void TFjs1::take(int line) {
+    if (line < 0 || line >= lines_.size()) return;
+    if (proposed_ >= 0 && proposed_ != line) lines_[proposed_].amount->setText(QStringLiteral("0"));
+    proposed_ = -1;
+    NumberEdit* box = lines_[line].amount;
+    if (box->valueOr(Decimal()).isZero()) {
+        box->setValue(Settle::remainder(due_, typed(), line), 2);
+        proposed_ = line;
+    }
+    Keys::focusByEnter(box);
+}
+
+bool TFjs1::lineKept(int line) {
+    const Settle::Outcome o = Settle::settle(due_, typed(), true, line);
+    if (o.ok() || o.line != line) return true;
+    Msg::info(o.refusal, this);
+    Keys::focusByEnter(lines_[line].amount);
+    return false;
+}
+
+bool TFjs1::noLabels() {
+    for (const Line& l : lines_) {
+        const QString typed = l.amount->text().trimmed();
+        bool label = false;
+        if (!Msg::attempt(this, [&] { label = Scale::isLabel(typed); })) return false;
+        if (!label) continue;
+        Msg::info(Scale::labelInWrongBox(l.method.name, typed), this);
+        Keys::focusByEnter(l.amount);
+        return false;
+    }
+    return true;
+}
+
+void TFjs1::enterInAmount(int line) {
+    if (!noLabels()) return;
+    lines_[line].amount->roundTyped();
+    if (!lineKept(line)) return;
+    const Line& l = lines_[line];
+    if (l.reference && l.reference->text().isEmpty() && !l.amount->valueOr(Decimal()).isZero()) {
+        Keys::focusByEnter(l.reference);
+        return;
+    }
+    enterInReference(line);
+}
+
+void TFjs1::enterInReference(int line) {
+    if (Settle::settle(due_, typed()).ok()) confirm();
+    else nextLine(line);
+}
+
+// The rest goes to cash, unless cash was the line just left.
+void TFjs1::nextLine(int line) {
+    if (line != cash_) take(cash_);
+    else Keys::focusByEnter(lines_[(line + 1) % lines_.size()].amount);
+}
+
+void TFjs1::originalNamed() {
+    std::optional<QString> method;
+    if (!Msg::attempt(this, [&] { method = Settle::originalMethod(original_->text()); })) return;
+    if (!method) {
+        Msg::info(QStringLiteral("原单号没有收款记录！"), this);
+        Keys::focusByEnter(original_);
+        return;
+    }
+    int line = -1;
+    for (int i = 0; i < lines_.size(); ++i)
+        if (lines_[i].method.name == *method) line = i;
+    if (line < 0) {
+        Msg::info(QStringLiteral("原单的收款方式“%1”已停用，请另选退款方式！").arg(*method), this);
+        return;
+    }
+    for (const Line& l : lines_) l.amount->setText(QStringLiteral("0"));
+    take(line);
+}
+
+bool TFjs1::confirm() {
+    if (!noLabels()) return false;
+    for (const Line& l : lines_) l.amount->roundTyped();
+    outcome_ = Settle::settle(due_, typed());
+    if (!outcome_.ok()) {
+        Msg::info(outcome_.refusal, this);
+        if (!lines_.isEmpty()) Keys::focusByEnter(lines_[std::max(outcome_.line, 0)].amount);
+        return false;
+    }
+    accept();
+    return true;
+}
+
+void TFjs1::keyPressEvent(QKeyEvent* e) {
+    const int line = e->key() - Qt::Key_F1;
+    if (e->modifiers() == Qt::NoModifier && line >= 0 && line < 9 && line < lines_.size()) {
+        take(line);
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
