@@ -279,7 +279,9 @@ private slots:
 
         QString why;
         QVERIFY2(Db::checkFile(data + "/" + Db::FileName, &why), qPrintable(why));
-        QCOMPARE(QDir(data + "/数据导入模版").entryList({"*.xls"}, QDir::Files).size(), 4);
+        // Every template the program delivers is seeded into the user's folder.
+        QCOMPARE(QDir(data + "/数据导入模版").entryList({"*.xls"}, QDir::Files),
+                 QDir(QStringLiteral(KXR_SOURCE_DIR "/resources/templates")).entryList({"*.xls"}, QDir::Files));
         QVERIFY(QFileInfo(data + "/数据备份库").isDir());
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "installed");
