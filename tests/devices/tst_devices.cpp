@@ -46,33 +46,14 @@ void shelf() {
                  {R("2.1"), R("3"), R("10"), R("2"), R("20"), R("1.8"), R("2.8"), R("4"), R("1.5"), R("6")});
 }
 
-std::unique_ptr<SlipWindow> openTill() {
-    auto w = std::make_unique<TFtjxsd1>();
-    w->show();
-    QApplication::setActiveWindow(w.get());
-    QTest::qWait(0);
-    w->box("jsr")->setText("王小明");
-    return w;
-}
-
-void scan(SlipWindow& w, const QString& code, const QString& quantity) {
-    QLineEdit* txm = w.box("txm");
-    txm->setFocus();
-    typeText(txm, code);
-    pressKey(txm, Qt::Key_Return);
-    w.box("sl")->selectAll();
-    typeText(w.box("sl"), quantity);
-    pressKey(w.box("sl"), Qt::Key_Return);
-}
-
 // How a sale is settled: 20 in cash handed over, all of it by WeChat, or 5 by WeChat and 10 in cash.
 enum class Paid { Cash, WeChat, Split };
 
 // A sale of 3 可口可乐 and 1 雪碧 (11.80), settled in the panel.
 void sell(SlipWindow& w, Paid paid = Paid::Cash) {
     QApplication::setActiveWindow(&w);   // again after the last sale's panel
-    scan(w, "KKKL", "3");
-    scan(w, "6901234567892", "1");
+    scanLine(w, "KKKL", "3");
+    scanLine(w, "6901234567892", "1");
     DialogScript dialogs;
     dialogs.on<TFjs1>([paid](TFjs1& p) {
         p.amountBox("现金")->setText(paid == Paid::Cash ? "20" : paid == Paid::Split ? "10" : "0");
@@ -239,7 +220,7 @@ private slots:
             t.rollWidth = width;
             t.cashDrawer = true;
         });
-        auto w = openTill();
+        auto w = openSlipWindow<TFtjxsd1>();
         sell(*w, cash ? Paid::Cash : Paid::WeChat);
         QCOMPARE(TestDb::count("xsglz"), 1);
         QTRY_VERIFY_WITH_TIMEOUT(printer.received.endsWith(EscPos::statusQuery()), Patience);
@@ -292,7 +273,7 @@ private slots:
             t.deviceFile = path;
             t.cashDrawer = true;
         });
-        auto w = openTill();
+        auto w = openSlipWindow<TFtjxsd1>();
         sell(*w);
         QFile f(path);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0 && !w->extras()->devices()->findChild<DeviceLink*>()->busy(),
@@ -335,7 +316,7 @@ private slots:
         case 2: expected = QString("小票打印机（127.0.0.1:%1）拒绝连接，请检查地址和端口！").arg(closed); break;
         case 3: expected = QString("小票打印机（127.0.0.1:%1）没有响应，请检查它是否开机、缺纸或脱机！").arg(silent.port()); break;
         }
-        auto w = openTill();
+        auto w = openSlipWindow<TFtjxsd1>();
         sell(*w);
         QCOMPARE(TestDb::count("xsglz"), 1);
         QTRY_COMPARE_WITH_TIMEOUT(msgs.texts().size(), 1, Patience);
@@ -361,7 +342,7 @@ private slots:
             t.displayPort = pty.path;
             t.displayBaud = 9600;
         });
-        auto w = openTill();
+        auto w = openSlipWindow<TFtjxsd1>();
         sell(*w, Paid::Split);
         QTRY_COMPARE_WITH_TIMEOUT(pty.read(),
                                   QByteArray("\x1bs1\x1bQA3.00\r"      // 可口可乐: the line's price
@@ -385,7 +366,7 @@ private slots:
             t.printAfterCheckOut = false;
             t.displayPort = pty.path;
         });
-        auto w = openTill();
+        auto w = openSlipWindow<TFtjxsd1>();
         sell(*w);
         QCOMPARE(TestDb::count("xsglz"), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!w->extras()->devices()->findChildren<DeviceLink*>().last()->busy(), Patience);
@@ -473,7 +454,7 @@ private slots:
         });
         TestDb::exec("insert into yhsz (yhmc, yhmm) values ('店员', '')");
         Session::set("店员", false, false);
-        auto w = openTill();
+        auto w = openSlipWindow<TFtjxsd1>();
         w->extras()->drawerButton()->click();
         QCOMPARE(msgs.texts(), QStringList{"只有系统管理员可以打开钱箱！"});
         Session::set("系统管理员", true, true);

@@ -44,15 +44,6 @@ qint64 member(const QString& card, const QString& mobile, const QString& name, c
 
 qint64 goodsId(const char* code) { return TestDb::scalar("select id from sp where txm=?", {code}).toLongLong(); }
 
-std::unique_ptr<SlipWindow> till() {
-    auto w = std::make_unique<TFtjxsd1>();
-    w->show();
-    QApplication::setActiveWindow(w.get());
-    QTest::qWait(0);
-    w->box("jsr")->setText("王小明");
-    return w;
-}
-
 void scan(SlipWindow& w, const QString& code, const QString& quantity) {
     QLineEdit* txm = w.box("txm");
     txm->setFocus();
@@ -176,7 +167,7 @@ private slots:
         shelf();
         member("C1", "13800000001", "李小红", "普通会员");
         member("G1", "13900000002", "王金", "金卡");
-        auto w = till();
+        auto w = openSlipWindow<TFtjxsd1>();
         scan(*w, "KL", "2");
         scan(*w, "SP", "1");
         QCOMPARE(lines(*w), (QStringList{"可乐 2×10=20.00", "薯片 1×6=6.00"}));
@@ -244,7 +235,7 @@ private slots:
         QStringList numbers;
         for (const Day& d : week) {
             Clock::Fixed at(QDate(2024, 3, 11).addDays(d.offset));
-            auto w = till();
+            auto w = openSlipWindow<TFtjxsd1>();
             attach(*w, dialogs, "C1");
             for (const auto& [code, qty] : d.goods) scan(*w, code, qty);
             numbers << checkOut(*w);
@@ -368,7 +359,7 @@ private slots:
         old.stopped = true;
         QVERIFY(!Promotions::checkEntry(old, QDate(2024, 3, 11)));
 
-        auto w = till();
+        auto w = openSlipWindow<TFtjxsd1>();
         scan(*w, "KL", "1");
         scan(*w, "SP", "2");
         QCOMPARE(lines(*w), (QStringList{"可乐 1×7=7.00 特价：早市", "薯片 2×5.4=10.80 折扣：周一零食"}));
@@ -427,7 +418,7 @@ private slots:
         Clock::Fixed at(QDateTime(QDate(2024, 3, 11), QTime(10, 0)));
         const qint64 p = saved(Promotions::saveEntry(special("早市", goodsId("KL"), "7", QDate(2024, 3, 11), QDate(2024, 3, 17)),
                                                      std::nullopt));
-        auto w = till();
+        auto w = openSlipWindow<TFtjxsd1>();
         scan(*w, "KL", "1");
         TestDb::exec("update cx set ty=1 where id=?", {p});
         QVERIFY(checkOut(*w).isEmpty());
@@ -456,7 +447,7 @@ private slots:
         member("C1", "13800000001", "李小红", "普通会员");
         member("G1", "13900000002", "王金", "金卡");
         {
-            auto w = till();
+            auto w = openSlipWindow<TFtjxsd1>();
             scan(*w, "KL", "2");
             scan(*w, "SP", "1");
             attach(*w, dialogs, "13800000001");

@@ -67,24 +67,6 @@ void shelf() {
                  {R("2"), R("2.5"), R("3"), R("100"), R("2"), R("200"), R("2"), R("2.5"), R("2.8"), R("100"), R("2"), R("200")});
 }
 
-std::unique_ptr<SlipWindow> openTill() {
-    auto w = std::make_unique<TFtjxsd1>();
-    w->show();
-    QApplication::setActiveWindow(w.get());
-    QTest::qWait(0);
-    w->box("jsr")->setText("王小明");
-    return w;
-}
-
-void scan(SlipWindow& w, const QString& code, const QString& quantity) {
-    w.box("txm")->setFocus();
-    typeText(w.box("txm"), code);
-    pressKey(w.box("txm"), Qt::Key_Return);
-    w.box("sl")->selectAll();
-    typeText(w.box("sl"), quantity);
-    pressKey(w.box("sl"), Qt::Key_Return);
-}
-
 // Types over what a box holds, as the cashier does once it is focused and selected.
 void typeOver(QLineEdit* box, const QString& text) {
     box->setFocus();
@@ -180,9 +162,9 @@ private slots:
             printed << d;
             return true;
         });
-        auto w = openTill();
-        scan(*w, "KKKL", "10");
-        scan(*w, "XB", "10");   // 30 + 28
+        auto w = openSlipWindow<TFtjxsd1>();
+        scanLine(*w, "KKKL", "10");
+        scanLine(*w, "XB", "10");   // 30 + 28
         QStringList devices;
         connect(w->extras(), &SlipExtras::settling, this, [&](Decimal due) { devices << "due " + due.format00(); });
         connect(w->extras(), &SlipExtras::settled, this, [&](const QString& number, const Settle::Outcome& o) {
@@ -252,9 +234,9 @@ private slots:
         TestDb db;
         MsgScript msgs;
         shelf();
-        auto w = openTill();
-        scan(*w, "KKKL", "10");
-        scan(*w, "XB", "10");
+        auto w = openSlipWindow<TFtjxsd1>();
+        scanLine(*w, "KKKL", "10");
+        scanLine(*w, "XB", "10");
         DialogScript dialogs;
         dialogs.on<TFjs1>([&](TFjs1& p) {
             if (method != "现金") pressKey(p.amountBox("现金"), Qt::Key_F4);   // 银行卡 is the fourth
@@ -287,7 +269,7 @@ private slots:
         TestDb db;
         MsgScript msgs;
         shelf();
-        auto w = openTill();
+        auto w = openSlipWindow<TFtjxsd1>();
         DialogScript dialogs;
         dialogs.next([](QDialog& d) {
             auto& p = static_cast<TFjs1&>(d);
@@ -295,11 +277,11 @@ private slots:
             pressKey(p.amountBox("微信"), Qt::Key_Return);
             pressKey(p.referenceBox("微信"), Qt::Key_Return);
         });
-        scan(*w, "KKKL", "3");
+        scanLine(*w, "KKKL", "3");
         pressKey(w->box("txm"), Qt::Key_F8);
         QCOMPARE(rowsOf("XSD20240315001"), QStringList{"微信 9.00"});
 
-        scan(*w, "KKKL", "-1");
+        scanLine(*w, "KKKL", "-1");
         dialogs.next([&](QDialog& d) {
             auto& p = static_cast<TFjs1&>(d);
             QCOMPARE(p.figure("yse")->text(), QString("3.00"));
@@ -361,7 +343,7 @@ private slots:
         QTest::qWait(0);
         w->box("jsr")->setText("王小明");
         w->box(w->kind().partnerField)->setText("华联");
-        scan(*w, "KKKL", "10");
+        scanLine(*w, "KKKL", "10");
         QLineEdit* paid = w->box(w->kind().paidField);
         typeOver(paid, "15");
         QCOMPARE(w->extras()->methodBox()->method(), QString("现金"));

@@ -37,25 +37,6 @@ void shelf() {
                  {R("2.1"), R("3"), R("10"), R("5"), R("50"), R("1.8"), R("2.8"), R("4"), R("1.5"), R("6")});
 }
 
-template <class W> std::unique_ptr<SlipWindow> open() {
-    auto w = std::make_unique<W>();
-    w->show();
-    QApplication::setActiveWindow(w.get());
-    QTest::qWait(0);
-    w->box("jsr")->setText("王小明");
-    return w;
-}
-
-void scan(SlipWindow& w, const QString& code, const QString& quantity) {
-    QLineEdit* txm = w.box("txm");
-    txm->setFocus();
-    typeText(txm, code);
-    pressKey(txm, Qt::Key_Return);
-    w.box("sl")->selectAll();
-    typeText(w.box("sl"), quantity);
-    pressKey(w.box("sl"), Qt::Key_Return);
-}
-
 QStringList lines(const SlipWindow& w) {
     QStringList out;
     Dataset* ds = w.lineDataset();
@@ -106,20 +87,20 @@ private slots:
         DialogScript dialogs;
         settleInCash(dialogs);
         shelf();
-        auto w = open<TFtjxsd1>();
+        auto w = openSlipWindow<TFtjxsd1>();
         QCOMPARE(w->box("kh")->text(), QString("散客"));
-        scan(*w, "KKKL", "1");
+        scanLine(*w, "KKKL", "1");
         w->button("BB4")->click();
         QCOMPARE(TestDb::scalar("select kh from xsglz").toString(), QString("散客"));
         QCOMPARE(w->box("kh")->text(), QString("散客"));
         QCOMPARE(w->box("kh")->selectedText(), QString("散客"));   // typing replaces it
         w->box("kh")->setText("张记小吃");
-        scan(*w, "KKKL", "1");
+        scanLine(*w, "KKKL", "1");
         w->button("BB5")->click();   // 挂单
         QCOMPARE(TestDb::scalar("select kh from xsglz where shbj='未审核'").toString(), QString("张记小吃"));
         QCOMPARE(msgs.texts(), QStringList());
         // The other slip windows start empty, without the till's additions.
-        auto p = open<TFtjpfd1>();
+        auto p = openSlipWindow<TFtjpfd1>();
         QCOMPARE(p->box("kh")->text(), QString());
         QVERIFY(!p->extras()->changeLabel());
     }
@@ -146,9 +127,9 @@ private slots:
         t.rollWidth = 80;
         t.printAfterCheckOut = true;
         QVERIFY(PcSettings::setTill(t));
-        auto w = open<TFtjxsd1>();
-        scan(*w, "KKKL", "3");
-        scan(*w, "6901234567892", "1");
+        auto w = openSlipWindow<TFtjxsd1>();
+        scanLine(*w, "KKKL", "3");
+        scanLine(*w, "6901234567892", "1");
         w->box("yhe")->setText("0.8");
         w->button("BB4")->click();
         QCOMPARE(msgs.texts(), QStringList());
@@ -179,7 +160,7 @@ private slots:
         // change its money rows keep.
         w.reset();
         settings(false, false, false);
-        auto again = open<TFtjxsd1>();
+        auto again = openSlipWindow<TFtjxsd1>();
         till(*again)->receiptButton()->click();
         QCOMPARE(previewed.size(), 2);
         QCOMPARE(previewed[1].pages[0].text("number"), QString("单号：XSD20240315001"));
@@ -187,7 +168,7 @@ private slots:
         QCOMPARE(previewed[1].pages[0].texts("zl"), QStringList{"9.00"});
         QCOMPARE(previewed[1].pageLayout.fullRect(QPageLayout::Millimeter).width(), 58.0);
         // Switched off: 结单 prints nothing.
-        scan(*again, "KKKL", "1");
+        scanLine(*again, "KKKL", "1");
         again->button("BB4")->click();
         QCOMPARE(printed.size(), 1);
     }
@@ -195,7 +176,7 @@ private slots:
     void noReceiptYet() {
         TestDb db;
         MsgScript msgs;
-        auto w = open<TFtjxsd1>();
+        auto w = openSlipWindow<TFtjxsd1>();
         till(*w)->receiptButton()->click();
         QCOMPARE(msgs.texts(), QStringList{"没有可打印的小票！"});
     }
@@ -219,12 +200,12 @@ private slots:
         MsgScript msgs;
         shelf();
         settings(false, on, false);
-        auto w = open<TFtjxsd1>();
-        scan(*w, "KKKL", "1");
-        scan(*w, "kkkl", "2");
-        scan(*w, "6901234567892", "1");
-        scan(*w, "KKKL", "1");     // not the last line's goods any more: a line of its own
-        scan(*w, "KKKL", "-1");    // a return is never added to a sale
+        auto w = openSlipWindow<TFtjxsd1>();
+        scanLine(*w, "KKKL", "1");
+        scanLine(*w, "kkkl", "2");
+        scanLine(*w, "6901234567892", "1");
+        scanLine(*w, "KKKL", "1");     // not the last line's goods any more: a line of its own
+        scanLine(*w, "KKKL", "-1");    // a return is never added to a sale
         QCOMPARE(lines(*w), expected);
         QCOMPARE(w->box("hjje")->text(), QString("11.8"));
         QCOMPARE(TestDb::count("xsglc", "bj='dz'"), expected.size());
@@ -252,10 +233,10 @@ private slots:
         settleInCash(dialogs);
         shelf();
         settings(false, false, on);
-        auto w = open<TFtjxsd1>();
-        scan(*w, "KKKL", "5");
-        scan(*w, "KKKL", "7");
-        scan(*w, "6901234567892", "4");   // exactly to zero: no warning
+        auto w = openSlipWindow<TFtjxsd1>();
+        scanLine(*w, "KKKL", "5");
+        scanLine(*w, "KKKL", "7");
+        scanLine(*w, "6901234567892", "4");   // exactly to zero: no warning
         msgs.answer(answer);
         w->button("BB4")->click();
         QCOMPARE(msgs.texts(), messages);
@@ -300,14 +281,14 @@ private slots:
         TestDb db;
         MsgScript msgs;
         shelf();
-        auto w = open<TFtjcgd1>();
+        auto w = openSlipWindow<TFtjcgd1>();
         QPushButton* bq = till(*w)->labelButton();
         QCOMPARE(bq->text(), QString("条码标签"));
         bq->click();
         QCOMPARE(msgs.last(), QString("没有商品可打印标签！"));
-        scan(*w, "KKKL", "2.5");
-        scan(*w, "6901234567892", "3");
-        scan(*w, "KKKL", "1");
+        scanLine(*w, "KKKL", "2.5");
+        scanLine(*w, "6901234567892", "3");
+        scanLine(*w, "KKKL", "1");
         w->box("ghs")->setText("华联批发部");
         w->button("BB4")->click();
         QStringList rows;

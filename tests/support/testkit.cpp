@@ -105,6 +105,24 @@ void pressKey(QWidget* w, int key, Qt::KeyboardModifiers mods) {
     QTest::keyClick(w, Qt::Key(key), mods);
 }
 
+std::unique_ptr<SlipWindow> shownSlipWindow(std::unique_ptr<SlipWindow> w) {
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    QTest::qWait(0);
+    w->box("jsr")->setText(QStringLiteral("王小明"));
+    return w;
+}
+
+void scanLine(SlipWindow& w, const QString& code, const QString& quantity) {
+    QLineEdit* txm = w.box("txm");
+    txm->setFocus();
+    typeText(txm, code);
+    pressKey(txm, Qt::Key_Return);
+    w.box("sl")->selectAll();
+    typeText(w.box("sl"), quantity);
+    pressKey(w.box("sl"), Qt::Key_Return);
+}
+
 void onModal(std::function<void(QDialog*)> f) {
     QTimer::singleShot(0, [f] {
         auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());

@@ -5,12 +5,14 @@
 #include "support/testdb.h"
 #include "ui/dialogs.h"
 #include "ui/msg.h"
+#include "slips/slipwindow.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <utility>
 
 class QAction;
@@ -105,6 +107,12 @@ QStringList clipped(QWidget* top);
 // One key event per character, so any text can be typed.
 void typeText(QWidget* w, const QString& text);
 void pressKey(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+
+// A slip window shown and active as the operator finds it, with its 经办人 filled in.
+std::unique_ptr<SlipWindow> shownSlipWindow(std::unique_ptr<SlipWindow> w);
+template <class W> std::unique_ptr<SlipWindow> openSlipWindow() { return shownSlipWindow(std::make_unique<W>()); }
+// A code scanned into the entry row, then its quantity typed over what the box holds; Enter after each.
+void scanLine(SlipWindow& w, const QString& code, const QString& quantity);
 
 // Runs `f` on the modal dialog that the next exec() shows, and closes it if `f` did not (for
 // tests without a DialogScript).
