@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,14 +37,13 @@ TFjs1::TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent
     auto* v = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
-    QLabel* dueFigure = figureLabel(this, QStringLiteral("yse"), 2.0);
-    dueFigure->setText(due.abs().format00());
+    dueFigure_ = figureLabel(this, QStringLiteral("yse"), 2.0);
     auto* dueCaption = new QLabel(refund ? QStringLiteral("应退额") : QStringLiteral("应收额"), this);
     QFont large = dueCaption->font();
     large.setPointSizeF(large.pointSizeF() * 1.5);
     dueCaption->setFont(large);
     top->addWidget(dueCaption);
-    top->addWidget(dueFigure, 1);
+    top->addWidget(dueFigure_, 1);
     v->addLayout(top);
 
     auto* g = new QGridLayout;
@@ -127,9 +127,33 @@ TFjs1::TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     Keys::install(this, cancel_);
 
-    // Cash takes the whole amount at first: a cash sale is F8 and Enter.
     for (int i = 0; i < lines_.size(); ++i)
         if (lines_[i].method.name == Methods::Cash) cash_ = i;
+    start(due);
+}
+
+bool TFjs1::offers(const QList<Methods::Method>& methods, bool refund) const {
+    if (refund != (original_ != nullptr) || methods.size() != lines_.size()) return false;
+    for (int i = 0; i < methods.size(); ++i) {
+        const Methods::Method& m = lines_[i].method;
+        if (m.id != methods[i].id || m.name != methods[i].name || m.givesChange != methods[i].givesChange) return false;
+    }
+    return true;
+}
+
+void TFjs1::start(Decimal due) {
+    due_ = due;
+    dueFigure_->setText(due.abs().format00());
+    proposed_ = -1;
+    outcome_ = {};
+    for (const Line& l : lines_) {
+        // Figured once below, not once per box.
+        const QSignalBlocker quiet(l.amount);
+        l.amount->setText(QStringLiteral("0"));
+        if (l.reference) l.reference->clear();
+    }
+    if (original_) original_->clear();
+    // Cash takes the whole amount at first: a cash sale is F8 and Enter.
     if (!lines_.isEmpty()) take(cash_);
     refresh();
 }
