@@ -183,7 +183,11 @@ bool TFcxhy1::run() {
 // ================================================================== list
 
 TFhy1::TFhy1(QWidget* parent)
-    : ListWindow(QStringLiteral("TFhy1"), QStringLiteral("会员资料"), parent), ds_(new Dataset(QStringLiteral("AQhy1"), {}, this)) {
+    : RecordList(QStringLiteral("TFhy1"), QStringLiteral("会员资料"),
+                 {QStringLiteral("hy"), QStringLiteral("没有会员可修改！"), QStringLiteral("没有会员可删除！"),
+                  QStringLiteral("确定要删除此会员么？"), {}, true},
+                 parent),
+      ds_(new Dataset(QStringLiteral("AQhy1"), {}, this)) {
     addCountLabel();
     setGrid(ds_, memberColumns());
     auto* adjustMenu = new QMenu(this);
@@ -209,15 +213,7 @@ TFhy1::TFhy1(QWidget* parent)
     resize(960, 520);
 }
 
-void TFhy1::rowsChanged() { setCount(ds_->isOpen() ? ds_->recordCount() : 0); }
-
-void TFhy1::load() {
-    try {
-        ds_->open(Members::listQuery());
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
-}
+Sql::Select TFhy1::firstRows() const { return Members::listQuery(); }
 
 qint64 TFhy1::current(const QString& none) {
     if (!ready(none)) return 0;
@@ -230,37 +226,13 @@ void TFhy1::importRows() {
     load();
 }
 
-void TFhy1::addRow() {
-    if (!ds_->isOpen()) load();
-    TFtjhy1 ed(TFtjhy1::Add, ds_, this);
-    Dialogs::exec(ed);
+std::unique_ptr<QDialog> TFhy1::editor(Edit edit) {
+    return std::make_unique<TFtjhy1>(edit == Edit::Add ? TFtjhy1::Add : TFtjhy1::Modify, ds_, this);
 }
 
-void TFhy1::modifyRow() {
-    if (!ready(QStringLiteral("没有会员可修改！"))) return;
-    TFtjhy1 ed(TFtjhy1::Modify, ds_, this);
-    Dialogs::exec(ed);
-}
+std::optional<QString> TFhy1::removeRow(qint64 id) { return Members::remove(id); }
 
-void TFhy1::deleteRow() {
-    const qint64 id = current(QStringLiteral("没有会员可删除！"));
-    if (id == 0 || !Msg::ask(QStringLiteral("确定要删除此会员么？"), this)) return;
-    try {
-        if (const std::optional<QString> refused = Members::remove(id)) {
-            Msg::warn(*refused, this);
-            return;
-        }
-        ds_->forgetRow(id);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-        ds_->refreshRow(id);
-    }
-}
-
-void TFhy1::query() {
-    TFcxhy1 q(ds_, this);
-    Dialogs::exec(q);
-}
+std::unique_ptr<QDialog> TFhy1::queryDialog() { return std::make_unique<TFcxhy1>(ds_, this); }
 
 void TFhy1::topUp() {
     const qint64 id = current(QStringLiteral("没有会员可充值！"));
@@ -339,11 +311,6 @@ void TFhy1::printRows() {
     const DatasetRows rows(ds_);
     content.rows = &rows;
     TFdyPreview1::open(Print::layoutReport(l, content), this);
-}
-
-QString TFhy1::exportRows() {
-    if (!ready()) return {};
-    return exportGrid(grid(), this);
 }
 
 // ================================================================== levels
