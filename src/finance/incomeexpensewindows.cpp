@@ -197,15 +197,7 @@ TFtjszfx1::TFtjszfx1(Mode mode, QWidget* parent) : QDialog(parent), mode_(mode) 
     form->addWidget(bz_, 7, 1, 1, 2);
     for (QWidget* w : std::initializer_list<QWidget*>{rq_, lb_, xm_, je_, fs_, ckh_, jsr_, bz_}) w->setMinimumWidth(220);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    print_ = dialogButton(this, QStringLiteral("dayin"), QStringLiteral("打印"));
-    save_ = dialogButton(this, QStringLiteral("bao"), QStringLiteral("保存"));
-    close_ = dialogButton(this, QStringLiteral("guan"), QStringLiteral("关闭"));
-    buttons->addWidget(print_);
-    buttons->addWidget(save_);
-    buttons->addWidget(close_);
-    v->addLayout(buttons);
+    v->addLayout(buttonRow(this, {{&print_, "dayin", "打印"}, {&save_, "bao", "保存"}, {&close_, "guan", "关闭"}}));
 
     connect(chooseItem_, &QPushButton::clicked, this, &TFtjszfx1::chooseItem);
     connect(chooseHandler_, &QPushButton::clicked, this, &TFtjszfx1::chooseHandler);
@@ -414,13 +406,7 @@ TFtjszxm1::TFtjszxm1(QWidget* parent) : QDialog(parent) {
     form->addWidget(lb_, 0, 1);
     form->addWidget(buddyLabel(QStringLiteral("项目"), xm_, this), 1, 0);
     form->addWidget(xm_, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    save_ = dialogButton(this, QStringLiteral("bao"), QStringLiteral("保存"));
-    close_ = dialogButton(this, QStringLiteral("guan"), QStringLiteral("关闭"));
-    buttons->addWidget(save_);
-    buttons->addWidget(close_);
-    v->addLayout(buttons);
+    v->addLayout(buttonRow(this, {{&save_, "bao", "保存"}, {&close_, "guan", "关闭"}}));
 
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     connect(close_, &QPushButton::clicked, this, &QWidget::close);

@@ -241,16 +241,8 @@ MoneyEntry::MoneyEntry(const PaymentScreen& side, Mode mode, QWidget* parent) : 
     form->addWidget(bz_, 8, 1, 1, 2);
     for (QWidget* w : std::initializer_list<QWidget*>{rq_, dh_, party_, qk_, amount_, fs_, ckh_, jsr_, bz_}) w->setMinimumWidth(220);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    print_ = dialogButton(this, QStringLiteral("dy"), QStringLiteral("打印"));
-    save_ = dialogButton(this, QStringLiteral("bc"), QStringLiteral("保存"));
+    v->addLayout(buttonRow(this, {{&print_, "dy", "打印"}, {&save_, "bc", "保存"}, {&close_, "gb", "关闭"}}));
     save_->setToolTip(QStringLiteral("保存并审核"));
-    close_ = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
-    buttons->addWidget(print_);
-    buttons->addWidget(save_);
-    buttons->addWidget(close_);
-    v->addLayout(buttons);
 
     connect(dh_, &QLineEdit::textChanged, this, &MoneyEntry::lookUp);
     connect(chooseSlip_, &QPushButton::clicked, this, &MoneyEntry::chooseSlip);

@@ -87,13 +87,7 @@ PartyEditor::PartyEditor(const PartyDesc& desc, Mode mode, QWidget* parent)
         ++row;
         last = w;
     }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    save_ = dialogButton(this, QStringLiteral("bao"), QStringLiteral("保存"));
-    close_ = dialogButton(this, QStringLiteral("guan"), QStringLiteral("关闭"));
-    buttons->addWidget(save_);
-    buttons->addWidget(close_);
-    v->addLayout(buttons);
+    v->addLayout(buttonRow(this, {{&save_, "bao", "保存"}, {&close_, "guan", "关闭"}}));
 
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     connect(close_, &QPushButton::clicked, this, &QWidget::close);

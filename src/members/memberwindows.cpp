@@ -96,13 +96,7 @@ TFtjhy1::TFtjhy1(Mode mode, Dataset* ds, QWidget* parent) : QDialog(parent), mod
     text(QStringLiteral("sr"), QStringLiteral("生日"))->setPlaceholderText(QStringLiteral("如 1990-05-01，可不填"));
     QLineEdit* bz = text(QStringLiteral("bz"), QStringLiteral("备注说明"));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    save_ = dialogButton(this, QStringLiteral("bc"), QStringLiteral("保存"));
-    close_ = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
-    buttons->addWidget(save_);
-    buttons->addWidget(close_);
-    v->addLayout(buttons);
+    v->addLayout(buttonRow(this, {{&save_, "bc", "保存"}, {&close_, "gb", "关闭"}}));
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     Keys::install(this, close_, save_, bz);
@@ -345,15 +339,8 @@ TFhydj1::TFhydj1(QWidget* parent) : QDialog(parent), ds_(new Dataset(QStringLite
     add(QStringLiteral("bz"), QStringLiteral("备注"), new QLineEdit(this), 1, 2);
     v->addLayout(form);
 
-    auto* buttons = new QHBoxLayout;
-    QPushButton* add_ = dialogButton(this, QStringLiteral("xz"), QStringLiteral("新增"));
-    QPushButton* save = dialogButton(this, QStringLiteral("bc"), QStringLiteral("保存"));
-    QPushButton* del = dialogButton(this, QStringLiteral("sc"), QStringLiteral("删除"));
-    buttons->addWidget(add_);
-    buttons->addWidget(save);
-    buttons->addWidget(del);
-    buttons->addStretch();
-    v->addLayout(buttons);
+    QPushButton *add_, *save, *del;
+    v->addLayout(buttonRow(this, {{&add_, "xz", "新增"}, {&save, "bc", "保存"}, {&del, "sc", "删除"}, RowSpace}));
 
     // The points rule of every member.
     auto* rule = new QHBoxLayout;
@@ -504,13 +491,8 @@ TFhycz1::TFhycz1(const Members::Member& member, QWidget* parent) : QDialog(paren
     remark_ = new QLineEdit(this);
     remark_->setObjectName(QStringLiteral("bz"));
     form->addRow(buddyLabel(QStringLiteral("备注"), remark_, this), remark_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_ = dialogButton(this, QStringLiteral("cz"), QStringLiteral("充值"));
-    QPushButton* close = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
-    buttons->addWidget(ok_);
-    buttons->addWidget(close);
-    v->addLayout(buttons);
+    QPushButton* close;
+    v->addLayout(buttonRow(this, {{&ok_, "cz", "充值"}, {&close, "gb", "关闭"}}));
     connect(ok_, &QPushButton::clicked, this, [this] { topUp(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     Keys::install(this, close, ok_, remark_);
@@ -570,13 +552,8 @@ TFhytz1::TFhytz1(Loyalty::Ledger ledger, const Members::Member& member, QWidget*
     reason_ = new QLineEdit(this);
     reason_->setObjectName(QStringLiteral("yy"));
     form->addRow(buddyLabel(QStringLiteral("调整原因"), reason_, this), reason_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_ = dialogButton(this, QStringLiteral("bc"), QStringLiteral("保存"));
-    QPushButton* close = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
-    buttons->addWidget(ok_);
-    buttons->addWidget(close);
-    v->addLayout(buttons);
+    QPushButton* close;
+    v->addLayout(buttonRow(this, {{&ok_, "bc", "保存"}, {&close, "gb", "关闭"}}));
     connect(change_, &QLineEdit::textChanged, this, &TFhytz1::showResult);
     connect(ok_, &QPushButton::clicked, this, [this] { save(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);

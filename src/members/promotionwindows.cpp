@@ -130,13 +130,8 @@ TFtjcx1::TFtjcx1(Mode mode, Dataset* ds, QWidget* parent) : QDialog(parent), mod
     remark_->setObjectName(QStringLiteral("bz"));
     put(QStringLiteral("备注"), remark_, 0, 3);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    save_ = dialogButton(this, QStringLiteral("bc"), QStringLiteral("保存"));
-    QPushButton* close = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
-    buttons->addWidget(save_);
-    buttons->addWidget(close);
-    v->addLayout(buttons);
+    QPushButton* close;
+    v->addLayout(buttonRow(this, {{&save_, "bc", "保存"}, {&close, "gb", "关闭"}}));
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(kind_, &QComboBox::currentIndexChanged, this, &TFtjcx1::kindChanged);
