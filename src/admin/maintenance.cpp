@@ -68,12 +68,12 @@ void TFhuifu1::act(const QString& source) {
         Msg::info(QStringLiteral("数据库恢复失败！") + (why.isEmpty() ? QString() : u'\n' + why), this);
         return;
     }
-    // The line goes into the restored database: the one replaced is gone.
+    // The line goes into the restored database: the one replaced is gone. The lists and the
+    // caption (the restored file may carry another shop name) follow.
     Msg::attempt(this, [&] {
         Journal::record(Journal::What::Restore, QDir::toNativeSeparators(source.trimmed()));
     });
-    // The restored file may carry another shop name.
-    Changes::shop();
+    Msg::attempt(this, [] { Changes::restored(); });
     Msg::info(QStringLiteral("数据库恢复成功！"), this);
     accept();
 }
