@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -23,12 +24,28 @@
 
 MethodBox::MethodBox(QWidget* parent, const QString& name) : QComboBox(parent) {
     setObjectName(name);
+    refill();
+    if (const int cash = findText(Methods::Cash); cash >= 0) setCurrentIndex(cash);
+    // The administrator adds, renames or hides a method in another window: the choice follows.
+    connect(Changes::hub(), &Changes::methodsChanged, this, [this] { refill(); });
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
+        if (tables.contains(QStringLiteral("skfs"))) refill();
+    });
+}
+
+void MethodBox::refill() {
+    const QString chosen = currentText();
+    QStringList names;
     try {
-        for (const Methods::Method& m : Methods::all()) addItem(m.name);
+        for (const Methods::Method& m : Methods::all()) names << m.name;
     } catch (const Db::Error&) {
         // Without the list nothing can be chosen; the save then names the missing method.
+        if (count() > 0) return;
     }
-    if (const int cash = findText(Methods::Cash); cash >= 0) setCurrentIndex(cash);
+    const QSignalBlocker quiet(this);
+    clear();
+    addItems(names);
+    if (!chosen.isEmpty()) setMethod(chosen);
 }
 
 void MethodBox::setMethod(const QString& name) {

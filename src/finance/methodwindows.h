@@ -26,6 +26,10 @@ public:
     QString method() const { return currentText(); }
     // A row's own method; one no longer offered is added for it, so that browsing shows it.
     void setMethod(const QString& name);
+
+private:
+    // The list as offered now; the chosen method stays chosen (a save names it if it is gone).
+    void refill();
 };
 
 class TFskfs1 : public ListWindow {

@@ -64,6 +64,24 @@ private slots:
         QCOMPARE(box.method(), QString("旧卡"));
     }
 
+    // An open box follows the list kept in another window; what the operator chose stays
+    // chosen, even a method hidden meanwhile (its save then names it).
+    void boxFollowsTheList() {
+        TestDb db;
+        MethodBox box(nullptr);
+        box.setCurrentIndex(box.findText("微信"));
+        Methods::Method added;
+        added.name = "抖音";
+        QCOMPARE(refusalOf(Methods::save(added)), QString());
+        Methods::Method hidden = *named("微信");
+        hidden.hidden = true;
+        QCOMPARE(refusalOf(Methods::save(hidden)), QString());
+        QStringList shown;
+        for (int i = 0; i < box.count(); ++i) shown << box.itemText(i);
+        QCOMPARE(shown, (QStringList{"现金", "支付宝", "银行卡", "其他", "抖音", "微信"}));
+        QCOMPARE(box.method(), QString("微信"));
+    }
+
     void listRules_data() {
         QTest::addColumn<QString>("action");   // add, rename, hide, delete, hide last
         QTest::addColumn<QString>("method");
