@@ -191,13 +191,13 @@ void TFjs1::refresh() {
 
 void TFjs1::take(int line) {
     if (line < 0 || line >= lines_.size()) return;
-    if (proposed_ >= 0 && proposed_ != line) lines_[proposed_].amount->setText(QStringLiteral("0"));
-    proposed_ = -1;
     NumberEdit* box = lines_[line].amount;
     if (!box->isEnabled()) {
         Msg::info(Settle::NoMember.arg(lines_[line].method.name), this);
         return;
     }
+    if (proposed_ >= 0 && proposed_ != line) lines_[proposed_].amount->setText(QStringLiteral("0"));
+    proposed_ = -1;
     if (box->valueOr(Decimal()).isZero()) {
         box->setValue(Settle::offered(due_, typed(), line, wallet_), 2);
         proposed_ = line;
