@@ -16,6 +16,8 @@
 #include "members/promotions.h"
 #include "members/tillmember.h"
 #include "slips/till.h"
+#include "records/overview.h"
+#include "records/overviewwindow.h"
 #include "support/testkit.h"
 
 #include <QApplication>
@@ -428,6 +430,13 @@ private slots:
         QVERIFY(TestDb::count("czmx", "dh=? and lx=?", {dh, Loyalty::Kind::Reversed})
                 + TestDb::count("jfmx", "dh=? and lx=?", {dh, Loyalty::Kind::Reversed}) > 0);
         QCOMPARE(Loyalty::unbalanced(), QList<qint64>());
+        // The overview's 预收款 is what the stored value ledger holds.
+        const Decimal ledger = Decimal::fromRaw(TestDb::scalar("select sum(je) from czmx").toLongLong());
+        QCOMPARE(ledger.toString(), after[4]);
+        QCOMPARE(Overview::load(Clock::today()).storedOwed, ledger);
+        TFjygk1 overview;
+        overview.refresh();
+        QVERIFY2(overview.summary()->text().contains("预收款：" + ledger.toString()), qPrintable(overview.summary()->text()));
         QCOMPARE(msgs.texts(), QStringList());
     }
 
