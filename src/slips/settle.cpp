@@ -36,9 +36,10 @@ Outcome settle(Decimal due, const QList<Typed>& lines, bool debtAllowed, int fir
         if (!lines[i].amount) return refuse(lines[i].refusal, i);
         if (lines[i].amount->isNegative()) return refuse(lines[i].method.name + QStringLiteral("不可为负数！"), i);
     }
-    for (int i = 0; i < lines.size(); ++i)
-        if (const QString why = ledgerRefusal(lines[i], *lines[i].amount, refund, wallet); !why.isEmpty()) return refuse(why, i);
     try {
+        for (int i = 0; i < lines.size(); ++i)
+            if (const QString why = ledgerRefusal(lines[i], *lines[i].amount, refund, wallet); !why.isEmpty())
+                return refuse(why, i);
         const Decimal owed = due.abs();
         Decimal tendered, exact;   // exact: what methods without change hold
         for (const Typed& l : lines) {

@@ -141,7 +141,6 @@ QList<Line> inLockOrder(QList<Line> lines) {
 // What the tenders of methods that spend a member's ledger took.
 struct LedgerPaid {
     Decimal stored, points;
-    bool any() const { return !stored.isZero() || !points.isZero(); }
 };
 
 // One money row per tender, each with its method, reference, PC and shift.
