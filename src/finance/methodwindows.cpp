@@ -179,13 +179,7 @@ TFtjskfs1::TFtjskfs1(const std::optional<Methods::Method>& method, QWidget* pare
     connect(kind_, &QComboBox::currentIndexChanged, this, ledgerKind);
     ledgerKind();
     addCheck("yc", "隐藏（不再用于新的收付款）", method_.hidden);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    save_ = dialogButton(this, QStringLiteral("bc"), QStringLiteral("保存"));
-    close_ = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
-    buttons->addWidget(save_);
-    buttons->addWidget(close_);
-    v->addLayout(buttons);
+    v->addLayout(buttonRow(this, {{&save_, "bc", "保存"}, {&close_, "gb", "关闭"}}));
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     Keys::install(this, close_, save_, check(QStringLiteral("yc")));

@@ -130,13 +130,7 @@ TFjs1::TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent
     state_->setStyleSheet(QStringLiteral("color: #c00000;"));
     v->addWidget(state_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    ok_ = dialogButton(this, QStringLiteral("qd"), QStringLiteral("确定-Enter"));
-    cancel_ = dialogButton(this, QStringLiteral("qx"), QStringLiteral("取消-Esc"));
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    v->addLayout(buttons);
+    v->addLayout(buttonRow(this, {{&ok_, "qd", "确定-Enter"}, {&cancel_, "qx", "取消-Esc"}}));
     connect(ok_, &QPushButton::clicked, this, [this] { confirm(); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     Keys::install(this, cancel_);

@@ -389,13 +389,8 @@ TFsysz1::TFsysz1(QWidget* parent) : QDialog(parent) {
     form->addRow(new QLabel(QStringLiteral("本机名称"), this), pc_);
     auto* v = new QVBoxLayout(this);
     v->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    QPushButton* save = dialogButton(this, QStringLiteral("bc"), QStringLiteral("保存"));
-    QPushButton* close = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(close);
-    v->addLayout(buttons);
+    QPushButton *save, *close;
+    v->addLayout(buttonRow(this, {{&save, "bc", "保存"}, {&close, "gb", "关闭"}}));
     connect(save, &QPushButton::clicked, this, &TFsysz1::save);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     Keys::install(this, close, save, check(QStringLiteral("qyjb")));
