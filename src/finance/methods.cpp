@@ -42,6 +42,9 @@ std::variant<QString, qint64> saveOnce(const Method& typed) {
     Method m = typed;
     m.name = m.name.trimmed();
     if (m.name.isEmpty()) return NameEmpty;
+    if (!Kinds.contains(m.kind)) return KindBad;
+    // What a ledger pays never goes through the drawer.
+    if (spendsLedger(m.kind)) m.givesChange = m.inDrawer = false;
     Db::Transaction tx;
     std::optional<Method> before;
     if (m.id != 0) {
@@ -95,8 +98,14 @@ QList<Method> all(bool withHidden) {
     return out;
 }
 
+QList<Method> plain() {
+    QList<Method> out = all();
+    out.removeIf([](const Method& m) { return spendsLedger(m.kind); });
+    return out;
+}
+
 QString defaultName() {
-    const QList<Method> offered = all();
+    const QList<Method> offered = plain();
     for (const Method& m : offered)
         if (m.name == Cash) return m.name;
     return offered.isEmpty() ? QString() : offered.first().name;
@@ -120,10 +129,11 @@ std::optional<QString> remove(qint64 id) {
     return Db::retried([&] { return removeOnce(id); });
 }
 
-Stamp stamp(const QString& method, const QString& reference) {
-    const QVariant name = Db::scalar(QStringLiteral("select mc from skfs where mc=? for share"), {stored(method)});
-    if (name.isNull()) throw Missing(Gone.arg(method));
-    return Stamp{name.toString(), stored(reference.trimmed()), PcSettings::pcName(), Shifts::currentId()};
+Stamp stamp(const QString& method, const QString& reference, bool ledgerAllowed) {
+    Db::Rows q = Db::query(QStringLiteral("select mc, lx from skfs where mc=? for share"), {stored(method)});
+    if (!q.next()) throw Missing(Gone.arg(method));
+    if (!ledgerAllowed && spendsLedger(q.text(1))) throw Missing(LedgerOnlyAtTill.arg(q.text(0)));
+    return Stamp{q.text(0), q.text(1), stored(reference.trimmed()), PcSettings::pcName(), Shifts::currentId()};
 }
 
 } // namespace Methods

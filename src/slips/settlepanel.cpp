@@ -1,6 +1,7 @@
 #include "slips/settlepanel.h"
 #include "data/db.h"
 #include "master/scale.h"
+#include "members/loyalty.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 #include "ui/widgets.h"
@@ -29,7 +30,8 @@ QLabel* figureLabel(QWidget* parent, const QString& name, double scale = 1.0, bo
 
 } // namespace
 
-TFjs1::TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent) : QDialog(parent), due_(due) {
+TFjs1::TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent, const Settle::Wallet& wallet)
+    : QDialog(parent), due_(due), wallet_(wallet) {
     setObjectName(QStringLiteral("TFjs1"));
     setWindowTitle(QStringLiteral("结算"));
     const bool refund = due.isNegative();
@@ -63,8 +65,20 @@ TFjs1::TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent
         if (i < 9) g->addWidget(new QLabel(QStringLiteral("F") + n, this), i, 0);
         g->addWidget(buddyLabel(l.method.name, amount, this), i, 1);
         g->addWidget(amount, i, 2);
-        // Cash needs no reference.
-        if (!l.method.givesChange) {
+        if (Methods::spendsLedger(l.method.kind)) {
+            // What the member has to pay with; without a member the line takes nothing.
+            const bool points = l.method.kind == Methods::Points;
+            l.balance = new QLabel(this);
+            l.balance->setObjectName(QStringLiteral("ye") + n);
+            if (!wallet_.member) l.balance->setText(QStringLiteral("未指定会员"));
+            else if (points)
+                l.balance->setText(QStringLiteral("积分：%1（可抵%2元）")
+                                       .arg(wallet_.points.toString(), Loyalty::valueOf(wallet_.points, wallet_.rule).format00()));
+            else l.balance->setText(QStringLiteral("余额：%1").arg(wallet_.stored.format00()));
+            amount->setEnabled(wallet_.member);
+            g->addWidget(l.balance, i, 3, 1, 2);
+        } else if (!l.method.givesChange) {
+            // Cash needs no reference.
             l.reference = new QLineEdit(this);
             l.reference->setObjectName(QStringLiteral("ckh") + n);
             l.reference->setAccessibleName(l.method.name + QStringLiteral("参考号"));
@@ -153,7 +167,7 @@ QList<Settle::Typed> TFjs1::typed() const {
 
 void TFjs1::refresh() {
     const QList<Settle::Typed> lines = typed();
-    const Settle::Outcome o = Settle::settle(due_, lines, true);
+    const Settle::Outcome o = Settle::settle(due_, lines, true, -1, wallet_);
     Decimal handed;
     if (!due_.isNegative()) {
         try {
@@ -171,18 +185,22 @@ void TFjs1::refresh() {
 
 void TFjs1::take(int line) {
     if (line < 0 || line >= lines_.size()) return;
+    NumberEdit* box = lines_[line].amount;
+    if (!box->isEnabled()) {
+        Msg::info(Settle::NoMember.arg(lines_[line].method.name), this);
+        return;
+    }
     if (proposed_ >= 0 && proposed_ != line) lines_[proposed_].amount->setText(QStringLiteral("0"));
     proposed_ = -1;
-    NumberEdit* box = lines_[line].amount;
     if (box->valueOr(Decimal()).isZero()) {
-        box->setValue(Settle::remainder(due_, typed(), line), 2);
+        box->setValue(Settle::offered(due_, typed(), line, wallet_), 2);
         proposed_ = line;
     }
     Keys::focusByEnter(box);
 }
 
 bool TFjs1::lineKept(int line) {
-    const Settle::Outcome o = Settle::settle(due_, typed(), true, line);
+    const Settle::Outcome o = Settle::settle(due_, typed(), true, line, wallet_);
     if (o.ok() || o.line != line) return true;
     Msg::info(o.refusal, this);
     Keys::focusByEnter(lines_[line].amount);
@@ -215,14 +233,21 @@ void TFjs1::enterInAmount(int line) {
 }
 
 void TFjs1::enterInReference(int line) {
-    if (Settle::settle(due_, typed()).ok()) confirm();
+    if (Settle::settle(due_, typed(), false, -1, wallet_).ok()) confirm();
     else nextLine(line);
 }
 
 // The rest goes to cash, unless cash was the line just left.
 void TFjs1::nextLine(int line) {
-    if (line != cash_) take(cash_);
-    else Keys::focusByEnter(lines_[(line + 1) % lines_.size()].amount);
+    if (line != cash_) {
+        take(cash_);
+        return;
+    }
+    for (int i = 1; i < lines_.size(); ++i)
+        if (NumberEdit* next = lines_[(line + i) % lines_.size()].amount; next->isEnabled()) {
+            Keys::focusByEnter(next);
+            return;
+        }
 }
 
 void TFjs1::originalNamed() {
@@ -247,7 +272,7 @@ void TFjs1::originalNamed() {
 bool TFjs1::confirm() {
     if (!noLabels()) return false;
     for (const Line& l : lines_) l.amount->roundTyped();
-    outcome_ = Settle::settle(due_, typed());
+    outcome_ = Settle::settle(due_, typed(), false, -1, wallet_);
     if (!outcome_.ok()) {
         Msg::info(outcome_.refusal, this);
         if (!lines_.isEmpty()) Keys::focusByEnter(lines_[std::max(outcome_.line, 0)].amount);

@@ -247,7 +247,9 @@ bool SlipExtras::beforeCheckOut(Slips::Header& h) {
         Msg::warn(QStringLiteral("没有可用的收款方式，请先在“收款方式设置”中添加！"), w_);
         return false;
     }
-    TFjs1 panel(due, methods, w_);
+    Settle::Wallet wallet;
+    if (!Msg::attempt(w_, [&] { wallet = Settle::walletOf(h.member); })) return false;
+    TFjs1 panel(due, methods, w_, wallet);
     emit settling(due);
     if (Dialogs::exec(panel) != QDialog::Accepted) return false;
     pending_ = panel.outcome();

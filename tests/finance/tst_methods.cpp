@@ -1,15 +1,19 @@
 // The payment methods the administrator keeps: the five delivered, the rules of the list
-// (names, methods in use, the last one offered) with their journal lines, a method deleted on
-// another PC refused by every writer of money rows, and the list window with its editor.
+// (names, methods in use, the last one offered) with their journal lines, the kinds that spend a
+// member's ledger, a method deleted on another PC refused by every writer of money rows, and
+// the list window with its editor.
 #include "admin/journal.h"
 #include "data/session.h"
 #include "finance/incomeexpense.h"
 #include "finance/methodwindows.h"
 #include "finance/payments.h"
+#include "members/loyalty.h"
+#include "members/members.h"
 #include "support/testkit.h"
 #include "ui/keys.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -187,6 +191,71 @@ private slots:
                                      IncomeExpense::writeEntry({"2024-03-10", "收入", "杂项", D("9"), "王小明", {}, "支付宝"}));
         }
         QCOMPARE(TestDb::count("skfx") + TestDb::count("szfx"), rows);
+    }
+
+    // A method that spends a member's ledger: chosen in the editor, it never gives change nor
+    // counts in the drawer, no method box offers it, and a money row of no member's sale that
+    // names it is refused and nothing is written.
+    void ledgerKinds_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("wholesale check-out") << "slip";
+        QTest::newRow("receipt") << "receipt";
+        QTest::newRow("top-up") << "top-up";
+    }
+    void ledgerKinds() {
+        QFETCH(QString, writer);
+        TestDb db;
+        MsgScript msgs;
+        Methods::Method bad;
+        bad.name = "会员卡";
+        bad.kind = "月卡";
+        QCOMPARE(refusalOf(Methods::save(bad)), Methods::KindBad);
+        DialogScript dialogs;
+        dialogs.next([](QDialog& d) {
+            auto& e = static_cast<TFtjskfs1&>(d);
+            typeText(e.nameBox(), "储值卡");
+            e.check("zl")->setChecked(true);
+            e.kindBox()->setCurrentText("储值卡");
+            QVERIFY(!e.check("zl")->isEnabled() && !e.check("zl")->isChecked());
+            e.saveButton()->click();
+        });
+        TFskfs1 w;
+        w.show();
+        w.button("xin")->click();
+        QCOMPARE(msgs.texts(), QStringList());
+        const std::optional<Methods::Method> m = named("储值卡");
+        QVERIFY(m);
+        QCOMPARE(m->kind, Methods::StoredValue);
+        QVERIFY(!m->givesChange && !m->inDrawer);
+        QCOMPARE(MethodBox(nullptr).findText("储值卡"), -1);
+
+        savedSlip(Slips::Kind::Wholesale, "PFD20240310001", "乙", "1", "80", "0", true);
+        const qint64 rows = TestDb::count("skfx");
+        const QString refusal = Methods::LedgerOnlyAtTill.arg("储值卡");
+        if (writer == "slip") {
+            SlipFixture f;
+            f.tenders = {Slips::Tender{"储值卡", D("5"), {}, {}}};
+            try {
+                savedSlip(Slips::Kind::Wholesale, "PFD20240310002", "乙", "1", "5", nullptr, true, f);
+                QFAIL("saved");
+            } catch (const Slips::Refused& e) {
+                QCOMPARE(e.text(), refusal);
+            }
+            QCOMPARE(TestDb::count("xsglz", "dh='PFD20240310002'"), 0);
+        } else if (writer == "receipt") {
+            const auto saved = Payments::savePayment(Payments::receiptSide(),
+                                                     {"2024-03-10", "PFD20240310001", "乙", D("80"), D("20"), "王小明", {}, "储值卡"});
+            QVERIFY(std::holds_alternative<Payments::Refusal>(saved));
+            QCOMPARE(std::get<Payments::Refusal>(saved).text, refusal);
+            QCOMPARE(TestDb::scalar("select qk from xsglz").toLongLong(), D("80").raw());
+        } else {
+            const Words::Saved member = Members::saveEntry({"C1", "13800000001", "李小红", "普通会员", {}, {}}, std::nullopt);
+            QVERIFY(std::holds_alternative<qint64>(member));
+            const auto done = Loyalty::topUp({std::get<qint64>(member), D("10"), D("0"), "储值卡", {}, {}});
+            QCOMPARE(std::get<QString>(done), refusal);
+            QCOMPARE(TestDb::count("czmx"), 0);
+        }
+        QCOMPARE(TestDb::count("skfx"), rows);
     }
 
     // The list window: a method added and hidden through the editor, one in use refused deletion.
