@@ -36,7 +36,9 @@ QString journalText(const Method& m) {
 }
 
 // Whether any method but `id` is offered.
-bool othersOffered(qint64 id) { return Db::exists(QStringLiteral("select 1 from skfs where yc=0 and id<>?"), {id}); }
+// Another method that takes a plain amount is offered: stored value and points alone cannot
+// take a payment.
+bool othersOffered(qint64 id) { return Db::exists(QStringLiteral("select 1 from skfs where yc=0 and lx='' and id<>?"), {id}); }
 
 std::variant<QString, qint64> saveOnce(const Method& typed) {
     Method m = typed;
@@ -56,7 +58,7 @@ std::variant<QString, qint64> saveOnce(const Method& typed) {
     }
     if (Db::exists(QStringLiteral("select 1 from skfs where mc=? collate nocase and id<>?"), {m.name, m.id})) return NameTaken;
     if (before && before->name != m.name && inUse(before->name)) return UsedNoRename.arg(before->name);
-    if (m.hidden && !othersOffered(m.id)) return LastOne;
+    if ((m.hidden || spendsLedger(m.kind)) && !othersOffered(m.id)) return LastOne;
     const QVariantList values{stored(m.name), stored(m.kind), int(m.givesChange), int(m.inDrawer), int(m.hidden)};
     if (!before) {
         m.order = Db::scalar(QStringLiteral("select coalesce(max(xh), 0) + 1 from skfs")).toInt();
@@ -80,7 +82,7 @@ std::optional<QString> removeOnce(qint64 id) {
     const std::optional<Method> m = byId(id, true);
     if (!m) return std::nullopt;
     if (inUse(m->name)) return UsedNoDelete.arg(m->name);
-    if (!m->hidden && !othersOffered(id)) return LastOne;
+    if (!m->hidden && !spendsLedger(m->kind) && !othersOffered(id)) return LastOne;
     Journal::record(Journal::What::MethodDelete, m->name, journalText(*m));
     Db::exec(QStringLiteral("delete from skfs where id=?"), {id});
     Changes::methods({id});

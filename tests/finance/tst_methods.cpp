@@ -59,7 +59,7 @@ private slots:
         QStringList shown;
         for (const Methods::Method& m : Methods::all(true))
             shown << QStringLiteral("%1 %2%3%4").arg(m.name).arg(int(m.givesChange)).arg(int(m.inDrawer)).arg(int(m.hidden));
-        QCOMPARE(shown, (QStringList{"现金 110", "微信 000", "支付宝 000", "银行卡 000", "其他 000"}));
+        QCOMPARE(shown, (QStringList{"现金 110", "微信 000", "支付宝 000", "银行卡 000", "其他 000", "储值卡 000", "积分 000"}));
         QCOMPARE(Methods::defaultName(), QString("现金"));
         MethodBox box(nullptr);
         QCOMPARE(box.count(), 5);
@@ -93,20 +93,20 @@ private slots:
         QTest::addColumn<bool>("used");
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<QStringList>("after");   // what is offered then
-        const QStringList all{"现金", "微信", "支付宝", "银行卡", "其他"};
+        const QStringList all{"现金", "微信", "支付宝", "银行卡", "其他", "储值卡", "积分"};
         QTest::newRow("add") << "add" << "" << "抖音" << false << "" << all + QStringList{"抖音"};
         QTest::newRow("add, no name") << "add" << "" << "  " << false << "名称不可为空！" << all;
         QTest::newRow("add, repeated") << "add" << "" << "微信" << false << "收款方式不可重复！" << all;
         QTest::newRow("rename") << "rename" << "其他" << "抖音" << false << ""
-                                << QStringList{"现金", "微信", "支付宝", "银行卡", "抖音"};
+                                << QStringList{"现金", "微信", "支付宝", "银行卡", "抖音", "储值卡", "积分"};
         QTest::newRow("rename, in use") << "rename" << "微信" << "微信支付" << true << "收款方式“微信”已有收付款记录，名称不可修改！"
                                         << all;
-        QTest::newRow("delete") << "delete" << "支付宝" << "" << false << "" << QStringList{"现金", "微信", "银行卡", "其他"};
+        QTest::newRow("delete") << "delete" << "支付宝" << "" << false << "" << QStringList{"现金", "微信", "银行卡", "其他", "储值卡", "积分"};
         QTest::newRow("delete, in use") << "delete" << "微信" << "" << true
                                         << "收款方式“微信”已有收付款记录，不可删除，可以设为隐藏！" << all;
-        QTest::newRow("hide, in use") << "hide" << "微信" << "" << true << "" << QStringList{"现金", "支付宝", "银行卡", "其他"};
+        QTest::newRow("hide, in use") << "hide" << "微信" << "" << true << "" << QStringList{"现金", "支付宝", "银行卡", "其他", "储值卡", "积分"};
         QTest::newRow("hide the last") << "hide last" << "现金" << "" << false << "至少要保留一种可用的收款方式！"
-                                       << QStringList{"现金"};
+                                       << QStringList{"现金", "储值卡", "积分"};
     }
     void listRules() {
         QFETCH(QString, action);
@@ -213,7 +213,7 @@ private slots:
         DialogScript dialogs;
         dialogs.next([](QDialog& d) {
             auto& e = static_cast<TFtjskfs1&>(d);
-            typeText(e.nameBox(), "储值卡");
+            typeText(e.nameBox(), "会员储值");
             e.check("zl")->setChecked(true);
             e.kindBox()->setCurrentText("储值卡");
             QVERIFY(!e.check("zl")->isEnabled() && !e.check("zl")->isChecked());
@@ -223,11 +223,11 @@ private slots:
         w.show();
         w.button("xin")->click();
         QCOMPARE(msgs.texts(), QStringList());
-        const std::optional<Methods::Method> m = named("储值卡");
+        const std::optional<Methods::Method> m = named("会员储值");
         QVERIFY(m);
         QCOMPARE(m->kind, Methods::StoredValue);
         QVERIFY(!m->givesChange && !m->inDrawer);
-        QCOMPARE(MethodBox(nullptr).findText("储值卡"), -1);
+        QCOMPARE(MethodBox(nullptr).findText("会员储值"), -1);
 
         savedSlip(Slips::Kind::Wholesale, "PFD20240310001", "乙", "1", "80", "0", true);
         const qint64 rows = TestDb::count("skfx");
@@ -265,7 +265,7 @@ private slots:
         useMethod("微信");
         TFskfs1 w;
         w.show();
-        QCOMPARE(w.dataset()->recordCount(), 5);
+        QCOMPARE(w.dataset()->recordCount(), 7);
         DialogScript dialogs;
         dialogs.next([](QDialog& d) {
             auto& e = static_cast<TFtjskfs1&>(d);
@@ -278,9 +278,9 @@ private slots:
         });
         w.button("xin")->click();
         QCOMPARE(msgs.texts(), QStringList{"名称不可为空！"});
-        QCOMPARE(w.dataset()->recordCount(), 6);
+        QCOMPARE(w.dataset()->recordCount(), 8);
         QCOMPARE(w.dataset()->text("mc"), QString("抖音"));
-        QCOMPARE(w.dataset()->integer("xh"), 6);
+        QCOMPARE(w.dataset()->integer("xh"), 8);
         QVERIFY(named("抖音")->inDrawer);
 
         QVERIFY(w.dataset()->locateId(idOf("微信")));
@@ -293,12 +293,12 @@ private slots:
         });
         w.button("gai")->click();
         QCOMPARE(w.dataset()->text("mc"), QString("微信"));
-        QCOMPARE(w.dataset()->recNo(), 5);   // moved last by its order
+        QCOMPARE(w.dataset()->recNo(), 7);   // moved last by its order
         QVERIFY(!offered().contains("微信"));
         msgs.clear();
         w.button("chu")->click();
         QCOMPARE(msgs.texts(), (QStringList{"确定要删除此收款方式么？", "收款方式“微信”已有收付款记录，不可删除，可以设为隐藏！"}));
-        QCOMPARE(w.dataset()->recordCount(), 6);
+        QCOMPARE(w.dataset()->recordCount(), 8);
     }
 };
 

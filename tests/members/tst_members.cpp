@@ -8,6 +8,7 @@
 #include "admin/journal.h"
 #include "data/dataset.h"
 #include "data/session.h"
+#include "finance/closing.h"
 #include "finance/methods.h"
 #include "finance/payments.h"
 #include "members/loyalty.h"
@@ -360,12 +361,6 @@ private slots:
         MsgScript msgs;
         DialogScript dialogs;
         shelf();
-        for (const QString& kind : {Methods::StoredValue, Methods::Points}) {
-            Methods::Method m;
-            m.name = kind;
-            m.kind = kind;
-            QVERIFY(std::holds_alternative<qint64>(Methods::save(m)));
-        }
         const qint64 id = member("C1", "13800000001", "李小红", "普通会员");
         QVERIFY(std::holds_alternative<Loyalty::Voucher>(Loyalty::topUp({id, D("40"), D("10"), "现金", {}, {}})));
         QVERIFY(std::holds_alternative<Decimal>(Loyalty::adjust(Loyalty::Ledger::Points, id, D("500"), "开卡赠送")));
@@ -410,6 +405,12 @@ private slots:
         QCOMPARE(r->member->used, method == Methods::Points ? D("500") : Decimal());
         QCOMPARE(r->member->stored.toString(), after[0]);
         QCOMPARE(r->member->points.toString(), after[1]);
+        // No money came in by stored value or points (the top-up brought it): the day's
+        // closing counts only what the other methods took.
+        const Closing::Day day = Closing::closingOf(Clock::today(), QString());
+        QCOMPARE(day.retail.amount,
+                 Decimal::fromRaw(TestDb::scalar("select coalesce(sum(je), 0) from skfx where dh=? and fs='现金'", {dh}).toLongLong()));
+        for (const Closing::MethodRow& m : day.methods) QVERIFY2(!Methods::spendsLedger(m.method), qPrintable(m.method));
 
         attach(*w, dialogs, "C1");
         scan(*w, "KL", "-1");

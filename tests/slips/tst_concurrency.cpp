@@ -351,9 +351,6 @@ void TstConcurrency::hungSlipTakenUpOnOnePc() {
 void TstConcurrency::storedValueSpentOnce() {
     QVERIFY(openShop("stored"));
     Db::exec("insert into sp (lb, txm, ppgg, dw) values ('饮料', 'AAA', '货AAA', '瓶'), ('饮料', 'BBB', '货BBB', '瓶')");
-    Methods::Method card;
-    card.name = card.kind = Methods::StoredValue;
-    QVERIFY(std::holds_alternative<qint64>(Methods::save(card)));
     const Words::Saved saved = Members::saveEntry({"C1", "13800000001", "李小红", "普通会员", {}, {}}, std::nullopt);
     QVERIFY(std::holds_alternative<qint64>(saved));
     const qint64 member = std::get<qint64>(saved);
