@@ -84,13 +84,7 @@ DbFileDialog::DbFileDialog(const DbFileKind& kind, QWidget* parent) : QDialog(pa
     row->addWidget(path_);
     row->addWidget(browse_);
     v->addLayout(row);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_ = dialogButton(this, kind.actionName, kind.actionCaption);
-    cancel_ = dialogButton(this, QStringLiteral("BBqx"), QStringLiteral("取消"));
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    v->addLayout(buttons);
+    v->addLayout(buttonRow(this, {{&ok_, kind.actionName, kind.actionCaption}, {&cancel_, "BBqx", "取消"}}));
     connect(browse_, &QPushButton::clicked, this, &DbFileDialog::browse);
     connect(ok_, &QPushButton::clicked, this, &DbFileDialog::run);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);

@@ -60,3 +60,13 @@ void Changes::shop() {
 void Changes::replaced(const QStringList& tables) {
     deliver([tables](Changes* h) { emit h->tablesReplaced(tables); });
 }
+void Changes::restored() {
+    QStringList tables;
+    Db::Rows q = Db::query(Db::onServer()
+                               ? QStringLiteral("select tablename from pg_tables where schemaname = current_schema()")
+                               : QStringLiteral("select name from sqlite_master where type = 'table' "
+                                                "and name not like 'sqlite%'"));
+    while (q.next()) tables << q.text(0);
+    replaced(tables);
+    shop();
+}

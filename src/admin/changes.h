@@ -31,6 +31,9 @@ public:
     static void shop();
     // Every row of these tables may be another now (clearing; a restore names them all).
     static void replaced(const QStringList& tables);
+    // A restore: every table of the database now holds the backup's rows, the shop row too.
+    // Read (and announced) once the restored database is open.
+    static void restored();
 
 signals:
     void goodsChanged(const QList<qint64>& ids);

@@ -49,11 +49,8 @@ HelpWindow::HelpWindow(const QString& className, const QString& caption, const Q
     // Links to the maker's page go to the browser; nothing inside the files is fetched.
     text_->setOpenExternalLinks(true);
     v->addWidget(text_);
-    auto* close = dialogButton(this, QStringLiteral("BBgb"), QStringLiteral("关闭"));
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(close);
-    v->addLayout(row);
+    QPushButton* close;
+    v->addLayout(buttonRow(this, {{&close, "BBgb", "关闭"}}));
     connect(close, &QPushButton::clicked, this, [this] { Mdi::closeWindow(this); });
     Keys::install(this, close);
     QString content;

@@ -68,12 +68,12 @@ void TFhuifu1::act(const QString& source) {
         Msg::info(QStringLiteral("数据库恢复失败！") + (why.isEmpty() ? QString() : u'\n' + why), this);
         return;
     }
-    // The line goes into the restored database: the one replaced is gone.
+    // The line goes into the restored database: the one replaced is gone. The lists and the
+    // caption (the restored file may carry another shop name) follow.
     Msg::attempt(this, [&] {
         Journal::record(Journal::What::Restore, QDir::toNativeSeparators(source.trimmed()));
     });
-    // The restored file may carry another shop name.
-    Changes::shop();
+    Msg::attempt(this, [] { Changes::restored(); });
     Msg::info(QStringLiteral("数据库恢复成功！"), this);
     accept();
 }
@@ -86,13 +86,7 @@ TFyasuo1::TFyasuo1(QWidget* parent) : QDialog(parent) {
     auto* v = new QVBoxLayout(this);
     v->addWidget(new QLabel(QStringLiteral("1、压缩数据能有效减少数据文件大小，提高软件运行速度"), this));
     v->addWidget(new QLabel(QStringLiteral("2、软件使用一段时间后，数据会越来越多，文件越来越大"), this));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_ = dialogButton(this, QStringLiteral("BBys"), QStringLiteral("压缩"));
-    cancel_ = dialogButton(this, QStringLiteral("BBqx"), QStringLiteral("取消"));
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    v->addLayout(buttons);
+    v->addLayout(buttonRow(this, {{&ok_, "BBys", "压缩"}, {&cancel_, "BBqx", "取消"}}));
     connect(ok_, &QPushButton::clicked, this, &TFyasuo1::compact);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     Keys::install(this, cancel_);
@@ -121,13 +115,7 @@ TFqingkong1::TFqingkong1(QWidget* parent) : QDialog(parent) {
         boxes_ << b;
         v->addWidget(b);
     }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_ = dialogButton(this, QStringLiteral("BBqc"), QStringLiteral("清除"));
-    cancel_ = dialogButton(this, QStringLiteral("BBqx"), QStringLiteral("取消"));
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    v->addLayout(buttons);
+    v->addLayout(buttonRow(this, {{&ok_, "BBqc", "清除"}, {&cancel_, "BBqx", "取消"}}));
     connect(ok_, &QPushButton::clicked, this, &TFqingkong1::clear);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     Keys::install(this, cancel_);

@@ -265,14 +265,9 @@ TFquanxian1::TFquanxian1(QWidget* parent) : QDialog(parent) {
         grid->addWidget(b, i / 3, i % 3);
     }
     v->addWidget(group);
-    auto* buttons = new QHBoxLayout;
-    auto* grant = dialogButton(this, QStringLiteral("BBsq"), QStringLiteral("授权"));
-    auto* all = dialogButton(this, QStringLiteral("BBqb"), QStringLiteral("全选"));
-    auto* none = dialogButton(this, QStringLiteral("BBqf"), QStringLiteral("全否"));
-    auto* close = dialogButton(this, QStringLiteral("BBgb"), QStringLiteral("关闭"));
-    buttons->addStretch();
-    for (auto* b : {grant, all, none, close}) buttons->addWidget(b);
-    v->addLayout(buttons);
+    QPushButton *grant, *all, *none, *close;
+    v->addLayout(buttonRow(this, {{&grant, "BBsq", "授权"}, {&all, "BBqb", "全选"}, {&none, "BBqf", "全否"},
+                                  {&close, "BBgb", "关闭"}}));
     connect(grant, &QPushButton::clicked, this, &TFquanxian1::grant);
     connect(all, &QPushButton::clicked, this, [this] { tickAll(true); });
     connect(none, &QPushButton::clicked, this, [this] { tickAll(false); });

@@ -253,11 +253,8 @@ TFlianxi1::TFlianxi1(QWidget* parent) : QDialog(parent) {
         QStringLiteral("服务邮箱：service@kexing.example"),
     };
     for (const QString& l : lines) v->addWidget(new QLabel(l, this));
-    auto* ok = dialogButton(this, QStringLiteral("BBzdl"), QStringLiteral("知道了"));
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    v->addLayout(row);
+    QPushButton* ok;
+    v->addLayout(buttonRow(this, {{&ok, "BBzdl", "知道了"}}));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     Keys::install(this, ok);
     setFixedSize(sizeHint());
@@ -292,11 +289,8 @@ TFgy1::TFgy1(QWidget* parent) : QDialog(parent) {
     v->addWidget(new QLabel(QStringLiteral("服务邮箱：service@kexing.example"), this));
     v->addWidget(new QLabel(QStringLiteral("柯星软件 版权所有"), this));
     v->addStretch();
-    auto* ok = dialogButton(this, QStringLiteral("BBqd"), QStringLiteral("确定"));
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    v->addLayout(row);
+    QPushButton* ok;
+    v->addLayout(buttonRow(this, {{&ok, "BBqd", "确定"}}));
     h->addLayout(v);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(picture_, &ClickLabel::doubleClicked, this, [] { Shell::openWebsite(); });

@@ -52,7 +52,6 @@ private:
     void buildToolbar();
     void buildStatusBar();
     void buildLoginNotice();
-    QAction* item(QMenu* menu, const QString& caption, const QString& windowClass);
     void openWindow(const QString& windowClass);
 
     QMdiArea* mdi_;

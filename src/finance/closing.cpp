@@ -8,6 +8,10 @@
 namespace Closing {
 namespace {
 
+// Stored value and points settle a slip but bring no money: that came in with the top-up (and
+// points are a discount), so the money of a day leaves their rows out.
+const QString NoLedger = QStringLiteral(" and fs not in (select mc from skfs where lx<>'')");
+
 // Count and sum of the audited money rows of a day that a condition selects.
 Item moneyItem(const QString& caption, const QString& table, const QString& condition, const QVariantList& values) {
     Db::Rows q = Db::query(QStringLiteral("select count(*), sum(je) from %1 where shbj='已审核' and rq=?%2")
@@ -41,9 +45,9 @@ QList<MethodRow> byMethod(const QDate& from, const QDate& to, GroupBy group, con
     }
     const QString sql = QStringLiteral(
         "select g, fs, count(*), sum(a), sum(b), sum(c), sum(d) from ("
-        "select %1 as g, fs, je as a, 0 as b, 0 as c, 0 as d from skfx where shbj='已审核' and %2 "
+        "select %1 as g, fs, je as a, 0 as b, 0 as c, 0 as d from skfx where shbj='已审核' and %2%3 "
         "union all select %1, fs, 0, je, 0, 0 from fkfx where shbj='已审核' and %2 "
-        "union all select %1, fs, 0, 0, se, ze from szfx where %2) t group by g, fs").arg(column, where);
+        "union all select %1, fs, 0, 0, se, ze from szfx where %2) t group by g, fs").arg(column, where, NoLedger);
     QList<MethodRow> rows;
     Db::Rows q = Db::query(sql, values + values + values);
     while (q.next())
@@ -81,10 +85,10 @@ Day closingOf(const QDate& day, const QString& operatorName) {
     }
     const QVariantList checkOut = base + QVariantList{Slips::CheckOutMark};
     d.retail = moneyItem(QStringLiteral("零售收款"), QStringLiteral("skfx"),
-                         who + QStringLiteral(" and ly=? and dh like 'XSD%'"), checkOut);
+                         who + QStringLiteral(" and ly=? and dh like 'XSD%'") + NoLedger, checkOut);
     d.wholesale = moneyItem(QStringLiteral("批发收款"), QStringLiteral("skfx"),
-                            who + QStringLiteral(" and ly=? and dh like 'PFD%'"), checkOut);
-    d.receipts = moneyItem(QStringLiteral("销售收款"), QStringLiteral("skfx"), who + QStringLiteral(" and ly<>?"), checkOut);
+                            who + QStringLiteral(" and ly=? and dh like 'PFD%'") + NoLedger, checkOut);
+    d.receipts = moneyItem(QStringLiteral("销售收款"), QStringLiteral("skfx"), who + QStringLiteral(" and ly<>?") + NoLedger, checkOut);
     d.payments = moneyItem(QStringLiteral("采购付款"), QStringLiteral("fkfx"), who, base);
 
     d.income = Item{QStringLiteral("其他收入"), 0, {}};

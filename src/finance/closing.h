@@ -2,7 +2,8 @@
 // The daily closing (日结): for one day and one operator (or all), the money that went through
 // the till — retail and wholesale takings received at the check-out, receipts and payments
 // entered afterwards, other income and expense — and the cash balance they leave. Audited
-// money rows only (an un-audited one is being corrected and counts on no slip). No widgets here.
+// money rows only (an un-audited one is being corrected and counts on no slip); stored value and
+// points are not money here (it came in with the top-up). No widgets here.
 #include "data/decimal.h"
 
 #include <QDate>

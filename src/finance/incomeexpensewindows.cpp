@@ -55,12 +55,15 @@ const QString DateFormat = QStringLiteral("yyyy-MM-dd");
 // ---------------------------------------------------------------- entries list
 
 TFszfx1::TFszfx1(QWidget* parent)
-    : ListWindow(QStringLiteral("TFszfx1"), QStringLiteral("其他收支明细表"), parent), ds_(dm()->AQszfx1) {
+    : RecordList(QStringLiteral("TFszfx1"), QStringLiteral("其他收支明细表"),
+                 {QStringLiteral("szfx"), QStringLiteral("没有收支可修改！"), QStringLiteral("没有收支可删除！"),
+                  QStringLiteral("确定要删除此收支么？")},
+                 parent) {
     addToolbarWidget(legend(QStringLiteral("支出费用"), this));
-    DataGrid* g = setGrid(ds_, {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("lb", "类别", 50),
-                                ColumnSpec::text("xm", "项目", 140), ColumnSpec::number("se", "收入额", 90),
-                                ColumnSpec::number("ze", "支出额", 90), ColumnSpec::text("jsr", "经办人", 80),
-                                ColumnSpec::text("bz", "备注", 200), ColumnSpec::centred("fs", "方式", 60)});
+    DataGrid* g = setGrid(dm()->AQszfx1, {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("lb", "类别", 50),
+                                          ColumnSpec::text("xm", "项目", 140), ColumnSpec::number("se", "收入额", 90),
+                                          ColumnSpec::number("ze", "支出额", 90), ColumnSpec::text("jsr", "经办人", 80),
+                                          ColumnSpec::text("bz", "备注", 200), ColumnSpec::centred("fs", "方式", 60)});
     auto* shaded = new ShadedColumn(g);
     g->setItemDelegateForColumn(3, shaded);
     g->setItemDelegateForColumn(4, shaded);
@@ -68,14 +71,14 @@ TFszfx1::TFszfx1(QWidget* parent)
         return ds.decAt(row, QStringLiteral("ze")) > Decimal() ? QColor(Qt::red) : QColor();
     };
     setCommands({
-        {"xin", "新增", QStyle::SP_FileIcon, [this] { addEntry(); }},
-        {"xiu", "修改", QStyle::SP_FileDialogDetailedView, [this] { modifyEntry(); }, {}, {}, 0, true},
-        {"chu", "删除", QStyle::SP_TrashIcon, [this] { deleteEntry(); }, "N1"},
+        {"xin", "新增", QStyle::SP_FileIcon, [this] { addRow(); }},
+        {"xiu", "修改", QStyle::SP_FileDialogDetailedView, [this] { modifyRow(); }, {}, {}, 0, true},
+        {"chu", "删除", QStyle::SP_TrashIcon, [this] { deleteRow(); }, "N1"},
         {"cha", "查询", QStyle::SP_FileDialogContentsView, [this] { query(); }},
         {"dayin", "打印", QStyle::SP_DialogSaveButton, [this] { printList(); }},
-        {"daochu", "导出", QStyle::SP_DriveFDIcon, [this] { exportList(); }},
+        {"daochu", "导出", QStyle::SP_DriveFDIcon, [this] { exportRows(); }},
     });
-    setGuard([this] { return ds_ && ds_->isOpen(); }, NotOpen);
+    setGuard([this] { return dataset() && dataset()->isOpen(); }, NotOpen);
 
     // The status bar: "总计", the three totals under their columns.
     statusLabel()->hide();
@@ -91,32 +94,29 @@ TFszfx1::TFszfx1(QWidget* parent)
     // Date; kind and item; income; expense; the balance under the handler.
     bar->followColumns(g, {1, 2, 1, 1, 1});
 
-    updateTotals();
+    rowsChanged();
     resize(900, 520);
-    connect(Changes::hub(), &Changes::moneyChanged, this, [this](const QString& table, const QList<qint64>& ids) {
-        if (table == QLatin1String("szfx")) follow(ids);
-    });
-    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
-        if (tables.contains(QStringLiteral("szfx"))) follow({});
-    });
 }
 
-void TFszfx1::firstShown() { load(); }
+Sql::Select TFszfx1::firstRows() const { return entriesOfDay(Clock::today()); }
 
-Dataset* TFszfx1::closedWithWindow() const { return ds_; }
-
-void TFszfx1::load() {
-    if (!ds_) return;
-    Msg::attempt(this, [&] {
-        Dataset::ControlsOff off(ds_);
-        ds_->open(entriesOfDay(Clock::today()));
-    });
-    updateTotals();
+std::unique_ptr<QDialog> TFszfx1::editor(Edit edit) {
+    return std::make_unique<TFtjszfx1>(edit == Edit::Add ? TFtjszfx1::Add : TFtjszfx1::Modify, this);
 }
 
-void TFszfx1::updateTotals() {
+std::unique_ptr<QDialog> TFszfx1::queryDialog() { return std::make_unique<TFcxszfx1>(this); }
+
+std::optional<QString> TFszfx1::removeRow(qint64 id) {
+    IncomeExpense::deleteEntry(id);
+    return std::nullopt;
+}
+
+// Before the panels exist (the grid's first signals) there is nothing to show.
+void TFszfx1::rowsChanged() {
+    if (!balance_) return;
+    Dataset* ds = dataset();
     try {
-        const Totals t = ds_ ? Totals{ds_->sum(QStringLiteral("se")), ds_->sum(QStringLiteral("ze"))} : Totals{};
+        const Totals t = ds ? Totals{ds->sum(QStringLiteral("se")), ds->sum(QStringLiteral("ze"))} : Totals{};
         income_->setText(t.income.toString());
         expense_->setText(t.expense.toString());
         balance_->setText(t.balance().toString());
@@ -126,52 +126,18 @@ void TFszfx1::updateTotals() {
     }
 }
 
-void TFszfx1::addEntry() {
-    TFtjszfx1 ed(TFtjszfx1::Add, this);
-    Dialogs::exec(ed);
-}
-
-void TFszfx1::modifyEntry() {
-    if (!ready(QStringLiteral("没有收支可修改！"))) return;
-    TFtjszfx1 ed(TFtjszfx1::Modify, this);
-    Dialogs::exec(ed);
-}
-
-void TFszfx1::deleteEntry() {
-    if (!ready(QStringLiteral("没有收支可删除！"))) return;
-    if (!Msg::ask(QStringLiteral("确定要删除此收支么？"), this)) return;
-    try {
-        const qint64 id = ds_->integer(QStringLiteral("id"));
-        IncomeExpense::deleteEntry(id);
-        ds_->forgetRow(id);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
-    updateTotals();
-}
-
-void TFszfx1::query() {
-    TFcxszfx1 q(this);
-    Dialogs::exec(q);
-}
-
 void TFszfx1::printList() {
     if (!ready()) return;
     Msg::attempt(this, [&] {
         Print::ReportForm& f = Print::form(QStringLiteral("TFdyszfx1"));
         f.reset();
         f.useVariant(0, dm()->shopText(QStringLiteral("mcdy")));
-        DatasetRows rows(ds_);
+        DatasetRows rows(dataset());
         f.setRows(&rows);
         f.setSlot(QStringLiteral("e1"), income_->text());
         f.setSlot(QStringLiteral("e2"), expense_->text());
         Print::preview(f, this);
     });
-}
-
-QString TFszfx1::exportList() {
-    if (!ready()) return {};
-    return exportGrid(grid(), this);
 }
 
 // ---------------------------------------------------------------- entry dialog
@@ -231,15 +197,7 @@ TFtjszfx1::TFtjszfx1(Mode mode, QWidget* parent) : QDialog(parent), mode_(mode) 
     form->addWidget(bz_, 7, 1, 1, 2);
     for (QWidget* w : std::initializer_list<QWidget*>{rq_, lb_, xm_, je_, fs_, ckh_, jsr_, bz_}) w->setMinimumWidth(220);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    print_ = dialogButton(this, QStringLiteral("dayin"), QStringLiteral("打印"));
-    save_ = dialogButton(this, QStringLiteral("bao"), QStringLiteral("保存"));
-    close_ = dialogButton(this, QStringLiteral("guan"), QStringLiteral("关闭"));
-    buttons->addWidget(print_);
-    buttons->addWidget(save_);
-    buttons->addWidget(close_);
-    v->addLayout(buttons);
+    v->addLayout(buttonRow(this, {{&print_, "dayin", "打印"}, {&save_, "bao", "保存"}, {&close_, "guan", "关闭"}}));
 
     connect(chooseItem_, &QPushButton::clicked, this, &TFtjszfx1::chooseItem);
     connect(chooseHandler_, &QPushButton::clicked, this, &TFtjszfx1::chooseHandler);
@@ -448,13 +406,7 @@ TFtjszxm1::TFtjszxm1(QWidget* parent) : QDialog(parent) {
     form->addWidget(lb_, 0, 1);
     form->addWidget(buddyLabel(QStringLiteral("项目"), xm_, this), 1, 0);
     form->addWidget(xm_, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    save_ = dialogButton(this, QStringLiteral("bao"), QStringLiteral("保存"));
-    close_ = dialogButton(this, QStringLiteral("guan"), QStringLiteral("关闭"));
-    buttons->addWidget(save_);
-    buttons->addWidget(close_);
-    v->addLayout(buttons);
+    v->addLayout(buttonRow(this, {{&save_, "bao", "保存"}, {&close_, "guan", "关闭"}}));
 
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     connect(close_, &QPushButton::clicked, this, &QWidget::close);

@@ -4,8 +4,8 @@
 // They read boxes, call the rules of incomeexpense.h and show what comes back.
 #include "finance/incomeexpense.h"
 #include "master/pickercaller.h"
-#include "ui/listwindow.h"
 #include "ui/querydialog.h"
+#include "ui/recordlist.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -20,37 +20,29 @@ class QLineEdit;
 class QPushButton;
 
 // "其他收支明细表": the entries of one day when it opens, or what a query selected.
-class TFszfx1 : public ListWindow {
+class TFszfx1 : public RecordList {
     Q_OBJECT
 public:
     explicit TFszfx1(QWidget* parent = nullptr);
 
-    Dataset* dataset() const { return ds_; }
     // The status panels: income total, expense total, balance.
     QLabel* incomePanel() const { return income_; }
     QLabel* expensePanel() const { return expense_; }
     QLabel* balancePanel() const { return balance_; }
 
-    void load();            // on show: today's entries
-    void addEntry();        // "新增"
-    void modifyEntry();     // "修改", double-click
-    void deleteEntry();     // "删除", button and pop-up menu
-    void query();           // "查询"
     void printList();       // "打印"
-    QString exportList();   // "导出": the written file, "" when nothing was written
 
 protected:
-    void firstShown() override;
-    Dataset* closedWithWindow() const override;
-    void rowsChanged() override { updateTotals(); }
+    Sql::Select firstRows() const override;
+    std::unique_ptr<QDialog> editor(Edit edit) override;
+    std::unique_ptr<QDialog> queryDialog() override;
+    std::optional<QString> removeRow(qint64 id) override;
+    void rowsChanged() override;
 
 private:
-    void updateTotals();
-
-    QPointer<Dataset> ds_;
-    QLabel* income_;
-    QLabel* expense_;
-    QLabel* balance_;
+    QLabel* income_ = nullptr;
+    QLabel* expense_ = nullptr;
+    QLabel* balance_ = nullptr;
 };
 
 // The entry dialog. In add mode it appends to the entries dataset and stays open for the

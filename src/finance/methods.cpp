@@ -36,12 +36,17 @@ QString journalText(const Method& m) {
 }
 
 // Whether any method but `id` is offered.
-bool othersOffered(qint64 id) { return Db::exists(QStringLiteral("select 1 from skfs where yc=0 and id<>?"), {id}); }
+// Another method that takes a plain amount is offered: stored value and points alone cannot
+// take a payment.
+bool othersOffered(qint64 id) { return Db::exists(QStringLiteral("select 1 from skfs where yc=0 and lx='' and id<>?"), {id}); }
 
 std::variant<QString, qint64> saveOnce(const Method& typed) {
     Method m = typed;
     m.name = m.name.trimmed();
     if (m.name.isEmpty()) return NameEmpty;
+    if (!Kinds.contains(m.kind)) return KindBad;
+    // What a ledger pays never goes through the drawer.
+    if (spendsLedger(m.kind)) m.givesChange = m.inDrawer = false;
     Db::Transaction tx;
     std::optional<Method> before;
     if (m.id != 0) {
@@ -53,7 +58,7 @@ std::variant<QString, qint64> saveOnce(const Method& typed) {
     }
     if (Db::exists(QStringLiteral("select 1 from skfs where mc=? collate nocase and id<>?"), {m.name, m.id})) return NameTaken;
     if (before && before->name != m.name && inUse(before->name)) return UsedNoRename.arg(before->name);
-    if (m.hidden && !othersOffered(m.id)) return LastOne;
+    if ((m.hidden || spendsLedger(m.kind)) && !othersOffered(m.id)) return LastOne;
     const QVariantList values{stored(m.name), stored(m.kind), int(m.givesChange), int(m.inDrawer), int(m.hidden)};
     if (!before) {
         m.order = Db::scalar(QStringLiteral("select coalesce(max(xh), 0) + 1 from skfs")).toInt();
@@ -77,7 +82,7 @@ std::optional<QString> removeOnce(qint64 id) {
     const std::optional<Method> m = byId(id, true);
     if (!m) return std::nullopt;
     if (inUse(m->name)) return UsedNoDelete.arg(m->name);
-    if (!m->hidden && !othersOffered(id)) return LastOne;
+    if (!m->hidden && !spendsLedger(m->kind) && !othersOffered(id)) return LastOne;
     Journal::record(Journal::What::MethodDelete, m->name, journalText(*m));
     Db::exec(QStringLiteral("delete from skfs where id=?"), {id});
     Changes::methods({id});
@@ -95,8 +100,14 @@ QList<Method> all(bool withHidden) {
     return out;
 }
 
+QList<Method> plain() {
+    QList<Method> out = all();
+    out.removeIf([](const Method& m) { return spendsLedger(m.kind); });
+    return out;
+}
+
 QString defaultName() {
-    const QList<Method> offered = all();
+    const QList<Method> offered = plain();
     for (const Method& m : offered)
         if (m.name == Cash) return m.name;
     return offered.isEmpty() ? QString() : offered.first().name;
@@ -120,10 +131,11 @@ std::optional<QString> remove(qint64 id) {
     return Db::retried([&] { return removeOnce(id); });
 }
 
-Stamp stamp(const QString& method, const QString& reference) {
-    const QVariant name = Db::scalar(QStringLiteral("select mc from skfs where mc=? for share"), {stored(method)});
-    if (name.isNull()) throw Missing(Gone.arg(method));
-    return Stamp{name.toString(), stored(reference.trimmed()), PcSettings::pcName(), Shifts::currentId()};
+Stamp stamp(const QString& method, const QString& reference, bool ledgerAllowed) {
+    Db::Rows q = Db::query(QStringLiteral("select mc, lx from skfs where mc=? for share"), {stored(method)});
+    if (!q.next()) throw Missing(Gone.arg(method));
+    if (!ledgerAllowed && spendsLedger(q.text(1))) throw Missing(LedgerOnlyAtTill.arg(q.text(0)));
+    return Stamp{q.text(0), q.text(1), stored(reference.trimmed()), PcSettings::pcName(), Shifts::currentId()};
 }
 
 } // namespace Methods

@@ -8,6 +8,7 @@
 #include "data/sql.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <optional>
 #include <variant>
@@ -16,6 +17,12 @@ namespace Methods {
 
 inline const QString Cash = QStringLiteral("现金");
 inline const QString Plain = QString();   // lx of a method that records the amount as it is
+// Kinds that spend from a member's ledger: at a retail check-out with a member only, never
+// giving change nor counted in the drawer.
+inline const QString StoredValue = QStringLiteral("储值卡");
+inline const QString Points = QStringLiteral("积分");
+inline bool spendsLedger(const QString& kind) { return kind == StoredValue || kind == Points; }
+inline const QStringList Kinds{Plain, StoredValue, Points};
 
 struct Method {
     qint64 id = 0;
@@ -29,8 +36,10 @@ struct Method {
 
 // The methods in their order, hidden ones only when asked. Throws Db::Error.
 QList<Method> all(bool withHidden = false);
-// The method new rows take when none is chosen: 现金 while it is offered, else the first one
-// offered ("" when none is). Throws Db::Error.
+// The plain methods offered, in their order: those any money row may name. Throws Db::Error.
+QList<Method> plain();
+// The method new rows take when none is chosen: 现金 while it is offered, else the first plain
+// one offered ("" when none is). Throws Db::Error.
 QString defaultName();
 // The words the list shows for a kind.
 QString kindCaption(const QString& kind);
@@ -45,6 +54,8 @@ inline const QString LastOne = QStringLiteral("至少要保留一种可用的收
 inline const QString UsedNoDelete = QStringLiteral("收款方式“%1”已有收付款记录，不可删除，可以设为隐藏！");
 inline const QString UsedNoRename = QStringLiteral("收款方式“%1”已有收付款记录，名称不可修改！");
 inline const QString Gone = QStringLiteral("收款方式“%1”已不存在，请重新选择！");
+inline const QString KindBad = QStringLiteral("收款方式的类型只能是普通、储值卡或积分！");
+inline const QString LedgerOnlyAtTill = QStringLiteral("收款方式“%1”只能在会员结算时使用！");
 
 // Whether a money row names the method.
 bool inUse(const QString& name);   // throws Db::Error
@@ -59,7 +70,8 @@ std::optional<QString> remove(qint64 id);
 
 // ---------------------------------------------------------------- money rows
 
-// A method named on a money row that is no longer in the list (deleted on another PC).
+// A method named on a money row that is no longer in the list (deleted on another PC), or
+// that spends a member's ledger where no member is paid for.
 class Missing : public Db::Error {
 public:
     using Db::Error::Error;
@@ -68,13 +80,14 @@ public:
 // What a money row carries besides its amount.
 struct Stamp {
     QString method;      // fs
+    QString kind;        // the method's lx
     QString reference;   // ckh
     QString pc;          // dn
     qint64 shift = 0;    // bc: the open shift of this PC and operator, 0 for none
 };
 // For a row written now, inside the caller's transaction: the method is read under a shared
 // lock, so that it cannot be deleted on another PC before the row is in. Throws Missing (with
-// the text to show) when it is gone, Db::Error.
-Stamp stamp(const QString& method, const QString& reference = {});
+// the text to show) when it is gone, or spends a ledger unless `ledgerAllowed`; Db::Error.
+Stamp stamp(const QString& method, const QString& reference = {}, bool ledgerAllowed = false);
 
 } // namespace Methods

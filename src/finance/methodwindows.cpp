@@ -10,25 +10,45 @@
 #include "ui/widgets.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 // ================================================================== the choice of a method
 
 MethodBox::MethodBox(QWidget* parent, const QString& name) : QComboBox(parent) {
     setObjectName(name);
+    refill();
+    if (const int cash = findText(Methods::Cash); cash >= 0) setCurrentIndex(cash);
+    // The administrator adds, renames or hides a method in another window: the choice follows.
+    connect(Changes::hub(), &Changes::methodsChanged, this, [this] { refill(); });
+    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
+        if (tables.contains(QStringLiteral("skfs"))) refill();
+    });
+}
+
+void MethodBox::refill() {
+    const QString chosen = currentText();
+    QStringList names;
     try {
-        for (const Methods::Method& m : Methods::all()) addItem(m.name);
+        // Stored value and points are paid at the till's settle panel only.
+        for (const Methods::Method& m : Methods::plain()) names << m.name;
     } catch (const Db::Error&) {
         // Without the list nothing can be chosen; the save then names the missing method.
+        if (count() > 0) return;
     }
-    if (const int cash = findText(Methods::Cash); cash >= 0) setCurrentIndex(cash);
+    const QSignalBlocker quiet(this);
+    clear();
+    addItems(names);
+    if (!chosen.isEmpty()) setMethod(chosen);
 }
 
 void MethodBox::setMethod(const QString& name) {
@@ -157,16 +177,26 @@ TFtjskfs1::TFtjskfs1(const std::optional<Methods::Method>& method, QWidget* pare
         c->setChecked(on);
         form->addRow(c);
     };
+    kind_ = new QComboBox(this);
+    kind_->setObjectName(QStringLiteral("lx"));
+    for (const QString& k : Methods::Kinds) kind_->addItem(Methods::kindCaption(k));
+    kind_->setCurrentIndex(std::max(int(Methods::Kinds.indexOf(method_.kind)), 0));
+    kind_->setToolTip(QStringLiteral("储值卡、积分：会员结算时从会员的储值或积分中扣付"));
+    form->addRow(buddyLabel(QStringLiteral("类型"), kind_, this), kind_);
     addCheck("zl", "可以找零（如现金）", method_.givesChange);
     addCheck("qx", "计入钱箱（交班时清点）", method_.inDrawer);
+    // A member's ledger pays no change and nothing into the drawer.
+    auto ledgerKind = [this] {
+        const bool ledger = Methods::spendsLedger(Methods::Kinds.value(kind_->currentIndex()));
+        for (const QString& c : {QStringLiteral("zl"), QStringLiteral("qx")}) {
+            if (ledger) check(c)->setChecked(false);
+            check(c)->setEnabled(!ledger);
+        }
+    };
+    connect(kind_, &QComboBox::currentIndexChanged, this, ledgerKind);
+    ledgerKind();
     addCheck("yc", "隐藏（不再用于新的收付款）", method_.hidden);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    save_ = dialogButton(this, QStringLiteral("bc"), QStringLiteral("保存"));
-    close_ = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
-    buttons->addWidget(save_);
-    buttons->addWidget(close_);
-    v->addLayout(buttons);
+    v->addLayout(buttonRow(this, {{&save_, "bc", "保存"}, {&close_, "gb", "关闭"}}));
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     Keys::install(this, close_, save_, check(QStringLiteral("yc")));
@@ -183,6 +213,7 @@ bool TFtjskfs1::save() {
         if (!order) return false;
         m.order = int(order->raw() / Decimal::Scale);
     }
+    m.kind = Methods::Kinds.value(kind_->currentIndex());
     m.givesChange = check(QStringLiteral("zl"))->isChecked();
     m.inDrawer = check(QStringLiteral("qx"))->isChecked();
     m.hidden = check(QStringLiteral("yc"))->isChecked();

@@ -26,6 +26,10 @@ public:
     QString method() const { return currentText(); }
     // A row's own method; one no longer offered is added for it, so that browsing shows it.
     void setMethod(const QString& name);
+
+private:
+    // The list as offered now; the chosen method stays chosen (a save names it if it is gone).
+    void refill();
 };
 
 class TFskfs1 : public ListWindow {
@@ -56,6 +60,7 @@ public:
     explicit TFtjskfs1(const std::optional<Methods::Method>& method, QWidget* parent = nullptr);
     QLineEdit* nameBox() const { return name_; }
     NumberEdit* orderBox() const { return order_; }
+    QComboBox* kindBox() const { return kind_; }   // 普通, 储值卡, 积分
     QCheckBox* check(const QString& name) const;   // "zl" 找零, "qx" 计入钱箱, "yc" 隐藏
     QPushButton* saveButton() const { return save_; }
     qint64 savedId() const { return savedId_; }
@@ -66,6 +71,7 @@ private:
     Methods::Method method_;
     QLineEdit* name_;
     NumberEdit* order_;
+    QComboBox* kind_;
     QPushButton* save_;
     QPushButton* close_;
     qint64 savedId_ = 0;

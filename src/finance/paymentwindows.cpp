@@ -78,13 +78,18 @@ void showTotal(PanelBar* panels, const Dataset* ds, const QString& field, QWidge
 // ---------------------------------------------------------------- money list
 
 MoneyList::MoneyList(const PaymentScreen& side, QWidget* parent)
-    : ListWindow(side.listClass, side.listCaption, parent), side_(side), ds_(dm()->dataset(side.moneyDataset)) {
+    : RecordList(side.listClass, side.listCaption,
+                 {side.slip->moneyLedger, QStringLiteral("没有数据可修改！"), QStringLiteral("没有数据可删除！"),
+                  QStringLiteral("确定要删除此记录么？"), {AuditedNoDelete}},
+                 parent),
+      side_(side) {
     addToolbarWidget(legend(side.legend, this));
-    DataGrid* g = setGrid(ds_, {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("dh", "单号", 120),
-                                ColumnSpec::text(side.slip->partnerField, side.slip->partnerCaption, 170),
-                                ColumnSpec::number("je", side.amountTitle, 90), ColumnSpec::centred("fs", "方式", 60),
-                                ColumnSpec::centred("jsr", "经办人", 80), ColumnSpec::text("bz", "备注", 200),
-                                ColumnSpec::centred("shbj", "审核", 60)});
+    DataGrid* g = setGrid(dm()->dataset(side.moneyDataset),
+                          {ColumnSpec::centred("rq", "日期", 90), ColumnSpec::centred("dh", "单号", 120),
+                           ColumnSpec::text(side.slip->partnerField, side.slip->partnerCaption, 170),
+                           ColumnSpec::number("je", side.amountTitle, 90), ColumnSpec::centred("fs", "方式", 60),
+                           ColumnSpec::centred("jsr", "经办人", 80), ColumnSpec::text("bz", "备注", 200),
+                           ColumnSpec::centred("shbj", "审核", 60)});
     g->setItemDelegateForColumn(3, new ShadedColumn(g));
     g->gridModel()->rowForeground = [](const Dataset& ds, int row) {
         return ds.decAt(row, QStringLiteral("je")) < Decimal() ? QColor(Qt::red) : QColor();
@@ -94,65 +99,57 @@ MoneyList::MoneyList(const PaymentScreen& side, QWidget* parent)
     };
     setCommands({
         {"fs", "反审", QStyle::SP_BrowserReload, [this] { unaudit(); }, "N2", "反审核", 2},
-        {"xz", "新增", QStyle::SP_FileIcon, [this] { addPayment(); }},
-        {"xg", "修改", QStyle::SP_FileDialogDetailedView, [this] { modify(); }, "N3", {}, 3},
-        {"sc", "删除", QStyle::SP_TrashIcon, [this] { remove(); }, "N1", {}, 1},
+        {"xz", "新增", QStyle::SP_FileIcon, [this] { addRow(); }},
+        {"xg", "修改", QStyle::SP_FileDialogDetailedView, [this] { modifyRow(); }, "N3", {}, 3},
+        {"sc", "删除", QStyle::SP_TrashIcon, [this] { deleteRow(); }, "N1", {}, 1},
         {"cx", "查询", QStyle::SP_FileDialogContentsView, [this] { query(); }},
         {"dy", "打印", QStyle::SP_ComputerIcon, [this] { printList(); }},
-        {"dc", "导出", QStyle::SP_DialogSaveButton, [this] { exportList(); }},
+        {"dc", "导出", QStyle::SP_DialogSaveButton, [this] { exportRows(); }},
         {"", "浏览", QStyle::SP_CustomBase, [this] { browse(); }, {}, {}, 0, true},
     }, {QStringLiteral("gb")});
-    setGuard([this] { return ds_ && ds_->isOpen(); });
 
     statusLabel()->hide();
     panels_ = new PanelBar({110, 290, 90, 120}, this);
     panels_->setText(0, QStringLiteral("总计"));
     panels_->followColumns(g, {1, 2, 1});
     bodyLayout()->addWidget(panels_);
-    updateTotal();
+    rowsChanged();
     resize(900, 520);
-    // Money rows written anywhere — a payment, a check-out, a slip's un-audit taking its
-    // rows back, clearing — show here as they are.
-    connect(Changes::hub(), &Changes::moneyChanged, this, [this](const QString& table, const QList<qint64>& ids) {
-        if (table == side_.slip->moneyLedger) follow(ids);
-    });
-    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
-        if (tables.contains(side_.slip->moneyLedger)) follow({});
-    });
 }
 
 QString MoneyList::totalText() const { return panels_->text(2); }
 
-void MoneyList::updateTotal() { showTotal(panels_, ds_, QStringLiteral("je"), this); }
-
-void MoneyList::firstShown() { load(); }
-
-Dataset* MoneyList::closedWithWindow() const { return ds_; }
-
-void MoneyList::load() {
-    if (!ds_) return;
-    try {
-        Dataset::ControlsOff off(ds_);
-        ds_->open(paymentsOfDay(side_, Clock::today()));
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
-    updateTotal();
+// Before the panels exist (the grid's first signals) there is nothing to show.
+void MoneyList::rowsChanged() {
+    if (panels_) showTotal(panels_, dataset(), QStringLiteral("je"), this);
 }
 
-void MoneyList::addPayment() {
-    MoneyEntry ed(side_, MoneyEntry::Add, this);
-    Dialogs::exec(ed);
+Sql::Select MoneyList::firstRows() const { return paymentsOfDay(side_, Clock::today()); }
+
+std::unique_ptr<QDialog> MoneyList::editor(Edit edit) {
+    return std::make_unique<MoneyEntry>(side_, edit == Edit::Add ? MoneyEntry::Add : MoneyEntry::Modify, this);
 }
 
-void MoneyList::modify() {
-    if (!ready(QStringLiteral("没有数据可修改！"))) return;
-    if (ds_->text(QStringLiteral("shbj")) == Audited) {
-        Msg::warn(AuditedNoModify, this);
-        return;
-    }
-    MoneyEntry ed(side_, MoneyEntry::Modify, this);
-    Dialogs::exec(ed);
+std::unique_ptr<QDialog> MoneyList::queryDialog() {
+    if (side_.purchase) return std::make_unique<TFcxfkfx1>(this);
+    return std::make_unique<TFcxskfx1>(this);
+}
+
+bool MoneyList::mayModify() {
+    if (dataset()->text(QStringLiteral("shbj")) != Audited) return true;
+    Msg::warn(AuditedNoModify, this);
+    return false;
+}
+
+bool MoneyList::mayDelete() {
+    if (dataset()->text(QStringLiteral("shbj")) != Audited) return true;
+    Msg::warn(AuditedNoDelete, this);
+    return false;
+}
+
+std::optional<QString> MoneyList::removeRow(qint64 id) {
+    deletePayment(side_, id);
+    return std::nullopt;
 }
 
 void MoneyList::browse() {
@@ -163,67 +160,33 @@ void MoneyList::browse() {
 
 void MoneyList::unaudit() {
     if (!ready(QStringLiteral("没有数据可反审，请先查询！"))) return;
-    if (ds_->text(QStringLiteral("shbj")) == Unaudited) {
+    Dataset* ds = dataset();
+    if (ds->text(QStringLiteral("shbj")) == Unaudited) {
         Msg::warn(AlreadyUnaudited, this);
         return;
     }
     if (!Msg::ask(QStringLiteral("确定要反审么？"), this)) return;
     try {
-        const qint64 id = ds_->integer(QStringLiteral("id"));
+        const qint64 id = ds->integer(QStringLiteral("id"));
         unauditPayment(side_, id);
-        ds_->refreshRow(id);
+        ds->refreshRow(id);
     } catch (const Db::Error& e) {
         if (e.text() == AlreadyUnaudited || e.text() == TopUpNoUnaudit) Msg::warn(e.text(), this);
         else Msg::error(e.text(), this);
     }
 }
 
-void MoneyList::remove() {
-    if (!ready(QStringLiteral("没有数据可删除！"))) return;
-    if (ds_->text(QStringLiteral("shbj")) == Audited) {
-        Msg::warn(AuditedNoDelete, this);
-        return;
-    }
-    if (!Msg::ask(QStringLiteral("确定要删除此记录么？"), this)) return;
-    try {
-        const qint64 id = ds_->integer(QStringLiteral("id"));
-        deletePayment(side_, id);
-        ds_->forgetRow(id);
-    } catch (const Db::Error& e) {
-        if (e.text() == AuditedNoDelete) Msg::warn(e.text(), this);
-        else Msg::error(e.text(), this);
-    }
-    updateTotal();
-}
-
-void MoneyList::query() {
-    if (side_.purchase) {
-        TFcxfkfx1 q(this);
-        Dialogs::exec(q);
-    } else {
-        TFcxskfx1 q(this);
-        Dialogs::exec(q);
-    }
-}
-
 void MoneyList::printList() {
     if (!ready()) return;
-    try {
+    Msg::attempt(this, [&] {
         Print::ReportForm& f = Print::form(QStringLiteral("TFdyfkfx1"));
         f.reset();
         f.useVariant(side_.printVariant, dm()->shopText(QStringLiteral("mcdy")));
-        DatasetRows rows(ds_);
+        DatasetRows rows(dataset());
         f.setRows(&rows);
         f.setSlot(QStringLiteral("e1"), totalText());
         Print::preview(f, this);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
-}
-
-QString MoneyList::exportList() {
-    if (!ready()) return {};
-    return exportGrid(grid(), this);
+    });
 }
 
 // ---------------------------------------------------------------- entry dialog
@@ -278,16 +241,8 @@ MoneyEntry::MoneyEntry(const PaymentScreen& side, Mode mode, QWidget* parent) : 
     form->addWidget(bz_, 8, 1, 1, 2);
     for (QWidget* w : std::initializer_list<QWidget*>{rq_, dh_, party_, qk_, amount_, fs_, ckh_, jsr_, bz_}) w->setMinimumWidth(220);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    print_ = dialogButton(this, QStringLiteral("dy"), QStringLiteral("打印"));
-    save_ = dialogButton(this, QStringLiteral("bc"), QStringLiteral("保存"));
+    v->addLayout(buttonRow(this, {{&print_, "dy", "打印"}, {&save_, "bc", "保存"}, {&close_, "gb", "关闭"}}));
     save_->setToolTip(QStringLiteral("保存并审核"));
-    close_ = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
-    buttons->addWidget(print_);
-    buttons->addWidget(save_);
-    buttons->addWidget(close_);
-    v->addLayout(buttons);
 
     connect(dh_, &QLineEdit::textChanged, this, &MoneyEntry::lookUp);
     connect(chooseSlip_, &QPushButton::clicked, this, &MoneyEntry::chooseSlip);

@@ -8,6 +8,7 @@
 #include "master/pickercaller.h"
 #include "ui/listwindow.h"
 #include "ui/querydialog.h"
+#include "ui/recordlist.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -25,35 +26,30 @@ class QPushButton;
 
 // "采购付款明细表" / "销售收款明细表": the payments of today when it opens, or what a query
 // selected. The total under the amount column follows the rows shown.
-class MoneyList : public ListWindow {
+class MoneyList : public RecordList {
     Q_OBJECT
 public:
     MoneyList(const PaymentScreen& side, QWidget* parent = nullptr);
     const PaymentScreen& side() const { return side_; }
-    Dataset* dataset() const { return ds_; }
     PanelBar* panels() const { return panels_; }
     QString totalText() const;
 
-    void load();          // on show: today's payments
-    void addPayment();    // "新增"
-    void modify();        // "修改"
     void browse();        // double-click
     void unaudit();       // "反审"
-    void remove();        // "删除"
-    void query();         // "查询"
     void printList();     // "打印"
-    QString exportList(); // "导出": the written file, "" when nothing was written
 
 protected:
-    void firstShown() override;
-    Dataset* closedWithWindow() const override;
-    void rowsChanged() override { updateTotal(); }
+    Sql::Select firstRows() const override;
+    std::unique_ptr<QDialog> editor(Edit edit) override;
+    std::unique_ptr<QDialog> queryDialog() override;
+    std::optional<QString> removeRow(qint64 id) override;
+    bool mayModify() override;
+    bool mayDelete() override;
+    void rowsChanged() override;
 
 private:
-    void updateTotal();
     const PaymentScreen& side_;
-    QPointer<Dataset> ds_;
-    PanelBar* panels_;
+    PanelBar* panels_ = nullptr;
 };
 
 class TFfkfx1 : public MoneyList {

@@ -33,13 +33,8 @@ TFbyj1::TFbyj1(QWidget* parent) : QDialog(parent) {
     row->addWidget(buddyLabel(QStringLiteral("备用金"), float_, this));
     row->addWidget(float_, 1);
     v->addLayout(row);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    ok_ = dialogButton(this, QStringLiteral("qd"), QStringLiteral("确定"));
-    QPushButton* cancel = dialogButton(this, QStringLiteral("qx"), QStringLiteral("取消"));
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel);
-    v->addLayout(buttons);
+    QPushButton* cancel;
+    v->addLayout(buttonRow(this, {{&ok_, "qd", "确定"}, {&cancel, "qx", "取消"}}));
     connect(ok_, &QPushButton::clicked, this, [this] { start(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     Keys::install(this, cancel, ok_, float_);
@@ -128,14 +123,9 @@ TFjb1::TFjb1(QWidget* parent) : QDialog(parent) {
     }
     v->addLayout(g);
     v->addWidget(new QLabel(QStringLiteral("应有＝备用金＋销售＋退款＋收款－付款＋其他收支（退款为负数）；差额＝实点－应有"), this));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    handOver_ = dialogButton(this, QStringLiteral("jb"), QStringLiteral("交班"));
+    QPushButton* close;
+    v->addLayout(buttonRow(this, {{&handOver_, "jb", "交班"}, {&close, "gb", "关闭"}}));
     handOver_->setToolTip(QStringLiteral("结束本班并打印交班单"));
-    QPushButton* close = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
-    buttons->addWidget(handOver_);
-    buttons->addWidget(close);
-    v->addLayout(buttons);
     connect(handOver_, &QPushButton::clicked, this, [this] { handOver(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     // Enter moves down the counts; in the last one it hands over.

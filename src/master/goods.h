@@ -79,8 +79,9 @@ using GoodsQuery = Catalogue::Query;
 class TFcxsp1 : public QueryDialog {
     Q_OBJECT
 public:
-    // mode "sp": works on AQsp1 for the goods list; "kc": on AQkcfx1 for the stock list.
-    explicit TFcxsp1(const QString& mode, QWidget* parent = nullptr);
+    // mode "sp": works on the rows of the goods list that opens it (AQsp1 without one);
+    // "kc": on AQkcfx1 for the stock list.
+    explicit TFcxsp1(const QString& mode, QWidget* parent = nullptr, Dataset* rows = nullptr);
     QString mode() const { return mode_; }
     Dataset* dataset() const;
     QLineEdit* categoryBox() const { return lb_; }
@@ -102,6 +103,7 @@ public:
 
 private:
     QString mode_;
+    Dataset* rows_;
     QLineEdit* lb_;
     QLineEdit* txm_;
     QLineEdit* ppgg_;
@@ -115,6 +117,8 @@ class TFsp1 : public ListWindow {
 public:
     explicit TFsp1(QWidget* parent = nullptr);
 
+    // The goods it shows: its own rows, named AQsp1.
+    Dataset* dataset() const { return ds_; }
     CategoryTree* tree() const { return tree_; }
     QAction* deleteAction() const { return delete_; }
     QAction* pinyinAction() const { return pinyin_; }
@@ -142,6 +146,7 @@ protected:
     void rowsChanged() override { refreshCount(); }
 
 private:
+    Dataset* ds_;
     CategoryTree* tree_;
     QAction* delete_;
     QAction* pinyin_;

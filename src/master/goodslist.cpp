@@ -50,11 +50,13 @@ QList<ColumnSpec> goodsColumns() {
 
 } // namespace
 
-TFsp1::TFsp1(QWidget* parent) : ListWindow(QStringLiteral("TFsp1"), QStringLiteral("商品资料"), parent) {
+TFsp1::TFsp1(QWidget* parent)
+    : ListWindow(QStringLiteral("TFsp1"), QStringLiteral("商品资料"), parent),
+      ds_(new Dataset(QStringLiteral("AQsp1"), {}, this)) {
     addCountLabel();
     tree_ = new CategoryTree(this);
     setSidePanel(tree_);
-    setGrid(dm()->AQsp1, goodsColumns());
+    setGrid(ds_, goodsColumns());
     resize(980, 560);
     setCommands({
         {"daoru", "导入", QStyle::SP_DialogOpenButton, [this] { importGoods(); }},
@@ -81,73 +83,69 @@ TFsp1::TFsp1(QWidget* parent) : ListWindow(QStringLiteral("TFsp1"), QStringLiter
 
 void TFsp1::firstShown() { load(); }
 
-Dataset* TFsp1::closedWithWindow() const { return dm()->AQsp1; }
+Dataset* TFsp1::closedWithWindow() const { return ds_; }
 
 void TFsp1::load() { showCategory(CategoryTree::AllText, true); }
 
 void TFsp1::showCategory(const QString& category, bool all) {
-    Dataset* ds = dm()->AQsp1;
     Msg::attempt(this, [&] {
-        Dataset::ControlsOff off(ds);
-        ds->openInPinyinOrder(Catalogue::inCategory(all ? QString() : category), Catalogue::OrderField);
+        Dataset::ControlsOff off(ds_);
+        ds_->openInPinyinOrder(Catalogue::inCategory(all ? QString() : category), Catalogue::OrderField);
     });
     refreshCount();
 }
 
 void TFsp1::refreshCount() {
-    Dataset* ds = dm()->AQsp1;
-    setCount(ds->isOpen() ? ds->recordCount() : 0);
+    setCount(ds_->isOpen() ? ds_->recordCount() : 0);
 }
 
 void TFsp1::importGoods() {
     if (!ready()) return;
     openImport(QStringLiteral("sp"), this);
     // Reloaded whatever the outcome: the rows come back in table order.
-    reloadImported(QStringLiteral("sp"), dm()->AQsp1);
+    reloadImported(QStringLiteral("sp"), ds_);
     refreshCount();
 }
 
-void TFsp1::add() { TFtjsp1::openAdd(this, dm()->AQsp1); }
+void TFsp1::add() { TFtjsp1::openAdd(this, ds_); }
 
 void TFsp1::modify() {
     if (!ready(QStringLiteral("没有商品可修改！"))) return;
-    TFtjsp1 ed(this, dm()->AQsp1);
+    TFtjsp1 ed(this, ds_);
     ed.prepareModify();
     Dialogs::exec(ed);
 }
 
 void TFsp1::removeCurrent() {
     if (!ready(QStringLiteral("没有商品可删除！"))) return;
-    Dataset* ds = dm()->AQsp1;
     if (!Msg::ask(QStringLiteral("确定要删除此商品么？\n\n一旦删除，对应的库存资料也会删除"), this)) return;
-    const qint64 id = ds->integer(QStringLiteral("id"));
+    const qint64 id = ds_->integer(QStringLiteral("id"));
     Msg::attempt(this, [&] {
-        Dataset::ControlsOff off(ds);
+        Dataset::ControlsOff off(ds_);
         Catalogue::remove(id);
-        ds->forgetRow(id);
+        ds_->forgetRow(id);
     });
     refreshCount();
 }
 
 void TFsp1::batchPinyin() {
-    Dataset* ds = dm()->AQsp1;
-    if (!ds->isOpen() || ds->isEmpty()) return;
+    if (!ds_->isOpen() || ds_->isEmpty()) return;
     // Codes a shop has chosen are overwritten: ask first.
     if (!Msg::ask(QStringLiteral("确定要为列表中的商品批量生成拼音码吗？\n\n纯数字的编码（条码）保持不变"), this)) return;
     try {
-        const auto done = Catalogue::regenerateCodes(ds->ids());
+        const auto done = Catalogue::regenerateCodes(ds_->ids());
         if (const auto* refused = std::get_if<Words::Refusal>(&done)) {
             Msg::warn(refused->text, this);
             return;
         }
-        ds->refreshRows(std::get<QList<qint64>>(done));
+        ds_->refreshRows(std::get<QList<qint64>>(done));
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
 }
 
 TFcxsp1* TFsp1::makeQuery() {
-    auto* q = new TFcxsp1(QStringLiteral("sp"), this);
+    auto* q = new TFcxsp1(QStringLiteral("sp"), this, ds_);
     q->onCount = [this](int) { refreshCount(); };
     return q;
 }
@@ -164,7 +162,7 @@ void TFsp1::print() {
         const QString header = dm()->shopText(QStringLiteral("mcdy"));
         Print::ReportForm& f = Print::form(QStringLiteral("TFdysp1"));
         f.useVariant(0, header);
-        DatasetRows rows(dm()->AQsp1);
+        DatasetRows rows(ds_);
         f.setRows(&rows);
         Print::preview(f, this);
     });
@@ -177,13 +175,12 @@ void TFsp1::exportList() {
 
 void TFsp1::printLabels() {
     if (!ready(QStringLiteral("没有商品可打印标签！"))) return;
-    Dataset* ds = dm()->AQsp1;
-    auto goodsAt = [ds](int row) {
-        return Print::LabelGoods{ds->textAt(row, QStringLiteral("txm")), ds->textAt(row, QStringLiteral("ppgg")),
-                                 ds->textAt(row, QStringLiteral("dw")), ds->decAt(row, QStringLiteral("xjls")), 1};
+    auto goodsAt = [this](int row) {
+        return Print::LabelGoods{ds_->textAt(row, QStringLiteral("txm")), ds_->textAt(row, QStringLiteral("ppgg")),
+                                 ds_->textAt(row, QStringLiteral("dw")), ds_->decAt(row, QStringLiteral("xjls")), 1};
     };
     QList<Print::LabelGoods> all;
-    for (int r = 0; r < ds->recordCount(); ++r) all << goodsAt(r);
-    TFbqdy1 dialog({goodsAt(std::max(0, ds->recNo()))}, all, this);
+    for (int r = 0; r < ds_->recordCount(); ++r) all << goodsAt(r);
+    TFbqdy1 dialog({goodsAt(std::max(0, ds_->recNo()))}, all, this);
     Dialogs::exec(dialog);
 }

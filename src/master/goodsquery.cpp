@@ -10,8 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TFcxsp1::TFcxsp1(const QString& mode, QWidget* parent)
-    : QueryDialog(QStringLiteral("TFcxsp1"), QStringLiteral("按条件查询"), parent), mode_(mode) {
+TFcxsp1::TFcxsp1(const QString& mode, QWidget* parent, Dataset* rows)
+    : QueryDialog(QStringLiteral("TFcxsp1"), QStringLiteral("按条件查询"), parent), mode_(mode), rows_(rows) {
     lb_ = addText(QStringLiteral("lb"), QStringLiteral("商品类别："));
     txm_ = addText(QStringLiteral("txm"), QStringLiteral("商品编码："));
     ppgg_ = addText(QStringLiteral("ppgg"), QStringLiteral("商品名称："));
@@ -25,7 +25,10 @@ TFcxsp1::TFcxsp1(const QString& mode, QWidget* parent)
     Keys::enterPresses(kcsl_, runButton());
 }
 
-Dataset* TFcxsp1::dataset() const { return mode_ == QLatin1String("kc") ? dm()->AQkcfx1 : dm()->AQsp1; }
+Dataset* TFcxsp1::dataset() const {
+    if (rows_) return rows_;
+    return mode_ == QLatin1String("kc") ? dm()->AQkcfx1 : dm()->AQsp1;
+}
 
 GoodsQuery TFcxsp1::conditions() const {
     return {lb_->text(), txm_->text(), ppgg_->text(), kcsl_->currentIndex()};

@@ -62,12 +62,7 @@ TFdr1::TFdr1(const QString& table, QWidget* parent) : QDialog(parent), target_(I
     lay->addWidget(step2);
     lay->addLayout(row2);
 
-    import_ = dialogButton(this, QStringLiteral("BBdr"), QStringLiteral("导入"));
-    cancel_ = dialogButton(this, QStringLiteral("BBqx"), QStringLiteral("取消"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(import_);
-    buttons->addWidget(cancel_);
+    QHBoxLayout* buttons = buttonRow(this, {{&import_, "BBdr", "导入"}, {&cancel_, "BBqx", "取消"}});
     lay->addSpacing(8);
     lay->addLayout(buttons);
 

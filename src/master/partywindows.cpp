@@ -1,5 +1,4 @@
 #include "master/partywindows.h"
-#include "admin/changes.h"
 #include "master/partyeditors.h"
 #include "master/import.h"
 
@@ -88,13 +87,7 @@ PartyEditor::PartyEditor(const PartyDesc& desc, Mode mode, QWidget* parent)
         ++row;
         last = w;
     }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    save_ = dialogButton(this, QStringLiteral("bao"), QStringLiteral("保存"));
-    close_ = dialogButton(this, QStringLiteral("guan"), QStringLiteral("关闭"));
-    buttons->addWidget(save_);
-    buttons->addWidget(close_);
-    v->addLayout(buttons);
+    v->addLayout(buttonRow(this, {{&save_, "bao", "保存"}, {&close_, "guan", "关闭"}}));
 
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
@@ -229,9 +222,11 @@ TFcxghs1::TFcxghs1(const QString& mode, QWidget* parent)
 // ---------------------------------------------------------------- list window
 
 PartyList::PartyList(const PartyDesc& desc, QWidget* parent)
-    : ListWindow(desc.listClass, desc.listCaption, parent), desc_(desc), ds_(desc.dataset()) {
+    : RecordList(desc.listClass, desc.listCaption, {desc.table, desc.noneToModify, desc.noneToDelete, desc.deleteQuestion},
+                 parent),
+      desc_(desc) {
     addCountLabel();
-    setGrid(ds_, desc.columns);
+    setGrid(desc.dataset(), desc.columns);
     setCommands({
         {"daoru", "导入", QStyle::SP_DialogOpenButton, [this] { importRows(); }},
         {"xin", "新增", QStyle::SP_FileIcon, [this] { addRow(); }},
@@ -241,68 +236,30 @@ PartyList::PartyList(const PartyDesc& desc, QWidget* parent)
         {"dayin", "打印", QStyle::SP_DialogSaveButton, [this] { printRows(); }},
         {"daochu", "导出", QStyle::SP_DriveFDIcon, [this] { exportRows(); }},
     });
-    updateCount();
+    rowsChanged();
     resize(900, 520);
-    // Entries added, changed or deleted anywhere (a picker's editor, an import) show here.
-    connect(Changes::hub(), &Changes::partiesChanged, this, [this](const QString& table, const QList<qint64>& ids) {
-        if (table == desc_.table) follow(ids);
-    });
-    connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
-        if (tables.contains(desc_.table)) follow({});
-    });
 }
 
-void PartyList::firstShown() { load(); }
+Sql::Select PartyList::firstRows() const { return Parties::listQuery(desc_.table); }
 
-Dataset* PartyList::closedWithWindow() const { return ds_; }
-
-void PartyList::load() {
-    if (!ds_) return;
-    Msg::attempt(this, [&] {
-        Dataset::ControlsOff off(ds_);
-        ds_->open(Parties::listQuery(desc_.table));
-    });
-    updateCount();
+std::unique_ptr<QDialog> PartyList::editor(Edit edit) {
+    return std::unique_ptr<QDialog>(
+        makePartyEditor(desc_, edit == Edit::Add ? PartyEditor::Add : PartyEditor::Modify, this));
 }
 
-void PartyList::updateCount() {
-    setCount(ds_ && ds_->isOpen() ? ds_->recordCount() : 0);
+std::unique_ptr<QDialog> PartyList::queryDialog() { return std::unique_ptr<QDialog>(makePartyQuery(desc_, this)); }
+
+std::optional<QString> PartyList::removeRow(qint64 id) {
+    Parties::remove(desc_.book(), id);
+    return std::nullopt;
 }
 
 void PartyList::importRows() {
     if (!ready()) return;
     openImport(desc_.table, this);
     // Reloaded whatever the outcome: the rows come back in table order.
-    reloadImported(desc_.table, ds_);
-    updateCount();
-}
-
-void PartyList::addRow() {
-    std::unique_ptr<PartyEditor> ed(makePartyEditor(desc_, PartyEditor::Add, this));
-    Dialogs::exec(*ed);
-}
-
-void PartyList::modifyRow() {
-    if (!ready(desc_.noneToModify)) return;
-    std::unique_ptr<PartyEditor> ed(makePartyEditor(desc_, PartyEditor::Modify, this));
-    Dialogs::exec(*ed);
-}
-
-void PartyList::deleteRow() {
-    if (!ready(desc_.noneToDelete)) return;
-    if (!Msg::ask(desc_.deleteQuestion, this)) return;
-    const qint64 id = ds_->integer(QStringLiteral("id"));
-    Msg::attempt(this, [&] {
-        Dataset::ControlsOff off(ds_);
-        Parties::remove(desc_.book(), id);
-        ds_->forgetRow(id);
-    });
-    updateCount();
-}
-
-void PartyList::query() {
-    std::unique_ptr<PartyQuery> q(makePartyQuery(desc_, this));
-    Dialogs::exec(*q);
+    reloadImported(desc_.table, dataset());
+    rowsChanged();
 }
 
 void PartyList::printRows() {
@@ -311,14 +268,9 @@ void PartyList::printRows() {
         Print::ReportForm& f = Print::form(desc_.printLayout);
         f.reset();
         f.useVariant(desc_.printVariant, dm()->shopText(QStringLiteral("mcdy")));
-        f.setRows(std::make_shared<const DatasetRows>(ds_));
+        f.setRows(std::make_shared<const DatasetRows>(dataset()));
         Print::preview(f, this);
     });
-}
-
-QString PartyList::exportRows() {
-    if (!ready()) return {};
-    return exportGrid(grid(), this);
 }
 
 // ---------------------------------------------------------------- openers

@@ -2,8 +2,8 @@
 // Suppliers, customers and employees: the list window, the editor of one entry and the
 // query dialog, written once over a PartyDesc; the class names are thin subclasses.
 #include "master/partydesc.h"
-#include "ui/listwindow.h"
 #include "ui/querydialog.h"
+#include "ui/recordlist.h"
 
 #include <QDialog>
 #include <QHash>
@@ -73,33 +73,24 @@ private:
     QComboBox* sex_ = nullptr;
 };
 
-class PartyList : public ListWindow {
+class PartyList : public RecordList {
     Q_OBJECT
 public:
     explicit PartyList(const PartyDesc& desc, QWidget* parent = nullptr);
 
     const PartyDesc& desc() const { return desc_; }
-    Dataset* dataset() const { return ds_; }
 
-    void load();            // on show: every row in entry order
     void importRows();      // "导入"
-    void addRow();          // "新增"
-    void modifyRow();       // "修改", double-click
-    void deleteRow();       // "删除", button and pop-up menu
-    void query();           // "查询"
     void printRows();       // "打印"
-    QString exportRows();   // "导出": the written file, "" when nothing was written
 
 protected:
-    void firstShown() override;
-    Dataset* closedWithWindow() const override;
-    void rowsChanged() override { updateCount(); }
+    Sql::Select firstRows() const override;
+    std::unique_ptr<QDialog> editor(Edit edit) override;
+    std::unique_ptr<QDialog> queryDialog() override;
+    std::optional<QString> removeRow(qint64 id) override;
 
 private:
-    void updateCount();
-
     const PartyDesc& desc_;
-    QPointer<Dataset> ds_;
 };
 
 // The window classes by their names.

@@ -119,17 +119,10 @@ TFtmcsz1::TFtmcsz1(QWidget* parent) : QDialog(parent), ds_(new Dataset(QStringLi
     trialRow->addWidget(result_, 2);
     v->addLayout(trialRow);
 
-    auto* buttons = new QHBoxLayout;
-    QPushButton* add = dialogButton(this, QStringLiteral("xz"), QStringLiteral("新增"));
-    QPushButton* save = dialogButton(this, QStringLiteral("bc"), QStringLiteral("保存"));
-    QPushButton* del = dialogButton(this, QStringLiteral("sc"), QStringLiteral("删除"));
-    QPushButton* plu = dialogButton(this, QStringLiteral("dcplu"), QStringLiteral("导出PLU"));
+    QPushButton *add, *save, *del, *plu, *close;
+    v->addLayout(buttonRow(this, {{&add, "xz", "新增"}, {&save, "bc", "保存"}, {&del, "sc", "删除"},
+                                  {&plu, "dcplu", "导出PLU"}, RowSpace, {&close, "gb", "关闭"}}));
     plu->setToolTip(QStringLiteral("把设有PLU号的商品导出为条码秤软件可导入的文件"));
-    QPushButton* close = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
-    for (QPushButton* b : {add, save, del, plu}) buttons->addWidget(b);
-    buttons->addStretch();
-    buttons->addWidget(close);
-    v->addLayout(buttons);
     resize(760, 520);
 
     connect(add, &QPushButton::clicked, this, &TFtmcsz1::startNew);

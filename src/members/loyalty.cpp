@@ -80,17 +80,14 @@ Posted postSlip(const SlipMoney& m) {
     p.earned = pointsFor(m.earnedOn, rule);
     if (!m.pointsPaid.isZero()) {
         const std::optional<Decimal> used = pointsPaying(m.pointsPaid.abs(), rule);
-        if (!used) throw Refused(QStringLiteral("积分抵现金额必须是%1元的整数倍！").arg(rule.worth.toString()));
+        if (!used) throw Refused(PointsStep.arg(rule.worth.toString()));
         p.used = m.pointsPaid.isNegative() ? -*used : *used;
     }
     p.points = member->points + p.earned - p.used;
     p.stored = member->stored - m.storedPaid;
-    if (p.points < Decimal())
-        throw Refused(QStringLiteral("会员“%1”的积分余额%2不足，本单需%3积分！")
-                          .arg(member->name, member->points.toString(), (p.used - p.earned).toString()));
-    if (p.stored < Decimal())
-        throw Refused(QStringLiteral("会员“%1”的储值余额%2元不足，本单需%3元！")
-                          .arg(member->name, member->stored.format00(), m.storedPaid.format00()));
+    p.storedUsed = m.storedPaid;
+    if (p.points < Decimal()) throw Refused(PointsShort.arg(member->points.toString()));
+    if (p.stored < Decimal()) throw Refused(StoredShort.arg(member->stored.format00()));
     if (!p.earned.isZero()) write(Ledger::Points, m.member, m.date, m.number, Kind::Earned, p.earned, m.earnedOn);
     if (!p.used.isZero()) write(Ledger::Points, m.member, m.date, m.number, Kind::Redeemed, -p.used, m.pointsPaid);
     if (!m.storedPaid.isZero()) write(Ledger::Stored, m.member, m.date, m.number, Kind::Spent, -m.storedPaid);
@@ -131,6 +128,9 @@ std::optional<Posted> postedOn(const QString& number, qint64 member) {
         if (q.text(0) == Kind::Earned) p.earned = q.dec(1);
         else if (q.text(0) == Kind::Redeemed) p.used = -q.dec(1);
     }
+    p.storedUsed = -Decimal::fromRaw(
+        Db::scalar(QStringLiteral("select coalesce(sum(je), 0) from czmx where dh=? and hyid=? and lx=?"), {number, member, Kind::Spent})
+            .toLongLong());
     p.points = m->points;
     p.stored = m->stored;
     return p;

@@ -59,7 +59,11 @@ struct SlipMoney {
 struct Posted {
     Decimal earned, used;       // points
     Decimal points, stored;     // the balances after
+    Decimal storedUsed;         // yuan paid from stored value (below zero: given back)
 };
+inline const QString StoredShort = QStringLiteral("会员储值余额不足！当前余额：%1");
+inline const QString PointsShort = QStringLiteral("会员积分不足！当前积分：%1");
+inline const QString PointsStep = QStringLiteral("积分抵现金额必须是%1元的整数倍！");
 // Inside the check-out's transaction: the member's row locked, its ledger rows and balances
 // written. Throws Refused — the member gone, or points or stored value beyond the balance —
 // and Db::Error; the check-out then writes nothing.

@@ -96,13 +96,7 @@ TFtjhy1::TFtjhy1(Mode mode, Dataset* ds, QWidget* parent) : QDialog(parent), mod
     text(QStringLiteral("sr"), QStringLiteral("生日"))->setPlaceholderText(QStringLiteral("如 1990-05-01，可不填"));
     QLineEdit* bz = text(QStringLiteral("bz"), QStringLiteral("备注说明"));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    save_ = dialogButton(this, QStringLiteral("bc"), QStringLiteral("保存"));
-    close_ = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
-    buttons->addWidget(save_);
-    buttons->addWidget(close_);
-    v->addLayout(buttons);
+    v->addLayout(buttonRow(this, {{&save_, "bc", "保存"}, {&close_, "gb", "关闭"}}));
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     Keys::install(this, close_, save_, bz);
@@ -183,7 +177,11 @@ bool TFcxhy1::run() {
 // ================================================================== list
 
 TFhy1::TFhy1(QWidget* parent)
-    : ListWindow(QStringLiteral("TFhy1"), QStringLiteral("会员资料"), parent), ds_(new Dataset(QStringLiteral("AQhy1"), {}, this)) {
+    : RecordList(QStringLiteral("TFhy1"), QStringLiteral("会员资料"),
+                 {QStringLiteral("hy"), QStringLiteral("没有会员可修改！"), QStringLiteral("没有会员可删除！"),
+                  QStringLiteral("确定要删除此会员么？"), {}, true},
+                 parent),
+      ds_(new Dataset(QStringLiteral("AQhy1"), {}, this)) {
     addCountLabel();
     setGrid(ds_, memberColumns());
     auto* adjustMenu = new QMenu(this);
@@ -209,15 +207,7 @@ TFhy1::TFhy1(QWidget* parent)
     resize(960, 520);
 }
 
-void TFhy1::rowsChanged() { setCount(ds_->isOpen() ? ds_->recordCount() : 0); }
-
-void TFhy1::load() {
-    try {
-        ds_->open(Members::listQuery());
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
-}
+Sql::Select TFhy1::firstRows() const { return Members::listQuery(); }
 
 qint64 TFhy1::current(const QString& none) {
     if (!ready(none)) return 0;
@@ -230,37 +220,13 @@ void TFhy1::importRows() {
     load();
 }
 
-void TFhy1::addRow() {
-    if (!ds_->isOpen()) load();
-    TFtjhy1 ed(TFtjhy1::Add, ds_, this);
-    Dialogs::exec(ed);
+std::unique_ptr<QDialog> TFhy1::editor(Edit edit) {
+    return std::make_unique<TFtjhy1>(edit == Edit::Add ? TFtjhy1::Add : TFtjhy1::Modify, ds_, this);
 }
 
-void TFhy1::modifyRow() {
-    if (!ready(QStringLiteral("没有会员可修改！"))) return;
-    TFtjhy1 ed(TFtjhy1::Modify, ds_, this);
-    Dialogs::exec(ed);
-}
+std::optional<QString> TFhy1::removeRow(qint64 id) { return Members::remove(id); }
 
-void TFhy1::deleteRow() {
-    const qint64 id = current(QStringLiteral("没有会员可删除！"));
-    if (id == 0 || !Msg::ask(QStringLiteral("确定要删除此会员么？"), this)) return;
-    try {
-        if (const std::optional<QString> refused = Members::remove(id)) {
-            Msg::warn(*refused, this);
-            return;
-        }
-        ds_->forgetRow(id);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-        ds_->refreshRow(id);
-    }
-}
-
-void TFhy1::query() {
-    TFcxhy1 q(ds_, this);
-    Dialogs::exec(q);
-}
+std::unique_ptr<QDialog> TFhy1::queryDialog() { return std::make_unique<TFcxhy1>(ds_, this); }
 
 void TFhy1::topUp() {
     const qint64 id = current(QStringLiteral("没有会员可充值！"));
@@ -341,11 +307,6 @@ void TFhy1::printRows() {
     TFdyPreview1::open(Print::layoutReport(l, content), this);
 }
 
-QString TFhy1::exportRows() {
-    if (!ready()) return {};
-    return exportGrid(grid(), this);
-}
-
 // ================================================================== levels
 
 TFhydj1::TFhydj1(QWidget* parent) : QDialog(parent), ds_(new Dataset(QStringLiteral("AQhydj1"), {}, this)) {
@@ -378,15 +339,8 @@ TFhydj1::TFhydj1(QWidget* parent) : QDialog(parent), ds_(new Dataset(QStringLite
     add(QStringLiteral("bz"), QStringLiteral("备注"), new QLineEdit(this), 1, 2);
     v->addLayout(form);
 
-    auto* buttons = new QHBoxLayout;
-    QPushButton* add_ = dialogButton(this, QStringLiteral("xz"), QStringLiteral("新增"));
-    QPushButton* save = dialogButton(this, QStringLiteral("bc"), QStringLiteral("保存"));
-    QPushButton* del = dialogButton(this, QStringLiteral("sc"), QStringLiteral("删除"));
-    buttons->addWidget(add_);
-    buttons->addWidget(save);
-    buttons->addWidget(del);
-    buttons->addStretch();
-    v->addLayout(buttons);
+    QPushButton *add_, *save, *del;
+    v->addLayout(buttonRow(this, {{&add_, "xz", "新增"}, {&save, "bc", "保存"}, {&del, "sc", "删除"}, RowSpace}));
 
     // The points rule of every member.
     auto* rule = new QHBoxLayout;
@@ -537,13 +491,8 @@ TFhycz1::TFhycz1(const Members::Member& member, QWidget* parent) : QDialog(paren
     remark_ = new QLineEdit(this);
     remark_->setObjectName(QStringLiteral("bz"));
     form->addRow(buddyLabel(QStringLiteral("备注"), remark_, this), remark_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_ = dialogButton(this, QStringLiteral("cz"), QStringLiteral("充值"));
-    QPushButton* close = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
-    buttons->addWidget(ok_);
-    buttons->addWidget(close);
-    v->addLayout(buttons);
+    QPushButton* close;
+    v->addLayout(buttonRow(this, {{&ok_, "cz", "充值"}, {&close, "gb", "关闭"}}));
     connect(ok_, &QPushButton::clicked, this, [this] { topUp(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     Keys::install(this, close, ok_, remark_);
@@ -603,13 +552,8 @@ TFhytz1::TFhytz1(Loyalty::Ledger ledger, const Members::Member& member, QWidget*
     reason_ = new QLineEdit(this);
     reason_->setObjectName(QStringLiteral("yy"));
     form->addRow(buddyLabel(QStringLiteral("调整原因"), reason_, this), reason_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_ = dialogButton(this, QStringLiteral("bc"), QStringLiteral("保存"));
-    QPushButton* close = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
-    buttons->addWidget(ok_);
-    buttons->addWidget(close);
-    v->addLayout(buttons);
+    QPushButton* close;
+    v->addLayout(buttonRow(this, {{&ok_, "bc", "保存"}, {&close, "gb", "关闭"}}));
     connect(change_, &QLineEdit::textChanged, this, &TFhytz1::showResult);
     connect(ok_, &QPushButton::clicked, this, [this] { save(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);

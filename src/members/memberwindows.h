@@ -5,7 +5,7 @@
 // member's statement TFhydz1 "会员对账单". The rules are in members/members.h and loyalty.h.
 #include "members/loyalty.h"
 #include "members/members.h"
-#include "ui/listwindow.h"
+#include "ui/recordlist.h"
 #include "ui/querydialog.h"
 #include "ui/reportwindow.h"
 
@@ -71,27 +71,22 @@ private:
 
 // ------------------------------------------------------------------ list
 
-class TFhy1 : public ListWindow {
+class TFhy1 : public RecordList {
     Q_OBJECT
 public:
     explicit TFhy1(QWidget* parent = nullptr);
-    Dataset* dataset() const { return ds_; }
 
-    void load();            // every member in the order entered
     void importRows();      // "导入"
-    void addRow();          // "新增"
-    void modifyRow();       // "修改", double-click
-    void deleteRow();       // "删除"
-    void query();           // "查询"
     void topUp();           // "充值"
     void statement();       // "对账单"
     void adjust(Loyalty::Ledger ledger);   // "调整": 积分调整, 储值调整
     void printRows();       // "打印"
-    QString exportRows();   // "导出"
 
 protected:
-    void firstShown() override { load(); }
-    void rowsChanged() override;
+    Sql::Select firstRows() const override;
+    std::unique_ptr<QDialog> editor(Edit edit) override;
+    std::unique_ptr<QDialog> queryDialog() override;
+    std::optional<QString> removeRow(qint64 id) override;
 
 private:
     // The current member's id; 0 after the refusal `none` was shown.

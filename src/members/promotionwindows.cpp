@@ -130,13 +130,8 @@ TFtjcx1::TFtjcx1(Mode mode, Dataset* ds, QWidget* parent) : QDialog(parent), mod
     remark_->setObjectName(QStringLiteral("bz"));
     put(QStringLiteral("备注"), remark_, 0, 3);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    save_ = dialogButton(this, QStringLiteral("bc"), QStringLiteral("保存"));
-    QPushButton* close = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
-    buttons->addWidget(save_);
-    buttons->addWidget(close);
-    v->addLayout(buttons);
+    QPushButton* close;
+    v->addLayout(buttonRow(this, {{&save_, "bc", "保存"}, {&close, "gb", "关闭"}}));
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(kind_, &QComboBox::currentIndexChanged, this, &TFtjcx1::kindChanged);
@@ -272,7 +267,11 @@ bool TFtjcx1::save() {
 // ================================================================== list
 
 TFcxgl1::TFcxgl1(QWidget* parent)
-    : ListWindow(QStringLiteral("TFcxgl1"), QStringLiteral("促销管理"), parent), ds_(new Dataset(QStringLiteral("AQcx1"), {}, this)) {
+    : RecordList(QStringLiteral("TFcxgl1"), QStringLiteral("促销管理"),
+                 {QStringLiteral("cx"), QStringLiteral("没有促销可修改！"), QStringLiteral("没有促销可删除！"),
+                  QStringLiteral("确定要删除此促销么？"), {}, true},
+                 parent),
+      ds_(new Dataset(QStringLiteral("AQcx1"), {}, this)) {
     addCountLabel();
     QList<ColumnSpec> cols{ColumnSpec::text("mc", "促销名称", 150),  ColumnSpec::centred("lx", "方式", 60),
                            ColumnSpec::text("ppgg", "商品或类别", 150), ColumnSpec::number("jg", "价格或折扣", 80),
@@ -319,26 +318,10 @@ TFcxgl1::TFcxgl1(QWidget* parent)
     resize(1100, 480);
 }
 
-void TFcxgl1::rowsChanged() { setCount(ds_->isOpen() ? ds_->recordCount() : 0); }
+Sql::Select TFcxgl1::firstRows() const { return Promotions::listQuery(); }
 
-void TFcxgl1::load() {
-    try {
-        ds_->open(Promotions::listQuery());
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
-}
-
-void TFcxgl1::addRow() {
-    if (!ds_->isOpen()) load();
-    TFtjcx1 ed(TFtjcx1::Add, ds_, this);
-    Dialogs::exec(ed);
-}
-
-void TFcxgl1::modifyRow() {
-    if (!ready(QStringLiteral("没有促销可修改！"))) return;
-    TFtjcx1 ed(TFtjcx1::Modify, ds_, this);
-    Dialogs::exec(ed);
+std::unique_ptr<QDialog> TFcxgl1::editor(Edit edit) {
+    return std::make_unique<TFtjcx1>(edit == Edit::Add ? TFtjcx1::Add : TFtjcx1::Modify, ds_, this);
 }
 
 void TFcxgl1::toggleStop() {
@@ -352,20 +335,7 @@ void TFcxgl1::toggleStop() {
     }
 }
 
-void TFcxgl1::deleteRow() {
-    if (!ready(QStringLiteral("没有促销可删除！"))) return;
-    if (!Msg::ask(QStringLiteral("确定要删除此促销么？"), this)) return;
-    const qint64 id = ds_->integer(QStringLiteral("id"));
-    try {
-        if (const std::optional<QString> refused = Promotions::remove(id)) {
-            Msg::warn(*refused, this);
-            return;
-        }
-        ds_->forgetRow(id);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
-}
+std::optional<QString> TFcxgl1::removeRow(qint64 id) { return Promotions::remove(id); }
 
 // ================================================================== report
 

@@ -2,7 +2,7 @@
 // Promotions: the list TFcxgl1 "促销管理" with its editor TFtjcx1, and the report of the sales
 // each promotion priced, TFcxtj1 "促销销售表". The rules are in members/promotions.h.
 #include "members/promotions.h"
-#include "ui/listwindow.h"
+#include "ui/recordlist.h"
 #include "ui/reportwindow.h"
 
 #include <QDialog>
@@ -71,20 +71,16 @@ private:
     QPushButton* save_;
 };
 
-class TFcxgl1 : public ListWindow {
+class TFcxgl1 : public RecordList {
     Q_OBJECT
 public:
     explicit TFcxgl1(QWidget* parent = nullptr);
-    Dataset* dataset() const { return ds_; }
-    void load();
-    void addRow();       // "新增"
-    void modifyRow();    // "修改", double-click
     void toggleStop();   // "停用/启用"
-    void deleteRow();    // "删除"
 
 protected:
-    void firstShown() override { load(); }
-    void rowsChanged() override;
+    Sql::Select firstRows() const override;
+    std::unique_ptr<QDialog> editor(Edit edit) override;
+    std::optional<QString> removeRow(qint64 id) override;
 
 private:
     Dataset* ds_;

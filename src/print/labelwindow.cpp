@@ -83,13 +83,7 @@ TFbqdy1::TFbqdy1(const QList<Print::LabelGoods>& current, const QList<Print::Lab
     g->setColumnStretch(1, 1);
     v->addLayout(g);
 
-    auto* buttons = new QHBoxLayout;
-    preview_ = dialogButton(this, QStringLiteral("yl"), QStringLiteral("预览"));
-    close_ = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
-    buttons->addStretch();
-    buttons->addWidget(preview_);
-    buttons->addWidget(close_);
-    v->addLayout(buttons);
+    v->addLayout(buttonRow(this, {{&preview_, "yl", "预览"}, {&close_, "gb", "关闭"}}));
     connect(preview_, &QPushButton::clicked, this, &TFbqdy1::preview);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     Keys::install(this, close_, preview_, printer_);

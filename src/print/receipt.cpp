@@ -170,7 +170,8 @@ QList<ReceiptRow> receiptRows(const Receipt& r) {
         total("本单积分：", r.member->earned.toString(), "jf");
         if (!r.member->used.isZero()) total("使用积分：", r.member->used.toString(), "jfsy");
         total("积分余额：", r.member->points.toString(), "jfye");
-        if (!r.member->stored.isZero()) total("储值余额：", money(r.member->stored), "czye");
+        if (!r.member->storedUsed.isZero()) total("使用储值：", money(r.member->storedUsed), "czsy");
+        if (!r.member->stored.isZero() || !r.member->storedUsed.isZero()) total("储值余额：", money(r.member->stored), "czye");
     }
     if (!r.footer.isEmpty()) {
         rows << R{R::Rule};

@@ -21,6 +21,7 @@ struct ReceiptMember {
     QString card, name;
     Decimal earned, used;    // points on this slip
     Decimal points, stored;  // balances after it
+    Decimal storedUsed;      // paid from stored value on this slip (below zero: given back)
 };
 
 // What one method took ("微信", 30.00, its payment code).

@@ -1,5 +1,6 @@
 #include "records/overview.h"
 #include "finance/closing.h"
+#include "members/members.h"
 #include "data/db.h"
 #include "records/stockalerts.h"
 
@@ -58,6 +59,7 @@ Data load(const QDate& today) {
 
     d.receivables = debtsOf(QStringLiteral("xsglz"));
     d.payables = debtsOf(QStringLiteral("cgglz"));
+    d.storedOwed = Members::storedValueOwed();
     d.belowMinimum = StockAlerts::belowMinimumCount();
     for (const Closing::MethodRow& m : Closing::byMethod(today, today, Closing::GroupBy::None))
         d.takings.append({m.method, m.balance()});

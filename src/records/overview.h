@@ -3,7 +3,8 @@
 // day over the last 30 days and per month over the last 12 (rows of the profit and loss table),
 // the ten goods that sold most and that earned most over those 30 days (lines of the sales
 // summary), the stock value per category (the stock list's sums), what customers owe and is
-// owed to suppliers (the receivables and payables lists' totals), how many goods are below
+// owed to suppliers (the receivables and payables lists' totals), the stored value owed to
+// members (预收款, what their ledgers hold), how many goods are below
 // their minimum stock (the stock alert's list) and today's money by payment method (the daily
 // closing's rows of every operator). No widgets here.
 #include "data/decimal.h"
@@ -41,6 +42,7 @@ struct Data {
     Decimal stockValue;          // Σ kcje
     Decimal receivables;         // Σ qk of audited sales slips
     Decimal payables;            // Σ qk of audited purchase slips
+    Decimal storedOwed;          // 预收款: Σ members' stored value
     int belowMinimum = 0;        // goods below their minimum stock
     QList<std::pair<QString, Decimal>> takings;   // today's balance by method (the closing's rows)
 };

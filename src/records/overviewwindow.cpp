@@ -168,6 +168,7 @@ void TFjygk1::display(const Overview::Data& d) {
     if (prices) parts << QStringLiteral("库存金额：%1").arg(d.stockValue.toString());
     parts << QStringLiteral("应收账款：%1").arg(d.receivables.toString())
           << QStringLiteral("应付账款：%1").arg(d.payables.toString())
+          << QStringLiteral("预收款：%1").arg(d.storedOwed.toString())
           << QStringLiteral("低于库存下限：%1种").arg(d.belowMinimum);
     // Today's money by method, as the daily closing counts it.
     QStringList takings;

@@ -1,15 +1,29 @@
 #include "slips/settle.h"
 #include "data/db.h"
+#include "members/loyalty.h"
 
 namespace Settle {
 namespace {
 
 // On a refund nothing gives change: what is paid back is exactly what is typed.
-bool givesChange(const Typed& l, bool refund) { return l.method.givesChange && !refund; }
+bool givesChange(const Typed& l, bool refund) {
+    return l.method.givesChange && !Methods::spendsLedger(l.method.kind) && !refund;
+}
+
+// Why a ledger method's line cannot take `amount` ("" when it can).
+QString ledgerRefusal(const Typed& l, Decimal amount, bool refund, const Wallet& w) {
+    if (!Methods::spendsLedger(l.method.kind) || amount.isZero()) return {};
+    if (!w.member) return NoMember.arg(l.method.name);
+    if (l.method.kind == Methods::StoredValue)
+        return !refund && amount > w.stored ? Loyalty::StoredShort.arg(w.stored.format00()) : QString();
+    const std::optional<Decimal> points = Loyalty::pointsPaying(amount, w.rule);
+    if (!points) return Loyalty::PointsStep.arg(w.rule.worth.toString());
+    return !refund && *points > w.points ? Loyalty::PointsShort.arg(w.points.toString()) : QString();
+}
 
 } // namespace
 
-Outcome settle(Decimal due, const QList<Typed>& lines, bool debtAllowed, int first) {
+Outcome settle(Decimal due, const QList<Typed>& lines, bool debtAllowed, int first, const Wallet& wallet) {
     Outcome o;
     o.due = due;
     const bool refund = due.isNegative();
@@ -23,6 +37,9 @@ Outcome settle(Decimal due, const QList<Typed>& lines, bool debtAllowed, int fir
         if (lines[i].amount->isNegative()) return refuse(lines[i].method.name + QStringLiteral("不可为负数！"), i);
     }
     try {
+        for (int i = 0; i < lines.size(); ++i)
+            if (const QString why = ledgerRefusal(lines[i], *lines[i].amount, refund, wallet); !why.isEmpty())
+                return refuse(why, i);
         const Decimal owed = due.abs();
         Decimal tendered, exact;   // exact: what methods without change hold
         for (const Typed& l : lines) {
@@ -86,6 +103,32 @@ Decimal remainder(Decimal due, const QList<Typed>& lines, int except) {
     } catch (const DecimalOverflow&) {
         return Decimal();
     }
+}
+
+Wallet walletOf(qint64 member) {
+    const std::optional<Members::Member> m = member == 0 ? std::nullopt : Members::byId(member);
+    if (!m) return {};
+    return Wallet{true, m->stored, m->points, Members::pointsRule()};
+}
+
+Decimal offered(Decimal due, const QList<Typed>& lines, int line, const Wallet& wallet) {
+    const Decimal left = remainder(due, lines, line);
+    if (line < 0 || line >= lines.size() || !Methods::spendsLedger(lines[line].method.kind)) return left;
+    if (!wallet.member) return Decimal();
+    if (due.isNegative()) return left;
+    if (lines[line].method.kind == Methods::StoredValue) return std::min(left, wallet.stored);
+    if (wallet.rule.worth <= Decimal()) return Decimal();
+    try {
+        // Whole points, no more than the balance; a step that rounds off is taken one point less.
+        const Decimal most = left / wallet.rule.worth;
+        Decimal points = std::min(Decimal::fromRaw(most.raw() / Decimal::Scale * Decimal::Scale), wallet.points);
+        for (int tries = 0; points > Decimal() && tries < 3; ++tries, points -= Decimal::fromInt(1)) {
+            const Decimal amount = Loyalty::valueOf(points, wallet.rule);
+            if (amount <= left && Loyalty::pointsPaying(amount, wallet.rule) == points) return amount;
+        }
+    } catch (const DecimalOverflow&) {
+    }
+    return Decimal();
 }
 
 std::optional<QString> originalMethod(const QString& slipNumber) {

@@ -1,6 +1,7 @@
 #include "slips/settlepanel.h"
 #include "data/db.h"
 #include "master/scale.h"
+#include "members/loyalty.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 #include "ui/widgets.h"
@@ -30,7 +31,8 @@ QLabel* figureLabel(QWidget* parent, const QString& name, double scale = 1.0, bo
 
 } // namespace
 
-TFjs1::TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent) : QDialog(parent), due_(due) {
+TFjs1::TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent, const Settle::Wallet& wallet)
+    : QDialog(parent), due_(due), wallet_(wallet) {
     setObjectName(QStringLiteral("TFjs1"));
     setWindowTitle(QStringLiteral("结算"));
     const bool refund = due.isNegative();
@@ -63,8 +65,13 @@ TFjs1::TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent
         if (i < 9) g->addWidget(new QLabel(QStringLiteral("F") + n, this), i, 0);
         g->addWidget(buddyLabel(l.method.name, amount, this), i, 1);
         g->addWidget(amount, i, 2);
-        // Cash needs no reference.
-        if (!l.method.givesChange) {
+        if (Methods::spendsLedger(l.method.kind)) {
+            // What the member has to pay with (shown as each slip starts).
+            l.balance = new QLabel(this);
+            l.balance->setObjectName(QStringLiteral("ye") + n);
+            g->addWidget(l.balance, i, 3, 1, 2);
+        } else if (!l.method.givesChange) {
+            // Cash needs no reference.
             l.reference = new QLineEdit(this);
             l.reference->setObjectName(QStringLiteral("ckh") + n);
             l.reference->setAccessibleName(l.method.name + QStringLiteral("参考号"));
@@ -116,34 +123,41 @@ TFjs1::TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent
     state_->setStyleSheet(QStringLiteral("color: #c00000;"));
     v->addWidget(state_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    ok_ = dialogButton(this, QStringLiteral("qd"), QStringLiteral("确定-Enter"));
-    cancel_ = dialogButton(this, QStringLiteral("qx"), QStringLiteral("取消-Esc"));
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    v->addLayout(buttons);
+    v->addLayout(buttonRow(this, {{&ok_, "qd", "确定-Enter"}, {&cancel_, "qx", "取消-Esc"}}));
     connect(ok_, &QPushButton::clicked, this, [this] { confirm(); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     Keys::install(this, cancel_);
 
     for (int i = 0; i < lines_.size(); ++i)
         if (lines_[i].method.name == Methods::Cash) cash_ = i;
-    start(due);
+    start(due, wallet);
 }
 
 bool TFjs1::offers(const QList<Methods::Method>& methods, bool refund) const {
     if (refund != (original_ != nullptr) || methods.size() != lines_.size()) return false;
     for (int i = 0; i < methods.size(); ++i) {
         const Methods::Method& m = lines_[i].method;
-        if (m.id != methods[i].id || m.name != methods[i].name || m.givesChange != methods[i].givesChange) return false;
+        if (m.id != methods[i].id || m.name != methods[i].name || m.kind != methods[i].kind
+            || m.givesChange != methods[i].givesChange)
+            return false;
     }
     return true;
 }
 
-void TFjs1::start(Decimal due) {
+void TFjs1::start(Decimal due, const Settle::Wallet& wallet) {
     due_ = due;
+    wallet_ = wallet;
     dueFigure_->setText(due.abs().format00());
+    for (const Line& l : lines_) {
+        if (!l.balance) continue;
+        // What the member has to pay with; without a member the line takes nothing.
+        if (!wallet_.member) l.balance->setText(QStringLiteral("未指定会员"));
+        else if (l.method.kind == Methods::Points)
+            l.balance->setText(QStringLiteral("积分：%1（可抵%2元）")
+                                   .arg(wallet_.points.toString(), Loyalty::valueOf(wallet_.points, wallet_.rule).format00()));
+        else l.balance->setText(QStringLiteral("余额：%1").arg(wallet_.stored.format00()));
+        l.amount->setEnabled(wallet_.member);
+    }
     proposed_ = -1;
     outcome_ = {};
     for (const Line& l : lines_) {
@@ -183,7 +197,7 @@ QList<Settle::Typed> TFjs1::typed() const {
 
 void TFjs1::refresh() {
     const QList<Settle::Typed> lines = typed();
-    const Settle::Outcome o = Settle::settle(due_, lines, true);
+    const Settle::Outcome o = Settle::settle(due_, lines, true, -1, wallet_);
     Decimal handed;
     if (!due_.isNegative()) {
         try {
@@ -201,18 +215,22 @@ void TFjs1::refresh() {
 
 void TFjs1::take(int line) {
     if (line < 0 || line >= lines_.size()) return;
+    NumberEdit* box = lines_[line].amount;
+    if (!box->isEnabled()) {
+        Msg::info(Settle::NoMember.arg(lines_[line].method.name), this);
+        return;
+    }
     if (proposed_ >= 0 && proposed_ != line) lines_[proposed_].amount->setText(QStringLiteral("0"));
     proposed_ = -1;
-    NumberEdit* box = lines_[line].amount;
     if (box->valueOr(Decimal()).isZero()) {
-        box->setValue(Settle::remainder(due_, typed(), line), 2);
+        box->setValue(Settle::offered(due_, typed(), line, wallet_), 2);
         proposed_ = line;
     }
     Keys::focusByEnter(box);
 }
 
 bool TFjs1::lineKept(int line) {
-    const Settle::Outcome o = Settle::settle(due_, typed(), true, line);
+    const Settle::Outcome o = Settle::settle(due_, typed(), true, line, wallet_);
     if (o.ok() || o.line != line) return true;
     Msg::info(o.refusal, this);
     Keys::focusByEnter(lines_[line].amount);
@@ -245,14 +263,21 @@ void TFjs1::enterInAmount(int line) {
 }
 
 void TFjs1::enterInReference(int line) {
-    if (Settle::settle(due_, typed()).ok()) confirm();
+    if (Settle::settle(due_, typed(), false, -1, wallet_).ok()) confirm();
     else nextLine(line);
 }
 
 // The rest goes to cash, unless cash was the line just left.
 void TFjs1::nextLine(int line) {
-    if (line != cash_) take(cash_);
-    else Keys::focusByEnter(lines_[(line + 1) % lines_.size()].amount);
+    if (line != cash_) {
+        take(cash_);
+        return;
+    }
+    for (int i = 1; i < lines_.size(); ++i)
+        if (NumberEdit* next = lines_[(line + i) % lines_.size()].amount; next->isEnabled()) {
+            Keys::focusByEnter(next);
+            return;
+        }
 }
 
 void TFjs1::originalNamed() {
@@ -277,7 +302,7 @@ void TFjs1::originalNamed() {
 bool TFjs1::confirm() {
     if (!noLabels()) return false;
     for (const Line& l : lines_) l.amount->roundTyped();
-    outcome_ = Settle::settle(due_, typed());
+    outcome_ = Settle::settle(due_, typed(), false, -1, wallet_);
     if (!outcome_.ok()) {
         Msg::info(outcome_.refusal, this);
         if (!lines_.isEmpty()) Keys::focusByEnter(lines_[std::max(outcome_.line, 0)].amount);

@@ -5,7 +5,8 @@
 // slip number). Cash is offered the whole amount at first; a method's key puts what is still
 // due into its line when it holds nothing. Enter moves on — from an amount to its reference,
 // then what is left to cash — and once the due amount is covered it settles. A refund pays
-// back by cash, or by the method of the slip named in "原单号". Driven by keyboard alone.
+// back by cash, or by the method of the slip named in "原单号". The lines of stored value and
+// points show the member's balance, and without a member take nothing. Driven by keyboard alone.
 #include "slips/settle.h"
 
 #include "ui/keys.h"
@@ -20,18 +21,19 @@ class TFjs1 : public QDialog {
     Q_OBJECT
 public:
     // The methods offered, in their order; `due` below zero for a refund.
-    TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent = nullptr);
+    TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent = nullptr, const Settle::Wallet& wallet = {});
     // Whether it offers these methods in this order, for a sale or (`refund`) a refund alike:
     // then the next slip's check-out starts it again instead of building another.
     bool offers(const QList<Methods::Method>& methods, bool refund) const;
-    // Ready for a new amount due (of the same sign): every amount 0, every reference and the
-    // original slip empty, the whole amount offered on cash as when built.
-    void start(Decimal due);
+    // Ready for a new amount due (of the same sign) and the slip's member: every amount 0,
+    // every reference and the original slip empty, the whole amount offered on cash as when built.
+    void start(Decimal due, const Settle::Wallet& wallet = {});
 
     struct Line {
         Methods::Method method;
         NumberEdit* amount = nullptr;
-        QLineEdit* reference = nullptr;   // none for a method that gives change
+        QLineEdit* reference = nullptr;   // none for a method that gives change or spends a ledger
+        QLabel* balance = nullptr;        // a ledger method's: the member's balance
     };
     const QList<Line>& lines() const { return lines_; }
     NumberEdit* amountBox(const QString& method) const;
@@ -66,6 +68,7 @@ private:
 
     Decimal due_;
     QLabel* dueFigure_ = nullptr;
+    Settle::Wallet wallet_;
     QList<Line> lines_;
     int cash_ = 0;         // the line a sale or refund is offered on at first
     int proposed_ = -1;    // a line holding what a key put there, untouched since

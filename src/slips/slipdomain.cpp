@@ -138,33 +138,43 @@ QList<Line> inLockOrder(QList<Line> lines) {
     return lines;
 }
 
+// What the tenders of methods that spend a member's ledger took.
+struct LedgerPaid {
+    Decimal stored, points;
+};
+
 // One money row per tender, each with its method, reference, PC and shift.
-void writeTenders(const KindDesc& kind, const Header& h, const QList<Tender>& tenders) {
+LedgerPaid writeTenders(const KindDesc& kind, const Header& h, const QList<Tender>& tenders) {
     const QString sql = QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz, ly, zhidan, fs, ckh, dn, bc%3) "
                                        "values ('已审核', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%4)")
                             .arg(kind.moneyLedger, kind.sales() ? QStringLiteral("kh") : QStringLiteral("ghs"),
                                  kind.sales() ? QStringLiteral(", sx") : QString(),
                                  kind.sales() ? QStringLiteral(", ?") : QString());
     QList<qint64> ids;
+    LedgerPaid ledger;
     for (const Tender& t : tenders) {
         if (t.amount.isZero()) continue;
-        const Methods::Stamp s = Methods::stamp(t.method, t.reference);
+        const Methods::Stamp s = Methods::stamp(t.method, t.reference, h.member != 0);
+        if (s.kind == Methods::StoredValue) ledger.stored += t.amount;
+        else if (s.kind == Methods::Points) ledger.points += t.amount;
         QVariantList values{h.date, h.number, h.partner, raw(t.amount), h.handler, kind.moneyBusiness, CheckOutMark,
                             h.maker, s.method, s.reference, s.pc, s.shift};
         if (kind.sales()) values << raw(t.handed);
         ids << Db::insert(sql, values);
     }
     if (!ids.isEmpty()) Changes::money(kind.moneyLedger, ids);
+    return ledger;
 }
 
 void audit(const KindDesc& kind, const Header& h, const QList<Line>& lines, const QList<Tender>& tenders) {
     for (const Line& l : lines) writeLedgerRow(kind, h, l);
     for (const Line& l : inLockOrder(lines)) postStock(kind, l, false);
-    if (kind.money()) writeTenders(kind, h, tenders);
-    // The member earns points on what was paid.
+    const LedgerPaid ledger = kind.money() ? writeTenders(kind, h, tenders) : LedgerPaid{};
+    // The member earns points on what was paid by other methods, and pays from the ledgers.
     if (kind.sales() && h.member != 0) {
         try {
-            Loyalty::postSlip({h.number, h.date, h.member, h.memberCard, h.paid, {}, {}});
+            Loyalty::postSlip({h.number, h.date, h.member, h.memberCard, h.paid - ledger.stored - ledger.points,
+                               ledger.points, ledger.stored});
         } catch (const Loyalty::Refused& e) {
             throw Refused(e.text());
         }

@@ -96,7 +96,8 @@ std::optional<Print::Receipt> receiptOf(const QString& number) {
         r.lines << Print::ReceiptLine{l.value(0).toString(), decOf(l.value(1)), decOf(l.value(2)), decOf(l.value(3)), l.text(4)};
     if (const std::optional<Loyalty::Posted> p = Loyalty::postedOn(number, member)) {
         const std::optional<Members::Member> m = Members::byId(member);
-        r.member = Print::ReceiptMember{h.text(9), m ? m->name : QString(), p->earned, p->used, p->points, p->stored};
+        r.member = Print::ReceiptMember{h.text(9), m ? m->name : QString(), p->earned, p->used, p->points, p->stored,
+                                         p->storedUsed};
     }
     // The check-out's tenders; the rows of methods that give change keep what was handed over.
     Db::Rows t = Db::query(QStringLiteral("select x.fs, x.je, x.ckh, x.sx, coalesce(m.qx, 0) from skfx x "

@@ -247,11 +247,13 @@ bool SlipExtras::beforeCheckOut(Slips::Header& h) {
         Msg::warn(QStringLiteral("没有可用的收款方式，请先在“收款方式设置”中添加！"), w_);
         return false;
     }
+    Settle::Wallet wallet;
+    if (!Msg::attempt(w_, [&] { wallet = Settle::walletOf(h.member); })) return false;
     if (panel_ && panel_->offers(methods, due.isNegative())) {
-        panel_->start(due);
+        panel_->start(due, wallet);
     } else {
         delete panel_;
-        panel_ = new TFjs1(due, methods, w_);
+        panel_ = new TFjs1(due, methods, w_, wallet);
     }
     emit settling(due);
     if (Dialogs::exec(*panel_) != QDialog::Accepted) return false;
@@ -394,13 +396,8 @@ TFsysz1::TFsysz1(QWidget* parent) : QDialog(parent) {
     form->addRow(new QLabel(QStringLiteral("本机名称"), this), pc_);
     auto* v = new QVBoxLayout(this);
     v->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    QPushButton* save = dialogButton(this, QStringLiteral("bc"), QStringLiteral("保存"));
-    QPushButton* close = dialogButton(this, QStringLiteral("gb"), QStringLiteral("关闭"));
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(close);
-    v->addLayout(buttons);
+    QPushButton *save, *close;
+    v->addLayout(buttonRow(this, {{&save, "bc", "保存"}, {&close, "gb", "关闭"}}));
     connect(save, &QPushButton::clicked, this, &TFsysz1::save);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     Keys::install(this, close, save, check(QStringLiteral("qyjb")));

@@ -62,13 +62,7 @@ void QueryDialog::addDates(const QString& checkName, const QString& checkCaption
 
 void QueryDialog::addButtons(const QString& runName, const QString& runCaption, const QString& closeName,
                              const QString& closeCaption) {
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    run_ = dialogButton(this, runName, runCaption);
-    close_ = dialogButton(this, closeName, closeCaption);
-    buttons->addWidget(run_);
-    buttons->addWidget(close_);
-    grid_->addLayout(buttons, row_, 0, 1, 4);
+    grid_->addLayout(buttonRow(this, {{&run_, runName, runCaption}, {&close_, closeName, closeCaption}}), row_, 0, 1, 4);
     connect(run_, &QPushButton::clicked, this, [this] {
         if (run()) accept();
     });

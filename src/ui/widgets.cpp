@@ -6,12 +6,30 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 QPushButton* dialogButton(QWidget* parent, const QString& name, const QString& caption) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
     b->setAutoDefault(false);
     b->setDefault(false);
     return b;
+}
+
+QHBoxLayout* buttonRow(QWidget* parent, const QList<RowButton>& buttons) {
+    auto* row = new QHBoxLayout;
+    const bool spaced = std::any_of(buttons.begin(), buttons.end(), [](const RowButton& b) { return b.name.isEmpty(); });
+    if (!spaced) row->addStretch(1);
+    for (const RowButton& b : buttons) {
+        if (b.name.isEmpty()) {
+            row->addStretch(1);
+            continue;
+        }
+        QPushButton* made = dialogButton(parent, b.name, b.caption);
+        if (b.made) *b.made = made;
+        row->addWidget(made);
+    }
+    return row;
 }
 
 QDateEdit* dateBox(QWidget* parent, const QString& name) {

@@ -1,6 +1,8 @@
 #pragma once
 // Small builders the windows share, so that their buttons, date boxes and captions behave alike.
 #include <QColor>
+#include <QList>
+#include <QString>
 #include <QStyledItemDelegate>
 
 class QDateEdit;
@@ -11,6 +13,17 @@ class QPushButton;
 // A dialog button with its caption and objectName. Enter is the key handling's business, so
 // the button is never the dialog's default.
 QPushButton* dialogButton(QWidget* parent, const QString& name, const QString& caption);
+// One button of a dialog's row: where the made button goes, its objectName and caption. One
+// without a name is the space that pushes the buttons after it to the right.
+struct RowButton {
+    QPushButton** made;
+    QString name;
+    QString caption;
+};
+inline const RowButton RowSpace{nullptr, {}, {}};
+// The row of a dialog's buttons ("打印", "保存", "关闭"), made in the order given; at the
+// right unless a RowSpace stands among them.
+QHBoxLayout* buttonRow(QWidget* parent, const QList<RowButton>& buttons);
 // A date box showing "yyyy-mm-dd" with a calendar, on today.
 QDateEdit* dateBox(QWidget* parent, const QString& name);
 // A caption whose buddy is the box it names.

@@ -171,6 +171,7 @@ Page overview(const Viewer& v, const QDate& day) {
     if (v.prices) f.items << std::pair{QStringLiteral("库存金额"), number(d.stockValue)};
     f.items << std::pair{QStringLiteral("应收账款"), number(d.receivables)}
             << std::pair{QStringLiteral("应付账款"), number(d.payables)}
+            << std::pair{QStringLiteral("预收款"), number(d.storedOwed)}
             << std::pair{QStringLiteral("低于库存下限"), QStringLiteral("%1种").arg(d.belowMinimum)};
     QString b = f.toHtml();
 

@@ -120,15 +120,8 @@ TFsjck1::TFsjck1(QWidget* parent) : QDialog(parent) {
     status_->setWordWrap(true);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lay->addWidget(status_, row++, 0, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    start_ = dialogButton(this, QStringLiteral("BBqd"), QStringLiteral("启动"));
-    stop_ = dialogButton(this, QStringLiteral("BBtz"), QStringLiteral("停止"));
-    close_ = dialogButton(this, QStringLiteral("BBgb"), QStringLiteral("关闭"));
-    buttons->addWidget(start_);
-    buttons->addWidget(stop_);
-    buttons->addStretch();
-    buttons->addWidget(close_);
-    lay->addLayout(buttons, row, 0, 1, 2);
+    lay->addLayout(buttonRow(this, {{&start_, "BBqd", "启动"}, {&stop_, "BBtz", "停止"}, RowSpace, {&close_, "BBgb", "关闭"}}),
+                   row, 0, 1, 2);
     connect(start_, &QPushButton::clicked, this, &TFsjck1::startView);
     connect(stop_, &QPushButton::clicked, this, &TFsjck1::stopView);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,5 +1,6 @@
 // Restore, compaction and clearing of the database.
 #include "admin/backup.h"
+#include "admin/changes.h"
 #include "data/dbfile.h"
 #include "admin/maintenance.h"
 #include "admin/operators.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
@@ -113,6 +115,7 @@ private slots:
     void restoreRefused();
     void restoreAsksFirst();
     void restoreBackupCompactKeepsRestoredData();
+    void restoreTellsTheListsAndTheCaption();
     void restoreUpgradesAnOlderBackup();
     void interrupted_data();
     void interrupted();
@@ -280,6 +283,31 @@ void TstMaintenance::restoreBackupCompactKeepsRestoredData() {
     TestDb::exec("delete from sp");
     QVERIFY(DbFile::restoreFrom(second));
     QCOMPARE(goods(), (QStringList{"甲", "丙"}));
+}
+
+// The lists of every table and the caption hear of a restore through the change notices,
+// once, after the restored database is in place.
+void TstMaintenance::restoreTellsTheListsAndTheCaption() {
+    TestDb db;
+    const QString file = backupFile("KXR20140101.bak");
+    QVERIFY(Db::backupTo(file));
+    TestDb::exec("update danwei set mczc='别的店'");
+    QSignalSpy replaced(Changes::hub(), &Changes::tablesReplaced);
+    QSignalSpy shop(Changes::hub(), &Changes::shopChanged);
+    QString shopWhenTold;
+    QObject listener;
+    QObject::connect(Changes::hub(), &Changes::shopChanged, &listener, [&] { shopWhenTold = dm()->shop()->text("mczc"); });
+    MsgScript msgs;
+    TFhuifu1 w;
+    showActive(&w);
+    w.pathBox()->setText(QDir::toNativeSeparators(file));
+    w.restore();
+    QCOMPARE(msgs.texts(), (QStringList{"真的要恢复数据库吗？", "数据库恢复成功！"}));
+    QCOMPARE(replaced.size(), 1);
+    const QStringList tables = replaced.first().first().toStringList();
+    for (const QString& t : allTables()) QVERIFY2(tables.contains(t), qPrintable(t));
+    QCOMPARE(shop.size(), 1);
+    QCOMPARE(shopWhenTold, QString("柯星商店"));
 }
 
 // ---------------------------------------------------------------- interrupted work

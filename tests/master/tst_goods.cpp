@@ -437,7 +437,7 @@ void TstGoods::listLoadsByNameWithCount() {
     insertShelf();
     auto w = openGoodsList();
     // Pinyin order of the names: ao, bai, ke, O.
-    QCOMPARE(shown(dm()->AQsp1, "ppgg"),
+    QCOMPARE(shown(w->dataset(), "ppgg"),
              (QStringList{"奥利奥饼干", "百事可乐", "可口可乐500ml", "O'Brien 100%棉毛巾"}));
     QCOMPARE(w->countLabel()->text(), QStringLiteral("记录数：4"));
     QCOMPARE(w->tree()->root()->text(0), QStringLiteral("全部类别"));
@@ -451,13 +451,13 @@ void TstGoods::treeFilters() {
     auto w = openGoodsList();
     QCOMPARE(w->tree()->root()->childCount(), 3);
     w->tree()->click(w->tree()->node("饮料"));
-    QCOMPARE(shown(dm()->AQsp1, "ppgg"), (QStringList{"百事可乐", "可口可乐500ml"}));
+    QCOMPARE(shown(w->dataset(), "ppgg"), (QStringList{"百事可乐", "可口可乐500ml"}));
     QCOMPARE(w->countLabel()->text(), QStringLiteral("记录数：2"));
     w->tree()->click(w->tree()->node("空类"));
     QCOMPARE(w->countLabel()->text(), QStringLiteral("记录数：0"));
     w->tree()->click(w->tree()->root());
     QCOMPARE(w->countLabel()->text(), QStringLiteral("记录数：4"));
-    QCOMPARE(dm()->AQsp1->textAt(0, "ppgg"), QStringLiteral("奥利奥饼干"));
+    QCOMPARE(w->dataset()->textAt(0, "ppgg"), QStringLiteral("奥利奥饼干"));
 }
 
 void TstGoods::deleteAndEmptyMessages() {
@@ -485,7 +485,7 @@ void TstGoods::guardWhenNotOpen() {
     MsgScript msgs;
     insertShelf();
     auto w = openGoodsList();
-    dm()->AQsp1->close();
+    w->dataset()->close();
     for (const char* b : {"daoru", "xiu", "chu", "dayin", "daochu"}) {
         msgs.clear();
         w->button(QLatin1String(b))->click();
@@ -535,8 +535,8 @@ void TstGoods::listFollowsOtherWindows() {
     w->button("xin")->click();
     QCOMPARE(caption, QStringLiteral("新增商品资料"));
     QCOMPARE(msgs.texts(), QStringList());
-    QCOMPARE(dm()->AQsp1->recordCount(), 5);
-    QCOMPARE(dm()->AQsp1->textAt(4, "ppgg"), QStringLiteral("雪碧"));   // at the end of the grid
+    QCOMPARE(w->dataset()->recordCount(), 5);
+    QCOMPARE(w->dataset()->textAt(4, "ppgg"), QStringLiteral("雪碧"));   // at the end of the grid
     QCOMPARE(w->countLabel()->text(), QStringLiteral("记录数：5"));
 
     TestDb::exec("insert into lb (lb) values ('饮料')");
@@ -549,7 +549,7 @@ void TstGoods::listFollowsOtherWindows() {
     QVERIFY(w->tree()->node("茶叶"));
     QCOMPARE(w->tree()->currentItem(), w->tree()->node("饮料"));
     // Goods deleted elsewhere leave the list.
-    Catalogue::remove(dm()->AQsp1->integer("id"));
+    Catalogue::remove(w->dataset()->integer("id"));
     QCOMPARE(w->countLabel()->text(), QStringLiteral("记录数：2"));
 }
 
@@ -560,7 +560,7 @@ void TstGoods::printFillsGoodsTable() {
     TestDb::exec("update danwei set mcdy=?", {"好邻居便利店"});
     auto w = openGoodsList();
     w->tree()->click(w->tree()->root());
-    dm()->AQsp1->setSort("ppgg DESC");
+    w->dataset()->setSort("ppgg DESC");
     QString title;
     QStringList names;
     DialogScript dialogs;
@@ -642,7 +642,7 @@ void TstGoods::query() {
     q->queryButton()->click();
     QCOMPARE(msgs.texts(), QStringList());
     QVERIFY(!q->isVisible());
-    QCOMPARE(shown(dm()->AQsp1, "ppgg"), names);
+    QCOMPARE(shown(w->dataset(), "ppgg"), names);
     QCOMPARE(w->countLabel()->text(), QStringLiteral("记录数：%1").arg(names.size()));
 }
 
@@ -743,8 +743,8 @@ void TstGoods::screenshots() {
     QApplication::processEvents();
     QVERIFY(list.grab().save(folder + "/goods-list.png"));
 
-    dm()->AQsp1->setRecNo(3);
-    TFtjsp1 ed(nullptr, dm()->AQsp1);
+    list.dataset()->setRecNo(3);
+    TFtjsp1 ed(nullptr, list.dataset());
     ed.prepareModify();
     ed.show();
     QApplication::processEvents();

@@ -1,4 +1,4 @@
-// Spreadsheet import of goods, suppliers, customers and employees: workbooks written by the
+// Spreadsheet import of goods, suppliers, customers, employees and members: workbooks written by the
 // test itself (.xls through Perl's Spreadsheet::WriteExcel, .xlsx through libxlsxwriter, with
 // shared and with inline strings, or as raw XML parts zipped by libzip), imported through the
 // reader and through the window.
@@ -294,6 +294,8 @@ private slots:
     void badSourceFailsAndSaysWhere();
     void partyValuesCheckedAsTheEditor_data();
     void partyValuesCheckedAsTheEditor();
+    void membersImported_data();
+    void membersImported();
     void readersBoundedByContent_data();
     void readersBoundedByContent();
     void xlsAndXlsxGiveSameRows();
@@ -663,6 +665,57 @@ void TestImport::partyValuesCheckedAsTheEditor() {
         QCOMPARE(r.error, QStringLiteral("第2行“%1”列：%2").arg(heading, reason));
         QCOMPARE(TestDb::count(table), 0);
     }
+}
+
+// Members from either format: the card the key (one already there, case aside, skipped), the
+// level by name (empty: the first), the birthday from text or a date, the pinyin initials and
+// the day joined filled in. One bad cell in the second row: said where and why, none added.
+void TestImport::membersImported_data() {
+    QTest::addColumn<Book>("book");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QVariant>("cell");
+    QTest::addColumn<QString>("reason");   // empty: the rows land
+    QTest::newRow("xls") << Book::Xls << "" << QVariant() << "";
+    QTest::newRow("xlsx") << Book::XlsxShared << "" << QVariant() << "";
+    QTest::newRow("no card") << Book::Xls << "卡号" << QVariant() << "不可为空";
+    QTest::newRow("unknown level") << Book::Xls << "等级" << QVariant("钻石卡") << "没有等级“钻石卡”";
+    QTest::newRow("mobile with a letter") << Book::XlsxShared << "手机号" << QVariant("1380000000a") << "只能是数字";
+    QTest::newRow("mobile of another member") << Book::Xls << "手机号" << QVariant("13800000009") << "手机号13800000009已有会员使用";
+    QTest::newRow("no date") << Book::XlsxShared << "生日" << QVariant("下周一") << "“下周一”不是日期";
+}
+
+void TestImport::membersImported() {
+    QFETCH(Book, book);
+    QFETCH(QString, heading);
+    QFETCH(QVariant, cell);
+    QFETCH(QString, reason);
+    TestDb db;
+    Clock::Fixed day(QDate(2024, 3, 11));
+    TestDb::exec("insert into hydj (mc, zk, yhyj) values ('金卡', ?, 0)", {R("0.85")});
+    TestDb::exec("insert into hy (hykh, sj, xm, pym, dj) values ('C0', '13800000009', '张三', 'ZS', '普通会员')");
+    QTemporaryDir dir;
+    QList<QVariantList> rows{{"C1", "13800000001", "李小红", "金卡", "1990/5/1", "老顾客"},
+                             {"C2", 13800000002.0, "王金", QVariant(), QVariant(), QVariant()},
+                             {"c0", "13800000010", "张三丰", "金卡", QVariant(), QVariant()}};
+    if (!heading.isEmpty()) rows[1][headings("hy").indexOf(heading)] = cell;
+    WRITE_BOOK(path, book, dir.path(), "members",
+               (QList<SheetCells>{{"Sheet1", {headings("hy"), rows[0], rows[1], rows[2]}}}));
+    const Import::Result r = Import::importFile(targetOf("hy"), path);
+    if (!reason.isEmpty()) {
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("第3行“%1”列：%2").arg(heading, reason));
+        QCOMPARE(TestDb::count("hy"), 1);
+        return;
+    }
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.added, 2);
+    QCOMPARE(r.skipped, 1);
+    QStringList stored;
+    for (qint64 id = 2; id <= 3; ++id)
+        stored << TestDb::scalar("select hykh||'|'||sj||'|'||xm||'|'||dj||'|'||sr||'|'||bz||'|'||pym||'|'||rq from hy where id=?", {id})
+                      .toString();
+    QCOMPARE(stored, (QStringList{"C1|13800000001|李小红|金卡|1990-05-01|老顾客|LXH|2024-03-11",
+                                  "C2|13800000002|王金|普通会员|||WJ|2024-03-11"}));
 }
 
 // What a file makes the reader hold is what it has, not what its row and column numbers say.

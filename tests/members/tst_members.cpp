@@ -8,6 +8,7 @@
 #include "admin/journal.h"
 #include "data/dataset.h"
 #include "data/session.h"
+#include "finance/closing.h"
 #include "finance/methods.h"
 #include "finance/payments.h"
 #include "members/loyalty.h"
@@ -15,6 +16,9 @@
 #include "members/memberwindows.h"
 #include "members/promotions.h"
 #include "members/tillmember.h"
+#include "slips/till.h"
+#include "records/overview.h"
+#include "records/overviewwindow.h"
 #include "support/testkit.h"
 
 #include <QApplication>
@@ -75,6 +79,13 @@ QStringList lines(const SlipWindow& w) {
                         ds->decAt(i, "je").format00(), ds->textAt(i, "jgly"))
                    .trimmed();
     return out;
+}
+
+// Types over what a box holds, as the cashier does once it is focused and selected.
+void typeOver(QLineEdit* box, const QString& text) {
+    box->setFocus();
+    box->selectAll();
+    typeText(box, text);
 }
 
 // The settle panel takes all of what is due in cash.
@@ -318,6 +329,116 @@ private slots:
         } catch (const Db::Error& e) {
             QCOMPARE(e.text(), Payments::TopUpNoUnaudit);
         }
+    }
+
+    // Stored value and points as tenders at the till. 李小红 has 50.00 stored (40 topped up,
+    // 10 given) and 500 points (worth 0.01 each); she buys 可乐×3 at 8 = 24.00, part by a
+    // ledger's key (储值卡 F6, 积分 F7), the rest in cash, and earns points on the cash alone.
+    // Then 可乐×1 comes back on a return naming the sale (paid back by its largest tender), and
+    // the sale is un-audited: both ledgers end exactly as the rows say. Spent or deleted on
+    // another PC while the panel was open, or no member attached: said, and nothing of it moved.
+    void ledgerTendersAtTheTill_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("meanwhile");   // "", "spent", "deleted", "no member"
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("after");   // stored, points after the sale, after the return, after the un-audit
+        QTest::newRow("stored value") << "储值卡" << "20" << "" << "" << QStringList{"30", "504", "38", "504", "58", "500"};
+        QTest::newRow("points") << "积分" << "5" << "" << "" << QStringList{"50", "19", "50", "11", "50", "492"};
+        QTest::newRow("spent on another PC") << "储值卡" << "20" << "spent" << Loyalty::StoredShort.arg("10.00")
+                                             << QStringList{"10", "500"};
+        QTest::newRow("deleted on another PC") << "储值卡" << "20" << "deleted" << Members::Gone.arg("C1") << QStringList{};
+        QTest::newRow("no member") << "储值卡" << "" << "no member" << Settle::NoMember.arg("储值卡")
+                                   << QStringList{"50", "500"};
+    }
+    void ledgerTendersAtTheTill() {
+        QFETCH(QString, method);
+        QFETCH(QString, amount);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, message);
+        QFETCH(QStringList, after);
+        TestDb db;
+        MsgScript msgs;
+        DialogScript dialogs;
+        shelf();
+        const qint64 id = member("C1", "13800000001", "李小红", "普通会员");
+        QVERIFY(std::holds_alternative<Loyalty::Voucher>(Loyalty::topUp({id, D("40"), D("10"), "现金", {}, {}})));
+        QVERIFY(std::holds_alternative<Decimal>(Loyalty::adjust(Loyalty::Ledger::Points, id, D("500"), "开卡赠送")));
+        const auto balances = [&] {
+            return QStringList{balance("czye", id).toString(), balance("jf", id).toString()};
+        };
+
+        auto w = openSlipWindow<TFtjxsd1>();
+        if (meanwhile != "no member") attach(*w, dialogs, "C1");
+        scan(*w, "KL", "3");
+        dialogs.next([&](QDialog& d) {
+            auto& p = static_cast<TFjs1&>(d);
+            pressKey(p.amountBox("现金"), method == Methods::StoredValue ? Qt::Key_F6 : Qt::Key_F7);
+            if (!amount.isEmpty()) {
+                typeOver(p.amountBox(method), amount);
+                pressKey(p.amountBox(method), Qt::Key_Return);   // the rest offered in cash
+            }
+            if (meanwhile == "spent") QVERIFY(std::holds_alternative<Decimal>(Loyalty::adjust(Loyalty::Ledger::Stored, id, D("-40"), "退卡")));
+            if (meanwhile == "deleted") TestDb::exec("delete from hy where id=?", {id});
+            pressKey(p.amountBox("现金"), Qt::Key_Return);
+        });
+        const QString dh = checkOut(*w);
+        QCOMPARE(msgs.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        if (meanwhile == "no member") {
+            // Taken in cash instead, and nobody's ledger moved.
+            QCOMPARE(TestDb::scalar("select fs from skfx where dh=?", {dh}).toString(), QString("现金"));
+            QCOMPARE(balances(), after);
+            return;
+        }
+        if (!meanwhile.isEmpty()) {
+            QVERIFY(dh.isEmpty());
+            QCOMPARE(TestDb::count("xsfx") + TestDb::count("skfx", "ly='结单'"), 0);
+            QCOMPARE(TestDb::count("czmx", "lx=?", {Loyalty::Kind::Spent}) + TestDb::count("jfmx", "lx<>?", {Loyalty::Kind::Adjusted}), 0);
+            if (!after.isEmpty()) QCOMPARE(balances(), after);
+            return;
+        }
+        QVERIFY(!dh.isEmpty());
+        QCOMPARE(balances(), after.mid(0, 2));
+        const std::optional<Print::Receipt> r = Till::receiptOf(dh);
+        QVERIFY(r && r->member);
+        QCOMPARE(r->member->storedUsed, method == Methods::StoredValue ? D(amount.toUtf8().constData()) : Decimal());
+        QCOMPARE(r->member->used, method == Methods::Points ? D("500") : Decimal());
+        QCOMPARE(r->member->stored.toString(), after[0]);
+        QCOMPARE(r->member->points.toString(), after[1]);
+        // No money came in by stored value or points (the top-up brought it): the day's
+        // closing counts only what the other methods took.
+        const Closing::Day day = Closing::closingOf(Clock::today(), QString());
+        QCOMPARE(day.retail.amount,
+                 Decimal::fromRaw(TestDb::scalar("select coalesce(sum(je), 0) from skfx where dh=? and fs='现金'", {dh}).toLongLong()));
+        for (const Closing::MethodRow& m : day.methods) QVERIFY2(!Methods::spendsLedger(m.method), qPrintable(m.method));
+
+        attach(*w, dialogs, "C1");
+        scan(*w, "KL", "-1");
+        dialogs.next([&](QDialog& d) {
+            auto& p = static_cast<TFjs1&>(d);
+            typeOver(p.originalBox(), dh);
+            pressKey(p.originalBox(), Qt::Key_Return);
+            p.okButton()->click();
+        });
+        QVERIFY(!checkOut(*w).isEmpty());
+        QCOMPARE(balances(), after.mid(2, 2));
+
+        unauditSlip(kindDesc(Kind::Retail), dh);
+        QCOMPARE(balances(), after.mid(4, 2));
+        // What the sale moved is taken back exactly, in rows of its own.
+        QCOMPARE(TestDb::scalar("select coalesce(sum(je), 0) from czmx where dh=?", {dh}).toLongLong(), 0);
+        QCOMPARE(TestDb::scalar("select coalesce(sum(jf), 0) from jfmx where dh=?", {dh}).toLongLong(), 0);
+        QVERIFY(TestDb::count("czmx", "dh=? and lx=?", {dh, Loyalty::Kind::Reversed})
+                + TestDb::count("jfmx", "dh=? and lx=?", {dh, Loyalty::Kind::Reversed}) > 0);
+        QCOMPARE(Loyalty::unbalanced(), QList<qint64>());
+        // The overview's 预收款 is what the stored value ledger holds.
+        const Decimal ledger = Decimal::fromRaw(TestDb::scalar("select sum(je) from czmx").toLongLong());
+        QCOMPARE(ledger.toString(), after[4]);
+        QCOMPARE(Overview::load(Clock::today()).storedOwed, ledger);
+        TFjygk1 overview;
+        overview.refresh();
+        QVERIFY2(overview.summary()->text().contains("预收款：" + ledger.toString()), qPrintable(overview.summary()->text()));
+        QCOMPARE(msgs.texts(), QStringList());
     }
 
     // Promotions at the till, each kind with its edges, then the report equals the ledger.

@@ -2,16 +2,21 @@
 // --till) check out purchases and sales of the same goods and pay the same slips together;
 // afterwards the books equal those of the same work done one after another on SQLite. Then
 // single meetings of two PCs (--pc), timed by a third connection that holds a row lock: two
-// audits adding the same new goods, a deadlock, and a hung slip taken up on two PCs.
+// audits adding the same new goods, a deadlock, a hung slip taken up on two PCs, and two tills
+// paying from one member's stored value.
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/postgres.h"
 #include "data/server.h"
 #include "finance/payments.h"
 #include "master/catalogue.h"
+#include "finance/methods.h"
+#include "members/loyalty.h"
+#include "members/members.h"
 #include "slips/slipdialogs.h"
 #include "slips/slipdomain.h"
 #include "slips/slipwindow.h"
+#include "slips/till.h"
 #include "support/pgcluster.h"
 #include "support/testkit.h"
 
@@ -19,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QtTest>
+#include <algorithm>
 #include <cstdio>
 
 using namespace Slips;
@@ -130,6 +136,20 @@ int pc(const QString& folder, const QStringList& args) {
             QList<TillLine> lines;
             for (const QString& code : args.mid(2)) lines.append({code, QStringLiteral("货") + code, "1", "2"});
             tillCheckOut(Kind(args.value(1).toInt()), lines, QStringLiteral("甲厂"), false);
+        } else if (args.value(0) == QLatin1String("stored")) {
+            // "stored <code> <card> <amount>": one of the goods, paid from the member's stored value.
+            const QString card = args.value(2);
+            const qint64 member = Db::scalar(QStringLiteral("select id from hy where hykh=?"), {card}).toLongLong();
+            const Decimal amount = D(args.value(3).toUtf8().constData());
+            try {
+                tillCheckOut(Kind::Retail, {{args.value(1), QStringLiteral("货") + args.value(1), "1", args.value(3)}}, Till::WalkIn,
+                             false, {member, card, {Tender{Methods::StoredValue, amount, {}, {}}}});
+            } catch (const Refused& e) {
+                printf("%s\n", qPrintable(e.text()));
+                fflush(stdout);
+                DM1::destroy();
+                return 5;
+            }
         } else if (args.value(0) == QLatin1String("addgoods")) {
             Catalogue::Entry e{QStringLiteral("饮料"), QStringLiteral("货") + args.value(1), args.value(1), QStringLiteral("瓶"), {}, {}, {}};
             if (std::holds_alternative<Words::Refusal>(Catalogue::saveEntry(e, std::nullopt))) return 4;
@@ -160,6 +180,7 @@ private slots:
     void newGoodsMadeOnce();
     void deadlockedAuditRunsAgain();
     void hungSlipTakenUpOnOnePc();
+    void storedValueSpentOnce();
 
 private:
     // A new shop database `name`, this program on it (the connection file in folder_).
@@ -322,6 +343,40 @@ void TstConcurrency::hungSlipTakenUpOnOnePc() {
     QCOMPARE(w.box("dh")->text(), dh);
     QVERIFY(w.headerId() != 0);
     w.close();
+}
+
+// Two tills pay 20.00 each from a member's 30.00 of stored value at once: both wait on the
+// member's row (held by a third connection), then one is paid and the other refused with the
+// balance left; the balance is exactly the ledger's, and the refused slip left nothing.
+void TstConcurrency::storedValueSpentOnce() {
+    QVERIFY(openShop("stored"));
+    Db::exec("insert into sp (lb, txm, ppgg, dw) values ('饮料', 'AAA', '货AAA', '瓶'), ('饮料', 'BBB', '货BBB', '瓶')");
+    const Words::Saved saved = Members::saveEntry({"C1", "13800000001", "李小红", "普通会员", {}, {}}, std::nullopt);
+    QVERIFY(std::holds_alternative<qint64>(saved));
+    const qint64 member = std::get<qint64>(saved);
+    QVERIFY(std::holds_alternative<Loyalty::Voucher>(Loyalty::topUp({member, D("30"), D("0"), "现金", {}, {}})));
+
+    PgSession blocker(*pg_, "stored");
+    QVERIFY(blocker.exec({"begin", QStringLiteral("select 1 from hy where id=%1 for update").arg(member)}));
+    QList<QProcess*> tills{startPc({"stored", "AAA", "C1", "20"}), startPc({"stored", "BBB", "C1", "20"})};
+    QTRY_COMPARE_WITH_TIMEOUT(waiting(blocker), 2, 30000);
+    QVERIFY(blocker.exec({"rollback"}));
+    QList<int> codes;
+    QStringList said;
+    for (QProcess* p : tills) {
+        QVERIFY(p->waitForFinished(60000));
+        codes << p->exitCode();
+        said << QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+    }
+    std::sort(codes.begin(), codes.end());
+    QCOMPARE(codes, (QList<int>{0, 5}));
+    QVERIFY2(said.contains(Loyalty::StoredShort.arg("10.00")), qPrintable(said.join('|')));
+    QCOMPARE(Db::scalar("select czye from hy where id=?", {member}).toLongLong(), D("10").raw());
+    QCOMPARE(Loyalty::unbalanced(), QList<qint64>());
+    QCOMPARE(Db::scalar("select count(*) from czmx where lx=?", {Loyalty::Kind::Spent}).toInt(), 1);
+    QCOMPARE(Db::scalar("select count(*) from xsglz where shbj='已审核'").toInt(), 1);
+    QCOMPARE(Db::scalar("select count(*) from xsglz").toInt(), 1);
+    QCOMPARE(Db::scalar("select sum(kcsl) from sp").toLongLong(), D("-1").raw());
 }
 
 int main(int argc, char** argv) {

@@ -1,5 +1,5 @@
 // Money at the till: the settle panel's rules (change only from methods that give it, amounts
-// beyond what is due refused, refunds), a check-out that writes one money row per tender and a
+// beyond what is due refused, refunds, stored value and points), a check-out that writes one money row per tender and a
 // receipt that lists them, a return paid back by the method of the slip it names, and an
 // un-audit that takes back exactly the check-out's rows.
 #include "data/pcsettings.h"
@@ -146,6 +146,68 @@ private slots:
         QCOMPARE(texts(o.tenders), tenders);
         QCOMPARE(o.change.format00(), change);
         QCOMPARE(o.drawer, tenders.join(' ').contains("现金"));
+    }
+
+    // Stored value and points beside cash: a member needed, no more than the balance on a sale
+    // (a refund goes back whatever the balance), points in whole points, never change; and
+    // what a ledger line's key offers. Balances: 20.00 stored, 300 points worth 0.05 each.
+    void ledgerLines_data() {
+        QTest::addColumn<QString>("due");
+        QTest::addColumn<bool>("member");
+        QTest::addColumn<QStringList>("amounts");   // 现金, 储值卡, 积分
+        QTest::addColumn<QStringList>("tenders");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QStringList>("offers");    // what 储值卡's and 积分's keys put there, with the other lines as typed
+        QTest::newRow("stored value and cash") << "58" << true << QStringList{"50", "20", "0"}
+                                               << QStringList{"现金 38.00 收50.00", "储值卡 20.00"} << "" << -1
+                                               << QStringList{"8.00", "0.00"};
+        QTest::newRow("all three") << "58" << true << QStringList{"23", "20", "15"}
+                                   << QStringList{"现金 23.00 收23.00", "储值卡 20.00", "积分 15.00"} << "" << -1
+                                   << QStringList{"20.00", "15.00"};
+        QTest::newRow("stored value beyond") << "58" << true << QStringList{"0", "20.01", "0"} << QStringList{}
+                                             << "会员储值余额不足！当前余额：20.00" << 1 << QStringList{"20.00", "15.00"};
+        QTest::newRow("points beyond") << "58" << true << QStringList{"0", "0", "15.05"} << QStringList{}
+                                       << "会员积分不足！当前积分：300" << 2 << QStringList{"20.00", "15.00"};
+        QTest::newRow("points not whole") << "58" << true << QStringList{"0", "0", "0.12"} << QStringList{}
+                                          << "积分抵现金额必须是0.05元的整数倍！" << 2 << QStringList{"20.00", "15.00"};
+        QTest::newRow("no member") << "58" << false << QStringList{"38", "20", "0"} << QStringList{}
+                                   << "未指定会员，不可用储值卡付款！" << 1 << QStringList{"0.00", "0.00"};
+        QTest::newRow("stored value gives no change") << "10" << true << QStringList{"0", "12", "0"} << QStringList{}
+                                                      << "储值卡不可大于待收金额10.00！" << 1 << QStringList{"10.00", "0.00"};
+        QTest::newRow("points offered in whole points") << "7.33" << true << QStringList{"0", "0", "0"} << QStringList{}
+                                                        << "收款不足，尚差7.33！" << -1 << QStringList{"7.33", "7.30"};
+        QTest::newRow("refund beyond the balance") << "-30" << true << QStringList{"0", "30", "0"}
+                                                   << QStringList{"储值卡 -30.00"} << "" << -1 << QStringList{"30.00", "0.00"};
+    }
+    void ledgerLines() {
+        QFETCH(QString, due);
+        QFETCH(bool, member);
+        QFETCH(QStringList, amounts);
+        QFETCH(QStringList, tenders);
+        QFETCH(QString, refusal);
+        QFETCH(int, line);
+        QFETCH(QStringList, offers);
+        Methods::Method stored = method("储值卡"), points = method("积分");
+        stored.kind = Methods::StoredValue;
+        stored.givesChange = true;   // set so by hand: still no change
+        points.kind = Methods::Points;
+        const QList<Methods::Method> offered{method("现金", true), stored, points};
+        Settle::Wallet wallet;
+        if (member) wallet = Settle::Wallet{true, D("20"), D("300"), Members::PointsRule{D("1"), D("0.05")}};
+        QList<Settle::Typed> typed;
+        for (int i = 0; i < offered.size(); ++i)
+            typed << Settle::Typed{offered[i], D(amounts[i].toUtf8().constData()), {}, {}};
+        const Decimal owed = D(due.toUtf8().constData());
+        const Settle::Outcome o = Settle::settle(owed, typed, false, -1, wallet);
+        QCOMPARE(o.refusal, refusal);
+        QCOMPARE(o.line, line);
+        if (refusal.isEmpty()) QCOMPARE(texts(o.tenders), tenders);
+        for (int i = 1; i <= 2; ++i) {
+            QList<Settle::Typed> others = typed;
+            others[i].amount = Decimal();
+            QCOMPARE(Settle::offered(owed, others, i, wallet).format00(), offers[i - 1]);
+        }
     }
 
     // Cash and WeChat on one slip: WeChat's key, its amount and its code scanned, the rest in

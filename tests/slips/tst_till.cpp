@@ -323,13 +323,13 @@ private slots:
         TFsp1 list;
         list.show();
         QTest::qWait(0);
-        dm()->AQsp1->setRecNo(1);
+        list.dataset()->setRecNo(1);
         int labels = 0;
         onModal([&](QDialog* d) {
             auto* dialog = qobject_cast<TFbqdy1*>(d);
             QVERIFY(dialog->currentChoice()->isChecked());
             QCOMPARE(dialog->table()->rowCount(), 1);
-            QCOMPARE(dialog->table()->item(0, 1)->text(), dm()->AQsp1->textAt(1, "ppgg"));
+            QCOMPARE(dialog->table()->item(0, 1)->text(), list.dataset()->textAt(1, "ppgg"));
             dialog->allChoice()->setChecked(true);
             QCOMPARE(dialog->table()->rowCount(), 2);
             dialog->table()->item(0, 4)->setText("5");

@@ -227,7 +227,8 @@ void savedSlip(Slips::Kind kind, const QString& dh, const QString& partner, cons
     Slips::saveSlip(k, h, audited);
 }
 
-QString tillCheckOut(Slips::Kind k, const QList<TillLine>& lines, const QString& partner, bool paidInFull) {
+QString tillCheckOut(Slips::Kind k, const QList<TillLine>& lines, const QString& partner, bool paidInFull,
+                     const TillPayer& payer) {
     const Slips::KindDesc& kind = Slips::kindDesc(k);
     const QString owner = Slips::lineOwner(kind);
     const QString proposed = Slips::nextNumber(kind).value_or(QString());
@@ -257,6 +258,9 @@ QString tillCheckOut(Slips::Kind k, const QList<TillLine>& lines, const QString&
     h.handler = QStringLiteral("王小明");
     h.owner = owner;
     h.paid = paidInFull ? total : Decimal();
+    h.member = payer.member;
+    h.memberCard = payer.card;
+    h.tenders = payer.tenders;
     QString saved;
     Slips::saveSlip(kind, h, true, 0, &saved);
     return saved;

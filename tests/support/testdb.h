@@ -96,4 +96,11 @@ struct TillLine {
     const char* sl;
     QString price;
 };
-QString tillCheckOut(Slips::Kind kind, const QList<TillLine>& lines, const QString& partner, bool paidInFull);
+// A retail slip's member and the tenders it is paid by (none: the paid amount in cash).
+struct TillPayer {
+    qint64 member = 0;
+    QString card;
+    QList<Slips::Tender> tenders;
+};
+QString tillCheckOut(Slips::Kind kind, const QList<TillLine>& lines, const QString& partner, bool paidInFull,
+                     const TillPayer& payer = {});

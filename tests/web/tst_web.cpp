@@ -405,7 +405,7 @@ void TstWeb::browserAdministrator() {
     const QJsonArray pairs = b.script("return Array.from(document.querySelectorAll('#summary div'))"
                                       ".map(d => d.querySelector('dt').textContent + '：' + d.querySelector('dd').textContent);")
                                  .toArray();
-    QCOMPARE(pairs.size(), 7);
+    QCOMPARE(pairs.size(), 8);   // the desktop's eight, 预收款 among them
     QVERIFY(pairs.contains(QStringLiteral("低于库存下限：3种")));
     for (const QJsonValue& p : pairs) QVERIFY2(overview.summary()->text().contains(p.toString()), qPrintable(p.toString()));
 
