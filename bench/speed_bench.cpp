@@ -27,6 +27,7 @@
 #include "records/stockwindows.h"
 #include "slips/slipdomain.h"
 #include "slips/slipkinds.h"
+#include "slips/settlepanel.h"
 #include "slips/slipwindow.h"
 #include "support/pgcluster.h"
 #include "support/powercut.h"
@@ -497,13 +498,15 @@ int loadChild(int& argc, char** argv) {
     const bool stats = qstrcmp(argv[2], "stats") == 0;
     const Sql::DateRange year{QDate::fromString(QString::fromLatin1(argv[4]), Qt::ISODate),
                               QDate::fromString(QString::fromLatin1(argv[5]), Qt::ISODate)};
-    QTemporaryDir out(QDir::tempPath() + QStringLiteral("/kxr-load-XXXXXX"));
+    // Into the shop's folder, which the benchmark removes: a loader is killed, never cleans up.
+    const QString folder = QString::fromLocal8Bit(argv[3]);
     for (int n = 1;; ++n) {
         if (stats) {
             Dataset ds(QStringLiteral("AQkctj1"));
-            ds.open(Stock::statisticsQuery({QString(), year}));
+            // As the statistics window runs it: a long read with its progress.
+            ds.open(Stock::statisticsQuery({QString(), year}), Db::Progress{[] { return true; }, 10000});
         } else {
-            const QString path = out.filePath(QStringLiteral("load.bak"));
+            const QString path = QDir(folder).filePath(QStringLiteral("load.bak"));
             if (!Db::backupTo(path, &why)) std::fprintf(stderr, "backup: %s\n", qPrintable(why));
             QFile::remove(path);
         }
@@ -530,6 +533,8 @@ int tillChild(int& argc, char** argv) {
     }
     DialogScript dialogs;
     MsgScript messages;
+    // F8 and Enter: the settle panel takes the whole amount in cash.
+    dialogs.on<TFjs1>([](TFjs1& p) { p.confirm(); });
     PcSettings::setTill({});
     TFtjxsd1 w;
     w.show();
@@ -540,6 +545,8 @@ int tillChild(int& argc, char** argv) {
     for (int i = 0; i < scans; ++i) {
         QThread::msleep(ulong(pace));
         QApplication::processEvents();
+        // The till's window is the active one again after the settle panel, as a desktop makes it.
+        QApplication::setActiveWindow(&w);
         txm->setFocus();
         const QString c = QString::fromLatin1(code((first + i) * 13 % goods));
         const int before = w.lineDataset()->recordCount();
@@ -636,6 +643,8 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     DialogScript dialogs;
     MsgScript messages;
+    // F8 and Enter: the settle panel takes the whole amount in cash.
+    dialogs.on<TFjs1>([](TFjs1& p) { p.confirm(); });
     std::optional<TestDb> db;
     if (!wanted("tenyear") || g_only.isEmpty()) db.emplace(QDate(2024, 3, 15));
     if (db) PcSettings::setTill({});
@@ -774,7 +783,10 @@ int main(int argc, char** argv) {
         Stmt ledger("insert into xsfx (txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli, kh, jsr, dh, rq) "
                     "values (?, ?, ?, 10000, ?, ?, ?, ?, ?, '散客', '王小明', ?, '2024-03-15')");
         Stmt stock("update sp set kcsl=kcsl-10000, kcje=kcje-? where id=?");
-        Stmt money("insert into skfx (shbj, rq, dh, kh, je, jsr, bz, ly, zhidan) values ('已审核', '2024-03-15', ?, '散客', ?, '王小明', '销售业务', '结单', '系统管理员')");
+        // The money row as the settle panel's cash tender writes it: method, reference, PC, shift, handed.
+        Stmt money("insert into skfx (shbj, rq, dh, kh, je, jsr, bz, ly, zhidan, fs, ckh, dn, bc, sx) values ('已审核', "
+                   "'2024-03-15', ?, '散客', ?, '王小明', '销售业务', '结单', '系统管理员', '现金', '', ?, 0, ?)");
+        const QByteArray pc = PcSettings::pcName().toUtf8();
         Stmt commit("update xsglc set bj='yz', hh='' where dh=? and bj='dz' and hh=?");
         Stmt normal("PRAGMA synchronous=NORMAL"), full("PRAGMA synchronous=FULL");
         const QByteArray owner = "bare";
@@ -806,6 +818,7 @@ int main(int argc, char** argv) {
                 sqlite3_bind_int64(stock.st, 1, g.kcjg); sqlite3_bind_int64(stock.st, 2, g.id);
                 stock.step();
                 bindText(money.st, 1, dh); sqlite3_bind_int64(money.st, 2, g.xjls);
+                bindText(money.st, 3, pc); sqlite3_bind_int64(money.st, 4, g.xjls);
                 money.step();
                 bindText(commit.st, 1, dh); bindText(commit.st, 2, owner);
                 commit.step();

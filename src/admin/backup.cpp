@@ -2,6 +2,7 @@
 #include "data/clock.h"
 #include "data/db.h"
 #include "data/samefile.h"
+#include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 #include "ui/widgets.h"
@@ -137,7 +138,7 @@ void TFbeifen1::act(const QString& target) {
     QString why;
     bool ok = false;
     try {
-        ok = Db::backupTo(path, &why);
+        ok = Db::backupTo(path, &why, Dialogs::progress(this, QStringLiteral("正在备份，请稍候……")));
     } catch (const Db::Error&) {
         ok = false;
     }

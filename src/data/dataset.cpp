@@ -75,23 +75,25 @@ void Dataset::openInPinyinOrder(const Sql::Select& select, const QString& field,
 }
 
 void Dataset::fetch(const Db::Progress& progress) {
-    Db::Rows r = Db::query(sql(), values_, progress);
     fields_.clear();
     decimal_.clear();
-    const int n = r.columns();
-    for (int i = 0; i < n; ++i) {
-        fields_ << r.name(i);
-        decimal_ << isDecimalName(r.name(i));
-    }
-    rows_.reset(n);
     try {
-        while (r.next()) r.appendTo(rows_);
+        // A statement long enough to report its progress is a report's: it yields to the counter.
+        if (progress.tick) {
+            Db::readLong(sql(), values_, progress, &fields_, rows_);
+        } else {
+            Db::Rows r = Db::query(sql(), values_);
+            const int n = r.columns();
+            for (int i = 0; i < n; ++i) fields_ << r.name(i);
+            rows_.reset(n);
+            while (r.next()) r.appendTo(rows_);
+        }
     } catch (...) {
         rows_.clear();
         fields_.clear();
-        decimal_.clear();
         throw;
     }
+    for (const QString& f : std::as_const(fields_)) decimal_ << isDecimalName(f);
 }
 
 int Dataset::exec() {

@@ -13,6 +13,7 @@
 #include "data/statementcache.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDateTime>
 #include <QTime>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <QUuid>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <vector>
 
 namespace Db {
@@ -81,17 +83,11 @@ bool isNullValue(const QVariant& v) {
     throw Error(text);
 }
 
-// The connection's statement for `sql` with its values bound, not yet run. Throws Error.
-StatementCache::Lease boundSqlite(const QString& sql, const QVariantList& values) {
-    sqlite3* h = handle();
-    if (!h) throw Error(QStringLiteral("数据库未打开"));
-    StatementCache::Lease l;
-    QString why;
-    if (!statements().take(h, forEngine(sql), &l, &why)) throw Error(why);
-    sqlite3_stmt* st = l.get();
-    if (sqlite3_bind_parameter_count(st) != values.size()) throw Error(QStringLiteral("Parameter count mismatch"));
+// Binds `values` to a statement's parameters; `keep` holds each text's or blob's bytes for as
+// long as the statement needs them. An SQLite code other than SQLITE_OK when one fails.
+template <class Keep> int bindValues(sqlite3_stmt* st, const QVariantList& values, Keep&& keep) {
     auto text = [&](int i, QByteArray bytes) {
-        const QByteArray& b = l.keep(std::move(bytes));
+        const QByteArray& b = keep(std::move(bytes));
         return sqlite3_bind_text(st, i, b.isNull() ? "" : b.constData(), int(b.size()), SQLITE_STATIC);
     };
     for (int i = 0; i < values.size(); ++i) {
@@ -109,7 +105,7 @@ StatementCache::Lease boundSqlite(const QString& sql, const QVariantList& values
             case QMetaType::LongLong: rc = sqlite3_bind_int64(st, at, v.toLongLong()); break;
             case QMetaType::Double: rc = sqlite3_bind_double(st, at, v.toDouble()); break;
             case QMetaType::QByteArray: {
-                const QByteArray& b = l.keep(v.toByteArray());
+                const QByteArray& b = keep(v.toByteArray());
                 rc = sqlite3_bind_blob(st, at, b.constData(), int(b.size()), SQLITE_STATIC);
                 break;
             }
@@ -118,8 +114,22 @@ StatementCache::Lease boundSqlite(const QString& sql, const QVariantList& values
             default: rc = text(at, v.toString().toUtf8()); break;
             }
         }
-        if (rc != SQLITE_OK) failSqlite(h);
+        if (rc != SQLITE_OK) return rc;
     }
+    return SQLITE_OK;
+}
+
+// The connection's statement for `sql` with its values bound, not yet run. Throws Error.
+StatementCache::Lease boundSqlite(const QString& sql, const QVariantList& values) {
+    sqlite3* h = handle();
+    if (!h) throw Error(QStringLiteral("数据库未打开"));
+    StatementCache::Lease l;
+    QString why;
+    if (!statements().take(h, forEngine(sql), &l, &why)) throw Error(why);
+    sqlite3_stmt* st = l.get();
+    if (sqlite3_bind_parameter_count(st) != values.size()) throw Error(QStringLiteral("Parameter count mismatch"));
+    if (bindValues(st, values, [&](QByteArray b) -> const QByteArray& { return l.keep(std::move(b)); }) != SQLITE_OK)
+        failSqlite(h);
     return l;
 }
 
@@ -570,6 +580,28 @@ sqlite3_stmt* readable(const Rows::State& s) {
     return st && s.row ? st : nullptr;
 }
 
+QString columnName(sqlite3_stmt* st, int column) {
+    const char* n = st ? sqlite3_column_name(st, column) : nullptr;
+    return n ? QString::fromUtf8(n).remove(u'"') : QString();
+}
+
+// Each cell of the statement's row straight from the engine into the column's own storage:
+// no variant between.
+void appendRow(sqlite3_stmt* st, RowStore& store) {
+    const int n = sqlite3_column_count(st);
+    for (int c = 0; c < n; ++c) {
+        switch (sqlite3_column_type(st, c)) {
+        case SQLITE_INTEGER: store.pushInteger(c, sqlite3_column_int64(st, c)); break;
+        case SQLITE_TEXT:
+            store.pushText(c, reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+            break;
+        case SQLITE_NULL: store.pushNull(c, QMetaType::fromType<QString>()); break;
+        default: store.pushValue(c, cellOf(st, c)); break;
+        }
+    }
+    store.endRow();
+}
+
 } // namespace
 
 Rows::Rows(std::unique_ptr<State> s) : s_(std::move(s)) {}
@@ -598,11 +630,7 @@ int Rows::columns() const {
     return s_->q->record().count();
 }
 QString Rows::name(int column) const {
-    if (!s_->q) {
-        sqlite3_stmt* st = s_->st.get();
-        const char* n = st ? sqlite3_column_name(st, column) : nullptr;
-        return n ? QString::fromUtf8(n).remove(u'"') : QString();
-    }
+    if (!s_->q) return columnName(s_->st.get(), column);
     return s_->q->record().fieldName(column);
 }
 QVariant Rows::value(int column) const {
@@ -647,19 +675,7 @@ void Rows::appendTo(RowStore& store) const {
         store.appendWith([&](int c) { return value(c); });
         return;
     }
-    // Each cell straight from the engine into the column's own storage: no variant between.
-    const int n = sqlite3_column_count(st);
-    for (int c = 0; c < n; ++c) {
-        switch (sqlite3_column_type(st, c)) {
-        case SQLITE_INTEGER: store.pushInteger(c, sqlite3_column_int64(st, c)); break;
-        case SQLITE_TEXT:
-            store.pushText(c, reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
-            break;
-        case SQLITE_NULL: store.pushNull(c, QMetaType::fromType<QString>()); break;
-        default: store.pushValue(c, cellOf(st, c)); break;
-        }
-    }
-    store.endRow();
+    appendRow(st, store);
 }
 
 Rows query(const QString& sql, const QVariantList& values, const Progress& progress) {
@@ -681,6 +697,110 @@ Rows query(const QString& sql, const QVariantList& values, const Progress& progr
 
 Rows query(const Sql::Select& select, const Progress& progress) {
     return query(select.text(), select.values(), progress);
+}
+
+namespace {
+
+// The shop file of the open SQLite connection, when work may run beside it on a connection of
+// its own: no transaction is open (whose writes only this connection sees) and the database
+// is a file. Empty otherwise.
+QString asideFile() {
+    if (!sqlite() || !g_handle || !sqlite3_get_autocommit(g_handle)) return {};
+    const char* f = sqlite3_db_filename(g_handle, "main");
+    return f && *f ? QString::fromUtf8(f) : QString();
+}
+
+// A private connection to the shop file, with the program's collation and functions; it
+// only reads. Null with a reason when it cannot be opened.
+sqlite3* openAside(const QString& file, QString* why) {
+    sqlite3* h = nullptr;
+    const int flags = (g_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &h, flags, nullptr) != SQLITE_OK) {
+        *why = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("数据库无法打开");
+        sqlite3_close(h);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(h, 5000);
+    sqlite3_exec(h, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+    registerExtensions(h);
+    return h;
+}
+
+// Runs `work` on a thread of the lowest priority (the scheduler's idle class where it has one),
+// so that the counter's scans and saves, in this program and in any other on the PC, go
+// first. Meanwhile this thread calls the progress's tick, which keeps the window painted, and
+// sets `stop` once the tick says so.
+void runAside(const std::function<void()>& work, const Progress& progress, std::atomic<bool>& stop) {
+    std::unique_ptr<QThread> t(QThread::create(work));
+    t->start(QThread::IdlePriority);
+    while (!t->wait(QDeadlineTimer(20)))
+        if (progress.tick && !stop && !progress.tick()) stop = true;
+}
+
+int stopWhenAsked(void* stop) { return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0; }
+
+// Copies every page of `from` into `to`; with `stop`, a few hundred pages at a time with a
+// pause between, as SQLite advises for a database in use. SQLITE_DONE when whole.
+int copyPages(sqlite3* from, sqlite3* to, const std::atomic<bool>* stop) {
+    sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
+    if (!b) return SQLITE_ERROR;
+    int rc;
+    if (!stop) {
+        rc = sqlite3_backup_step(b, -1);
+    } else {
+        while ((rc = sqlite3_backup_step(b, 256)) == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (*stop) break;
+            QThread::msleep(rc == SQLITE_OK ? 2 : 50);
+        }
+    }
+    sqlite3_backup_finish(b);
+    return rc;
+}
+
+} // namespace
+
+void readLong(const QString& sql, const QVariantList& values, const Progress& progress, QStringList* names,
+              RowStore& store) {
+    const QString file = asideFile();
+    if (file.isEmpty()) {
+        Rows r = query(sql, values, progress);
+        names->clear();
+        for (int i = 0; i < r.columns(); ++i) *names << r.name(i);
+        store.reset(int(names->size()));
+        while (r.next()) r.appendTo(store);
+        return;
+    }
+    if (progress.tick && !progress.tick()) throw Cancelled{};
+    std::atomic<bool> stop = false;
+    QString why;
+    const QByteArray text = forEngine(sql).toUtf8();
+    runAside([&] {
+        sqlite3* h = openAside(file, &why);
+        if (!h) return;
+        sqlite3_progress_handler(h, 1000, stopWhenAsked, &stop);
+        sqlite3_stmt* st = nullptr;
+        std::vector<QByteArray> kept;
+        kept.reserve(size_t(values.size()));
+        int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr);
+        if (rc == SQLITE_OK && sqlite3_bind_parameter_count(st) != values.size()) {
+            why = QStringLiteral("Parameter count mismatch");
+        } else {
+            if (rc == SQLITE_OK)
+                rc = bindValues(st, values, [&](QByteArray b) -> const QByteArray& { return kept.emplace_back(std::move(b)); });
+            if (rc == SQLITE_OK) {
+                const int n = sqlite3_column_count(st);
+                names->clear();
+                for (int i = 0; i < n; ++i) *names << columnName(st, i);
+                store.reset(n);
+                while ((rc = sqlite3_step(st)) == SQLITE_ROW) appendRow(st, store);
+            }
+            if (rc != SQLITE_DONE) why = QString::fromUtf8(sqlite3_errmsg(h));
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+    }, progress, stop);
+    if (stop) throw Cancelled{};
+    if (!why.isEmpty()) throw Error(why);
 }
 
 Prepared::Prepared(const QString& sql) : sql_(sql), s_(std::make_unique<Rows::State>()) {
@@ -750,7 +870,7 @@ bool exists(const QString& sql, const QVariantList& values) {
     return runServer(sql, values).next();
 }
 
-bool backupTo(const QString& path, QString* why) {
+bool backupTo(const QString& path, QString* why, const Progress& progress) {
     auto fail = [&](const QString& w) { if (why) *why = w; return false; };
     if (onServer()) return Pg::dump(path, why);
     // Written over the live file, the copy would destroy what it copies.
@@ -758,6 +878,8 @@ bool backupTo(const QString& path, QString* why) {
         return fail(QStringLiteral("备份文件不可是数据库文件本身"));
     sqlite3* src = handle();
     if (!src) return fail(QStringLiteral("数据库未打开"));
+    const QString stopped = QStringLiteral("备份已取消");
+    if (progress.tick && !progress.tick()) return fail(stopped);
     // Written next to the target first, so a failed copy never leaves a broken file under its name.
     const QString tmp = path + QStringLiteral(".part");
     QFile::remove(tmp);
@@ -768,13 +890,28 @@ bool backupTo(const QString& path, QString* why) {
         QFile::remove(tmp);
         return fail(QStringLiteral("无法创建备份文件"));
     }
-    sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
     int rc = SQLITE_ERROR;
-    if (b) {
-        rc = sqlite3_backup_step(b, -1);
-        sqlite3_backup_finish(b);
+    QString msg;
+    const QString file = asideFile();
+    if (file.isEmpty()) {
+        rc = copyPages(src, dst, nullptr);
+    } else {
+        std::atomic<bool> stop = false;
+        runAside([&] {
+            sqlite3* from = openAside(file, &msg);
+            if (!from) return;
+            // A copy of one moment: the read transaction holds its snapshot while the pages go
+            // over in steps, so the commits meanwhile neither wait for it nor start it again.
+            if (sqlite3_exec(from, "BEGIN; SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) == SQLITE_OK)
+                rc = copyPages(from, dst, &stop);
+            else
+                msg = QString::fromUtf8(sqlite3_errmsg(from));
+            sqlite3_exec(from, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(from);
+        }, progress, stop);
+        if (stop) msg = stopped;
     }
-    QString msg = QString::fromUtf8(sqlite3_errmsg(dst));
+    if (rc != SQLITE_DONE && msg.isEmpty()) msg = QString::fromUtf8(sqlite3_errmsg(dst));
     // A backup is a standalone file: no WAL beside it.
     if (rc == SQLITE_DONE) sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     sqlite3_close(dst);

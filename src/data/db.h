@@ -133,6 +133,12 @@ private:
 // Runs a select. Throws Error, Cancelled.
 Rows query(const QString& sql, const QVariantList& values = {}, const Progress& progress = {});
 Rows query(const Sql::Select& select, const Progress& progress = {});
+// A long read (a report) with its progress: the rows into `store`, their column names into
+// `names`. On SQLite, outside a transaction, it runs on a connection of its own in a thread of
+// the lowest priority, so that the counter's work goes first; this thread calls the tick
+// meanwhile. Otherwise as query(). Throws Error, Cancelled.
+void readLong(const QString& sql, const QVariantList& values, const Progress& progress, QStringList* names,
+              RowStore& store);
 // One statement run again and again with new values (an import's inserts), prepared once.
 class Prepared {
 public:
@@ -172,7 +178,9 @@ QVariant scalar(const QString& sql, const QVariantList& values = {});
 bool exists(const QString& sql, const QVariantList& values = {});
 
 // Online backup of the open database into a file (a consistent copy); false with a reason.
-bool backupTo(const QString& path, QString* why = nullptr);
+// On SQLite it is written beside the program's own work, at the lowest priority and in steps,
+// so the counter does not wait for it; the progress's tick comes meanwhile and may stop it.
+bool backupTo(const QString& path, QString* why = nullptr, const Progress& progress = {});
 
 // A step inside a transaction that may fail without failing it: rolled back to its start
 // unless released (a retry after a Duplicate). Throws Error outside a transaction.

@@ -13,6 +13,14 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 
+#if defined(Q_OS_LINUX)
+#include <sched.h>
+#elif defined(Q_OS_UNIX)
+#include <sys/resource.h>
+#elif defined(Q_OS_WIN)
+#include <windows.h>
+#endif
+
 namespace Pg {
 namespace {
 
@@ -49,7 +57,7 @@ QString missing(const QString& name, const QString& action) {
 
 // Runs a tool against the shop database; the password goes through the environment, never
 // the command line (which other users of the PC can see).
-bool runTool(const QString& program, QStringList args, QString* out) {
+bool runTool(const QString& program, QStringList args, QString* out, bool background = false) {
     QString why;
     const auto s = Server::read(&why);
     if (!s) return fail(out, why);
@@ -60,6 +68,19 @@ bool runTool(const QString& program, QStringList args, QString* out) {
     env.insert(QStringLiteral("PGPASSWORD"), Server::password());
     env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("5"));
     p.setProcessEnvironment(env);
+    // A backup yields the PC to the counter: the tool runs at the lowest priority.
+    if (background) {
+#if defined(Q_OS_LINUX)
+        p.setChildProcessModifier([] {
+            sched_param none{};
+            sched_setscheduler(0, SCHED_IDLE, &none);
+        });
+#elif defined(Q_OS_UNIX)
+        p.setChildProcessModifier([] { setpriority(PRIO_PROCESS, 0, 19); });
+#elif defined(Q_OS_WIN)
+        p.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* a) { a->flags |= IDLE_PRIORITY_CLASS; });
+#endif
+    }
     p.start(program, args);
     if (!p.waitForFinished(30 * 60 * 1000)) {
         p.kill();
@@ -81,7 +102,7 @@ bool dump(const QString& path, QString* why) {
         const QString part = path + QStringLiteral(".part");
         QFile::remove(part);
         QString out;
-        if (!runTool(pgDump, {QStringLiteral("-Fc"), QStringLiteral("--no-owner"), QStringLiteral("-f"), part}, &out)) {
+        if (!runTool(pgDump, {QStringLiteral("-Fc"), QStringLiteral("--no-owner"), QStringLiteral("-f"), part}, &out, true)) {
             QFile::remove(part);
             return fail(why, out);
         }

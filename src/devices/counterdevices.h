@@ -29,6 +29,8 @@ public:
     // a cash tender, and, when `print`, the receipt to the printer driven directly. False when
     // the receipt is left to the caller (printed through the system's queue).
     bool checkedOut(const Print::Receipt& r, bool print);
+    // Whether checkedOut() has a device to drive (a display, a printer driven directly).
+    bool anyDevice() const { return display().has_value() || printsDirectly(); }
     void reprint(const Print::Receipt& r);   // to the printer driven directly, the drawer shut
     void openDrawer();                       // the pulse alone
 

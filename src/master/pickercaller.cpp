@@ -16,7 +16,11 @@ QWidget* findBox(const QWidget* window, const QString& name) {
 
 bool PickerCaller::setBoxText(const QString& name, const QString& text) {
     QWidget* w = findBox(callerWindow(), name);
-    if (auto* e = qobject_cast<QLineEdit*>(w)) { e->setText(text); return true; }
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        // Unchanged: no redraw, no signals.
+        if (e->text() != text) e->setText(text);
+        return true;
+    }
     if (auto* l = qobject_cast<QLabel*>(w)) { l->setText(text); return true; }
     if (auto* c = qobject_cast<QComboBox*>(w); c && c->isEditable()) { c->setEditText(text); return true; }
     return false;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,14 +39,13 @@ TFjs1::TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent
     auto* v = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
-    QLabel* dueFigure = figureLabel(this, QStringLiteral("yse"), 2.0);
-    dueFigure->setText(due.abs().format00());
+    dueFigure_ = figureLabel(this, QStringLiteral("yse"), 2.0);
     auto* dueCaption = new QLabel(refund ? QStringLiteral("应退额") : QStringLiteral("应收额"), this);
     QFont large = dueCaption->font();
     large.setPointSizeF(large.pointSizeF() * 1.5);
     dueCaption->setFont(large);
     top->addWidget(dueCaption);
-    top->addWidget(dueFigure, 1);
+    top->addWidget(dueFigure_, 1);
     v->addLayout(top);
 
     auto* g = new QGridLayout;
@@ -66,16 +66,9 @@ TFjs1::TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent
         g->addWidget(buddyLabel(l.method.name, amount, this), i, 1);
         g->addWidget(amount, i, 2);
         if (Methods::spendsLedger(l.method.kind)) {
-            // What the member has to pay with; without a member the line takes nothing.
-            const bool points = l.method.kind == Methods::Points;
+            // What the member has to pay with (shown as each slip starts).
             l.balance = new QLabel(this);
             l.balance->setObjectName(QStringLiteral("ye") + n);
-            if (!wallet_.member) l.balance->setText(QStringLiteral("未指定会员"));
-            else if (points)
-                l.balance->setText(QStringLiteral("积分：%1（可抵%2元）")
-                                       .arg(wallet_.points.toString(), Loyalty::valueOf(wallet_.points, wallet_.rule).format00()));
-            else l.balance->setText(QStringLiteral("余额：%1").arg(wallet_.stored.format00()));
-            amount->setEnabled(wallet_.member);
             g->addWidget(l.balance, i, 3, 1, 2);
         } else if (!l.method.givesChange) {
             // Cash needs no reference.
@@ -135,9 +128,46 @@ TFjs1::TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     Keys::install(this, cancel_);
 
-    // Cash takes the whole amount at first: a cash sale is F8 and Enter.
     for (int i = 0; i < lines_.size(); ++i)
         if (lines_[i].method.name == Methods::Cash) cash_ = i;
+    start(due, wallet);
+}
+
+bool TFjs1::offers(const QList<Methods::Method>& methods, bool refund) const {
+    if (refund != (original_ != nullptr) || methods.size() != lines_.size()) return false;
+    for (int i = 0; i < methods.size(); ++i) {
+        const Methods::Method& m = lines_[i].method;
+        if (m.id != methods[i].id || m.name != methods[i].name || m.kind != methods[i].kind
+            || m.givesChange != methods[i].givesChange)
+            return false;
+    }
+    return true;
+}
+
+void TFjs1::start(Decimal due, const Settle::Wallet& wallet) {
+    due_ = due;
+    wallet_ = wallet;
+    dueFigure_->setText(due.abs().format00());
+    for (const Line& l : lines_) {
+        if (!l.balance) continue;
+        // What the member has to pay with; without a member the line takes nothing.
+        if (!wallet_.member) l.balance->setText(QStringLiteral("未指定会员"));
+        else if (l.method.kind == Methods::Points)
+            l.balance->setText(QStringLiteral("积分：%1（可抵%2元）")
+                                   .arg(wallet_.points.toString(), Loyalty::valueOf(wallet_.points, wallet_.rule).format00()));
+        else l.balance->setText(QStringLiteral("余额：%1").arg(wallet_.stored.format00()));
+        l.amount->setEnabled(wallet_.member);
+    }
+    proposed_ = -1;
+    outcome_ = {};
+    for (const Line& l : lines_) {
+        // Figured once below, not once per box.
+        const QSignalBlocker quiet(l.amount);
+        l.amount->setText(QStringLiteral("0"));
+        if (l.reference) l.reference->clear();
+    }
+    if (original_) original_->clear();
+    // Cash takes the whole amount at first: a cash sale is F8 and Enter.
     if (!lines_.isEmpty()) take(cash_);
     refresh();
 }

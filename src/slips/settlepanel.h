@@ -22,6 +22,12 @@ class TFjs1 : public QDialog {
 public:
     // The methods offered, in their order; `due` below zero for a refund.
     TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent = nullptr, const Settle::Wallet& wallet = {});
+    // Whether it offers these methods in this order, for a sale or (`refund`) a refund alike:
+    // then the next slip's check-out starts it again instead of building another.
+    bool offers(const QList<Methods::Method>& methods, bool refund) const;
+    // Ready for a new amount due (of the same sign) and the slip's member: every amount 0,
+    // every reference and the original slip empty, the whole amount offered on cash as when built.
+    void start(Decimal due, const Settle::Wallet& wallet = {});
 
     struct Line {
         Methods::Method method;
@@ -61,6 +67,7 @@ private:
     bool noLabels();
 
     Decimal due_;
+    QLabel* dueFigure_ = nullptr;
     Settle::Wallet wallet_;
     QList<Line> lines_;
     int cash_ = 0;         // the line a sale or refund is offered on at first

@@ -51,6 +51,12 @@ void normalise(QLineEdit* e) {
     if (e) e->setText(normaliseTypedNumber(e->text()));
 }
 
+// A box the window fills: set only when its text changes, which spares the redraw, the
+// layout of its text and the signals.
+void fill(QLineEdit* e, const QString& text) {
+    if (e->text() != text) e->setText(text);
+}
+
 QLineEdit* readOnly(QLineEdit* e) {
     e->setReadOnly(true);
     return e;
@@ -427,11 +433,11 @@ void SlipWindow::lookUpCode(const QString& code) {
             // A closed connection finds nothing; the commands report it.
         }
     }
-    box("ppgg")->setText(name);
-    box("dw")->setText(unit);
-    box("kcsl")->setText(stock);
-    box("jg")->setText(price);
-    if (QLineEdit* c = box("cbjg")) c->setText(cost);
+    fill(box("ppgg"), name);
+    fill(box("dw"), unit);
+    fill(box("kcsl"), stock);
+    fill(box("jg"), price);
+    if (QLineEdit* c = box("cbjg")) fill(c, cost);
     if (scaled_) box("sl")->setText(scaled_->quantity.toString());
 }
 
@@ -479,8 +485,8 @@ bool SlipWindow::totalStaysInRange(Decimal oldAmount, Decimal newAmount) {
 
 void SlipWindow::recomputeTotals() {
     // At the till the lines are priced again first: a line added or deleted, or a member
-    // attached, changes what the others cost.
-    if (member_ && lines_->isOpen()) {
+    // attached, changes what the others cost. A slip without lines has nothing to price.
+    if (member_ && lines_->isOpen() && !lines_->isEmpty()) {
         try {
             lines_->refreshRows(member_->reprice());
         } catch (const Db::Error& e) {
@@ -597,7 +603,7 @@ void SlipWindow::setMoneyZero() {
     QStringList zero{"sl", "jg", "hjsl", "hjje", "kcsl"};
     if (kind_.money()) zero << "yhe" << kind_.dueField << kind_.paidField;
     if (kind_.sales()) zero << "cbjg";
-    for (const QString& f : zero) box(f)->setText(QStringLiteral("0"));
+    for (const QString& f : zero) fill(box(f), QStringLiteral("0"));
 }
 
 void SlipWindow::newSlip() {
@@ -822,7 +828,7 @@ void SlipWindow::prepareNext(const QString& saved) {
     partner->clear();
     if (kind_.kind == Kind::Movement) box("bz")->clear();
     setMoneyZero();
-    for (const QString& f : {QStringLiteral("txm"), QStringLiteral("ppgg"), QStringLiteral("dw")}) box(f)->clear();
+    for (const QString& f : {QStringLiteral("txm"), QStringLiteral("ppgg"), QStringLiteral("dw")}) fill(box(f), QString());
     const std::optional<QString> next = numberAfter(kind_, saved);
     if (!next) {
         Msg::warn(DailyLimit, this);

@@ -249,10 +249,15 @@ bool SlipExtras::beforeCheckOut(Slips::Header& h) {
     }
     Settle::Wallet wallet;
     if (!Msg::attempt(w_, [&] { wallet = Settle::walletOf(h.member); })) return false;
-    TFjs1 panel(due, methods, w_, wallet);
+    if (panel_ && panel_->offers(methods, due.isNegative())) {
+        panel_->start(due, wallet);
+    } else {
+        delete panel_;
+        panel_ = new TFjs1(due, methods, w_, wallet);
+    }
     emit settling(due);
-    if (Dialogs::exec(panel) != QDialog::Accepted) return false;
-    pending_ = panel.outcome();
+    if (Dialogs::exec(*panel_) != QDialog::Accepted) return false;
+    pending_ = panel_->outcome();
     h.tenders = pending_.tenders;
     return true;
 }
@@ -269,6 +274,8 @@ void SlipExtras::saved(const QString& number, bool checkedOut) {
     showChange(cash ? QStringLiteral("找零：") + last_.change.format00() : QString());
     emit settled(number, last_);
     const PcSettings::Till& o = options_;
+    // Nothing to show or print it on: the receipt is not read back.
+    if (!o.printAfterCheckOut && !devices_->anyDevice()) return;
     // The slip is saved: whatever the devices do now, it stays so.
     try {
         std::optional<Print::Receipt> r = Till::receiptOf(number);

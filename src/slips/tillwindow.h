@@ -24,6 +24,7 @@ class QLineEdit;
 class QPushButton;
 class MethodBox;
 class SlipWindow;
+class TFjs1;
 
 class SlipExtras : public QObject {
     Q_OBJECT
@@ -88,6 +89,7 @@ private:
     QLineEdit* reference_ = nullptr;
     QPushButton* drawer_ = nullptr;
     CounterDevices* devices_ = nullptr;
+    TFjs1* panel_ = nullptr;   // built on the first check-out, started again on the next ones
     // The slip being checked out, then the last one: its settlement and time.
     Settle::Outcome pending_, last_;
     QString lastNumber_;

@@ -16,8 +16,12 @@ DatasetModel::DatasetModel(Dataset* ds, QList<ColumnSpec> columns, QObject* pare
     connect(ds, &Dataset::rowChanged, this, [this](int r) {
         emit dataChanged(index(r, 0), index(r, columnCount() - 1));
     });
-    // Inserts and removals are rare and small: a reset keeps the view in step.
-    connect(ds, &Dataset::rowInserted, this, [this](int) { beginResetModel(); endResetModel(); });
+    // A line added at the counter is one row more for the view, not a new layout of every row.
+    connect(ds, &Dataset::rowInserted, this, [this](int r) {
+        beginInsertRows({}, r, r);
+        endInsertRows();
+    });
+    // Removals are rare: a reset keeps the view in step.
     connect(ds, &Dataset::rowRemoved, this, [this](int) { beginResetModel(); endResetModel(); });
 }
 
@@ -107,6 +111,7 @@ DataGrid::DataGrid(Dataset* ds, QList<ColumnSpec> columns, QWidget* parent) : QT
     });
     connect(ds, &Dataset::currentChanged, this, [this](int) { syncCurrent(); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { syncCurrent(); });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { syncCurrent(); });
 }
 
 double DataGrid::widthFactor() const {

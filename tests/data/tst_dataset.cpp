@@ -10,7 +10,10 @@
 #include <QHeaderView>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QFileInfo>
+#include <sqlite3.h>
 
 namespace {
 
@@ -415,6 +418,73 @@ private slots:
         QCOMPARE(TestDb::scalar("select dmul(1, 5000)").toLongLong(), 0);
         QCOMPARE(TestDb::scalar("select dmul(3, 5000)").toLongLong(), 2);
         QCOMPARE(TestDb::scalar("select dmul(-3, 5000)").toLongLong(), -2);
+    }
+
+    // A report's read (one with a progress) gives what the plain read gives: the same columns,
+    // cells of the same type, the program's collation and functions, its bound values; and
+    // inside a transaction it sees the transaction's own rows.
+    void longReadGivesThePlainRead_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("values");
+        QTest::newRow("pinyin order, nulls") << "select id, ppgg, dw, kcsl, bz, null as kong from sp order by ppgg collate pinyin" << QVariantList{};
+        QTest::newRow("sums with dmul") << "select dw, sum(dmul(kcsl, kcjg)) as kcje, count(*) from sp group by dw order by dw"
+                                        << QVariantList{};
+        QTest::newRow("bound text and number") << "select ppgg, kcsl from sp where dw=? and kcsl>=? order by id"
+                                               << QVariantList{QStringLiteral("瓶"), qlonglong(20000)};
+        QTest::newRow("no rows") << "select * from sp where ppgg=?" << QVariantList{QStringLiteral("没有")};
+    }
+    void longReadGivesThePlainRead() {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, values);
+        TestDb db;
+        const QStringList names{"中华铅笔", "阿司匹林", "毛巾", "Zebra", "白糖"};
+        for (int i = 0; i < names.size(); ++i)
+            TestDb::exec("insert into sp (ppgg, dw, kcsl, kcjg, bz) values (?, ?, ?, ?, ?)",
+                         {names[i], i % 2 ? "瓶" : "包", qlonglong(10000 * (i + 1)), qlonglong(12500 * i),
+                          i == 2 ? QStringLiteral("") : QStringLiteral("备注")});
+        Dataset plain("plain"), aside("aside");
+        plain.setSql(sql, values);
+        plain.open();
+        aside.setSql(sql, values);
+        int ticks = 0;
+        aside.open({[&] { return ++ticks > 0; }, 1});
+        QVERIFY(ticks > 0);
+        QCOMPARE(aside.fieldNames(), plain.fieldNames());
+        QCOMPARE(aside.recordCount(), plain.recordCount());
+        for (int r = 0; r < plain.recordCount(); ++r)
+            for (int c = 0; c < plain.fieldNames().size(); ++c)
+                QVERIFY2(same(aside.valueAt(r, c), plain.valueAt(r, c)),
+                         qPrintable(shown(aside.valueAt(r, c)) + " for " + shown(plain.valueAt(r, c))));
+
+        Db::Transaction tx;
+        TestDb::exec("insert into sp (ppgg, dw, kcsl) values ('未提交', '瓶', 990000)");
+        plain.open();
+        aside.open({[] { return true; }, 1});
+        QCOMPARE(aside.recordCount(), plain.recordCount());
+    }
+
+    // A backup its progress stops leaves no file; one that runs to its end is whole.
+    void backupStopped() {
+        if (testOnServer()) QSKIP("the server's backup is pg_dump's, run to its end");
+        TestDb db;
+        for (int i = 0; i < 2000; ++i) TestDb::exec("insert into sp (ppgg, dw) values (?, '个')", {QStringLiteral("商品%1").arg(i)});
+        QTemporaryDir out;
+        const QString path = out.filePath("stopped.bak");
+        QString why;
+        QVERIFY(!Db::backupTo(path, &why, {[] { return false; }, 1}));
+        QVERIFY(!why.isEmpty());
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!QFileInfo::exists(path + ".part"));
+        QVERIFY2(Db::backupTo(path, &why, {[] { return true; }, 1}), qPrintable(why));
+        QVERIFY(Db::checkFile(path, &why));
+        sqlite3* h = nullptr;
+        QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h, "select count(*) from sp", -1, &st, nullptr);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        QCOMPARE(sqlite3_column_int(st, 0), 2000);
+        sqlite3_finalize(st);
+        sqlite3_close(h);
     }
 };
 

@@ -277,6 +277,57 @@ private slots:
         QCOMPARE(receipt.text("zl"), QString("22.00"));
     }
 
+    // Each check-out's panel starts afresh: its own due amount, all of it offered on cash, no
+    // amount or reference of the slip before; a method hidden since is no longer offered.
+    void nextSlipsPanelStartsAfresh() {
+        TestDb db;
+        MsgScript msgs;
+        shelf();
+        auto w = openSlipWindow<TFtjxsd1>();
+        DialogScript dialogs;
+        scanLine(*w, "KKKL", "10");
+        dialogs.next([](QDialog& d) {
+            auto& p = static_cast<TFjs1&>(d);
+            pressKey(p.amountBox("现金"), Qt::Key_F2);
+            typeText(p.amountBox("微信"), "10");
+            pressKey(p.amountBox("微信"), Qt::Key_Return);
+            typeText(p.referenceBox("微信"), "4200007");
+            pressKey(p.referenceBox("微信"), Qt::Key_Return);
+            typeText(p.amountBox("现金"), "50");
+            pressKey(p.amountBox("现金"), Qt::Key_Return);
+        });
+        pressKey(w->box("txm"), Qt::Key_F8);
+        QCOMPARE(rowsOf("XSD20240315001"), (QStringList{"现金 20.00 收50.00", "微信 10.00 4200007"}));
+
+        for (const bool hidden : {false, true}) {
+            if (hidden) {
+                Methods::Method m = Methods::all().at(1);
+                m.hidden = true;
+                QVERIFY(std::holds_alternative<qint64>(Methods::save(m)));
+            }
+            scanLine(*w, "XB", "1");
+            QStringList offered;
+            dialogs.next([&](QDialog& d) {
+                auto& p = static_cast<TFjs1&>(d);
+                for (const TFjs1::Line& l : p.lines()) {
+                    offered << l.method.name;
+                    QCOMPARE(l.amount->text(), QString(l.method.name == "现金" ? "2.80" : "0"));
+                    if (l.reference) QCOMPARE(l.reference->text(), QString());
+                }
+                QCOMPARE(p.figure("yse")->text(), QString("2.80"));
+                QCOMPARE(QApplication::focusWidget(), p.amountBox("现金"));
+                QCOMPARE(p.figure("zl")->text(), QString("0.00"));
+                QCOMPARE(p.figure("ws")->text(), QString("0.00"));
+                pressKey(p.amountBox("现金"), Qt::Key_Return);
+            });
+            pressKey(w->box("txm"), Qt::Key_F8);
+            QCOMPARE(offered.contains("微信"), !hidden);
+        }
+        QCOMPARE(msgs.texts(), QStringList());
+        QCOMPARE(rowsOf("XSD20240315002"), QStringList{"现金 2.80 收2.80"});
+        QCOMPARE(rowsOf("XSD20240315003"), QStringList{"现金 2.80 收2.80"});
+    }
+
     // What the panel refuses it says, and keeps the cashier there; closed, nothing is saved.
     void panelRefusals_data() {
         QTest::addColumn<QString>("method");
