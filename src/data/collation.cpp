@@ -11,6 +11,8 @@ const QCollator& collator() {
         QCollator col(QLocale(QLocale::Chinese, QLocale::China));
         col.setNumericMode(true);
         col.setCaseSensitivity(Qt::CaseInsensitive);
+        // Initialised here, once: a long read compares on a thread of its own meanwhile.
+        col.compare(u"a", u"b");
         return col;
     }();
     return c;

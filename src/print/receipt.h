@@ -36,9 +36,9 @@ struct ReceiptRow {
     };
     enum Emphasis { Normal, Bold, Large };   // Bold and Large: a total that must stand out
     Kind kind;
-    QString tag;          // what the row is (below)
-    QString text;         // Shop, Centred, Plain: the text; Total, Tender: the caption
-    QString value;        // Total, Tender: the figure
+    QString tag = {};     // what the row is (below)
+    QString text = {};    // Shop, Centred, Plain: the text; Total, Tender: the caption
+    QString value = {};   // Total, Tender: the figure
     Emphasis emphasis = Normal;
     ReceiptLine item = {};   // Item
 };
