@@ -1,13 +1,10 @@
 #include "admin/journalwindow.h"
 #include "data/dataset.h"
-#include "data/dm.h"
-#include "print/preview.h"
-#include "print/render.h"
-#include "ui/datasetrows.h"
 #include "ui/daterange.h"
 #include "ui/export.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
+#include "ui/textgrid.h"
 #include "ui/widgets.h"
 
 #include <QCheckBox>
@@ -123,27 +120,7 @@ bool TFczrz1::guardOpen() {
 
 void TFczrz1::print() {
     if (!guardOpen()) return;
-    QString header;
-    try {
-        header = dm()->shopText(QStringLiteral("mcdy"));
-    } catch (const Db::Error&) {
-    }
-    Print::Layout l;
-    l.name = QStringLiteral("czrz");
-    l.orientation = QPageLayout::Landscape;
-    for (const ColumnSpec& c : columns()) {
-        const Print::Align a = c.align & Qt::AlignHCenter ? Print::Align::Center : Print::Align::Left;
-        l.columns << Print::Column{c.title, c.field, a, false, double(c.width)};
-    }
-    Print::Content content;
-    for (const Print::Column& c : l.columns) {
-        content.headings << c.heading;
-        content.fields << c.field;
-    }
-    content.slotTexts.insert(Print::TitleSlot, header + QStringLiteral("操作日志"));
-    DatasetRows rows(ds_);
-    content.rows = &rows;
-    TFdyPreview1::open(Print::layoutReport(l, content), this);
+    previewRows(ds_, columns(), QStringLiteral("czrz"), QStringLiteral("操作日志"), this, QPageLayout::Landscape);
 }
 
 void TFczrz1::exportList() {

@@ -10,13 +10,13 @@
 #include "print/preview.h"
 #include "print/render.h"
 #include "ui/datagrid.h"
-#include "ui/datasetrows.h"
 #include "ui/daterange.h"
 #include "ui/dialogs.h"
 #include "ui/export.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 #include "ui/panelbar.h"
+#include "ui/textgrid.h"
 #include "ui/widgets.h"
 
 #include <QCheckBox>
@@ -228,8 +228,8 @@ std::optional<QString> TFhy1::removeRow(qint64 id) { return Members::remove(id);
 
 std::unique_ptr<QDialog> TFhy1::queryDialog() { return std::make_unique<TFcxhy1>(ds_, this); }
 
-void TFhy1::topUp() {
-    const qint64 id = current(QStringLiteral("没有会员可充值！"));
+void TFhy1::withCurrentMember(const QString& none, const std::function<void(const Members::Member&)>& open) {
+    const qint64 id = current(none);
     if (id == 0) return;
     try {
         const std::optional<Members::Member> m = Members::byId(id);
@@ -238,73 +238,41 @@ void TFhy1::topUp() {
             ds_->forgetRow(id);
             return;
         }
-        TFhycz1 d(*m, this);
-        Dialogs::exec(d);
-        ds_->refreshRow(id);
+        open(*m);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
+}
+
+void TFhy1::topUp() {
+    withCurrentMember(QStringLiteral("没有会员可充值！"), [this](const Members::Member& m) {
+        TFhycz1 d(m, this);
+        Dialogs::exec(d);
+        ds_->refreshRow(m.id);
+    });
 }
 
 void TFhy1::statement() {
-    const qint64 id = current(QStringLiteral("没有会员可查看！"));
-    if (id == 0) return;
-    try {
-        const std::optional<Members::Member> m = Members::byId(id);
-        if (!m) {
-            Msg::warn(Members::Unknown, this);
-            return;
-        }
+    withCurrentMember(QStringLiteral("没有会员可查看！"), [this](const Members::Member& m) {
         TFhydz1 w(this);
-        w.showMember(*m);
+        w.showMember(m);
         Dialogs::exec(w);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+    });
 }
 
 void TFhy1::adjust(Loyalty::Ledger ledger) {
-    const qint64 id = current(QStringLiteral("没有会员可调整！"));
-    if (id == 0) return;
-    try {
-        const std::optional<Members::Member> m = Members::byId(id);
-        if (!m) {
-            Msg::warn(Members::Unknown, this);
-            return;
-        }
-        TFhytz1 d(ledger, *m, this);
+    withCurrentMember(QStringLiteral("没有会员可调整！"), [this, ledger](const Members::Member& m) {
+        TFhytz1 d(ledger, m, this);
         Dialogs::exec(d);
-        ds_->refreshRow(id);
-    } catch (const Db::Error& e) {
-        Msg::error(e.text(), this);
-    }
+        ds_->refreshRow(m.id);
+    });
 }
 
 void TFhy1::printRows() {
     if (!ready()) return;
-    Print::Layout l;
-    l.name = QStringLiteral("TFdyhy1");
-    for (const ColumnSpec& c : memberColumns()) {
-        if (c.field == QLatin1String("bz") || c.field == QLatin1String("rq")) continue;
-        const Print::Align align = c.align & Qt::AlignRight ? Print::Align::Right
-                                   : c.align & Qt::AlignHCenter ? Print::Align::Center
-                                                                : Print::Align::Left;
-        l.columns << Print::Column{c.title, c.field, align, false, double(c.width)};
-    }
-    Print::Content content;
-    for (const Print::Column& c : l.columns) {
-        content.headings << c.heading;
-        content.fields << c.field;
-    }
-    QString header;
-    try {
-        header = dm()->shopText(QStringLiteral("mcdy"));
-    } catch (const Db::Error&) {
-    }
-    content.slotTexts.insert(Print::TitleSlot, header + QStringLiteral("会员资料表"));
-    const DatasetRows rows(ds_);
-    content.rows = &rows;
-    TFdyPreview1::open(Print::layoutReport(l, content), this);
+    QList<ColumnSpec> columns = memberColumns();
+    columns.removeIf([](const ColumnSpec& c) { return c.field == QLatin1String("bz") || c.field == QLatin1String("rq"); });
+    previewRows(ds_, columns, QStringLiteral("TFdyhy1"), QStringLiteral("会员资料表"), this);
 }
 
 // ================================================================== levels

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <functional>
 
 class DataGrid;
 class Dataset;
@@ -91,6 +92,9 @@ protected:
 private:
     // The current member's id; 0 after the refusal `none` was shown.
     qint64 current(const QString& none);
+    // Opens what `open` shows for the current member as stored now; one deleted meanwhile is
+    // named and leaves the list.
+    void withCurrentMember(const QString& none, const std::function<void(const Members::Member&)>& open);
     Dataset* ds_;
 };
 

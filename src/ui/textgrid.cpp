@@ -1,6 +1,9 @@
 #include "ui/textgrid.h"
 #include "print/preview.h"
 #include "print/render.h"
+#include "data/dm.h"
+#include "data/error.h"
+#include "ui/datasetrows.h"
 
 
 TextRowsModel::TextRowsModel(QList<ColumnSpec> columns, QObject* parent)
@@ -65,12 +68,49 @@ QList<Print::Column> TextGrid::printColumns(const QStringList& sums) const {
     for (int c = 0; c < model_->columns().size(); ++c) {
         if (isColumnHidden(c)) continue;
         const ColumnSpec& s = model_->columns()[c];
-        const Print::Align align = s.align & Qt::AlignRight    ? Print::Align::Right
-                                   : s.align & Qt::AlignHCenter ? Print::Align::Center
-                                                                : Print::Align::Left;
-        out << Print::Column{s.title, s.field, align, sums.contains(s.field), double(s.width)};
+        out << printColumn(s, sums.contains(s.field));
     }
     return out;
+}
+
+Print::Column printColumn(const ColumnSpec& s, bool sum) {
+    const Print::Align align = s.align & Qt::AlignRight    ? Print::Align::Right
+                               : s.align & Qt::AlignHCenter ? Print::Align::Center
+                                                            : Print::Align::Left;
+    return Print::Column{s.title, s.field, align, sum, double(s.width)};
+}
+
+namespace {
+
+// Headings and fields of the content in the layout's column order.
+Print::Content contentOf(const Print::Layout& l) {
+    Print::Content content;
+    for (const Print::Column& c : l.columns) {
+        content.headings << c.heading;
+        content.fields << c.field;
+    }
+    return content;
+}
+
+} // namespace
+
+void previewRows(const Dataset* ds, const QList<ColumnSpec>& columns, const QString& layoutName,
+                 const QString& name, QWidget* parent, QPageLayout::Orientation orientation) {
+    QString header;
+    try {
+        header = dm()->shopText(QStringLiteral("mcdy"));
+    } catch (const Db::Error&) {
+        // Printed without the shop's header rather than not at all.
+    }
+    Print::Layout l;
+    l.name = layoutName;
+    l.orientation = orientation;
+    for (const ColumnSpec& c : columns) l.columns << printColumn(c);
+    Print::Content content = contentOf(l);
+    content.slotTexts.insert(Print::TitleSlot, header + name);
+    const DatasetRows rows(ds);
+    content.rows = &rows;
+    TFdyPreview1::open(Print::layoutReport(l, content), parent);
 }
 
 void previewGrid(const TextGrid* grid, const QString& layoutName, const QString& title,
@@ -83,11 +123,7 @@ void previewGrid(const TextGrid* grid, const QString& layoutName, const QString&
     l.orientation = orientation;
     l.columns = grid->printColumns(sums);
     l.summaryCaption = totals.isEmpty() ? QString() : QStringLiteral("总计");
-    Print::Content content;
-    for (const Print::Column& c : l.columns) {
-        content.headings << c.heading;
-        content.fields << c.field;
-    }
+    Print::Content content = contentOf(l);
     content.slotTexts.insert(Print::TitleSlot, title);
     // The summary cells follow the summed columns in print order.
     int cell = 0;

@@ -49,6 +49,15 @@ private:
     TextRowsModel* model_;
 };
 
+// A grid column as printed, aligned as the grid shows it; `sum` prints its total in the summary band.
+Print::Column printColumn(const ColumnSpec& spec, bool sum = false);
+
+class Dataset;
+// A list's rows as a table report of `columns`, previewed under the shop's print header and
+// `name` (a list window's "打印").
+void previewRows(const Dataset* ds, const QList<ColumnSpec>& columns, const QString& layoutName,
+                 const QString& name, QWidget* parent, QPageLayout::Orientation orientation = QPageLayout::Portrait);
+
 // A table report of the shown columns of a grid, previewed as every list prints: title
 // (print header + report name), the grid's rows, the summary band "总计" with the totals
 // given per field (no summary when there are none).
