@@ -8,9 +8,9 @@
 namespace Closing {
 namespace {
 
-// Stored value and points settle a slip but bring no money: that came in with the top-up (and
-// points are a discount), so the money of a day leaves their rows out.
-const QString NoLedger = QStringLiteral(" and fs not in (select mc from skfs where lx<>'')");
+// Stored value and points settle a slip but bring no money (points are a discount): the money
+// of a day leaves their rows out.
+QString noLedger() { return QStringLiteral(" and ") + Methods::BroughtMoney; }
 
 // Count and sum of the audited money rows of a day that a condition selects.
 Item moneyItem(const QString& caption, const QString& table, const QString& condition, const QVariantList& values) {
@@ -47,7 +47,7 @@ QList<MethodRow> byMethod(const QDate& from, const QDate& to, GroupBy group, con
         "select g, fs, count(*), sum(a), sum(b), sum(c), sum(d) from ("
         "select %1 as g, fs, je as a, 0 as b, 0 as c, 0 as d from skfx where shbj='已审核' and %2%3 "
         "union all select %1, fs, 0, je, 0, 0 from fkfx where shbj='已审核' and %2 "
-        "union all select %1, fs, 0, 0, se, ze from szfx where %2) t group by g, fs").arg(column, where, NoLedger);
+        "union all select %1, fs, 0, 0, se, ze from szfx where %2) t group by g, fs").arg(column, where, noLedger());
     QList<MethodRow> rows;
     Db::Rows q = Db::query(sql, values + values + values);
     while (q.next())
@@ -85,10 +85,10 @@ Day closingOf(const QDate& day, const QString& operatorName) {
     }
     const QVariantList checkOut = base + QVariantList{Slips::CheckOutMark};
     d.retail = moneyItem(QStringLiteral("零售收款"), QStringLiteral("skfx"),
-                         who + QStringLiteral(" and ly=? and dh like 'XSD%'") + NoLedger, checkOut);
+                         who + QStringLiteral(" and ly=? and dh like 'XSD%'") + noLedger(), checkOut);
     d.wholesale = moneyItem(QStringLiteral("批发收款"), QStringLiteral("skfx"),
-                            who + QStringLiteral(" and ly=? and dh like 'PFD%'") + NoLedger, checkOut);
-    d.receipts = moneyItem(QStringLiteral("销售收款"), QStringLiteral("skfx"), who + QStringLiteral(" and ly<>?") + NoLedger, checkOut);
+                            who + QStringLiteral(" and ly=? and dh like 'PFD%'") + noLedger(), checkOut);
+    d.receipts = moneyItem(QStringLiteral("销售收款"), QStringLiteral("skfx"), who + QStringLiteral(" and ly<>?") + noLedger(), checkOut);
     d.payments = moneyItem(QStringLiteral("采购付款"), QStringLiteral("fkfx"), who, base);
 
     d.income = Item{QStringLiteral("其他收入"), 0, {}};

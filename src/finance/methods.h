@@ -22,6 +22,9 @@ inline const QString Plain = QString();   // lx of a method that records the amo
 inline const QString StoredValue = QStringLiteral("储值卡");
 inline const QString Points = QStringLiteral("积分");
 inline bool spendsLedger(const QString& kind) { return kind == StoredValue || kind == Points; }
+// The condition on a money row (its method in `fs`) that it brought money: not stored value or
+// points, whose money came in with the top-up.
+inline const QString BroughtMoney = QStringLiteral("fs not in (select mc from skfs where lx<>'')");
 inline const QStringList Kinds{Plain, StoredValue, Points};
 
 struct Method {

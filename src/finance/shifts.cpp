@@ -142,8 +142,8 @@ QList<Line> linesOf(const Shift& shift) {
         Db::Rows q = Db::query(QStringLiteral("select fs, sum(case when ly=? and je>0 then je else 0 end), "
                                               "sum(case when ly=? and je<0 then je else 0 end), "
                                               "sum(case when ly<>? then je else 0 end) from skfx "
-                                              "where bc=? and shbj='已审核' and fs not in (select mc from skfs where lx<>'') "
-                                              "group by fs"),
+                                              "where bc=? and shbj='已审核' and %1 group by fs")
+                                   .arg(Methods::BroughtMoney),
                                {Slips::CheckOutMark, Slips::CheckOutMark, Slips::CheckOutMark, shift.id});
         while (q.next()) {
             Line& l = lineFor(lines, q.text(0));
