@@ -11,6 +11,7 @@
 #include "data/samefile.h"
 #include "data/sql.h"
 #include "data/statementcache.h"
+#include "data/walcheckpoint.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -152,10 +153,14 @@ bool boundServer(QSqlQuery& q, const QString& sql, const QVariantList& values) {
     return true;
 }
 
-// Commits of working lines leave the write-ahead log to the next durable save, which copies
-// it into the database: a line typed never waits for the disk.
+// Commits of working lines leave the write-ahead log to the next durable save, which has it
+// copied into the database aside: neither a line typed nor a check-out waits for the copy. A
+// log past eight times that (the thread starved by other work) is copied at once.
 int walHook(void*, sqlite3* h, const char* db, int pages) {
-    if (!g_linesCommit && pages >= 1000) sqlite3_wal_checkpoint_v2(h, db, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (g_linesCommit || pages < 1000) return SQLITE_OK;
+    const char* file = sqlite3_db_filename(h, db);
+    if (pages >= 8000 || !WalCheckpoint::request(file ? QString::fromUtf8(file) : QString()))
+        sqlite3_wal_checkpoint_v2(h, db, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;
 }
 
@@ -386,7 +391,7 @@ bool open(QString* why) {
     if (!g_readOnly) {
         sqlite3_exec(g_handle, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF", nullptr,
                      nullptr, nullptr);
-        // Checkpoints come after durable commits only (walHook).
+        // Checkpoints follow durable commits only, aside (walHook).
         sqlite3_wal_hook(g_handle, walHook, nullptr);
     }
     QString reason;
@@ -413,6 +418,8 @@ void close() {
         if (g_ready && !g_readOnly && g_txDepth == 0)
             sqlite3_exec(g_handle, "PRAGMA analysis_limit=400; PRAGMA optimize", nullptr, nullptr, nullptr);
         sqlite3_wal_hook(g_handle, nullptr, nullptr);
+        // The last connection to close takes the log away with it.
+        WalCheckpoint::stop();
     }
     statements().clear();
     g_handle = nullptr;
@@ -737,10 +744,16 @@ void runAside(const std::function<void()>& work, const Progress& progress, std::
         if (progress.tick && !stop && !progress.tick()) stop = true;
 }
 
-int stopWhenAsked(void* stop) { return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0; }
+// Every thousand steps of a long read aside: stop when asked, and give the core up, so that a
+// till the scheduler finds behind this thread at a tick waits for a few steps, not the tick.
+int yieldOrStop(void* stop) {
+    QThread::yieldCurrentThread();
+    return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0;
+}
 
 // Copies every page of `from` into `to`; with `stop`, a few hundred pages at a time with a
-// pause between, as SQLite advises for a database in use. SQLITE_DONE when whole.
+// pause between, as SQLite advises for a database in use, the core given up after every
+// sixty-four. SQLITE_DONE when whole.
 int copyPages(sqlite3* from, sqlite3* to, const std::atomic<bool>* stop) {
     sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
     if (!b) return SQLITE_ERROR;
@@ -748,9 +761,11 @@ int copyPages(sqlite3* from, sqlite3* to, const std::atomic<bool>* stop) {
     if (!stop) {
         rc = sqlite3_backup_step(b, -1);
     } else {
-        while ((rc = sqlite3_backup_step(b, 256)) == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        for (int step = 1; (rc = sqlite3_backup_step(b, 64)) == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED; ++step) {
             if (*stop) break;
-            QThread::msleep(rc == SQLITE_OK ? 2 : 50);
+            if (rc != SQLITE_OK) QThread::msleep(50);
+            else if (step % 4 == 0) QThread::msleep(2);
+            else QThread::yieldCurrentThread();
         }
     }
     sqlite3_backup_finish(b);
@@ -777,7 +792,7 @@ void readLong(const QString& sql, const QVariantList& values, const Progress& pr
     runAside([&] {
         sqlite3* h = openAside(file, &why);
         if (!h) return;
-        sqlite3_progress_handler(h, 1000, stopWhenAsked, &stop);
+        sqlite3_progress_handler(h, 1000, yieldOrStop, &stop);
         sqlite3_stmt* st = nullptr;
         std::vector<QByteArray> kept;
         kept.reserve(size_t(values.size()));
