@@ -508,7 +508,11 @@ int loadChild(int& argc, char** argv) {
         } else {
             const QString path = QDir(folder).filePath(QStringLiteral("load.bak"));
             if (!Db::backupTo(path, &why)) std::fprintf(stderr, "backup: %s\n", qPrintable(why));
-            QFile::remove(path);
+            // The bench's own clearing-up, which the shop never does (its backups are kept):
+            // at the lowest priority, not as work the program puts beside the counter.
+            std::unique_ptr<QThread> clear(QThread::create([path] { QFile::remove(path); }));
+            clear->start(QThread::IdlePriority);
+            clear->wait();
         }
         std::printf("%d\n", n);
         std::fflush(stdout);
@@ -563,7 +567,11 @@ int tillChild(int& argc, char** argv) {
             return 1;
         }
         std::printf("%lld\n", qlonglong(us));
-        if (i % 5 == 4) w.checkOut();
+        if (i % 5 == 4) {
+            s.start();
+            w.checkOut();
+            std::printf("c %lld\n", qlonglong(s.nsecsElapsed() / 1000));
+        }
     }
     std::fflush(stdout);
     w.close();
@@ -577,7 +585,7 @@ int tillChild(int& argc, char** argv) {
 // another PC running a year's 商品进销存统计表 and a backup; rounds alternate.
 void counterUnderLoad(const QString& self, const QString& folder, int tills, int goods, const QString& name) {
     const int scans = 300, pace = 40;
-    std::vector<double> idle, loaded;
+    std::vector<double> idle, loaded, checkOutsIdle, checkOutsLoaded;
     int statsRuns = 0, backups = 0, first = 0;
     auto phase = [&](bool load) {
         QList<QProcess*> loaders;
@@ -603,8 +611,10 @@ void counterUnderLoad(const QString& self, const QString& folder, int tills, int
         for (QProcess* p : ts) {
             p->waitForFinished(-1);
             if (p->exitCode() != 0) std::fprintf(stderr, "till failed: %s\n", p->readAllStandardError().constData());
-            for (const QByteArray& l : p->readAllStandardOutput().split('\n'))
-                if (!l.trimmed().isEmpty()) (load ? loaded : idle).push_back(l.trimmed().toDouble() / 1000);
+            for (const QByteArray& l : p->readAllStandardOutput().split('\n')) {
+                if (l.startsWith("c ")) (load ? checkOutsLoaded : checkOutsIdle).push_back(l.mid(2).trimmed().toDouble() / 1000);
+                else if (!l.trimmed().isEmpty()) (load ? loaded : idle).push_back(l.trimmed().toDouble() / 1000);
+            }
             delete p;
         }
         for (int i = 0; i < loaders.size(); ++i) {
@@ -614,10 +624,13 @@ void counterUnderLoad(const QString& self, const QString& folder, int tills, int
             delete loaders[i];
         }
     };
-    for (int round = 0; round < 4; ++round) phase(round % 2 == 1);
+    for (int round = 0; round < 8; ++round) phase(round % 2 == 1);
     const double p99Loaded = percentile(loaded, 0.99), p99Idle = percentile(idle, 0.99);
     std::printf("  %s: %zu scans each way, median %.1f ms idle, %.1f ms loaded; %d statistics and %d backups meanwhile\n",
                 qPrintable(name), idle.size(), median(idle), median(loaded), statsRuns, backups);
+    std::printf("  check-outs (%zu each way): p99 %.1f ms idle, %.1f ms loaded; the slowest %.1f ms loaded\n", checkOutsIdle.size(),
+                percentile(checkOutsIdle, 0.99), percentile(checkOutsLoaded, 0.99),
+                checkOutsLoaded.empty() ? 0.0 : *std::max_element(checkOutsLoaded.begin(), checkOutsLoaded.end()));
     note({name, QString::number(p99Loaded, 'f', 1) + QStringLiteral(" ms"), QString::number(p99Idle, 'f', 1) + QStringLiteral(" ms"),
           times(p99Loaded / p99Idle), QStringLiteral("≤ 2×"), p99Loaded <= 2 * p99Idle});
 }
