@@ -257,6 +257,8 @@ private slots:
         QCOMPARE(changed, 1);
 
         // A row gone from the table leaves the list when read again, or when forgotten.
+        ds->refreshRows({});   // none changed: the grid keeps its state
+        QCOMPARE(resets, 0);
         TestDb::exec("delete from szxm where id=?", {rent});
         ds->refreshRows(ds->ids());   // many rows: one reset, not a signal a row
         QCOMPARE(ds->recordCount(), 1);
