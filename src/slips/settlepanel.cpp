@@ -53,7 +53,7 @@ private:
         if (!*tabular_ || margin() != 0 || indent() >= 0 || wordWrap()) return {QLabel::sizeHint(), QLabel::minimumSizeHint()};
         QString shape = text();
         for (QChar& c : shape)
-            if (c.isDigit()) c = u'0';
+            if (c >= u'1' && c <= u'9') c = u'0';
         auto at = shapes_.constFind(shape);
         if (at == shapes_.constEnd()) at = shapes_.insert(shape, {QLabel::sizeHint(), QLabel::minimumSizeHint()});
         return *at;
