@@ -260,6 +260,7 @@ void Dataset::refreshRow(qint64 id) {
 }
 
 void Dataset::refreshRows(const QList<qint64>& ids) {
+    if (ids.isEmpty()) return;   // nothing changed: the grid is not reset
     ControlsOff off(this);
     for (qint64 id : ids) refreshRow(id);
 }

@@ -41,7 +41,7 @@ public:
     // --- rows the rules wrote, by id, on a one-table select (throw Db::Error)
     void adoptRow(qint64 id);                   // the stored row appended (read again when held) and made current
     void refreshRow(qint64 id);                 // a held row read again (dropped if gone)
-    void refreshRows(const QList<qint64>& ids);
+    void refreshRows(const QList<qint64>& ids);  // one reset for them; none for no ids
     void forgetRow(qint64 id);                  // a row deleted by a rule leaves the rows held
     // The rows a change notice names: those held read again (dropped when gone), the others
     // stored appended, the current row kept. Nothing while closed or not one table's rows.

@@ -26,8 +26,10 @@ Shift shiftOf(const Db::Rows& q) {
 }
 
 std::optional<Shift> openOf(const QString& pc, const QString& operatorName) {
-    Db::Rows q = Db::query(QStringLiteral("select %1 from jb where dn=? and czy=? and zt=?").arg(Columns),
-                           {stored(pc), stored(operatorName), Open});
+    // The state written out, not bound: so the open shifts' index serves the look-up, and
+    // the statement is not prepared again for every value bound.
+    static const QString sql = QStringLiteral("select %1 from jb where dn=? and czy=? and zt='%2'").arg(Columns, Open);
+    Db::Rows q = Db::query(sql, {stored(pc), stored(operatorName)});
     if (!q.next()) return std::nullopt;
     return shiftOf(q);
 }

@@ -80,8 +80,9 @@ QList<qint64> reprice(const QString& number, const QString& owner, qint64 member
     const std::optional<Pricing::Terms> terms = termsOf(member);
     const QList<Pricing::Promotion> promotions = Promotions::ofDay(at.date());
     QList<qint64> changed;
-    // Working lines, like those typed: the slip's save is the durable one.
-    Db::Transaction tx(Db::Sync::Lines);
+    // Working lines, like those typed: the slip's save is the durable one. Opened at the first
+    // line priced anew: most scans change no other line.
+    std::optional<Db::Transaction> tx;
     QHash<QString, std::optional<Pricing::Goods>> goods;
     QHash<qint64, Decimal> units;   // of each goods on the lines before
     for (const SlipLine& l : linesOf(number, owner)) {
@@ -95,11 +96,12 @@ QList<qint64> reprice(const QString& number, const QString& owner, qint64 member
         const Pricing::Priced p = Pricing::price(*g, l.quantity, earlier, terms, promotions, at);
         if (p.price == l.price && p.amount == l.amount && p.rule == l.rule && p.promotion == l.promotion) continue;
         const Slips::SalesCost c = Slips::salesCost(l.unitCost, l.quantity, p.amount);
+        if (!tx) tx.emplace(Db::Sync::Lines);
         Db::exec(QStringLiteral("update xsglc set jg=?, je=?, cbje=?, maoli=?, jgly=?, cxid=? where id=?"),
                  {raw(p.price), raw(p.amount), raw(c.cost), raw(c.profit), Sql::stored(p.rule), p.promotion, l.id});
         changed << l.id;
     }
-    tx.commit();
+    if (tx) tx->commit();
     return changed;
 }
 

@@ -6,7 +6,10 @@
 #include "ui/msg.h"
 #include "ui/widgets.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,11 +17,53 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 
+// An amount's label. Its size is that of the amount's shape (digits as zeros) when the font's
+// digits share one width, so that a new amount each slip is not measured again when the panel
+// is shown: the same size Qt would figure, kept per shape.
+class FigureLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return hints().sizeHint; }
+    QSize minimumSizeHint() const override { return hints().minimum; }
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
+            shapes_.clear();
+            tabular_.reset();
+        }
+        return QLabel::event(e);
+    }
+
+private:
+    struct Hints {
+        QSize sizeHint, minimum;
+    };
+    Hints hints() const {
+        if (!tabular_) {
+            const QFontMetrics fm(font());
+            tabular_ = true;
+            for (char16_t d = u'1'; d <= u'9'; ++d)
+                if (fm.horizontalAdvance(QChar(d)) != fm.horizontalAdvance(QChar(u'0'))) tabular_ = false;
+        }
+        if (!*tabular_ || margin() != 0 || indent() >= 0 || wordWrap()) return {QLabel::sizeHint(), QLabel::minimumSizeHint()};
+        QString shape = text();
+        for (QChar& c : shape)
+            if (c >= u'1' && c <= u'9') c = u'0';
+        auto at = shapes_.constFind(shape);
+        if (at == shapes_.constEnd()) at = shapes_.insert(shape, {QLabel::sizeHint(), QLabel::minimumSizeHint()});
+        return *at;
+    }
+    mutable std::optional<bool> tabular_;
+    mutable QHash<QString, Hints> shapes_;
+};
+
 QLabel* figureLabel(QWidget* parent, const QString& name, double scale = 1.0, bool red = false) {
-    auto* l = new QLabel(QStringLiteral("0.00"), parent);
+    auto* l = new FigureLabel(QStringLiteral("0.00"), parent);
     l->setObjectName(name);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont f = l->font();
@@ -168,7 +213,10 @@ void TFjs1::start(Decimal due, const Settle::Wallet& wallet) {
     }
     if (original_) original_->clear();
     // Cash takes the whole amount at first: a cash sale is F8 and Enter.
-    if (!lines_.isEmpty()) take(cash_);
+    if (!lines_.isEmpty()) {
+        const QSignalBlocker quiet(lines_[cash_].amount);   // figured once below
+        take(cash_);
+    }
     refresh();
 }
 

@@ -4,6 +4,71 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
+
+namespace {
+
+// The column titles' header, whose size hint is kept while what it depends on stays: the view
+// asks for it after every row inserted and every reset, and Qt figures it again from every
+// title each time (a reset throws its own copy away).
+class TitleHeader : public QHeaderView {
+public:
+    explicit TitleHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+        // As the table view's own header.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+    void setModel(QAbstractItemModel* model) override {
+        if (this->model()) disconnect(this->model(), &QAbstractItemModel::headerDataChanged, this, nullptr);
+        QHeaderView::setModel(model);
+        hint_ = {};
+        if (model)
+            connect(model, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o) {
+                if (o == Qt::Horizontal) hint_ = {};
+            });
+    }
+
+    QSize sizeHint() const override {
+        const Key now = key();
+        if (!hint_.isValid() || now != key_) {
+            hint_ = QHeaderView::sizeHint();
+            key_ = now;
+        }
+        return hint_;
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) hint_ = {};
+        return QHeaderView::event(e);
+    }
+
+private:
+    // Besides the titles (their changes are signalled): the sections shown, the bold and sorted
+    // ones, the font.
+    struct Key {
+        QList<bool> hidden;
+        int bold = -1;
+        int sorted = -1;
+        QFont font;
+        const QStyle* style = nullptr;
+        bool operator==(const Key&) const = default;
+    };
+    Key key() const {
+        Key k;
+        for (int i = 0; i < count(); ++i) k.hidden << isSectionHidden(i);
+        if (const auto* m = qobject_cast<const DatasetModel*>(model())) k.bold = m->boldColumn();
+        if (isSortIndicatorShown()) k.sorted = sortIndicatorSection();
+        k.font = font();
+        k.style = style();
+        return k;
+    }
+    mutable QSize hint_;
+    mutable Key key_;
+};
+
+} // namespace
 
 DatasetModel::DatasetModel(Dataset* ds, QList<ColumnSpec> columns, QObject* parent)
     : QAbstractTableModel(parent), ds_(ds), cols_(std::move(columns)) {
@@ -97,6 +162,7 @@ void setUpListGrid(QTableView* view, const QList<ColumnSpec>& columns) {
 }
 
 DataGrid::DataGrid(Dataset* ds, QList<ColumnSpec> columns, QWidget* parent) : QTableView(parent) {
+    setHorizontalHeader(new TitleHeader(this));
     model_ = new DatasetModel(ds, std::move(columns), this);
     setModel(model_);
     setUpListGrid(this, model_->columns());

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QFileInfo>
 #include <sqlite3.h>
+#include <functional>
 
 namespace {
 
@@ -257,6 +258,8 @@ private slots:
         QCOMPARE(changed, 1);
 
         // A row gone from the table leaves the list when read again, or when forgotten.
+        ds->refreshRows({});   // none changed: the grid keeps its state
+        QCOMPARE(resets, 0);
         TestDb::exec("delete from szxm where id=?", {rent});
         ds->refreshRows(ds->ids());   // many rows: one reset, not a signal a row
         QCOMPARE(ds->recordCount(), 1);
@@ -303,6 +306,48 @@ private slots:
         QVERIFY(bold());
         ds->open(Sql::Select("select * from lb"));
         QVERIFY(!bold());
+    }
+
+    // The titles' header keeps its size between rows and resets, and takes a new one from
+    // whatever shapes it: the same as a header Qt figures afresh over the same titles.
+    void titleHeaderSizeFollowsItsTitles() {
+        TestDb db;
+        TestDb::exec("insert into lb (lb) values ('b'), ('a')");
+        Dataset* ds = dm()->AQlb1;
+        ds->open(Sql::Select("select * from lb").add("order by id"));
+        DataGrid grid(ds, {ColumnSpec::text("id", "号"), ColumnSpec::text("lb", "类别")});
+        grid.show();
+        QHeaderView fresh(Qt::Horizontal);
+        fresh.setModel(grid.model());
+        const struct {
+            const char* change;
+            std::function<void()> make;
+        } changes[] = {
+            {"a title of two lines", [&] { grid.gridModel()->setColumnTitle(1, QStringLiteral("类\n别")); }},
+            {"the rows read again", [&] { ds->reopen(); }},
+            {"a row added", [&] {
+                 TestDb::exec("insert into lb (lb) values ('c')");
+                 ds->adoptRow(TestDb::scalar("select max(id) from lb").toLongLong());
+             }},
+            {"the tall title hidden", [&] {
+                 grid.setColumnHidden(1, true);
+                 fresh.setSectionHidden(1, true);
+             }},
+            {"a sort's bold title", [&] { grid.sortByColumn(0); }},
+            {"one line again, shown", [&] {
+                 grid.gridModel()->setColumnTitle(1, QStringLiteral("类别"));
+                 grid.setColumnHidden(1, false);
+                 fresh.setSectionHidden(1, false);
+             }},
+        };
+        QCOMPARE(grid.horizontalHeader()->sizeHint(), fresh.sizeHint());
+        for (const auto& c : changes) {
+            const QSize before = fresh.sizeHint();
+            c.make();
+            QCOMPARE(grid.horizontalHeader()->sizeHint(), fresh.sizeHint());
+            if (qstrcmp(c.change, "a title of two lines") == 0)
+                QVERIFY2(fresh.sizeHint().height() > before.height(), c.change);   // the case shapes it
+        }
     }
 
     // A window using a shared dataset after another sees only what its own statement selects.

@@ -328,6 +328,27 @@ private slots:
         QCOMPARE(rowsOf("XSD20240315003"), QStringList{"现金 2.80 收2.80"});
     }
 
+    // Started again for slip after slip, the panel's amounts take the room Qt gives their
+    // texts: as much as a label measured afresh, whatever amount came before.
+    void amountsTakeTheirRoom() {
+        TestDb db;
+        TFjs1 p(D("58"), Offered);
+        p.show();
+        const char* dues[] = {"58", "7.5", "1234567.89", "9999999.99", "12.3", "0.01", "88888888"};
+        for (const char* due : dues) {
+            p.start(D(due));
+            for (const char* name : {"yse", "ys", "sx", "ws", "zl"}) {
+                const QLabel* shown = p.figure(QString::fromLatin1(name));
+                QLabel fresh(shown->text());
+                fresh.setFont(shown->font());
+                fresh.setAlignment(shown->alignment());
+                const QByteArray where = QByteArray(due) + ' ' + name;
+                QVERIFY2(shown->sizeHint() == fresh.sizeHint(), where.constData());
+                QVERIFY2(shown->minimumSizeHint() == fresh.minimumSizeHint(), where.constData());
+            }
+        }
+    }
+
     // What the panel refuses it says, and keeps the cashier there; closed, nothing is saved.
     void panelRefusals_data() {
         QTest::addColumn<QString>("method");
