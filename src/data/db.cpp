@@ -11,7 +11,6 @@
 #include "data/samefile.h"
 #include "data/sql.h"
 #include "data/statementcache.h"
-#include "data/walcheckpoint.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -153,14 +152,10 @@ bool boundServer(QSqlQuery& q, const QString& sql, const QVariantList& values) {
     return true;
 }
 
-// Commits of working lines leave the write-ahead log to the next durable save, which has it
-// copied into the database aside: neither a line typed nor a check-out waits for the copy. A
-// log past eight times that (the thread starved by other work) is copied at once.
+// Commits of working lines leave the write-ahead log to the next durable save, which copies
+// it into the database: a line typed never waits for the disk.
 int walHook(void*, sqlite3* h, const char* db, int pages) {
-    if (g_linesCommit || pages < 1000) return SQLITE_OK;
-    const char* file = sqlite3_db_filename(h, db);
-    if (pages >= 8000 || !WalCheckpoint::request(file ? QString::fromUtf8(file) : QString()))
-        sqlite3_wal_checkpoint_v2(h, db, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (!g_linesCommit && pages >= 1000) sqlite3_wal_checkpoint_v2(h, db, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;
 }
 
@@ -391,7 +386,7 @@ bool open(QString* why) {
     if (!g_readOnly) {
         sqlite3_exec(g_handle, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF", nullptr,
                      nullptr, nullptr);
-        // Checkpoints follow durable commits only, aside (walHook).
+        // Checkpoints come after durable commits only (walHook).
         sqlite3_wal_hook(g_handle, walHook, nullptr);
     }
     QString reason;
@@ -418,8 +413,6 @@ void close() {
         if (g_ready && !g_readOnly && g_txDepth == 0)
             sqlite3_exec(g_handle, "PRAGMA analysis_limit=400; PRAGMA optimize", nullptr, nullptr, nullptr);
         sqlite3_wal_hook(g_handle, nullptr, nullptr);
-        // The last connection to close takes the log away with it.
-        WalCheckpoint::stop();
     }
     statements().clear();
     g_handle = nullptr;

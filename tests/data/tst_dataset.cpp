@@ -531,24 +531,6 @@ private slots:
         sqlite3_finalize(st);
         sqlite3_close(h);
     }
-
-    // A durable commit past a thousand pages of log has them copied into the file by a thread
-    // of its own, with no further commit; closing still takes the log away, so the copying
-    // thread's connection is gone by then.
-    void logCopiedAside() {
-        if (testOnServer()) QSKIP("the server keeps its own log");
-        TestDb db;
-        const QString path = db.dbPath();
-        const qint64 before = QFileInfo(path).size();
-        TestDb::exec("create table big (b blob)");
-        TestDb::exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1500) "
-                     "insert into big select randomblob(3000) from n");
-        QTRY_VERIFY(QFileInfo(path).size() > before + 4000000);
-        QVERIFY(QFileInfo::exists(path + "-wal"));
-        DM1::destroy();
-        QVERIFY(!QFileInfo::exists(path + "-wal"));
-        QVERIFY(Db::checkFile(path, nullptr));
-    }
 };
 
 QTEST_MAIN(TestDataset)
