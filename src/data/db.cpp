@@ -30,6 +30,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace Db {
@@ -142,15 +144,73 @@ int runSqlite(const QString& sql, const QVariantList& values) {
     return sqlite3_changes(g_handle);
 }
 
-// The server's statement for `sql` with its values bound, not yet run; false when it did not
-// prepare (its error in lastError()). Forward-only results would come a row at a time and be
-// lost when another statement runs meanwhile (a nested read): each statement is its own and
-// read whole.
-bool boundServer(QSqlQuery& q, const QString& sql, const QVariantList& values) {
-    if (!q.prepare(forEngine(sql))) return false;
-    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
+// The server's statements kept prepared, one per text, while the connection lasts: one
+// prepared afresh costs three round trips to the server (prepare, execute, release), a kept
+// one a single one, and a scan at the counter runs about twenty. A text in use (a nested
+// read of the same statement) gets one of its own meanwhile, released after.
+class ServerStatements {
+public:
+    std::unique_ptr<QSqlQuery> take(const QString& text) {
+        const auto at = idle_.find(text);
+        if (at == idle_.end()) return {};
+        std::unique_ptr<QSqlQuery> q = std::move(at->second);
+        idle_.erase(at);
+        return q;
+    }
+    // One that ran without a fault, taken or prepared in `era`; the texts built from a
+    // search's conditions are many, and past a few hundred kept a new one is released.
+    void giveBack(const QString& text, std::unique_ptr<QSqlQuery> q, quint64 era) {
+        if (era != era_) return;   // of a connection closed since
+        q->finish();
+        if (idle_.size() < 300) idle_.try_emplace(text, std::move(q));
+    }
+    // Before the connection closes: a kept one would be released on a closed connection.
+    void clear() {
+        idle_.clear();
+        ++era_;
+    }
+    quint64 era() const { return era_; }
+
+private:
+    std::map<QString, std::unique_ptr<QSqlQuery>> idle_;
+    quint64 era_ = 0;
+};
+
+ServerStatements& serverStatements() {
+    static auto* s = new ServerStatements;
+    return *s;
+}
+
+// The server's statement for the engine's `text` with its values bound, kept or prepared now,
+// not yet run; false when it did not prepare (its error in lastError()). Forward-only results
+// would come a row at a time and be lost when another statement runs meanwhile (a nested
+// read): each statement's rows are read whole.
+bool boundServer(std::unique_ptr<QSqlQuery>& q, quint64& era, const QString& text, const QVariantList& values) {
+    era = serverStatements().era();
+    q = serverStatements().take(text);
+    // Called with too few or too many values, it must fail as a new one does, not run with
+    // the values of the call before.
+    if (q && q->boundValues().size() != values.size()) serverStatements().giveBack(text, std::move(q), era);
+    if (!q) {
+        q = std::make_unique<QSqlQuery>(connection());
+        if (!q->prepare(text)) return false;
+    }
+    for (int i = 0; i < values.size(); ++i) q->bindValue(i, values[i]);
     return true;
 }
+
+// A statement run on the server, kept again when its caller is done with it.
+struct ServerRun {
+    std::unique_ptr<QSqlQuery> q;
+    QString kept;   // its text once it ran
+    quint64 era = 0;
+    ServerRun() = default;
+    ServerRun(ServerRun&&) = default;
+    ServerRun& operator=(ServerRun&&) = delete;
+    ~ServerRun() {
+        if (q && !kept.isEmpty()) serverStatements().giveBack(kept, std::move(q), era);
+    }
+};
 
 // Commits of working lines leave the write-ahead log to the next durable save, which copies
 // it into the database: a line typed never waits for the disk.
@@ -308,10 +368,22 @@ bool upgradeOpenFile(QString* why) {
     failWith(q.lastError());
 }
 
-QSqlQuery runServer(const QString& sql, const QVariantList& values) {
-    QSqlQuery q(connection());
-    if (!boundServer(q, sql, values) || !q.exec()) fail(q);
-    return q;
+// A statement that changes tables: the kept ones may read them as they were ("select *"
+// refuses to run once a table's columns change), so they are prepared afresh after it.
+bool changesTables(const QString& text) {
+    const QStringView t = QStringView(text).trimmed();
+    for (const char* verb : {"create", "alter", "drop"})
+        if (t.startsWith(QLatin1String(verb), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+ServerRun runServer(const QString& sql, const QVariantList& values) {
+    ServerRun r;
+    const QString text = forEngine(sql);
+    if (!boundServer(r.q, r.era, text, values) || !r.q->exec()) fail(*r.q);
+    if (changesTables(text)) serverStatements().clear();
+    else r.kept = text;
+    return r;
 }
 
 // A statement the server cannot prepare (SAVEPOINT, VACUUM), run as it is; on SQLite kept
@@ -323,6 +395,7 @@ void runDirect(const QString& sql) {
     }
     QSqlQuery q(connection());
     if (!q.exec(sql)) fail(q);
+    if (changesTables(sql)) serverStatements().clear();
 }
 
 } // namespace
@@ -347,6 +420,7 @@ const OpenReport& lastOpen() { return g_report; }
 bool open(QString* why) {
     if (isOpen()) return true;
     g_report = OpenReport{};
+    serverStatements().clear();
     // A connection of the other engine from before (tests switch) goes first.
     if (QSqlDatabase::contains(ConnName)
         && (QSqlDatabase::database(ConnName, false).driverName() == QLatin1String("QPSQL")) != Server::configured())
@@ -415,6 +489,7 @@ void close() {
         sqlite3_wal_hook(g_handle, nullptr, nullptr);
     }
     statements().clear();
+    serverStatements().clear();
     g_handle = nullptr;
     g_linesCommit = false;
     g_ready = false;
@@ -535,9 +610,14 @@ bool createDatabase(const QString& path, const QString& adminPassword, QString* 
 }
 
 struct Rows::State {
+    ~State() {
+        if (q && !kept.isEmpty()) serverStatements().giveBack(kept, std::move(q), era);
+    }
     // One of the two: SQLite's statement, stepped straight on its handle, or the server's query.
     StatementCache::Lease st;
     std::unique_ptr<QSqlQuery> q;
+    QString kept;                   // the server's query's text once it ran: kept again after
+    quint64 era = 0;                // of the kept statements it came from
     std::unique_ptr<Watch> watch;   // declared after the statement: removed before it goes
     QList<int> types;               // of the columns (the server's), read once
     // SQLite: the first row is stepped as the statement runs, so its errors come at once.
@@ -690,8 +770,9 @@ Rows query(const QString& sql, const QVariantList& values, const Progress& progr
         stepSqlite(*s);
         return Rows(std::move(s));
     }
-    s->q = std::make_unique<QSqlQuery>(connection());
-    if (!boundServer(*s->q, sql, values) || !s->q->exec()) fail(*s->q, s->watch.get());
+    const QString text = forEngine(sql);
+    if (!boundServer(s->q, s->era, text, values) || !s->q->exec()) fail(*s->q, s->watch.get());
+    s->kept = text;
     return Rows(std::move(s));
 }
 
@@ -846,7 +927,7 @@ bool Prepared::found(const QVariantList& values) {
 
 int exec(const QString& sql, const QVariantList& values) {
     if (sqlite()) return runSqlite(sql, values);
-    return runServer(sql, values).numRowsAffected();
+    return runServer(sql, values).q->numRowsAffected();
 }
 
 qint64 insert(const QString& sql, const QVariantList& values) {
@@ -863,9 +944,9 @@ QVariant scalar(const QString& sql, const QVariantList& values) {
         if (rc != SQLITE_DONE) failSqlite(g_handle);
         return {};
     }
-    QSqlQuery q = runServer(sql, values);
-    if (!q.next()) return {};
-    return Dialect::value(q.value(0), q.record().field(0).typeID());
+    const ServerRun r = runServer(sql, values);
+    if (!r.q->next()) return {};
+    return Dialect::value(r.q->value(0), r.q->record().field(0).typeID());
 }
 
 bool exists(const QString& sql, const QVariantList& values) {
@@ -875,7 +956,7 @@ bool exists(const QString& sql, const QVariantList& values) {
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) failSqlite(g_handle);
         return rc == SQLITE_ROW;
     }
-    return runServer(sql, values).next();
+    return runServer(sql, values).q->next();
 }
 
 bool backupTo(const QString& path, QString* why, const Progress& progress) {
