@@ -297,14 +297,17 @@ void run(sqlite3* h, const char* sql) { check(sqlite3_exec(h, sql, nullptr, null
 struct BareGoods {
     qint64 id;
     std::string txm, ppgg, dw;
-    qint64 jj, xjpf, xjls, kcsl, kcjg;
+    qint64 jj, xjpf, xjls, kcsl, kcjg, jz, plu;
+    std::string lb;
+    qint64 hyj;
 };
 
 std::string textOf(sqlite3_stmt* st, int i) {
     return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
 }
 
-const char* const LookUp = "select id, txm, ppgg, dw, jj, xjpf, xjls, kcsl, kcjg from sp where txm=? collate nocase limit 2";
+const char* const LookUp =
+    "select id, txm, ppgg, dw, jj, xjpf, xjls, kcsl, kcjg, jz, plu, lb, hyj from sp where txm=? collate nocase limit 2";
 
 bool bareLookUp(Stmt& s, const QByteArray& c, BareGoods* g) {
     sqlite3_bind_text(s.st, 1, c.constData(), c.size(), SQLITE_STATIC);
@@ -313,7 +316,8 @@ bool bareLookUp(Stmt& s, const QByteArray& c, BareGoods* g) {
         if (++found > 1) break;
         *g = {sqlite3_column_int64(s.st, 0), textOf(s.st, 1), textOf(s.st, 2), textOf(s.st, 3),
               sqlite3_column_int64(s.st, 4), sqlite3_column_int64(s.st, 5), sqlite3_column_int64(s.st, 6),
-              sqlite3_column_int64(s.st, 7), sqlite3_column_int64(s.st, 8)};
+              sqlite3_column_int64(s.st, 7), sqlite3_column_int64(s.st, 8), sqlite3_column_int64(s.st, 9),
+              sqlite3_column_int64(s.st, 10), textOf(s.st, 11), sqlite3_column_int64(s.st, 12)};
     }
     sqlite3_reset(s.st);
     return found == 1;

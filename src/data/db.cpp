@@ -1073,16 +1073,16 @@ Transaction::Transaction(Sync sync) {
                 if (lines_) endQuietly(QStringLiteral("PRAGMA synchronous=FULL"));
                 throw;
             }
-        } else {
-            if (!connection().transaction()) throw Error(Dialect::errorText(connection().lastError()));
-            if (lines_) {
-                try {
-                    runDirect(QStringLiteral("SET LOCAL synchronous_commit TO off"));
-                } catch (const Error&) {
-                    connection().rollback();
-                    throw;
-                }
+        } else if (lines_) {
+            // One round trip: each is one more wait for the server at a busy counter.
+            try {
+                runDirect(QStringLiteral("BEGIN; SET LOCAL synchronous_commit TO off"));
+            } catch (const Error&) {
+                connection().rollback();
+                throw;
             }
+        } else if (!connection().transaction()) {
+            throw Error(Dialect::errorText(connection().lastError()));
         }
         outer_ = true;
         g_txFailed = false;

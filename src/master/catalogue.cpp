@@ -7,24 +7,31 @@
 
 namespace Catalogue {
 
+namespace {
+
+// Everything the till prices a line by comes with the row: no second read per scan.
+const QString Columns = QStringLiteral("select id, txm, ppgg, dw, jj, xjpf, xjls, kcsl, kcjg, jz, plu, lb, hyj from sp ");
+
+Goods goodsOf(const Db::Rows& q) {
+    return Goods{q.integer(0), q.text(1), q.text(2),          q.text(3),    q.dec(4),  q.dec(5), q.dec(6),
+                 q.dec(7),     q.dec(8),  q.integer(9) != 0,  q.integer(10), q.text(11), q.dec(12)};
+}
+
+} // namespace
+
 std::optional<Goods> byCode(const QString& code) {
-    Db::Rows q = Db::query(QStringLiteral("select id, txm, ppgg, dw, jj, xjpf, xjls, kcsl, kcjg, jz, plu from sp "
-                                          "where txm=? collate nocase limit 2"),
-                           {code});
+    Db::Rows q = Db::query(Columns + QStringLiteral("where txm=? collate nocase limit 2"), {code});
     if (!q.next()) return std::nullopt;
-    const Goods g{q.integer(0), q.text(1), q.text(2), q.text(3), q.dec(4), q.dec(5), q.dec(6), q.dec(7), q.dec(8),
-                  q.integer(9) != 0, q.integer(10)};
+    const Goods g = goodsOf(q);
     if (q.next()) return std::nullopt;
     return g;
 }
 
 std::optional<Goods> byPlu(qint64 plu) {
     if (plu <= 0) return std::nullopt;
-    Db::Rows q = Db::query(QStringLiteral("select id, txm, ppgg, dw, jj, xjpf, xjls, kcsl, kcjg, jz, plu from sp where plu=?"),
-                           {plu});
+    Db::Rows q = Db::query(Columns + QStringLiteral("where plu=?"), {plu});
     if (!q.next()) return std::nullopt;
-    return Goods{q.integer(0), q.text(1), q.text(2), q.text(3), q.dec(4), q.dec(5), q.dec(6), q.dec(7), q.dec(8),
-                 q.integer(9) != 0, q.integer(10)};
+    return goodsOf(q);
 }
 
 QString pluTaken(const QString& byName) { return QStringLiteral("PLU号已被商品“%1”使用！").arg(byName); }

@@ -20,6 +20,8 @@ struct Goods {
     Decimal kcsl, kcjg;         // stock quantity and unit cost
     bool weighed = false;       // jz: sold by weight (计重)
     qint64 plu = 0;             // the label scale's number for it, 0 for none
+    QString category;           // lb
+    Decimal memberPrice;        // hyj, 0 for none
 };
 
 // The one goods row a code names (Latin letters without case); nullopt when no row or more

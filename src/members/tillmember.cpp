@@ -153,11 +153,22 @@ void TillMember::slipLoaded(qint64 member, const QString& card) {
 }
 
 QList<qint64> TillMember::reprice() {
-    return TillPrices::reprice(w_->slipNumber(), Slips::lineOwner(w_->kind()), member(), Clock::now());
+    const QDateTime at = Clock::now();
+    QList<Pricing::Promotion> promotions;
+    if (proposed_ && proposed_->first == at.date()) promotions = std::move(proposed_->second);
+    else promotions = Promotions::ofDay(at.date());
+    proposed_.reset();
+    return TillPrices::reprice(w_->slipNumber(), Slips::lineOwner(w_->kind()), member(), at, promotions);
 }
 
-std::optional<Pricing::Priced> TillMember::proposal(const Catalogue::Goods& g) {
-    return TillPrices::proposal(g.id, w_->slipNumber(), Slips::lineOwner(w_->kind()), member(), Clock::now());
+Pricing::Priced TillMember::proposal(const Catalogue::Goods& g) {
+    const QDateTime at = Clock::now();
+    proposed_.reset();
+    QList<Pricing::Promotion> promotions = Promotions::ofDay(at.date());
+    const Pricing::Priced p = TillPrices::proposal(Pricing::Goods{g.id, g.category, g.xjls, g.memberPrice}, w_->slipNumber(),
+                                                   Slips::lineOwner(w_->kind()), member(), at, promotions);
+    proposed_.emplace(at.date(), std::move(promotions));
+    return p;
 }
 
 std::optional<QString> TillMember::ended() const {

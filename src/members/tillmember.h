@@ -62,8 +62,8 @@ public:
     void slipLoaded(qint64 member, const QString& card);   // a hung slip taken up
     // The slip's lines priced again; the ids of the lines that changed. Throws Db::Error.
     QList<qint64> reprice();
-    // The price the next unit of the goods gets; nullopt when the goods row is gone. Throws Db::Error.
-    std::optional<Pricing::Priced> proposal(const Catalogue::Goods& g);
+    // The price the next unit of the goods gets. Throws Db::Error.
+    Pricing::Priced proposal(const Catalogue::Goods& g);
     // Before a check-out: the refusal naming the first promotion on the lines that is no
     // longer in force (stopped, deleted, out of its days or hours); nothing when all are.
     // Throws Db::Error.
@@ -78,4 +78,7 @@ private:
     QLabel* label_;
     QPushButton* button_;
     std::optional<Members::Member> member_;
+    // The day's promotions read for the last proposal, for the line it became: a scan reads
+    // them once (on the server each read is a round trip).
+    std::optional<std::pair<QDate, QList<Pricing::Promotion>>> proposed_;
 };

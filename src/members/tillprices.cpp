@@ -2,30 +2,15 @@
 #include "data/db.h"
 #include "data/sql.h"
 #include "members/members.h"
-#include "members/promotions.h"
 #include "slips/slipdomain.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace TillPrices {
 namespace {
 
 QVariant raw(Decimal d) { return QVariant::fromValue<qlonglong>(d.raw()); }
-
-std::optional<Pricing::Goods> goodsById(qint64 id) {
-    Db::Rows q = Db::query(QStringLiteral("select id, lb, xjls, hyj from sp where id=?"), {id});
-    if (!q.next()) return std::nullopt;
-    return Pricing::Goods{q.integer(0), q.text(1), q.dec(2), q.dec(3)};
-}
-
-// The goods row a line names, as the audit finds it.
-std::optional<Pricing::Goods> goodsOfLine(const QString& code, const QString& name, const QString& unit) {
-    Db::Rows q = Db::query(QStringLiteral("select id, lb, xjls, hyj from sp where txm=? collate nocase and ppgg=? collate nocase "
-                                          "and dw=? collate nocase order by id limit 1"),
-                           {code, name, unit});
-    if (!q.next()) return std::nullopt;
-    return Pricing::Goods{q.integer(0), q.text(1), q.dec(2), q.dec(3)};
-}
 
 struct SlipLine {
     qint64 id;
@@ -34,18 +19,26 @@ struct SlipLine {
     bool fixed;
     QString rule;
     qint64 promotion;
+    std::optional<Pricing::Goods> goods;   // the row the line names, as the audit finds it
 };
 
-// The slip's lines as its window shows them: all but those deleted while editing, this
-// owner's working lines only.
+// The slip's lines as its window shows them (all but those deleted while editing, this owner's
+// working lines only), each with its goods row, in one statement: on the server every
+// statement is a round trip, and a scan prices the whole slip again.
 QList<SlipLine> linesOf(const QString& number, const QString& owner) {
-    Db::Rows q = Db::query(QStringLiteral("select id, txm, ppgg, dw, sl, jg, je, cbjg, gd, jgly, cxid from xsglc "
-                                          "where dh=? and bj<>'ds' and (bj='yz' or hh=?) order by id"),
-                           {number, Sql::stored(owner)});
+    Db::Rows q = Db::query(
+        QStringLiteral("select c.id, c.txm, c.ppgg, c.dw, c.sl, c.jg, c.je, c.cbjg, c.gd, c.jgly, c.cxid, g.id, g.lb, g.xjls, g.hyj "
+                       "from xsglc c left join sp g on g.id=(select s.id from sp s where s.txm=c.txm collate nocase "
+                       "and s.ppgg=c.ppgg collate nocase and s.dw=c.dw collate nocase order by s.id limit 1) "
+                       "where c.dh=? and c.bj<>'ds' and (c.bj='yz' or c.hh=?) order by c.id"),
+        {number, Sql::stored(owner)});
     QList<SlipLine> out;
-    while (q.next())
-        out << SlipLine{q.integer(0), q.text(1),      q.text(2),          q.text(3),  q.dec(4),     q.dec(5),
-                        q.dec(6),     q.dec(7),       q.integer(8) != 0,  q.text(9),  q.integer(10)};
+    while (q.next()) {
+        SlipLine l{q.integer(0), q.text(1), q.text(2),         q.text(3), q.dec(4),      q.dec(5), q.dec(6),
+                   q.dec(7),     q.integer(8) != 0, q.text(9), q.integer(10), std::nullopt};
+        if (!q.isNull(11)) l.goods = Pricing::Goods{q.integer(11), q.text(12), q.dec(13), q.dec(14)};
+        out << l;
+    }
     return out;
 }
 
@@ -59,41 +52,32 @@ std::optional<Pricing::Terms> termsOf(qint64 member) {
     return Pricing::Terms{l.rate, l.memberPrice};
 }
 
-std::optional<Pricing::Priced> proposal(qint64 goodsId, const QString& number, const QString& owner, qint64 member,
-                                        const QDateTime& at) {
-    const std::optional<Pricing::Goods> g = goodsById(goodsId);
-    if (!g) return std::nullopt;
-    const QList<Pricing::Promotion> promotions = Promotions::ofDay(at.date());
+Pricing::Priced proposal(const Pricing::Goods& g, const QString& number, const QString& owner, qint64 member,
+                         const QDateTime& at, const QList<Pricing::Promotion>& promotions) {
     // Only a quantity price counts the units on the slip already.
     Decimal earlier;
     if (std::any_of(promotions.begin(), promotions.end(),
-                    [&](const Pricing::Promotion& p) { return p.kind == Pricing::Kind::Nth && p.goods == goodsId; }))
-        for (const SlipLine& l : linesOf(number, owner)) {
-            if (l.quantity <= Decimal()) continue;
-            const std::optional<Pricing::Goods> of = goodsOfLine(l.code, l.name, l.unit);
-            if (of && of->id == goodsId) earlier += l.quantity;
-        }
-    return Pricing::price(*g, Decimal::fromInt(1), earlier, termsOf(member), promotions, at);
+                    [&](const Pricing::Promotion& p) { return p.kind == Pricing::Kind::Nth && p.goods == g.id; }))
+        for (const SlipLine& l : linesOf(number, owner))
+            if (l.quantity > Decimal() && l.goods && l.goods->id == g.id) earlier += l.quantity;
+    return Pricing::price(g, Decimal::fromInt(1), earlier, termsOf(member), promotions, at);
 }
 
-QList<qint64> reprice(const QString& number, const QString& owner, qint64 member, const QDateTime& at) {
+QList<qint64> reprice(const QString& number, const QString& owner, qint64 member, const QDateTime& at,
+                      const QList<Pricing::Promotion>& promotions) {
     const std::optional<Pricing::Terms> terms = termsOf(member);
-    const QList<Pricing::Promotion> promotions = Promotions::ofDay(at.date());
     QList<qint64> changed;
     // Working lines, like those typed: the slip's save is the durable one. Opened at the first
     // line priced anew: most scans change no other line.
     std::optional<Db::Transaction> tx;
-    QHash<QString, std::optional<Pricing::Goods>> goods;
     QHash<qint64, Decimal> units;   // of each goods on the lines before
     for (const SlipLine& l : linesOf(number, owner)) {
-        const QString key = QStringList{l.code.toLower(), l.name.toLower(), l.unit.toLower()}.join(QChar(0));
-        if (!goods.contains(key)) goods.insert(key, goodsOfLine(l.code, l.name, l.unit));
-        const std::optional<Pricing::Goods>& g = goods[key];
-        if (!g) continue;
-        const Decimal earlier = units.value(g->id);
-        if (l.quantity > Decimal()) units[g->id] = earlier + l.quantity;
+        if (!l.goods) continue;
+        const Pricing::Goods& g = *l.goods;
+        const Decimal earlier = units.value(g.id);
+        if (l.quantity > Decimal()) units[g.id] = earlier + l.quantity;
         if (l.fixed) continue;
-        const Pricing::Priced p = Pricing::price(*g, l.quantity, earlier, terms, promotions, at);
+        const Pricing::Priced p = Pricing::price(g, l.quantity, earlier, terms, promotions, at);
         if (p.price == l.price && p.amount == l.amount && p.rule == l.rule && p.promotion == l.promotion) continue;
         const Slips::SalesCost c = Slips::salesCost(l.unitCost, l.quantity, p.amount);
         if (!tx) tx.emplace(Db::Sync::Lines);

@@ -16,14 +16,15 @@ namespace TillPrices {
 // The member's terms (nullopt without a member, or when it is gone). Throws Db::Error.
 std::optional<Pricing::Terms> termsOf(qint64 member);
 
-// The unit price the entry row proposes for one more unit of the goods row `goodsId` on the
-// slip `number` (its lines visible to `owner`). nullopt when the goods row is gone. Throws Db::Error.
-std::optional<Pricing::Priced> proposal(qint64 goodsId, const QString& number, const QString& owner, qint64 member,
-                                        const QDateTime& at);
+// The unit price the entry row proposes for one more unit of the goods `g` on the slip `number`
+// (its lines visible to `owner`), by the day's `promotions` (Promotions::ofDay). Throws Db::Error.
+Pricing::Priced proposal(const Pricing::Goods& g, const QString& number, const QString& owner, qint64 member,
+                         const QDateTime& at, const QList<Pricing::Promotion>& promotions);
 
 // Prices the slip's lines again, in entry order, in one transaction: each line not fixed gets
-// the rule's price, amount, cost, profit, rule and promotion. Returns the ids of the lines
-// that changed. Throws Db::Error (DecimalOverflow), and then nothing changes.
-QList<qint64> reprice(const QString& number, const QString& owner, qint64 member, const QDateTime& at);
+// the rule's price, amount, cost, profit, rule and promotion by the day's `promotions`. Returns
+// the ids of the lines that changed. Throws Db::Error (DecimalOverflow), and then nothing changes.
+QList<qint64> reprice(const QString& number, const QString& owner, qint64 member, const QDateTime& at,
+                      const QList<Pricing::Promotion>& promotions);
 
 } // namespace TillPrices

@@ -426,7 +426,10 @@ void SlipWindow::lookUpCode(const QString& code) {
                 stock = g->kcsl.toString();
                 price = Slips::priceOf(kind_, *g).toString();
                 // At the till: the price the line will get (member, promotion), not the label's goods.
-                if (member_ && !scaled_ && (proposed_ = member_->proposal(*g))) price = proposed_->price.toString();
+                if (member_ && !scaled_) {
+                    proposed_ = member_->proposal(*g);
+                    price = proposed_->price.toString();
+                }
                 cost = g->kcjg.toString();
             }
         } catch (const Db::Error&) {
