@@ -363,31 +363,49 @@ void clearOrphanLines(const KindDesc& kind, const QString& number) {
     tx.commit();
 }
 
-void commitLines(const KindDesc& kind, const QString& number, const QString& owner) {
-    Db::Transaction tx;
+namespace {
+
+// The statements alone, for rules that run them inside their own transaction: a nested one is
+// a savepoint, on the server two more round trips.
+void linesKept(const KindDesc& kind, const QString& number, const QString& owner) {
     Db::exec(QStringLiteral("update %1 set bj='yz', hh='' where dh=? and bj='dz' and hh=?").arg(kind.lineTable),
              {number, stored(owner)});
     Db::exec(QStringLiteral("delete from %1 where dh=? and bj='ds' and hh=?").arg(kind.lineTable), {number, stored(owner)});
+}
+
+void addedDropped(const KindDesc& kind, const QString& number, const QString& owner) {
+    Db::exec(QStringLiteral("delete from %1 where dh=? and bj='dz' and hh=?").arg(kind.lineTable), {number, stored(owner)});
+}
+
+void deletedRestored(const KindDesc& kind, const QString& number, const QString& owner) {
+    Db::exec(QStringLiteral("update %1 set bj='yz', hh='' where dh=? and bj='ds' and hh=?").arg(kind.lineTable),
+             {number, stored(owner)});
+}
+
+} // namespace
+
+void commitLines(const KindDesc& kind, const QString& number, const QString& owner) {
+    Db::Transaction tx;
+    linesKept(kind, number, owner);
     tx.commit();
 }
 
 void discardLines(const KindDesc& kind, const QString& number, const QString& owner) {
     Db::Transaction tx(Db::Sync::Lines);
-    dropAddedLines(kind, number, owner);
-    restoreDeletedLines(kind, number, owner);
+    addedDropped(kind, number, owner);
+    deletedRestored(kind, number, owner);
     tx.commit();
 }
 
 void dropAddedLines(const KindDesc& kind, const QString& number, const QString& owner) {
     Db::Transaction tx(Db::Sync::Lines);
-    Db::exec(QStringLiteral("delete from %1 where dh=? and bj='dz' and hh=?").arg(kind.lineTable), {number, stored(owner)});
+    addedDropped(kind, number, owner);
     tx.commit();
 }
 
 void restoreDeletedLines(const KindDesc& kind, const QString& number, const QString& owner) {
     Db::Transaction tx(Db::Sync::Lines);
-    Db::exec(QStringLiteral("update %1 set bj='yz', hh='' where dh=? and bj='ds' and hh=?").arg(kind.lineTable),
-             {number, stored(owner)});
+    deletedRestored(kind, number, owner);
     tx.commit();
 }
 
@@ -683,7 +701,7 @@ qint64 saveOnce(const KindDesc& kind, const Header& slip, bool checkOut, qint64 
             throw Refused(e.text());
         }
     }
-    commitLines(kind, h.number, h.owner);
+    linesKept(kind, h.number, h.owner);
     Changes::saved(kind.kind, h.number, checkOut);
     tx.commit();
     if (saved) *saved = h.number;
