@@ -163,16 +163,26 @@ public:
         if (era != era_) return;   // of a connection closed since
         q->finish();
         if (idle_.size() < 300) idle_.try_emplace(text, std::move(q));
+        if (q) release(std::move(q), era);
     }
+    // One not kept (it failed, or its text is kept already) is released on the server; inside
+    // a transaction only once it ends: after a fault the server refuses every statement until
+    // then, a release too, and the statement would stay prepared for the connection's life.
+    void release(std::unique_ptr<QSqlQuery> q, quint64 era) {
+        if (era == era_ && g_txDepth > 0) parked_.push_back(std::move(q));
+    }
+    void transactionEnded() { parked_.clear(); }
     // Before the connection closes: a kept one would be released on a closed connection.
     void clear() {
         idle_.clear();
+        parked_.clear();
         ++era_;
     }
     quint64 era() const { return era_; }
 
 private:
     std::map<QString, std::unique_ptr<QSqlQuery>> idle_;
+    std::vector<std::unique_ptr<QSqlQuery>> parked_;
     quint64 era_ = 0;
 };
 
@@ -208,7 +218,9 @@ struct ServerRun {
     ServerRun(ServerRun&&) = default;
     ServerRun& operator=(ServerRun&&) = delete;
     ~ServerRun() {
-        if (q && !kept.isEmpty()) serverStatements().giveBack(kept, std::move(q), era);
+        if (!q) return;
+        if (kept.isEmpty()) serverStatements().release(std::move(q), era);
+        else serverStatements().giveBack(kept, std::move(q), era);
     }
 };
 
@@ -611,7 +623,9 @@ bool createDatabase(const QString& path, const QString& adminPassword, QString* 
 
 struct Rows::State {
     ~State() {
-        if (q && !kept.isEmpty()) serverStatements().giveBack(kept, std::move(q), era);
+        if (!q) return;
+        if (kept.isEmpty()) serverStatements().release(std::move(q), era);
+        else serverStatements().giveBack(kept, std::move(q), era);
     }
     // One of the two: SQLite's statement, stepped straight on its handle, or the server's query.
     StatementCache::Lease st;
@@ -1099,6 +1113,7 @@ void Transaction::rollback() {
     if (!isOpen()) return;
     if (!sqlite()) {
         connection().rollback();
+        serverStatements().transactionEnded();
         return;
     }
     endQuietly(QStringLiteral("ROLLBACK"));
@@ -1128,11 +1143,11 @@ void Transaction::commit() {
         throw Error(QStringLiteral("操作未完成，数据已恢复原状"));
     }
     if (!sqlite()) {
-        if (!connection().commit()) {
-            const QSqlError e = connection().lastError();
-            connection().rollback();
-            failWith(e);
-        }
+        const bool ok = connection().commit();
+        const QSqlError e = connection().lastError();
+        if (!ok) connection().rollback();
+        serverStatements().transactionEnded();
+        if (!ok) failWith(e);
     } else {
         g_linesCommit = lines_;
         try {

@@ -399,6 +399,24 @@ private slots:
         QStringList again;
         for (Db::Rows r = Db::query(all, {"b"}); r.next();) again << r.text(0);
         QCOMPARE(again, (QStringList{"b", "d"}));
+
+        // A statement refused inside a transaction (two tills saving one slip number) is
+        // released once the transaction ends, not left prepared on the server for good.
+        if (!testOnServer()) return;
+        const QString prepared = "select count(*) from pg_prepared_statements";
+        auto taken = [] {
+            Db::Transaction tx;
+            {
+                Db::Savepoint step;
+                QVERIFY_THROWS_EXCEPTION(Db::Error, Db::exec("insert into lb (id, lb) values (1, 'x')"));
+            }
+            QCOMPARE(Db::exec("update lb set lb=lb where lb=?", {"b"}), 1);
+            tx.commit();
+        };
+        taken();
+        const int before = Db::scalar(prepared).toInt();
+        for (int i = 0; i < 3; ++i) taken();
+        QCOMPARE(Db::scalar(prepared).toInt(), before);
     }
 
     // On SQLite rows are read from the engine itself, not through Qt's driver, and values are
