@@ -365,21 +365,12 @@ void clearOrphanLines(const KindDesc& kind, const QString& number) {
 
 namespace {
 
-// The statements alone, for rules that run them inside their own transaction: a nested one is
-// a savepoint, on the server two more round trips.
+// The statements alone, for the save that runs them inside its own transaction: a nested one
+// is a savepoint, on the server two more round trips.
 void linesKept(const KindDesc& kind, const QString& number, const QString& owner) {
     Db::exec(QStringLiteral("update %1 set bj='yz', hh='' where dh=? and bj='dz' and hh=?").arg(kind.lineTable),
              {number, stored(owner)});
     Db::exec(QStringLiteral("delete from %1 where dh=? and bj='ds' and hh=?").arg(kind.lineTable), {number, stored(owner)});
-}
-
-void addedDropped(const KindDesc& kind, const QString& number, const QString& owner) {
-    Db::exec(QStringLiteral("delete from %1 where dh=? and bj='dz' and hh=?").arg(kind.lineTable), {number, stored(owner)});
-}
-
-void deletedRestored(const KindDesc& kind, const QString& number, const QString& owner) {
-    Db::exec(QStringLiteral("update %1 set bj='yz', hh='' where dh=? and bj='ds' and hh=?").arg(kind.lineTable),
-             {number, stored(owner)});
 }
 
 } // namespace
@@ -392,20 +383,9 @@ void commitLines(const KindDesc& kind, const QString& number, const QString& own
 
 void discardLines(const KindDesc& kind, const QString& number, const QString& owner) {
     Db::Transaction tx(Db::Sync::Lines);
-    addedDropped(kind, number, owner);
-    deletedRestored(kind, number, owner);
-    tx.commit();
-}
-
-void dropAddedLines(const KindDesc& kind, const QString& number, const QString& owner) {
-    Db::Transaction tx(Db::Sync::Lines);
-    addedDropped(kind, number, owner);
-    tx.commit();
-}
-
-void restoreDeletedLines(const KindDesc& kind, const QString& number, const QString& owner) {
-    Db::Transaction tx(Db::Sync::Lines);
-    deletedRestored(kind, number, owner);
+    Db::exec(QStringLiteral("delete from %1 where dh=? and bj='dz' and hh=?").arg(kind.lineTable), {number, stored(owner)});
+    Db::exec(QStringLiteral("update %1 set bj='yz', hh='' where dh=? and bj='ds' and hh=?").arg(kind.lineTable),
+             {number, stored(owner)});
     tx.commit();
 }
 

@@ -129,10 +129,6 @@ void clearOrphanLines(const KindDesc& kind, const QString& number);
 void commitLines(const KindDesc& kind, const QString& number, const QString& owner = {});
 // Close: added lines go, lines deleted while editing come back.
 void discardLines(const KindDesc& kind, const QString& number, const QString& owner = {});
-// 开单 in new mode: the added lines go.
-void dropAddedLines(const KindDesc& kind, const QString& number, const QString& owner = {});
-// 开单 in edit mode: the lines deleted while editing come back.
-void restoreDeletedLines(const KindDesc& kind, const QString& number, const QString& owner = {});
 
 // Adds a line to the slip as an added line ("dz"); returns its id. Throws Db::Error.
 // Every added line has its owner, so that closing its window takes it away.
