@@ -839,9 +839,10 @@ int yieldOrStop(void* stop) {
     return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0;
 }
 
-// Copies every page of `from` into `to`; with `stop`, a few hundred pages at a time with a
-// pause between, as SQLite advises for a database in use, the core given up after every
-// sixty-four. SQLITE_DONE when whole.
+// Copies every page of `from` into `to`; with `stop`, sixty-four pages at a time with a short
+// pause after each, as SQLite advises for a database in use: the scheduler may run this thread
+// before a till that has had its share, and without the pause it keeps the core until the tick.
+// SQLITE_DONE when whole.
 int copyPages(sqlite3* from, sqlite3* to, const std::atomic<bool>* stop) {
     sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
     if (!b) return SQLITE_ERROR;
@@ -849,11 +850,9 @@ int copyPages(sqlite3* from, sqlite3* to, const std::atomic<bool>* stop) {
     if (!stop) {
         rc = sqlite3_backup_step(b, -1);
     } else {
-        for (int step = 1; (rc = sqlite3_backup_step(b, 64)) == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED; ++step) {
+        while ((rc = sqlite3_backup_step(b, 64)) == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
             if (*stop) break;
-            if (rc != SQLITE_OK) QThread::msleep(50);
-            else if (step % 4 == 0) QThread::msleep(2);
-            else QThread::yieldCurrentThread();
+            QThread::usleep(rc == SQLITE_OK ? 500 : 50000);
         }
     }
     sqlite3_backup_finish(b);
