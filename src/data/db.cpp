@@ -171,6 +171,11 @@ public:
     void release(std::unique_ptr<QSqlQuery> q, quint64 era) {
         if (era == era_ && g_txDepth > 0) parked_.push_back(std::move(q));
     }
+    // A statement its caller is done with: kept again when it ran (`text` set), else released.
+    void returned(const QString& text, std::unique_ptr<QSqlQuery> q, quint64 era) {
+        if (text.isEmpty()) release(std::move(q), era);
+        else giveBack(text, std::move(q), era);
+    }
     void transactionEnded() { parked_.clear(); }
     // Before the connection closes: a kept one would be released on a closed connection.
     void clear() {
@@ -218,9 +223,7 @@ struct ServerRun {
     ServerRun(ServerRun&&) = default;
     ServerRun& operator=(ServerRun&&) = delete;
     ~ServerRun() {
-        if (!q) return;
-        if (kept.isEmpty()) serverStatements().release(std::move(q), era);
-        else serverStatements().giveBack(kept, std::move(q), era);
+        if (q) serverStatements().returned(kept, std::move(q), era);
     }
 };
 
@@ -623,9 +626,7 @@ bool createDatabase(const QString& path, const QString& adminPassword, QString* 
 
 struct Rows::State {
     ~State() {
-        if (!q) return;
-        if (kept.isEmpty()) serverStatements().release(std::move(q), era);
-        else serverStatements().giveBack(kept, std::move(q), era);
+        if (q) serverStatements().returned(kept, std::move(q), era);
     }
     // One of the two: SQLite's statement, stepped straight on its handle, or the server's query.
     StatementCache::Lease st;
