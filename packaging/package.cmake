@@ -29,6 +29,18 @@ if(NOT KXR_CHANGELOG_TOP MATCHES "^kxr \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "packaging/changelog begins with \"${KXR_CHANGELOG_TOP}\", not version ${PROJECT_VERSION}")
 endif()
 
+# Who signs the package: the vendor who builds it for a shop puts their own name and address
+# here (-DKXR_MAINTAINER="Name <address>"); it goes into the package's Maintainer field and the
+# changelog's signature line.
+set(KXR_MAINTAINER_PLACEHOLDER "Kexing Software <kxr@kexing.example>")
+set(KXR_MAINTAINER "${KXR_MAINTAINER_PLACEHOLDER}" CACHE STRING "The .deb's maintainer, as Debian writes it: Name <address>")
+if(NOT KXR_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
+  message(FATAL_ERROR "KXR_MAINTAINER is \"${KXR_MAINTAINER}\": give it as Name <address>")
+endif()
+if(KXR_MAINTAINER STREQUAL KXR_MAINTAINER_PLACEHOLDER)
+  message(STATUS "The package is signed by the placeholder ${KXR_MAINTAINER}: set KXR_MAINTAINER to sign it")
+endif()
+
 # Made at build time: the man page and metainfo with the version, compressed documentation
 # (gzip -9n: no name or time inside, as Debian wants), PNG icons from the SVG (rsvg-convert).
 set(KXR_PKG ${CMAKE_BINARY_DIR}/packaging)
@@ -36,10 +48,11 @@ set(KXR_METAINFO example.kexing.kxr.metainfo.xml)
 configure_file(packaging/kxr.1 ${KXR_PKG}/kxr.1 @ONLY)
 configure_file(packaging/kxr-web.1 ${KXR_PKG}/kxr-web.1 @ONLY)
 configure_file(packaging/${KXR_METAINFO} ${KXR_PKG}/${KXR_METAINFO} @ONLY)
+configure_file(packaging/changelog ${KXR_PKG}/changelog @ONLY)
 find_program(KXR_GZIP gzip REQUIRED)
 find_program(KXR_RSVG rsvg-convert REQUIRED)
 set(KXR_PKG_FILES)
-foreach(pair "${KXR_PKG}/kxr.1|kxr.1.gz" "${KXR_PKG}/kxr-web.1|kxr-web.1.gz" "${CMAKE_SOURCE_DIR}/packaging/changelog|changelog.gz")
+foreach(pair "${KXR_PKG}/kxr.1|kxr.1.gz" "${KXR_PKG}/kxr-web.1|kxr-web.1.gz" "${KXR_PKG}/changelog|changelog.gz")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 src)
   list(GET pair 1 out)
@@ -85,15 +98,23 @@ install(FILES packaging/copyright ${KXR_PKG}/changelog.gz DESTINATION ${CMAKE_IN
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kxr)
 set(CPACK_PACKAGE_VENDOR "Kexing Software")
-set(CPACK_PACKAGE_CONTACT "Kexing Software <kxr@kexing.example>")
+set(CPACK_PACKAGE_CONTACT "${KXR_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "purchase, sales and stock for a small shop (Chinese)")
 # The synopsis comes from the summary; this is the extended description under it.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "柯星软件通用行业版 keeps the books of one small shop: goods, suppliers,
-customers and employees; purchase, retail and wholesale slips; stock at
-moving-average cost; payments and receipts; reports with print preview,
-spreadsheet export and import; operators with permissions; backup and
-restore. One computer works on its own SQLite file; several tills share
-a PostgreSQL server.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "柯星软件通用行业版 keeps the books of a small shop: goods, suppliers,
+customers, employees and members; purchase, retail and wholesale slips;
+stock at moving-average cost, stocktakes and stock alerts; payments and
+receipts; reports with print preview, spreadsheet export and import;
+operators with permissions; backup and restore.
+.
+At the counter: payment by cash, WeChat, Alipay, card, stored value and
+points split on one slip; shifts and their handover; member prices,
+points and promotions; weighed goods from label scales; receipt printers,
+cash drawers and pole displays driven directly.
+.
+The owner reads the shop from a phone through kxr-web, a read-only web
+view. One computer works on its own SQLite file; several tills share a
+PostgreSQL server.")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://www.kexing.example/")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,8 +1,11 @@
 #include "data/pcsettings.h"
 #include "data/db.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QSysInfo>
@@ -26,9 +29,29 @@ bool flag(const QSettings& s, const QString& key) {
 QString filePath() { return QDir(Db::dataFolder()).filePath(QStringLiteral("kxr.ini")); }
 
 QString pcName() {
-    QSettings s(filePath(), QSettings::IniFormat);
+    // Asked at every tender and shift look-up: the file is parsed again only when it changed.
+    struct Known {
+        QDateTime modified;
+        qint64 size = 0;
+        QString name;
+    };
+    static QMutex guard;
+    static QHash<QString, Known> known;
+    const QString path = filePath();
+    const QFileInfo info(path);
+    {
+        const QMutexLocker lock(&guard);
+        const auto it = known.constFind(path);
+        if (info.exists() && it != known.constEnd() && it->modified == info.lastModified() && it->size == info.size())
+            return it->name;
+    }
+    QSettings s(path, QSettings::IniFormat);
     const QString kept = s.value(QStringLiteral("pc/name")).toString().trimmed();
-    if (!kept.isEmpty()) return kept;
+    if (!kept.isEmpty()) {
+        const QMutexLocker lock(&guard);
+        known.insert(path, {info.lastModified(), info.size(), kept});
+        return kept;
+    }
     // A file that cannot be written keeps no name: the one made stands for this run.
     static QHash<QString, QString> unkept;
     if (const QString made = unkept.value(filePath()); !made.isEmpty()) return made;

@@ -152,21 +152,25 @@ void TillMember::slipLoaded(qint64 member, const QString& card) {
     show();
 }
 
+TillPrices::Slip TillMember::slip() const {
+    return {w_->slipNumber(), Slips::lineOwner(w_->kind()), w_->headerId() != 0};
+}
+
 QList<qint64> TillMember::reprice() {
     const QDateTime at = Clock::now();
     QList<Pricing::Promotion> promotions;
     if (proposed_ && proposed_->first == at.date()) promotions = std::move(proposed_->second);
     else promotions = Promotions::ofDay(at.date());
     proposed_.reset();
-    return TillPrices::reprice(w_->slipNumber(), Slips::lineOwner(w_->kind()), member(), at, promotions);
+    return TillPrices::reprice(slip(), member(), at, promotions);
 }
 
 Pricing::Priced TillMember::proposal(const Catalogue::Goods& g) {
     const QDateTime at = Clock::now();
     proposed_.reset();
     QList<Pricing::Promotion> promotions = Promotions::ofDay(at.date());
-    const Pricing::Priced p = TillPrices::proposal(Pricing::Goods{g.id, g.category, g.xjls, g.memberPrice}, w_->slipNumber(),
-                                                   Slips::lineOwner(w_->kind()), member(), at, promotions);
+    const Pricing::Priced p =
+        TillPrices::proposal(Pricing::Goods{g.id, g.category, g.xjls, g.memberPrice}, slip(), member(), at, promotions);
     proposed_.emplace(at.date(), std::move(promotions));
     return p;
 }

@@ -8,6 +8,7 @@
 #include "master/catalogue.h"
 #include "members/members.h"
 #include "members/pricing.h"
+#include "members/tillprices.h"
 #include "slips/slipdomain.h"
 
 #include <QDialog>
@@ -74,6 +75,7 @@ public:
 private:
     void show();
     void changed();
+    TillPrices::Slip slip() const;
     SlipWindow* w_;
     QLabel* label_;
     QPushButton* button_;

@@ -16,15 +16,22 @@ namespace TillPrices {
 // The member's terms (nullopt without a member, or when it is gone). Throws Db::Error.
 std::optional<Pricing::Terms> termsOf(qint64 member);
 
-// The unit price the entry row proposes for one more unit of the goods `g` on the slip `number`
-// (its lines visible to `owner`), by the day's `promotions` (Promotions::ofDay). Throws Db::Error.
-Pricing::Priced proposal(const Pricing::Goods& g, const QString& number, const QString& owner, qint64 member,
-                         const QDateTime& at, const QList<Pricing::Promotion>& promotions);
+// The slip a till window works on: its number, the owner of its working lines, and whether it
+// is a hung slip taken up. Only then do saved lines under the number belong to it: a new slip's
+// number is a proposal that another till may have saved meanwhile.
+struct Slip {
+    QString number, owner;
+    bool takenUp = false;
+};
+
+// The unit price the entry row proposes for one more unit of the goods `g` on the slip, by the
+// day's `promotions` (Promotions::ofDay). Throws Db::Error.
+Pricing::Priced proposal(const Pricing::Goods& g, const Slip& slip, qint64 member, const QDateTime& at,
+                         const QList<Pricing::Promotion>& promotions);
 
 // Prices the slip's lines again, in entry order, in one transaction: each line not fixed gets
 // the rule's price, amount, cost, profit, rule and promotion by the day's `promotions`. Returns
 // the ids of the lines that changed. Throws Db::Error (DecimalOverflow), and then nothing changes.
-QList<qint64> reprice(const QString& number, const QString& owner, qint64 member, const QDateTime& at,
-                      const QList<Pricing::Promotion>& promotions);
+QList<qint64> reprice(const Slip& slip, qint64 member, const QDateTime& at, const QList<Pricing::Promotion>& promotions);
 
 } // namespace TillPrices

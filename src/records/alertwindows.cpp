@@ -64,7 +64,8 @@ TFkcbj1::TFkcbj1(QWidget* parent)
                    {ColumnSpec::centred("txm", "编码", 100), ColumnSpec::text("ppgg", "商品名称", 200),
                     ColumnSpec::centred("dw", "单位", 45), ColumnSpec::number("kcsl", "库存数量", 70),
                     ColumnSpec::number("kcxx", "库存下限", 70), ColumnSpec::number("kcsx", "库存上限", 70),
-                    ColumnSpec::number("sl", "建议采购", 70), ColumnSpec::text("ghs", "最近厂商", 140),
+                    ColumnSpec::number("gdsl", "已挂单", 60), ColumnSpec::number("sl", "建议采购", 70),
+                    ColumnSpec::text("ghs", "最近厂商", 140),
                     ColumnSpec::number("jg", "最近进价", 70),
                     ColumnSpec::number("xssl", QStringLiteral("近%1天销量").arg(StockAlerts::SalesDays), 80),
                     ColumnSpec::text("lb", "类别", 90)},
@@ -127,6 +128,7 @@ bool TFkcbj1::run() {
                      {"kcsl", r.stock.toString()},
                      {"kcxx", limit(r.minimum)},
                      {"kcsx", limit(r.maximum)},
+                     {"gdsl", r.ordered.isZero() ? QString() : r.ordered.toString()},
                      {"sl", r.quantity.toString()},
                      {"ghs", r.supplier},
                      {"jg", r.price.toString()},
@@ -167,14 +169,31 @@ void TFkcbj1::makeSlips() {
     QList<int> picked;
     for (const QModelIndex& i : textGrid()->selectionModel()->selectedRows()) picked << i.row();
     std::sort(picked.begin(), picked.end());
-    if (picked.isEmpty()) {
-        if (!Msg::ask(QStringLiteral("没有选择商品，要为列表中的全部商品生成采购单么？"), this)) return;
+    const bool all = picked.isEmpty();
+    if (all)
         for (int r = 0; r < rows_.size(); ++r) picked << r;
+    QList<qint64> goods;
+    for (int r : picked) goods << rows_[r].id;
+    const auto slipLine = [](const StockAlerts::Slip& s) {
+        return QStringLiteral("%1　%2　%3种商品　金额%4")
+            .arg(s.number, s.supplier.isEmpty() ? NoSupplier : s.supplier)
+            .arg(s.lines)
+            .arg(s.total.toString());
+    };
+    // What earlier runs (or the buyer) already put on hung slips is said first: only what they
+    // do not bring is made, and only when the operator still wants it.
+    QList<StockAlerts::Slip> hung;
+    if (!Msg::attempt(this, [&] { hung = StockAlerts::hungSlips(goods); })) return;
+    if (!hung.isEmpty()) {
+        QStringList lines{QStringLiteral("所选商品已在以下采购挂单中：")};
+        for (const StockAlerts::Slip& s : hung) lines << slipLine(s);
+        lines << QString() << QStringLiteral("仍要生成采购单么？（只补足挂单以外的数量）");
+        if (!Msg::ask(lines.join(u'\n'), this)) return;
+    } else if (all) {
+        if (!Msg::ask(QStringLiteral("没有选择商品，要为列表中的全部商品生成采购单么？"), this)) return;
     } else if (!Msg::ask(QStringLiteral("确定要为选中的%1种商品生成采购单么？").arg(picked.size()), this)) {
         return;
     }
-    QList<qint64> goods;
-    for (int r : picked) goods << rows_[r].id;
 
     StockAlerts::Made made;
     try {
@@ -184,14 +203,13 @@ void TFkcbj1::makeSlips() {
         return;
     }
     if (made.slips.isEmpty()) {
-        Msg::warn(QStringLiteral("所选商品已不低于库存下限，没有生成采购单！"), this);
+        Msg::warn(made.covered > 0 ? QStringLiteral("所选商品的采购挂单已足够，没有生成采购单！")
+                                   : QStringLiteral("所选商品已不低于库存下限，没有生成采购单！"),
+                  this);
     } else {
         QStringList lines{QStringLiteral("已生成采购单（挂单）：")};
-        for (const StockAlerts::Slip& s : made.slips)
-            lines << QStringLiteral("%1　%2　%3种商品　金额%4")
-                         .arg(s.number, s.supplier.isEmpty() ? NoSupplier : s.supplier)
-                         .arg(s.lines)
-                         .arg(s.total.toString());
+        for (const StockAlerts::Slip& s : made.slips) lines << slipLine(s);
+        if (made.covered > 0) lines << QStringLiteral("另有%1种商品的采购挂单已足够，未生成。").arg(made.covered);
         if (made.skipped > 0) lines << QStringLiteral("另有%1种商品已不低于库存下限，未生成。").arg(made.skipped);
         lines << QString() << QStringLiteral("请在采购窗口按F6取单，核对后结单。");
         Msg::info(lines.join(u'\n'), this);

@@ -4,6 +4,8 @@
 #include "data/db.h"
 #include "slips/slipdomain.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace StockAlerts {
@@ -11,16 +13,23 @@ namespace {
 
 QString day(const QDate& d) { return d.toString(Qt::ISODate); }
 
+// What the hung purchase slips bring per goods key: their saved lines (a line typed in an open
+// window and not yet saved is nobody's order).
+const QString Hung = QStringLiteral(
+    "select c.txm, c.ppgg, c.dw, sum(c.sl) as gdsl from cgglc c join cgglz z on z.dh=c.dh "
+    "where z.shbj<>'已审核' and c.bj<>'dz' group by c.txm, c.ppgg, c.dw");
+
 // The goods rows with their last purchase and their sales over the days up to `today`. The
 // ledgers carry the goods key as the line took it from the goods row. A purchase is a line of
 // positive quantity: a return names no supplier to buy from.
 QList<Row> read(const QString& condition, QVariantList values, const QDate& today) {
     const QString sql = QStringLiteral(
-        "select s.id, s.txm, s.ppgg, s.dw, s.lb, s.kcsl, s.kcxx, s.kcsx, s.jj, c.id, c.ghs, c.jg, v.xssl from sp s "
+        "select s.id, s.txm, s.ppgg, s.dw, s.lb, s.kcsl, s.kcxx, s.kcsx, s.jj, c.id, c.ghs, c.jg, v.xssl, o.gdsl from sp s "
         "left join cgfx c on c.id=(select l.id from cgfx l where l.txm=s.txm and l.ppgg=s.ppgg and l.dw=s.dw "
         "and l.sl>0 order by l.rq desc, l.id desc limit 1) "
         "left join (select txm, ppgg, dw, sum(sl) as xssl from xsfx where rq>=? and rq<=? group by txm, ppgg, dw) v "
-        "on v.txm=s.txm and v.ppgg=s.ppgg and v.dw=s.dw where ") + condition;
+        "on v.txm=s.txm and v.ppgg=s.ppgg and v.dw=s.dw "
+        "left join (") + Hung + QStringLiteral(") o on o.txm=s.txm and o.ppgg=s.ppgg and o.dw=s.dw where ") + condition;
     values.prepend(day(today));
     values.prepend(day(today.addDays(-(SalesDays - 1))));
     QList<Row> rows;
@@ -39,6 +48,7 @@ QList<Row> read(const QString& condition, QVariantList values, const QDate& toda
         r.supplier = r.bought ? q.text(10) : QString();
         r.price = r.bought ? q.dec(11) : q.dec(8);
         r.sold = q.dec(12);
+        r.ordered = q.dec(13);
         rows << r;
     }
     return rows;
@@ -59,6 +69,11 @@ Decimal suggestion(Decimal stock, Decimal minimum, Decimal maximum) {
     return (maximum > Decimal() ? maximum : minimum) - stock;
 }
 
+Decimal toBuy(Decimal stock, Decimal minimum, Decimal maximum, Decimal ordered) {
+    const Decimal wanted = suggestion(stock, minimum, maximum) - ordered;
+    return wanted > Decimal() ? wanted : Decimal();
+}
+
 QList<Row> list(Side side, const Filter& f, const QDate& today) {
     QString condition = side == Side::BelowMinimum ? Below : Above;
     QVariantList values;
@@ -69,7 +84,7 @@ QList<Row> list(Side side, const Filter& f, const QDate& today) {
     QList<Row> rows = read(condition, values, today);
     if (f.supplier) rows.removeIf([&](const Row& r) { return r.supplier != *f.supplier; });
     for (Row& r : rows)
-        r.quantity = side == Side::BelowMinimum ? suggestion(r.stock, r.minimum, r.maximum) : r.stock - r.maximum;
+        r.quantity = side == Side::BelowMinimum ? toBuy(r.stock, r.minimum, r.maximum, r.ordered) : r.stock - r.maximum;
     byName(rows);
     return rows;
 }
@@ -97,6 +112,10 @@ Made makeOnce(const QList<qint64>& goods, const QString& maker) {
             continue;
         }
         const Row& r = found[0];
+        if (toBuy(r.stock, r.minimum, r.maximum, r.ordered).isZero()) {
+            ++made.covered;
+            continue;
+        }
         auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& p) { return p.first == r.supplier; });
         if (g == groups.end()) g = groups.insert(groups.end(), {r.supplier, {}});
         g->second << r;
@@ -110,7 +129,7 @@ Made makeOnce(const QList<qint64>& goods, const QString& maker) {
             l.code = r.code;
             l.name = r.name;
             l.unit = r.unit;
-            l.quantity = suggestion(r.stock, r.minimum, r.maximum);
+            l.quantity = toBuy(r.stock, r.minimum, r.maximum, r.ordered);
             l.price = r.price;
             l.amount = lineAmount(l.quantity, l.price);
             slip.total += l.amount;
@@ -135,6 +154,26 @@ Made makeOnce(const QList<qint64>& goods, const QString& maker) {
 
 Made makePurchaseSlips(const QList<qint64>& goods, const QString& maker) {
     return Db::retried([&] { return makeOnce(goods, maker); });
+}
+
+QList<Slip> hungSlips(const QList<qint64>& goods) {
+    const QSet<qint64> wanted(goods.begin(), goods.end());
+    QList<Slip> out;
+    Db::Rows q = Db::query(QStringLiteral(
+        "select z.dh, z.ghs, z.hjje, s.id from cgglz z join cgglc c on c.dh=z.dh and c.bj<>'dz' "
+        "join sp s on s.txm=c.txm and s.ppgg=c.ppgg and s.dw=c.dw where z.shbj<>'已审核' order by z.dh, c.id"));
+    QSet<std::pair<QString, qint64>> counted;   // a goods twice on one slip is one goods
+    while (q.next()) {
+        const qint64 id = q.integer(3);
+        if (!wanted.contains(id)) continue;
+        const QString number = q.text(0);
+        if (out.isEmpty() || out.last().number != number) out << Slip{number, q.text(1), 0, q.dec(2)};
+        if (!counted.contains({number, id})) {
+            counted.insert({number, id});
+            ++out.last().lines;
+        }
+    }
+    return out;
 }
 
 QList<SlowMover> slowMovers(int days, const QString& category, const QDate& today) {

@@ -18,6 +18,9 @@ inline constexpr int SalesDays = 30;
 // What to buy: up to the maximum, or up to the minimum when there is no maximum (0). Nothing
 // when there is no minimum or the stock is not below it. Negative stock is made up too.
 Decimal suggestion(Decimal stock, Decimal minimum, Decimal maximum);
+// The suggestion less what hung purchase slips already bring (`ordered`), never below zero:
+// a second run must not buy again what the first one proposed.
+Decimal toBuy(Decimal stock, Decimal minimum, Decimal maximum, Decimal ordered);
 
 enum class Side { BelowMinimum, AboveMaximum };
 
@@ -30,7 +33,8 @@ struct Row {
     qint64 id = 0;
     QString code, name, unit, category;   // txm, ppgg, dw, lb
     Decimal stock, minimum, maximum;      // kcsl, kcxx, kcsx
-    Decimal quantity;   // below: the suggestion; above: what the stock holds beyond the maximum
+    Decimal ordered;    // on hung purchase slips (saved lines), not yet received
+    Decimal quantity;   // below: what to buy (toBuy); above: what the stock holds beyond the maximum
     // The last purchase in the purchase ledger (by date, then entry; returns are no purchase):
     // its supplier and price. Goods never bought have no supplier and their purchase price.
     QString supplier;
@@ -57,9 +61,13 @@ struct Slip {
 struct Made {
     QList<Slip> slips;
     int skipped = 0;   // goods no longer below their minimum, or gone
+    int covered = 0;   // goods below it whose hung purchase slips bring enough
 };
+// The hung purchase slips that hold any of the goods given (sp ids), by number: `lines` counts
+// those goods on it, `total` is the slip's. Throws Db::Error.
+QList<Slip> hungSlips(const QList<qint64>& goods);
 // One hung purchase slip per supplier for the goods given (sp ids, in the order given): each
-// line the suggestion at the last purchase price, read afresh; the goods never bought on a
+// line what to buy (toBuy) at the last purchase price, read afresh; the goods never bought on a
 // slip without a supplier. Numbered as the purchase window numbers, dated today, made by
 // `maker`, paid in full as a new slip offers; all in one transaction. Throws Db::Error, and
 // then nothing is made.

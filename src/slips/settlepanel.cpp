@@ -300,6 +300,8 @@ bool TFjs1::noLabels() {
 
 void TFjs1::enterInAmount(int line) {
     if (!noLabels()) return;
+    // Enter keeps what the method's key offered: the cashier took it.
+    if (proposed_ == line) proposed_ = -1;
     lines_[line].amount->roundTyped();
     if (!lineKept(line)) return;
     const Line& l = lines_[line];

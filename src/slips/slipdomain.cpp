@@ -526,7 +526,23 @@ void unauditOnce(const KindDesc& kind, const QString& number) {
 
 } // namespace
 
-bool takeUp(const KindDesc& kind, qint64 headerId) { return Db::hold(kind.headerTable, headerId); }
+bool takeUp(const KindDesc& kind, qint64 headerId) {
+    if (!Db::hold(kind.headerTable, headerId)) return false;
+    // Held now: a line marked deleted under the slip is the mark of a window that held it before
+    // and is gone without closing (its program killed). Undone, as closing it would have; left,
+    // the slip would be saved without the line and the line would come back beside its ledger.
+    try {
+        Db::Transaction tx(Db::Sync::Lines);
+        Db::exec(QStringLiteral("update %1 set bj='yz', hh='' where bj='ds' and dh=(select dh from %2 where id=?)")
+                     .arg(kind.lineTable, kind.headerTable),
+                 {headerId});
+        tx.commit();
+    } catch (...) {
+        letGo(kind, headerId);
+        throw;
+    }
+    return true;
+}
 
 void letGo(const KindDesc& kind, qint64 headerId) {
     if (headerId == 0) return;

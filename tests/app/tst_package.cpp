@@ -163,6 +163,18 @@ private slots:
         QCOMPARE(ran.out, "kxr " + v + "\n");
     }
 
+    // One signature: the package's maintainer is the build's setting, and so is the changelog's
+    // signature line; the description speaks of what the program now does.
+    void maintainerAndDescription() {
+        QCOMPARE(run("dpkg-deb", {"-f", deb_, "Maintainer"}).trimmed(), QString(KXR_MAINTAINER));
+        const QString changelog = run("gzip", {"-dc", packaged("usr/share/doc/kxr/changelog.gz")});
+        QVERIFY2(changelog.contains("\n -- " KXR_MAINTAINER "  "), qPrintable(changelog));
+        QVERIFY(!changelog.contains('@' + QString("KXR_")));
+        const QString description = run("dpkg-deb", {"-f", deb_, "Description"});
+        for (const QString& part : {"members", "stored value", "kxr-web", "pole displays", "PostgreSQL"})
+            QVERIFY2(description.contains(part), qPrintable(part));
+    }
+
     void metainfoAndManPage() {
         int rc = 0;
         const QString out = run("appstreamcli", {"validate", "--no-net", packaged("usr/share/metainfo/example.kexing.kxr.metainfo.xml")}, &rc);

@@ -441,6 +441,102 @@ private slots:
         QCOMPARE(msgs.texts(), QStringList());
     }
 
+    // A ledger method's key offers what the balance allows; Enter keeps it and puts the rest
+    // to cash. 80.00 due against 50.00 stored and 500 points worth 5.00.
+    void enterKeepsTheLedgerOffer_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("tenders");   // "method amount" in the panel's order
+        QTest::newRow("stored value") << int(Qt::Key_F6) << QStringList{"储值卡 50.00", "现金 30.00"};
+        QTest::newRow("points") << int(Qt::Key_F7) << QStringList{"积分 5.00", "现金 75.00"};
+    }
+    void enterKeepsTheLedgerOffer() {
+        QFETCH(int, key);
+        QFETCH(QStringList, tenders);
+        TestDb db;
+        MsgScript msgs;
+        DialogScript dialogs;
+        shelf();
+        const qint64 id = member("C1", "13800000001", "李小红", "普通会员");
+        QVERIFY(std::holds_alternative<Loyalty::Voucher>(Loyalty::topUp({id, D("40"), D("10"), "现金", {}, {}})));
+        QVERIFY(std::holds_alternative<Decimal>(Loyalty::adjust(Loyalty::Ledger::Points, id, D("500"), "开卡赠送")));
+        auto w = openSlipWindow<TFtjxsd1>();
+        attach(*w, dialogs, "C1");
+        scan(*w, "KL", "10");   // at the member price 8
+        QStringList shown;
+        dialogs.next([&](QDialog& d) {
+            auto& p = static_cast<TFjs1&>(d);
+            pressKey(p.amountBox("现金"), Qt::Key(key));
+            pressKey(QApplication::focusWidget(), Qt::Key_Return);   // the offer kept, the rest to cash
+            for (const QString& m : {QStringLiteral("储值卡"), QStringLiteral("积分"), QStringLiteral("现金")})
+                if (!p.amountBox(m)->valueOr(Decimal()).isZero()) shown << m + " " + p.amountBox(m)->valueOr(Decimal()).format00();
+            pressKey(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        const QString dh = checkOut(*w);
+        QVERIFY(!dh.isEmpty());
+        QCOMPARE(msgs.texts(), QStringList());
+        std::sort(tenders.begin(), tenders.end());
+        std::sort(shown.begin(), shown.end());
+        QCOMPARE(shown, tenders);
+        QCOMPARE(TestDb::count("skfx", "dh=?", {dh}), qint64(tenders.size()));
+        for (const QString& t : tenders) {
+            const QStringList m = t.split(' ');
+            QCOMPARE(Decimal::fromRaw(TestDb::scalar("select sum(je) from skfx where dh=? and fs=?", {dh, m[0]}).toLongLong()).format00(), m[1]);
+        }
+    }
+
+    // Another till saves the number this till's new slip proposed: pricing this slip again (a
+    // member attached) leaves that till's audited line alone, and this slip keeps its own line.
+    void numberSavedElsewhereKeepsItsLines() {
+        TestDb db;
+        MsgScript msgs;
+        DialogScript dialogs;
+        shelf();
+        member("C1", "13800000001", "李小红", "普通会员");
+        auto w = openSlipWindow<TFtjxsd1>();
+        scan(*w, "KL", "1");
+        const QString number = w->box("dh")->text();
+        const KindDesc& retail = kindDesc(Kind::Retail);
+        Line l;
+        l.code = "KL";
+        l.name = "可乐";
+        l.unit = "瓶";
+        l.quantity = D("2");
+        l.price = D("10");
+        l.amount = D("20");
+        l.unitCost = D("5");
+        const QString other = "其他收银机/XSD";
+        addWorkingLine(retail, number, l, other);
+        Header h;
+        h.number = number;
+        h.date = Clock::today().toString(Qt::ISODate);
+        h.partner = Till::WalkIn;
+        h.handler = "王小明";
+        h.owner = other;
+        h.paid = D("20");
+        QString kept;
+        saveSlip(retail, h, true, 0, &kept);
+        QCOMPARE(kept, number);
+
+        attach(*w, dialogs, "C1");
+        QCOMPARE(lines(*w), QStringList{"可乐 1×8=8.00 会员价"});
+        const auto sums = [&](const char* table) {
+            return Decimal::fromRaw(TestDb::scalar(QStringLiteral("select coalesce(sum(je), 0) from %1 where dh=? and %2")
+                                                       .arg(table, table == QLatin1String("xsglc") ? "bj<>'dz'" : "0=0"),
+                                                   {number})
+                                        .toLongLong())
+                .toString();
+        };
+        QCOMPARE(sums("xsglc"), QString("20"));
+        QCOMPARE(sums("xsfx"), QString("20"));
+        settleInCash(dialogs);
+        const QString mine = checkOut(*w);
+        QVERIFY(!mine.isEmpty() && mine != number);
+        QCOMPARE(TestDb::count("xsglc", "dh=?", {number}), qint64(1));
+        QCOMPARE(TestDb::count("xsglc", "dh=?", {mine}), qint64(1));
+        QCOMPARE(sums("xsglc"), QString("20"));
+        QCOMPARE(msgs.texts(), QStringList());
+    }
+
     // Promotions at the till, each kind with its edges, then the report equals the ledger.
     // Monday 2024-03-11 10:00: 可乐 特价 7 this week 09:00–12:00, 零食 9折 on Mondays,
     // the second 可乐 half price; a line gets the lowest, never two.

@@ -170,14 +170,21 @@ void TstStockAlerts::suggestion_data() {
     QTest::addColumn<QString>("min");
     QTest::addColumn<QString>("max");
     QTest::addColumn<QString>("buy");
-    QTest::newRow("no maximum: up to the minimum") << "3" << "10" << "0" << "7";
-    QTest::newRow("a maximum: up to it") << "3" << "10" << "25" << "22";
-    QTest::newRow("negative stock, no maximum") << "-4" << "5" << "0" << "9";
-    QTest::newRow("negative stock, a maximum") << "-4.5" << "5" << "20" << "24.5";
-    QTest::newRow("a fraction") << "2.35" << "5" << "0" << "2.65";
-    QTest::newRow("fractions to a maximum") << "0.75" << "1.5" << "3.25" << "2.5";
-    QTest::newRow("at the minimum") << "10" << "10" << "25" << "0";
-    QTest::newRow("no minimum") << "-3" << "0" << "20" << "0";
+    QTest::addColumn<QString>("ordered");   // on hung purchase slips
+    QTest::addColumn<QString>("toBuy");
+    QTest::newRow("no maximum: up to the minimum") << "3" << "10" << "0" << "7" << "0" << "7";
+    QTest::newRow("partly on hung slips") << "3" << "10" << "25" << "22" << "10" << "12";
+    QTest::newRow("all on hung slips") << "3" << "10" << "25" << "22" << "22" << "0";
+    QTest::newRow("more on hung slips") << "3" << "10" << "0" << "7" << "9.5" << "0";
+    QTest::newRow("a hung return") << "3" << "10" << "0" << "7" << "-2" << "9";
+    QTest::newRow("hung slips, not below") << "10" << "10" << "25" << "0" << "5" << "0";
+    QTest::newRow("a maximum: up to it") << "3" << "10" << "25" << "22" << "0" << "22";
+    QTest::newRow("negative stock, no maximum") << "-4" << "5" << "0" << "9" << "0" << "9";
+    QTest::newRow("negative stock, a maximum") << "-4.5" << "5" << "20" << "24.5" << "0" << "24.5";
+    QTest::newRow("a fraction") << "2.35" << "5" << "0" << "2.65" << "0" << "2.65";
+    QTest::newRow("fractions to a maximum") << "0.75" << "1.5" << "3.25" << "2.5" << "0" << "2.5";
+    QTest::newRow("at the minimum") << "10" << "10" << "25" << "0" << "0" << "0";
+    QTest::newRow("no minimum") << "-3" << "0" << "20" << "0" << "0" << "0";
 }
 
 void TstStockAlerts::suggestion() {
@@ -185,8 +192,11 @@ void TstStockAlerts::suggestion() {
     QFETCH(QString, min);
     QFETCH(QString, max);
     QFETCH(QString, buy);
+    QFETCH(QString, ordered);
+    QFETCH(QString, toBuy);
     const auto d = [](const QString& s) { return Decimal::parse(s).value(); };
     QCOMPARE(StockAlerts::suggestion(d(stock), d(min), d(max)).toString(), buy);
+    QCOMPARE(StockAlerts::toBuy(d(stock), d(min), d(max), d(ordered)).toString(), toBuy);
 }
 
 // ------------------------------------------------------------------ the lists
@@ -285,6 +295,21 @@ void TstStockAlerts::purchaseSlipsPerSupplier() {
     // Nothing left to buy of it: asked again, no slip.
     QCOMPARE(StockAlerts::makePurchaseSlips({idOf("KL"), 999}, "系统管理员").skipped, 2);
     QCOMPARE(TestDb::count("cgglz"), qint64(10));
+
+    // Run again, the hung slips count: nothing more for 雪碧 and 薯片; once 雪碧 falls by two
+    // more, those two alone.
+    const StockAlerts::Made again = StockAlerts::makePurchaseSlips({idOf("XB"), idOf("SP")}, "系统管理员");
+    QCOMPARE(again.covered, 2);
+    QVERIFY(again.slips.isEmpty());
+    setStock("XB", "-4");
+    const StockAlerts::Made more = StockAlerts::makePurchaseSlips({idOf("XB"), idOf("SP")}, "系统管理员");
+    QCOMPARE(more.covered, 1);
+    QCOMPARE(more.slips.size(), 1);
+    QCOMPARE(linesOf(more.slips[0].number), QStringList{"雪碧 2 1.9 3.8 yz "});
+    QStringList holding;
+    for (const StockAlerts::Slip& s : StockAlerts::hungSlips({idOf("XB"), idOf("KQS")}))
+        holding << QStringList{s.number, s.supplier, QString::number(s.lines), s.total.toString()}.join(' ');
+    QCOMPARE(holding, (QStringList{"CGD20240331007 甲 1 26.6", "CGD20240331010 丁 1 1", more.slips[0].number + " 甲 1 3.8"}));
 }
 
 void TstStockAlerts::purchaseSlipsAllOrNothing() {
@@ -471,12 +496,31 @@ void TstStockAlerts::alertWindow() {
                                   "CGD20240331008　甲　1种商品　金额26.6\n\n请在采购窗口按F6取单，核对后结单。"));
     QCOMPARE(TestDb::count("cgglz", "shbj='未审核'"), qint64(2));
 
-    // None selected: all of them, when the operator agrees.
+    // The two now stand on hung slips and there is nothing more to buy of them.
+    QCOMPARE(gridColumn(g, "gdsl"), (QStringList{"7", "", "14"}));
+    QCOMPARE(gridColumn(g, "sl"), (QStringList{"0", "2.5", "0"}));
+
+    // None selected: all of them. The hung slips are named first; cancelled, nothing is made.
+    const QString named = "所选商品已在以下采购挂单中：\nCGD20240331007　乙　1种商品　金额17.5\n"
+                          "CGD20240331008　甲　1种商品　金额26.6\n\n仍要生成采购单么？（只补足挂单以外的数量）";
     g->clearSelection();
     msgs.clear();
+    msgs.answer(false);
     w.button("sccgd")->click();
-    QCOMPARE(msgs.texts().first(), QString("没有选择商品，要为列表中的全部商品生成采购单么？"));
-    QCOMPARE(TestDb::count("cgglz", "shbj='未审核'"), qint64(5));
+    QCOMPARE(msgs.texts(), QStringList{named});
+    QCOMPARE(TestDb::count("cgglz", "shbj='未审核'"), qint64(2));
+    // Wanted all the same: only 薯片, which no hung slip brings.
+    msgs.clear();
+    w.button("sccgd")->click();
+    QCOMPARE(msgs.texts().first(), named);
+    QCOMPARE(msgs.last(), QString("已生成采购单（挂单）：\nCGD20240331009　（无厂商）　1种商品　金额8.32\n"
+                                  "另有2种商品的采购挂单已足够，未生成。\n\n请在采购窗口按F6取单，核对后结单。"));
+    QCOMPARE(TestDb::count("cgglz", "shbj='未审核'"), qint64(3));
+    // And again: nothing new, and said so.
+    msgs.clear();
+    w.button("sccgd")->click();
+    QCOMPARE(msgs.last(), QString("所选商品的采购挂单已足够，没有生成采购单！"));
+    QCOMPARE(TestDb::count("cgglz", "shbj='未审核'"), qint64(3));
 }
 
 void TstStockAlerts::slowMoversWindow() {

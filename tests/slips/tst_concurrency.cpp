@@ -150,6 +150,25 @@ int pc(const QString& folder, const QStringList& args) {
                 DM1::destroy();
                 return 5;
             }
+        } else if (args.value(0) == QLatin1String("race")) {
+            // "race <code> <card>": one-line sales of the goods until the day has no number
+            // left, every other one paying 5.00 of it from the member's stored value; a sale
+            // refused (the balance spent by the other till) goes on to the next.
+            const QString card = args.value(2);
+            const qint64 member = Db::scalar(QStringLiteral("select id from hy where hykh=?"), {card}).toLongLong();
+            for (int n = 0;; ++n) {
+                TillPayer payer;
+                if (n % 2 == 1) payer = {member, card, {Tender{Methods::StoredValue, D("5"), {}, {}}, Tender{Methods::Cash, D("5"), {}, {}}}};
+                try {
+                    tillCheckOut(Kind::Retail, {{args.value(1), QStringLiteral("货") + args.value(1), "1", "10"}}, Till::WalkIn,
+                                 n % 2 == 0, payer);
+                } catch (const Refused& e) {
+                    if (e.text() == DailyLimit) break;
+                } catch (const Db::Error& e) {
+                    if (e.text() == DailyLimit) break;
+                    throw;
+                }
+            }
         } else if (args.value(0) == QLatin1String("addgoods")) {
             Catalogue::Entry e{QStringLiteral("饮料"), QStringLiteral("货") + args.value(1), args.value(1), QStringLiteral("瓶"), {}, {}, {}};
             if (std::holds_alternative<Words::Refusal>(Catalogue::saveEntry(e, std::nullopt))) return 4;
@@ -181,6 +200,7 @@ private slots:
     void deadlockedAuditRunsAgain();
     void hungSlipTakenUpOnOnePc();
     void storedValueSpentOnce();
+    void racersAtTheDaysLastNumbers();
 
 private:
     // A new shop database `name`, this program on it (the connection file in folder_).
@@ -377,6 +397,40 @@ void TstConcurrency::storedValueSpentOnce() {
     QCOMPARE(Db::scalar("select count(*) from xsglz where shbj='已审核'").toInt(), 1);
     QCOMPARE(Db::scalar("select count(*) from xsglz").toInt(), 1);
     QCOMPARE(Db::scalar("select sum(kcsl) from sp").toLongLong(), D("-1").raw());
+}
+
+// Two tills sell at once on the day's last numbers, proposing the same ones, until the day has
+// none left; half the sales pay from one member's stored value, which runs out. Every audited
+// slip is exactly its saved lines and its ledger rows.
+void TstConcurrency::racersAtTheDaysLastNumbers() {
+    QVERIFY(openShop("race"));
+    Db::exec("insert into sp (lb, txm, ppgg, dw, kcsl) values ('饮料', 'AAA', '货AAA', '瓶', 0), ('饮料', 'BBB', '货BBB', '瓶', 0)");
+    const Words::Saved saved = Members::saveEntry({"C1", "13800000001", "李小红", "普通会员", {}, {}}, std::nullopt);
+    QVERIFY(std::holds_alternative<qint64>(saved));
+    QVERIFY(std::holds_alternative<Loyalty::Voucher>(Loyalty::topUp({std::get<qint64>(saved), D("40"), D("0"), "现金", {}, {}})));
+    // The day's numbers up to 960 are taken already.
+    const QString today = Clock::today().toString(Qt::ISODate);
+    Db::exec(QStringLiteral("insert into xsglz (dh, rq, kdrq, kh, shbj) select 'XSD' || ? || lpad(n::text, 3, '0'), ?, ?, '散客', '未审核' "
+                            "from generate_series(1, 960) n"),
+             {Clock::today().toString("yyyyMMdd"), today, today});
+    QList<QProcess*> tills{startPc({"race", "AAA", "C1"}), startPc({"race", "BBB", "C1"})};
+    for (QProcess* p : tills) {
+        QVERIFY(p->waitForFinished(120000));
+        QCOMPARE(p->exitCode(), 0);
+    }
+    QCOMPARE(Db::scalar("select count(*) from xsglz").toInt(), 999);
+    // Each audited slip: its header, its saved lines and its ledger rows agree.
+    const auto mismatched = [](const QString& what, const QString& sum) {
+        return Db::scalar(QStringLiteral("select string_agg(h.dh, ' ') from xsglz h where h.shbj='已审核' and h.hjsl <> "
+                                         "(select coalesce(sum(%1), 0) from %2 c where c.dh=h.dh%3)")
+                              .arg(sum, what, what == QLatin1String("xsglc") ? QStringLiteral(" and c.bj<>'dz'") : QString()))
+            .toString();
+    };
+    QCOMPARE(mismatched("xsglc", "c.sl"), QString());
+    QCOMPARE(mismatched("xsfx", "c.sl"), QString());
+    QCOMPARE(Db::scalar("select count(*) from xsglc c where c.bj<>'dz' and not exists "
+                        "(select 1 from xsfx f where f.dh=c.dh and f.txm=c.txm and f.sl=c.sl and f.je=c.je)").toInt(), 0);
+    QCOMPARE(Loyalty::unbalanced(), QList<qint64>());
 }
 
 int main(int argc, char** argv) {

@@ -108,6 +108,7 @@ private slots:
     void unauditLeavesLaterPaymentsAlone();
     void savedTotalsAreTheStoredLines();
     void recoveryPutsWorkingLinesBack();
+    void deletionOfAGonePcUndoneAtTakeUp();
     void overflowWritesNothing();
     void makeLine_data();
     void makeLine();
@@ -619,6 +620,33 @@ void TstSlipDomain::recoveryPutsWorkingLinesBack() {
     clearOrphanLines(purchase(), "CGD20240315001");
     clearOrphanLines(purchase(), "CGD20240315002");
     QCOMPARE(TestDb::scalar("select group_concat(txm) from cgglc").toString(), QString("G"));
+}
+
+// A PC held a hung slip, marked one of its lines deleted and is gone (its program killed).
+// Taken up and checked out on another PC, and recovered after, the slip's saved lines are its
+// ledger's: the gone PC's mark is undone as the slip is taken up.
+void TstSlipDomain::deletionOfAGonePcUndoneAtTakeUp() {
+    TestDb db;
+    goods("A", "甲", "个", "10", "10", "1");
+    goods("B", "乙", "个", "10", "10", "1");
+    const QString dh = "XSD20240315001";
+    line(retail(), dh, "A", "甲", "个", "1", "5", "yz", "1");
+    line(retail(), dh, "B", "乙", "个", "1", "7", "yz", "1");
+    TestDb::exec("insert into xsglz (dh, rq, kdrq, kh, hjsl, hjje, yse, qk) values (?, '2024-03-15', '2024-03-15', '散客', ?, ?, ?, ?)",
+                 {dh, R("2"), R("12"), R("12"), R("12")});
+    TestDb::exec("update xsglc set bj='ds', hh='已关机的收银机/XSD' where txm='B'");
+    const qint64 id = TestDb::scalar("select id from xsglz where dh=?", {dh}).toLongLong();
+    QVERIFY(takeUp(retail(), id));
+    // Paid as the window shows the slip taken up.
+    Header h = header(dh, "散客", qPrintable(lineTotals(retail(), dh).total.toString()));
+    h.owner = lineOwner(retail());
+    saveSlip(retail(), h, true, id);
+    letGo(retail(), id);
+    recoverAllWorkingLines();
+    QCOMPARE(TestDb::count("xsglc", "dh=? and bj<>'dz'", {dh}), 2);
+    QCOMPARE(TestDb::count("xsfx", "dh=?", {dh}), 2);
+    QCOMPARE(TestDb::scalar("select sum(je) from xsfx where dh=?", {dh}).toLongLong(), D("12").raw());
+    QCOMPARE(stockOf("B"), QString("9 9.00 1.00"));
 }
 
 // A stock value beyond range half-way through a check-out: nothing of it lands.
