@@ -20,7 +20,12 @@ void deliver(std::function<void(Changes*)> emitIt) {
 } // namespace
 
 Changes* Changes::hub() {
-    static Changes* h = new Changes;
+    // Every write the data layer passes on, so that no rule can forget to say what it wrote.
+    static Changes* h = [] {
+        auto* c = new Changes;
+        Db::setWrittenListener([c](const QString& table, const QList<qint64>& ids) { emit c->rowsChanged(table, ids); });
+        return c;
+    }();
     return h;
 }
 

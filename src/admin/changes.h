@@ -36,6 +36,9 @@ public:
     static void restored();
 
 signals:
+    // Any table any rule wrote, after the commit; no ids: rows not named (read again). The
+    // signals below say more of some of them.
+    void rowsChanged(const QString& table, const QList<qint64>& ids);
     void goodsChanged(const QList<qint64>& ids);
     void stockChanged(const QList<qint64>& ids);
     void wordsChanged(const QString& table, const QList<qint64>& ids);

@@ -1,4 +1,5 @@
 #include "admin/journalwindow.h"
+#include "admin/changes.h"
 #include "data/dataset.h"
 #include "ui/daterange.h"
 #include "ui/export.h"
@@ -77,6 +78,10 @@ TFczrz1::TFczrz1(QWidget* parent) : ListWindow(QStringLiteral("TFczrz1"), QStrin
                  {"dayin", "打印", QStyle::SP_ComputerIcon, [this] { print(); }},
                  {"daochu", "导出", QStyle::SP_DialogSaveButton, [this] { exportList(); }}});
     connect(grid(), &DataGrid::rowActivated, this, &TFczrz1::showLine);
+    // Lines written meanwhile by any operation show at once.
+    connect(Changes::hub(), &Changes::rowsChanged, this, [this](const QString& table) {
+        if (table == QLatin1String("czrz")) followLater();
+    });
     connect(ds_, &Dataset::reset, this, [this] {
         setCount(ds_->isOpen() ? ds_->recordCount() : 0);
     });

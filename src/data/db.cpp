@@ -24,11 +24,14 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 #include <QUuid>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -53,6 +56,72 @@ QString forEngine(const QString& sql) { return Dialect::statement(sql, g_engine)
 std::vector<std::function<void()>> g_closeCallbacks;
 // What waits for the outermost transaction's commit.
 std::vector<std::function<void()>> g_afterCommit;
+
+// What the open transaction wrote, per table in the order first written: the rows' ids, and
+// whether some row of it went unnamed.
+struct WrittenTable {
+    QString table;
+    QList<qint64> ids;
+    bool unnamed = false;
+};
+QList<WrittenTable> g_written;
+WrittenListener g_writtenListener;
+
+// The table a writing statement names, and which of its values is the row's id ("… where
+// id=? …"; -1 when none). Read once per text: the counter runs the same few again and again.
+struct WriteTarget {
+    QString table;
+    int idValue = -1;
+};
+const WriteTarget& writeTargetOf(const QString& sql) {
+    static QHash<QString, WriteTarget> known;
+    if (const auto it = known.constFind(sql); it != known.constEnd()) return *it;
+    static const QRegularExpression head(
+        QStringLiteral("^\\s*(?:insert\\s+(?:or\\s+\\w+\\s+)?into|replace\\s+into|update(?:\\s+or\\s+\\w+)?|"
+                       "delete\\s+from)\\s+\"?([A-Za-z_][\\w.]*)\"?"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression byId(QStringLiteral("\\bwhere\\s+id\\s*=\\s*\\?"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    WriteTarget t;
+    if (const QRegularExpressionMatch m = head.match(sql); m.hasMatch()) {
+        t.table = m.captured(1).toLower();
+        // The statement's own condition, not a subquery's.
+        for (QRegularExpressionMatchIterator i = byId.globalMatch(sql, m.capturedEnd()); i.hasNext();) {
+            const QRegularExpressionMatch id = i.next();
+            const QString before = sql.left(id.capturedStart());
+            if (before.count(u'(') != before.count(u')')) continue;
+            t.idValue = int(sql.left(id.capturedEnd()).count(u'?')) - 1;
+            break;
+        }
+    }
+    return *known.insert(sql, t);
+}
+
+void deliverWritten() {
+    const QList<WrittenTable> written = std::move(g_written);
+    g_written.clear();
+    if (!g_writtenListener) return;
+    for (const WrittenTable& w : written) {
+        // A window's follow-up that fails says so itself: the write is done and stays done.
+        try {
+            g_writtenListener(w.table, w.unnamed ? QList<qint64>{} : w.ids);
+        } catch (const Error& e) {
+            qWarning("written %s: %s", qPrintable(w.table), qPrintable(e.text()));
+        }
+    }
+}
+
+// Noted after the statement ran; `id` is an insert's new row (-1: not known).
+void noteWritten(const QString& sql, const QVariantList& values, qint64 id) {
+    const WriteTarget& t = writeTargetOf(sql);
+    if (t.table.isEmpty()) return;
+    if (id < 0 && t.idValue >= 0 && t.idValue < values.size()) id = values[t.idValue].toLongLong();
+    auto w = std::find_if(g_written.begin(), g_written.end(), [&](const WrittenTable& x) { return x.table == t.table; });
+    if (w == g_written.end()) w = g_written.insert(g_written.end(), WrittenTable{t.table, {}, false});
+    if (id < 0) w->unnamed = true;
+    else if (!w->ids.contains(id)) w->ids << id;
+    if (g_txDepth == 0) deliverWritten();
+}
 
 // Never destroyed: its statements must not outlive the connection at the program's end.
 StatementCache& statements() {
@@ -514,6 +583,7 @@ void close() {
     }
     g_txDepth = 0;
     g_afterCommit.clear();
+    g_written.clear();
 }
 
 bool isOpen() {
@@ -924,10 +994,11 @@ void Prepared::run(const QVariantList& values) {
     if (sqlite()) {
         // Kept prepared by the cache: the same text is parsed once for all the rows.
         runSqlite(sql_, values);
-        return;
+    } else {
+        for (int i = 0; i < values.size(); ++i) s_->q->bindValue(i, values[i]);
+        if (!s_->q->exec()) fail(*s_->q, nullptr);
     }
-    for (int i = 0; i < values.size(); ++i) s_->q->bindValue(i, values[i]);
-    if (!s_->q->exec()) fail(*s_->q, nullptr);
+    noteWritten(sql_, values, -1);
 }
 
 bool Prepared::found(const QVariantList& values) {
@@ -940,15 +1011,24 @@ bool Prepared::found(const QVariantList& values) {
 }
 
 int exec(const QString& sql, const QVariantList& values) {
-    if (sqlite()) return runSqlite(sql, values);
-    return runServer(sql, values).q->numRowsAffected();
+    const int n = sqlite() ? runSqlite(sql, values) : runServer(sql, values).q->numRowsAffected();
+    if (n > 0) noteWritten(sql, values, -1);
+    return n;
 }
 
 qint64 insert(const QString& sql, const QVariantList& values) {
-    if (!sqlite()) return scalar(Dialect::insertReturningId(sql, g_engine), values).toLongLong();
-    runSqlite(sql, values);
-    return sqlite3_last_insert_rowid(g_handle);
+    qint64 id = 0;
+    if (!sqlite()) {
+        id = scalar(Dialect::insertReturningId(sql, g_engine), values).toLongLong();
+    } else {
+        runSqlite(sql, values);
+        id = sqlite3_last_insert_rowid(g_handle);
+    }
+    noteWritten(sql, values, id);
+    return id;
 }
+
+void setWrittenListener(WrittenListener listener) { g_writtenListener = std::move(listener); }
 
 QVariant scalar(const QString& sql, const QVariantList& values) {
     if (sqlite()) {
@@ -1101,6 +1181,7 @@ Transaction::Transaction(Sync sync) {
         outer_ = true;
         g_txFailed = false;
         g_afterCommit.clear();
+        g_written.clear();
     } else {
         // A refused inner step leaves the outer transaction usable (PostgreSQL refuses every
         // statement after a failed one), and still fails its commit.
@@ -1126,6 +1207,7 @@ Transaction::~Transaction() {
         step_.reset();
         if (g_txDepth > 0) --g_txDepth;
         if (outer_) g_afterCommit.clear();
+        if (outer_) g_written.clear();
         if (outer_) rollback();
     }
 }
@@ -1161,6 +1243,7 @@ void Transaction::commit() {
         if (lines_) endQuietly(QStringLiteral("PRAGMA synchronous=FULL"));
     }
     for (auto& callback : committed) callback();
+    deliverWritten();
 }
 
 void afterCommit(std::function<void()> callback) {

@@ -225,6 +225,15 @@ bool inTransaction();
 // never when it rolls back. The change notices go out this way.
 void afterCommit(std::function<void()> callback);
 
+// Every insert, update and delete passes through exec(), insert() or Prepared::run(); each
+// notes the table it wrote and, where the statement names it (an insert's new row, "… where
+// id=? …"), the row's id. Once the outermost transaction commits (at once outside one; never
+// for one rolled back) the listener hears each table written, once, with those ids — none
+// when some row of the table went unnamed: follow by reading again. The change notices'
+// hub listens.
+using WrittenListener = std::function<void(const QString& table, const QList<qint64>& ids)>;
+void setWrittenListener(WrittenListener listener);
+
 // Runs `work`, one operation that opens its own transaction (a slip's save, an audit, a
 // payment); when the server broke it off for a Conflict, it runs again, up to Attempts times
 // in all, before the error shows. Inside another transaction it runs once: the outer one

@@ -1,4 +1,5 @@
 #include "master/pickers.h"
+#include "admin/changes.h"
 #include "master/catalogue.h"
 #include "master/categorytree.h"
 #include "master/goods.h"
@@ -13,6 +14,7 @@
 #include "ui/mdi.h"
 #include "ui/msg.h"
 
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,6 +144,26 @@ Picker::Picker(const PickerDesc& desc, QWidget* parent)
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
     connect(grid_, &DataGrid::rowActivated, this, &Picker::choose);
     Keys::install(this, close_);
+    // Rows written meanwhile (another window, another PC's sale moving stock) are read again
+    // once the work of the moment is done: never inside that work's own time.
+    connect(Changes::hub(), &Changes::rowsChanged, this, [this](const QString& table, const QList<qint64>& ids) {
+        if (table != desc_.table || !ds_->isOpen()) return;
+        const bool first = !followPending_;
+        followPending_ = true;
+        followAll_ = followAll_ || ids.isEmpty();
+        for (qint64 id : ids) followIds_.insert(id);
+        if (!first) return;
+        QTimer::singleShot(0, this, [this] {
+            const QList<qint64> ids = followAll_ ? QList<qint64>{} : followIds_.values();
+            followPending_ = followAll_ = false;
+            followIds_.clear();
+            Msg::attempt(this, [&] {
+                if (!ds_->isOpen()) return;
+                if (ids.isEmpty()) ds_->reopen();
+                else ds_->followRows(ids);
+            });
+        });
+    });
     // Typing a few letters and Enter chooses the first match.
     Keys::enterPresses(search_, choose_);
 }

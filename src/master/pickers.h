@@ -7,6 +7,7 @@
 #include "ui/datagrid.h"
 
 #include <QDialog>
+#include <QSet>
 #include <QPointer>
 
 class CategoryTree;
@@ -81,6 +82,9 @@ protected:
     bool loadOnShow_ = true;
 
 private:
+    bool followPending_ = false;   // rows written elsewhere, to read again
+    bool followAll_ = false;
+    QSet<qint64> followIds_;
     const PickerDesc& desc_;
     Dataset* ds_;
     QLabel* xzbj_;

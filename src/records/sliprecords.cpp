@@ -126,6 +126,10 @@ SlipList::SlipList(const SlipFamily& family, QWidget* parent)
         connect(Changes::hub(), &Changes::moneyChanged, this, [this](const QString& table) {
             if (!acting_ && table == family_.desc().moneyLedger) follow({});
         });
+    // Slips saved, audited, un-audited or deleted in any window, on any PC of this program.
+    connect(Changes::hub(), &Changes::rowsChanged, this, [this](const QString& table) {
+        if (!acting_ && table == family_.desc().headerTable) followLater();
+    });
     connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
         if (tables.contains(family_.desc().headerTable)) follow({});
     });

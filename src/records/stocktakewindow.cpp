@@ -1,4 +1,5 @@
 #include "records/stocktakewindow.h"
+#include "admin/changes.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
@@ -12,6 +13,8 @@
 #include "ui/scan.h"
 #include "ui/widgets.h"
 
+#include <QScopeGuard>
+#include <QTimer>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -127,6 +130,8 @@ bool StocktakeModel::setData(const QModelIndex& index, const QVariant& value, in
         }
     }
     try {
+        ++ownWrites;
+        const auto done = qScopeGuard([this] { --ownWrites; });
         Stocktake::setCounted(count_.lines[index.row()].id, counted);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), parent);
@@ -137,6 +142,15 @@ bool StocktakeModel::setData(const QModelIndex& index, const QVariant& value, in
 }
 
 // ================================================================== window
+
+namespace {
+// The window's own write: its notices are not another PC's.
+struct Writing {
+    explicit Writing(int& n) : n_(n) { ++n_; }
+    ~Writing() { --n_; }
+    int& n_;
+};
+} // namespace
 
 TFkcpd1::TFkcpd1(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TFkcpd1"));
@@ -246,7 +260,19 @@ TFkcpd1::TFkcpd1(QWidget* parent) : QWidget(parent) {
     grid_->setColumnHidden(StocktakeModel::UnitCost, !prices);
     grid_->setColumnHidden(StocktakeModel::Value, !prices);
     resize(960, 560);
+    connect(Changes::hub(), &Changes::rowsChanged, this, [this](const QString& table) {
+        if (model_->ownWrites == 0 && (table == QLatin1String("kcpd") || table == QLatin1String("kcpdmx"))) followLater();
+    });
     load();
+}
+
+void TFkcpd1::followLater() {
+    if (followPending_) return;
+    followPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        followPending_ = false;
+        load();
+    });
 }
 
 
@@ -301,6 +327,7 @@ bool TFkcpd1::haveCount(const QString& message) {
 }
 
 void TFkcpd1::startCount() {
+    const Writing own(model_->ownWrites);
     const Count& c = model_->count();
     try {
         if (c.id != 0 && !c.posted()) {
@@ -329,6 +356,7 @@ void TFkcpd1::startCount() {
 }
 
 void TFkcpd1::scanCode(const QString& code) {
+    const Writing own(model_->ownWrites);
     if (code.isEmpty() || !haveCount(NoCount)) return;
     try {
         const Scan s = scan(model_->count().id, code);
@@ -380,6 +408,7 @@ void TFkcpd1::post() {
             question += QStringLiteral("\n\n盘点开始后以下商品的库存有变动，差异仍按盘点表上的账面数量计算：\n") +
                         moved.mid(0, 10).join(QStringLiteral("、")) + (moved.size() > 10 ? QStringLiteral("等") : QString());
         if (!Msg::ask(question, this)) return;
+        const Writing own(model_->ownWrites);
         const QString number = Stocktake::post(c.id, zero, handler_->text(), Session::operatorName());
         Msg::info(number.isEmpty() ? QStringLiteral("盘点无差异，本次盘点已结束！")
                                    : QStringLiteral("过账成功！库存异动单号：%1").arg(number),

@@ -37,6 +37,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+    // Counts written by this window now: their notices are this window's own work.
+    int ownWrites = 0;
+
 signals:
     void countChanged();
 
@@ -76,6 +79,10 @@ private:
     void previewDifferences();
     void updateTotals();
     bool haveCount(const QString& message);
+    // Another window or PC counted, started, posted or discarded meanwhile: shown afresh once
+    // the work of the moment is done.
+    void followLater();
+    bool followPending_ = false;
     QComboBox* category_;
     QLineEdit* handler_;
     QLineEdit* code_;

@@ -4,6 +4,7 @@
 #include "ui/mdi.h"
 #include "ui/msg.h"
 
+#include <QTimer>
 #include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -137,6 +138,15 @@ void ListWindow::follow(const QList<qint64>& ids) {
     Msg::attempt(this, [&] {
         if (ids.isEmpty()) ds->reopen();
         else ds->followRows(ids);
+    });
+}
+
+void ListWindow::followLater() {
+    if (followPending_) return;
+    followPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        followPending_ = false;
+        follow({});
     });
 }
 

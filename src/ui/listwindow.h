@@ -90,11 +90,16 @@ protected:
     // when gone) or taken in; none named, the list's statement runs again. Nothing while the
     // list is closed.
     void follow(const QList<qint64>& ids);
+    // The list's statement runs again once the work of the moment is done (several notices,
+    // one read): a list that follows another window's saves never holds up that save, a
+    // check-out at the till least of all.
+    void followLater();
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
     bool shown_ = false;
+    bool followPending_ = false;
     QToolBar* bar_;
     QVBoxLayout* body_;
     QHBoxLayout* row_;

@@ -13,9 +13,7 @@ RecordList::RecordList(const QString& className, const QString& caption, const R
     auto ofTable = [this](const QString& table, const QList<qint64>& ids) {
         if (table == desc_.table) follow(ids);
     };
-    connect(Changes::hub(), &Changes::partiesChanged, this, ofTable);
-    connect(Changes::hub(), &Changes::moneyChanged, this, ofTable);
-    connect(Changes::hub(), &Changes::wordsChanged, this, ofTable);
+    connect(Changes::hub(), &Changes::rowsChanged, this, ofTable);
     connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
         if (tables.contains(desc_.table)) follow({});
     });

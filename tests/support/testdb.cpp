@@ -8,6 +8,7 @@
 #include "data/server.h"
 #include "data/ziparchive.h"
 #include "slips/slipdomain.h"
+#include "admin/changes.h"
 #include "support/pgcluster.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,9 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSet>
 #include <QTest>
+#include <sqlite3.h>
 
 void usePortableFolder(const QString& folder) {
     QDir().mkpath(folder);
@@ -74,6 +77,59 @@ PgCluster* testCluster() {
     return g_cluster;
 }
 
+// The tables the engine saw written and committed, beside the tables the change notices named.
+struct TestDb::Notices {
+    QSet<QString> pending, written, told;
+    sqlite3* handle = nullptr;
+    QMetaObject::Connection rows, replaced;
+    static void updated(void* self, int, const char* database, const char* table, sqlite3_int64) {
+        // A test's own temporary tables are no rule's.
+        if (qstrcmp(database, "temp") != 0) static_cast<Notices*>(self)->pending.insert(QString::fromUtf8(table).toLower());
+    }
+    // The connection's handle, when one is open (asking never opens one).
+    static sqlite3* openHandle() {
+        try {
+            return Db::isOpen() ? Db::handle() : nullptr;
+        } catch (const Db::Error&) {
+            return nullptr;
+        }
+    }
+    static int committed(void* self) {
+        auto* n = static_cast<Notices*>(self);
+        n->written.unite(n->pending);
+        n->pending.clear();
+        return 0;
+    }
+    static void rolledBack(void* self) { static_cast<Notices*>(self)->pending.clear(); }
+
+    void watch() {
+        handle = openHandle();
+        if (!handle) return;
+        sqlite3_update_hook(handle, &Notices::updated, this);
+        sqlite3_commit_hook(handle, &Notices::committed, this);
+        sqlite3_rollback_hook(handle, &Notices::rolledBack, this);
+        rows = QObject::connect(Changes::hub(), &Changes::rowsChanged, [this](const QString& t) { told.insert(t); });
+        replaced = QObject::connect(Changes::hub(), &Changes::tablesReplaced, [this](const QStringList& tables) {
+            for (const QString& t : tables) told.insert(t.toLower());
+        });
+    }
+    ~Notices() {
+        QObject::disconnect(rows);
+        QObject::disconnect(replaced);
+        // The connection may be another by now (a restore, a reopened module): only its own is unhooked.
+        if (handle && handle == openHandle()) {
+            sqlite3_update_hook(handle, nullptr, nullptr);
+            sqlite3_commit_hook(handle, nullptr, nullptr);
+            sqlite3_rollback_hook(handle, nullptr, nullptr);
+        }
+    }
+    QStringList unannounced() const {
+        QStringList out = (written - told).values();
+        out.sort();
+        return out;
+    }
+};
+
 TestDb::TestDb(bool openDataModule) {
     Db::close();
     usePortableFolder(dir_.path());
@@ -89,11 +145,20 @@ TestDb::TestDb(bool openDataModule) {
     }
     if (!Db::createDatabase(dbPath(), QStringLiteral("888"), &why)) qFatal("test database: %s", qPrintable(why));
     if (openDataModule && !DM1::create(&why)) qFatal("data module: %s", qPrintable(why));
+    notices_ = std::make_unique<Notices>();
+    notices_->watch();
 }
 
 TestDb::TestDb(const QDate& day) : TestDb() { day_ = std::make_unique<Clock::Fixed>(day); }
 
-TestDb::~TestDb() { DM1::destroy(); }
+TestDb::~TestDb() {
+    if (notices_) {
+        if (const QStringList missing = notices_->unannounced(); !missing.isEmpty())
+            QTest::qFail(qPrintable(QStringLiteral("written without a change notice: ") + missing.join(u' ')), __FILE__, __LINE__);
+        notices_.reset();
+    }
+    DM1::destroy();
+}
 
 QString TestDb::dbPath() const { return dir_.filePath(Db::FileName); }
 

@@ -60,6 +60,10 @@ private:
     QTemporaryDir dir_;
     std::unique_ptr<Clock::Fixed> day_;
     QString database_;
+    // On SQLite the engine itself says which tables each commit wrote; every one of them must
+    // have had its change notice by the end of the test (no rule can write unannounced).
+    struct Notices;
+    std::unique_ptr<Notices> notices_;
 };
 
 // Every entry under a folder with its size and time: what "nothing was written there" compares.
