@@ -322,12 +322,15 @@ private slots:
     // waits, and the stable weight becomes the line's quantity in the goods' unit.
     void weighedSale_data() {
         QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("key");   // what adds the line: Enter in 数量, or F10
         QTest::addColumn<QString>("line");
-        QTest::newRow("by the 斤") << "PG" << "苹果 1.07 6.42";
-        QTest::newRow("by the kg") << "ZR" << "猪肉 0.535 16.05";
+        QTest::newRow("by the 斤") << "PG" << int(Qt::Key_Return) << "苹果 1.07 6.42";
+        QTest::newRow("by the kg") << "ZR" << int(Qt::Key_Return) << "猪肉 0.535 16.05";
+        QTest::newRow("by the kg, F10") << "ZR" << int(Qt::Key_F10) << "猪肉 0.535 16.05";
     }
     void weighedSale() {
         QFETCH(QString, code);
+        QFETCH(int, key);
         QFETCH(QString, line);
         TestDb db(QDate(2024, 3, 15));
         MsgScript msgs;
@@ -341,7 +344,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(cz->text(), QString("秤：0.480kg 不稳定"), Patience);
         scan(*w, code);
         QCOMPARE(QApplication::focusWidget(), w->box("sl"));
-        pressKey(w->box("sl"), Qt::Key_Return);
+        pressKey(w->box("sl"), key);
         QCOMPARE(w->lineDataset()->recordCount(), 0);   // waiting for the scale to settle
         pty.send("ST,GS,+000.535kg\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(lines(*w), line, Patience);
