@@ -84,6 +84,11 @@ Till till() {
     t.displayPort = s.value(QStringLiteral("till/displayPort")).toString();
     const int baud = s.value(QStringLiteral("till/displayBaud"), 2400).toInt();
     t.displayBaud = baud > 0 ? baud : 2400;
+    t.scalePort = s.value(QStringLiteral("till/scalePort")).toString();
+    const int scaleBaud = s.value(QStringLiteral("till/scaleBaud"), 9600).toInt();
+    t.scaleBaud = scaleBaud > 0 ? scaleBaud : 9600;
+    t.scaleProtocol = ScaleFrame::fromKey(s.value(QStringLiteral("till/scaleProtocol")).toString());
+    t.manualWeight = flag(s, QStringLiteral("till/manualWeight"));
     return t;
 }
 
@@ -105,6 +110,10 @@ bool setTill(const Till& t) {
     s.setValue(QStringLiteral("till/cashDrawer"), t.cashDrawer);
     s.setValue(QStringLiteral("till/displayPort"), t.displayPort);
     s.setValue(QStringLiteral("till/displayBaud"), t.displayBaud);
+    s.setValue(QStringLiteral("till/scalePort"), t.scalePort);
+    s.setValue(QStringLiteral("till/scaleBaud"), t.scaleBaud);
+    s.setValue(QStringLiteral("till/scaleProtocol"), ScaleFrame::key(t.scaleProtocol));
+    s.setValue(QStringLiteral("till/manualWeight"), t.manualWeight);
     return flushed(s);
 }
 

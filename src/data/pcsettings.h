@@ -2,6 +2,8 @@
 // Settings of this PC (not of the shop): the till's receipt printer and options, the label
 // printer and size, the main window's place. They live in a small INI file, not in the
 // database, since several PCs may share one database while each has its own printers.
+#include "devices/scaleframe.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -29,6 +31,12 @@ struct Till {
     bool cashDrawer = false;         // the printer opens the drawer for a slip paid in cash
     QString displayPort;             // the pole display's serial port; "" = none
     int displayBaud = 2400;
+    // The counter scale (收银秤): its serial port ("" = none), speed and output; whether the
+    // cashier may type a weight while it does not answer (允许手工录入重量).
+    QString scalePort;
+    int scaleBaud = 9600;
+    ScaleFrame::Protocol scaleProtocol = ScaleFrame::Protocol::Continuous;
+    bool manualWeight = false;
 };
 
 struct Labels {

@@ -404,6 +404,7 @@ void SlipWindow::lookUpCode(const QString& code) {
     matched_.reset();
     proposed_.reset();
     scaled_.reset();
+    weighed_.reset();
     scaleRefusal_.clear();
     if (!code.isEmpty()) {
         try {
@@ -509,7 +510,8 @@ void SlipWindow::addLine() {
     // A label's line keeps the weight to the gram and has the label's amount, while its
     // weight and price stand as read.
     const bool labelQuantity = scaled_ && box("sl")->text() == scaled_->quantity.toString();
-    if (!labelQuantity) normalise(box("sl"));
+    const bool weighedQuantity = weighed_ && box("sl")->text() == weighed_->toString();
+    if (!labelQuantity && !weighedQuantity) normalise(box("sl"));
     normalise(box("jg"));
     const Typed quantity = typed(QStringLiteral("sl"), QStringLiteral("数量"));
     const Typed price = typed(QStringLiteral("jg"), QStringLiteral("单价"));
@@ -555,6 +557,11 @@ void SlipWindow::addLine() {
     box("txm")->clear();
     recomputeTotals();
     if (extras_) extras_->lineAdded(line);
+}
+
+void SlipWindow::setWeighed(Decimal quantity) {
+    weighed_ = quantity;
+    box("sl")->setText(quantity.toString());
 }
 
 void SlipWindow::deleteLine() {

@@ -69,6 +69,11 @@ public:
     // Whether the slip's total stays in range when a line's amount changes from `oldAmount`
     // to `newAmount` (0 for a line added); says "总金额超出范围！" when it does not.
     bool totalStaysInRange(Decimal oldAmount, Decimal newAmount);
+    // The goods the code box found, and whether a scale's label named them.
+    const std::optional<Catalogue::Goods>& matchedGoods() const { return matched_; }
+    bool fromLabel() const { return scaled_.has_value(); }
+    // A counter scale's weight into the quantity box: 新增明细 keeps it to the gram.
+    void setWeighed(Decimal quantity);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -120,6 +125,7 @@ private:
     bool closing_ = false;
     SlipExtras* extras_ = nullptr;
     TillMember* member_ = nullptr;
+    std::optional<Decimal> weighed_;   // the counter scale's weight in the quantity box
 };
 
 class TFtjcgd1 : public SlipWindow {

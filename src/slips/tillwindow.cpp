@@ -9,6 +9,8 @@
 #include "data/pcsettings.h"
 #include "devices/counterdevices.h"
 #include "devices/devicesettings.h"
+#include "devices/scalesettings.h"
+#include "devices/tillscale.h"
 #include "finance/methodwindows.h"
 #include "finance/shifts.h"
 #include "finance/shiftwindows.h"
@@ -101,6 +103,7 @@ void SlipExtras::buildTill() {
     connect(drawer_, &QPushButton::clicked, this, &SlipExtras::openDrawer);
     // The total to pay on the customer display as the settle panel opens.
     connect(this, &SlipExtras::settling, devices_, &CounterDevices::settle);
+    scale_ = new TillScale(w_, options_);
     applyOptions();
 }
 
@@ -321,6 +324,7 @@ void SlipExtras::openSettings() {
     options_ = PcSettings::till();
     applyOptions();
     devices_->setSettings(options_);
+    scale_->setSettings(options_);
 }
 
 void SlipExtras::openDrawer() {
@@ -380,6 +384,8 @@ TFsysz1::TFsysz1(QWidget* parent) : QDialog(parent) {
     form->addRow(devices_);
     connect(devices_, &DeviceSettings::systemPrinterChosen, printer_, &QWidget::setEnabled);
     printer_->setEnabled(t.output == PcSettings::ReceiptOutput::System);
+    scale_ = new ScaleSettings(t, this);
+    form->addRow(scale_);
     auto addCheck = [&](const char* name, const char* caption, bool on) {
         auto* c = new QCheckBox(QString::fromUtf8(caption), this);
         c->setObjectName(QLatin1String(name));
@@ -423,6 +429,7 @@ void TFsysz1::save() {
         Msg::info(*refused, this);
         return;
     }
+    scale_->fill(t);
     if (!PcSettings::setTill(t)) {
         Msg::warn(QStringLiteral("设置无法保存到文件：") + PcSettings::filePath(), this);
         return;

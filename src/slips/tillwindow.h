@@ -25,6 +25,8 @@ class QPushButton;
 class MethodBox;
 class SlipWindow;
 class TFjs1;
+class TillScale;
+class ScaleSettings;
 
 class SlipExtras : public QObject {
     Q_OBJECT
@@ -54,6 +56,7 @@ public:
     const Settle::Outcome& lastSettlement() const { return last_; }
     QPushButton* drawerButton() const { return drawer_; }
     CounterDevices* devices() const { return devices_; }
+    TillScale* scale() const { return scale_; }   // the counter scale (收银秤)
 
     void printReceipt();                  // "打印小票": the last slip, through the preview
     void openSettings();                  // "收银设置"
@@ -95,6 +98,7 @@ private:
     QString lastNumber_;
     QTime lastTime_;
     QStringList printed_;
+    TillScale* scale_ = nullptr;
 };
 
 class TFsysz1 : public QDialog {
@@ -106,6 +110,7 @@ public:
     QComboBox* widthBox() const { return width_; }
     QCheckBox* check(const QString& name) const;
     DeviceSettings* devices() const { return devices_; }
+    ScaleSettings* scale() const { return scale_; }
     void save();   // "保存"
 
 private:
@@ -114,4 +119,5 @@ private:
     QComboBox* width_;
     QLabel* pc_;
     DeviceSettings* devices_;
+    ScaleSettings* scale_;
 };
