@@ -61,6 +61,9 @@ Till till() {
     t.displayPort = s.value(QStringLiteral("till/displayPort")).toString();
     const int baud = s.value(QStringLiteral("till/displayBaud"), 2400).toInt();
     t.displayBaud = baud > 0 ? baud : 2400;
+    t.customerScreen = flag(s, QStringLiteral("till/customerScreen"));
+    t.customerScreenName = s.value(QStringLiteral("till/customerScreenName")).toString();
+    t.slideFolder = s.value(QStringLiteral("till/slideFolder")).toString();
     return t;
 }
 
@@ -82,6 +85,9 @@ bool setTill(const Till& t) {
     s.setValue(QStringLiteral("till/cashDrawer"), t.cashDrawer);
     s.setValue(QStringLiteral("till/displayPort"), t.displayPort);
     s.setValue(QStringLiteral("till/displayBaud"), t.displayBaud);
+    s.setValue(QStringLiteral("till/customerScreen"), t.customerScreen);
+    s.setValue(QStringLiteral("till/customerScreenName"), t.customerScreenName);
+    s.setValue(QStringLiteral("till/slideFolder"), t.slideFolder);
     return flushed(s);
 }
 

@@ -8,6 +8,8 @@
 #include "data/db.h"
 #include "data/pcsettings.h"
 #include "devices/counterdevices.h"
+#include "devices/customerscreensettings.h"
+#include "slips/customerside.h"
 #include "devices/devicesettings.h"
 #include "finance/methodwindows.h"
 #include "finance/shifts.h"
@@ -101,6 +103,7 @@ void SlipExtras::buildTill() {
     connect(drawer_, &QPushButton::clicked, this, &SlipExtras::openDrawer);
     // The total to pay on the customer display as the settle panel opens.
     connect(this, &SlipExtras::settling, devices_, &CounterDevices::settle);
+    customer_ = new CustomerSide(w_, options_);
     applyOptions();
 }
 
@@ -249,14 +252,18 @@ bool SlipExtras::beforeCheckOut(Slips::Header& h) {
     }
     Settle::Wallet wallet;
     if (!Msg::attempt(w_, [&] { wallet = Settle::walletOf(h.member); })) return false;
+    customer_->settling(due);
     if (panel_ && panel_->offers(methods, due.isNegative())) {
         panel_->start(due, wallet);
     } else {
         delete panel_;
         panel_ = new TFjs1(due, methods, w_, wallet);
+        connect(panel_, &TFjs1::methodChosen, customer_, &CustomerSide::methodChosen);
     }
     emit settling(due);
-    if (Dialogs::exec(*panel_) != QDialog::Accepted) return false;
+    const bool settledThere = Dialogs::exec(*panel_) == QDialog::Accepted;
+    customer_->settleEnded();
+    if (!settledThere) return false;
     pending_ = panel_->outcome();
     h.tenders = pending_.tenders;
     return true;
@@ -273,6 +280,7 @@ void SlipExtras::saved(const QString& number, bool checkedOut) {
                                   [](const Slips::Tender& t) { return !t.handed.isZero(); });
     showChange(cash ? QStringLiteral("找零：") + last_.change.format00() : QString());
     emit settled(number, last_);
+    customer_->checkedOut(last_.tendered, last_.change, last_.due.isNegative());
     const PcSettings::Till& o = options_;
     // Nothing to show or print it on: the receipt is not read back.
     if (!o.printAfterCheckOut && !devices_->anyDevice()) return;
@@ -321,6 +329,11 @@ void SlipExtras::openSettings() {
     options_ = PcSettings::till();
     applyOptions();
     devices_->setSettings(options_);
+    customer_->setSettings(options_);
+}
+
+void SlipExtras::slipChanged() {
+    if (customer_) customer_->slipChanged();
 }
 
 void SlipExtras::openDrawer() {
@@ -378,6 +391,8 @@ TFsysz1::TFsysz1(QWidget* parent) : QDialog(parent) {
     form->addRow(buddyLabel(QStringLiteral("小票宽度"), width_, this), width_);
     devices_ = new DeviceSettings(t, [this] { return options(); }, this);
     form->addRow(devices_);
+    screen_ = new CustomerScreenSettings(t, this);
+    form->addRow(screen_);
     connect(devices_, &DeviceSettings::systemPrinterChosen, printer_, &QWidget::setEnabled);
     printer_->setEnabled(t.output == PcSettings::ReceiptOutput::System);
     auto addCheck = [&](const char* name, const char* caption, bool on) {
@@ -420,6 +435,10 @@ PcSettings::Till TFsysz1::options() const {
 void TFsysz1::save() {
     PcSettings::Till t = options();
     if (const std::optional<QString> refused = devices_->fill(t)) {
+        Msg::info(*refused, this);
+        return;
+    }
+    if (const std::optional<QString> refused = screen_->fill(t)) {
         Msg::info(*refused, this);
         return;
     }

@@ -16,6 +16,8 @@
 #include <optional>
 
 class CounterDevices;
+class CustomerScreenSettings;
+class CustomerSide;
 class DeviceSettings;
 class QCheckBox;
 class QComboBox;
@@ -60,6 +62,9 @@ public:
     void openShift();                     // "交班"
     void printLabels();                   // "条码标签": the slip on screen, else the last one saved
     void openDrawer();                    // "开钱箱" F3: the administrator's, journalled
+    // The customer screen's side of the till (retail); null elsewhere.
+    CustomerSide* customer() const { return customer_; }
+    void slipChanged();                   // lines, totals or member changed: the customer screen follows
 
 signals:
     // The amount due as the settle panel opens (the customer display shows it), and a slip
@@ -95,6 +100,7 @@ private:
     QString lastNumber_;
     QTime lastTime_;
     QStringList printed_;
+    CustomerSide* customer_ = nullptr;
 };
 
 class TFsysz1 : public QDialog {
@@ -106,6 +112,7 @@ public:
     QComboBox* widthBox() const { return width_; }
     QCheckBox* check(const QString& name) const;
     DeviceSettings* devices() const { return devices_; }
+    CustomerScreenSettings* customerScreen() const { return screen_; }
     void save();   // "保存"
 
 private:
@@ -114,4 +121,5 @@ private:
     QComboBox* width_;
     QLabel* pc_;
     DeviceSettings* devices_;
+    CustomerScreenSettings* screen_;
 };
