@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,7 +25,47 @@ QString money(Decimal d) { return QStringLiteral("¥") + d.format00(); }
 
 } // namespace
 
-TFkxp1::TFkxp1() : QWidget(nullptr, Qt::Window), slideTimer_(new QTimer(this)) {
+// The slideshow's disk work, on a thread of its own at the lowest priority.
+class SlideReader : public QObject {
+    Q_OBJECT
+public:
+    void list(const QString& folder, quint64 generation) {
+        QStringList files;
+        if (!folder.isEmpty()) {
+            const QDir dir(folder);
+            for (const QString& f : dir.entryList(QDir::Files | QDir::Readable, QDir::Name)) {
+                // The reader decides from the bytes, not the name.
+                QImageReader r(dir.filePath(f));
+                if (r.canRead()) files << dir.filePath(f);
+            }
+        }
+        emit listed(generation, files);
+    }
+    // The first picture from `from` on (round the list) that can be read, scaled to fit `size`;
+    // index -1 when none can.
+    void read(const QStringList& files, int from, const QSize& size, quint64 generation) {
+        for (int tried = 0; tried < files.size(); ++tried) {
+            const int index = (from + tried) % int(files.size());
+            QImageReader r(files[index]);
+            r.setAutoTransform(true);
+            const QSize full = r.size();
+            if (full.isValid() && size.isValid() && (full.width() > size.width() || full.height() > size.height()))
+                r.setScaledSize(full.scaled(size, Qt::KeepAspectRatio));
+            const QImage img = r.read();
+            if (!img.isNull()) {
+                emit read_(generation, index, img);
+                return;
+            }
+        }
+        emit read_(generation, -1, QImage());
+    }
+
+signals:
+    void listed(quint64 generation, const QStringList& files);
+    void read_(quint64 generation, int index, const QImage& image);
+};
+
+TFkxp1::TFkxp1() : QWidget(nullptr, Qt::Window), slideTimer_(new QTimer(this)), reader_(new QThread(this)) {
     setObjectName(QStringLiteral("TFkxp1"));
     setWindowTitle(QStringLiteral("客显屏"));
     // Never the cashier's: no focus, no activation, nothing to click.
@@ -154,10 +195,32 @@ TFkxp1::TFkxp1() : QWidget(nullptr, Qt::Window), slideTimer_(new QTimer(this)) {
     // Nothing in it takes the focus.
     for (QWidget* w : findChildren<QWidget*>()) w->setFocusPolicy(Qt::NoFocus);
     connect(slideTimer_, &QTimer::timeout, this, &TFkxp1::nextSlide);
+    auto* reader = new SlideReader;
+    reader->moveToThread(reader_);
+    connect(reader_, &QThread::finished, reader, &QObject::deleteLater);
+    connect(this, &TFkxp1::listRequested, reader, &SlideReader::list);
+    connect(this, &TFkxp1::readRequested, reader, &SlideReader::read);
+    connect(reader, &SlideReader::listed, this, &TFkxp1::listed);
+    connect(reader, &SlideReader::read_, this, &TFkxp1::slideRead);
+    reader_->start(QThread::LowestPriority);
+    // A screen unplugged or plugged in: placed again once Qt has settled its list.
+    auto again = [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) place(placed_);
+        });
+    };
+    connect(qApp, &QGuiApplication::screenAdded, this, again);
+    connect(qApp, &QGuiApplication::screenRemoved, this, again);
     resize(1024, 600);
     scaleFonts();
     setShop(QString());
     showView({});
+}
+
+TFkxp1::~TFkxp1() {
+    // A picture being read is finished first (at most one).
+    reader_->quit();
+    reader_->wait();
 }
 
 QLabel* TFkxp1::label(QWidget* parent, const QString& name, double scale, const QString& style) {
@@ -199,37 +262,38 @@ void TFkxp1::setShop(const QString& name) {
 }
 
 void TFkxp1::setSlides(const QString& folder) {
+    ++generation_;
     slides_.clear();
-    if (!folder.isEmpty()) {
-        const QDir dir(folder);
-        for (const QString& f : dir.entryList(QDir::Files | QDir::Readable, QDir::Name)) {
-            // The reader decides from the bytes, not the name.
-            QImageReader r(dir.filePath(f));
-            if (r.canRead()) slides_ << dir.filePath(f);
-        }
-    }
     slide_ = -1;
     slideImage_ = {};
+    slideTimer_->stop();
+    reading_ = false;
+    showSlide();
+    listing_ = true;
+    emit listRequested(folder, generation_);
+}
+
+void TFkxp1::listed(quint64 generation, const QStringList& files) {
+    if (generation != generation_) return;
+    listing_ = false;
+    slides_ = files;
     nextSlide();
 }
 
 void TFkxp1::nextSlide() {
-    // A picture that turns out unreadable is skipped; none at all: the shop's name.
-    for (int tried = 0; tried < slides_.size(); ++tried) {
-        slide_ = (slide_ + 1) % int(slides_.size());
-        QImageReader r(slides_[slide_]);
-        r.setAutoTransform(true);
-        const QImage img = r.read();
-        if (!img.isNull()) {
-            slideImage_ = img;
-            showSlide();
-            if (slides_.size() > 1 && !slideTimer_->isActive()) slideTimer_->start(SlideSeconds * 1000);
-            return;
-        }
-    }
-    slide_ = -1;
-    slideImage_ = {};
-    slideTimer_->stop();
+    if (slides_.isEmpty() || reading_ || listing_) return;
+    reading_ = true;
+    emit readRequested(slides_, (slide_ + 1) % int(slides_.size()), size(), generation_);
+}
+
+void TFkxp1::slideRead(quint64 generation, int index, const QImage& image) {
+    if (generation != generation_) return;
+    reading_ = false;
+    // A picture spoilt or gone since it was listed is skipped; none left: the shop's name.
+    slide_ = index;
+    slideImage_ = image;
+    if (index >= 0 && slides_.size() > 1 && pages_->currentIndex() == Slides) slideTimer_->start(SlideSeconds * 1000);
+    else if (index < 0) slideTimer_->stop();
     showSlide();
 }
 
@@ -276,6 +340,7 @@ QScreen* TFkxp1::screenOf(const QString& key) {
 }
 
 bool TFkxp1::place(const QString& screenName) {
+    placed_ = screenName;
     QScreen* chosen = screenOf(screenName);
     if (chosen) {
         setWindowFlag(Qt::FramelessWindowHint, true);
@@ -302,8 +367,13 @@ void TFkxp1::showView(const Customer::View& v) {
     if (codeChanged) {
         code_ = {};
         if (v.code) {
-            if (!v.code->image.isEmpty()) code_ = QImage::fromData(v.code->image);
-            else code_ = Qr::image(v.code->text);
+            for (const Drawn& d : std::as_const(drawn_))
+                if (d.text == v.code->text && d.image == v.code->image) code_ = d.drawn;
+            if (code_.isNull()) {
+                code_ = !v.code->image.isEmpty() ? QImage::fromData(v.code->image) : Qr::image(v.code->text);
+                drawn_.prepend({v.code->text, v.code->image, code_});
+                if (drawn_.size() > 8) drawn_.removeLast();
+            }
         }
         showCode();
     }
@@ -349,3 +419,5 @@ void TFkxp1::showView(const Customer::View& v) {
     if (page == Slides && slides_.size() > 1 && !slideTimer_->isActive()) slideTimer_->start(SlideSeconds * 1000);
     else if (page != Slides) slideTimer_->stop();
 }
+
+#include "customerscreen.moc"

@@ -16,6 +16,7 @@ class QLabel;
 class QScreen;
 class QStackedWidget;
 class QTableWidget;
+class QThread;
 class QTimer;
 
 class TFkxp1 : public QWidget {
@@ -26,6 +27,7 @@ public:
     static constexpr int ThanksSeconds = 6;
 
     TFkxp1();
+    ~TFkxp1() override;
 
     // How the settings name a screen: its name, or "#n" (its place in the list) on a
     // platform that gives it none; and the screen a key names now (null when not there).
@@ -34,7 +36,10 @@ public:
 
     void setShop(const QString& name);
     // The pictures of the folder, in name order; files no image reader takes are left out.
+    // The folder is listed and each picture read on a thread of its own, so a large photo or a
+    // slow disk never holds the till up; until then the shop's name shows.
     void setSlides(const QString& folder);
+    bool readingSlides() const { return listing_ || reading_; }
     // Shown full screen on the screen of that key; none, or one not there (unplugged): a
     // window that can be moved, on the first screen. Returns whether that screen was found.
     bool place(const QString& screenKey);
@@ -49,10 +54,16 @@ public:
     QTableWidget* lineTable() const { return table_; }
     void nextSlide();   // the slideshow's timer: the next picture that can be read
 
+signals:
+    void listRequested(const QString& folder, quint64 generation);
+    void readRequested(const QStringList& files, int from, const QSize& size, quint64 generation);
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void listed(quint64 generation, const QStringList& files);
+    void slideRead(quint64 generation, int index, const QImage& image);
     void showSlide();
     void showCode();
     void scaleFonts();
@@ -64,6 +75,17 @@ private:
     int slide_ = -1;
     QImage slideImage_, code_;
     QTimer* slideTimer_;
+    QThread* reader_;
+    quint64 generation_ = 0;   // a new folder makes the reads under way stale
+    bool listing_ = false, reading_ = false;
+    QString placed_;           // the screen asked for, placed again when screens come and go
+    // The payment codes drawn lately: a picture is decoded, a QR code drawn, once.
+    struct Drawn {
+        QString text;
+        QByteArray image;
+        QImage drawn;
+    };
+    QList<Drawn> drawn_;
     QStackedWidget* pages_;
     // slideshow
     QLabel* slidePicture_;

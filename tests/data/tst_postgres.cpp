@@ -456,6 +456,9 @@ private slots:
         TestDb::exec("insert into kcpd (rq, lb) values ('2024-03-02', '饮料')");
         TestDb::exec("insert into kcpdmx (pdid, txm, ppgg, dw, zmsl, pdsl) values (1, 'KKKL', '可口可乐', '瓶', 240000, null)");
         TestDb::exec("insert into xstj3 (yuangong, sltc) values ('王小明', null)");
+        // A payment code's picture: bytes of every value, a NUL among them.
+        const QByteArray picture("\x89PNG\r\n\x1a\n\0\x01\xff\x7f'\\", 15);
+        TestDb::exec("update skfs set skmtp = ? where mc = '支付宝'", {picture});
         QString why;
         QVERIFY2(pg_->createDatabase("copy", &why), qPrintable(why));
         qint64 last = 0, total = -1;
@@ -477,6 +480,8 @@ private slots:
             rows += lite.size();
         }
         QCOMPARE(total, rows);
+        QCOMPARE(s.scalar("select skmtp from skfs where mc = '支付宝'").toByteArray(), picture);
+        QVERIFY(s.scalar("select skmtp from skfs where mc = '微信'").isNull());
         QVERIFY(rows > 20);   // the seed's operator, permissions and shop row came along
         QCOMPARE(s.scalar("insert into sp (txm) values ('NEW') returning id").toLongLong(), 4LL);
         QCOMPARE(s.scalar("insert into kcpd (rq) values ('2024-03-03') returning id").toLongLong(), 2LL);

@@ -403,23 +403,32 @@ private slots:
         write("5.png", png(Qt::blue));
         TFkxp1 s;
         s.setShop("柯星便利店");
+        // The folder is listed and its pictures read aside: what is shown follows.
+        auto next = [&] {
+            s.nextSlide();
+            QTRY_VERIFY(!s.readingSlides());
+        };
         s.setSlides(dir.path());
+        QTRY_VERIFY(!s.readingSlides());
         QCOMPARE(s.slides(), (QStringList{dir.filePath("1.png"), dir.filePath("3.jpg"), dir.filePath("5.png")}));
         QCOMPARE(s.slide(), 0);
-        QFile::remove(dir.filePath("3.jpg"));
-        s.nextSlide();
-        QCOMPARE(s.slide(), 2);
-        s.nextSlide();
-        QCOMPARE(s.slide(), 0);
+        QVERIFY(s.findChild<QLabel*>("tp")->isVisibleTo(&s));
         QVERIFY(!s.findChild<QLabel*>("dmdt")->isVisibleTo(&s));
+        QFile::remove(dir.filePath("3.jpg"));
+        next();
+        QCOMPARE(s.slide(), 2);
+        next();
+        QCOMPARE(s.slide(), 0);
         write("1.png", "spoilt");
         write("5.png", "");
-        s.nextSlide();
+        next();
         QCOMPARE(s.slide(), -1);
         QVERIFY(s.findChild<QLabel*>("dmdt")->isVisibleTo(&s));
         QCOMPARE(s.findChild<QLabel*>("dmdt")->text(), QString("柯星便利店"));
         s.setSlides(dir.filePath("no such folder"));
+        QTRY_VERIFY(!s.readingSlides());
         QCOMPARE(s.slides(), QStringList());
+        QCOMPARE(s.slide(), -1);
     }
 
     // A card as the customer sees it.
