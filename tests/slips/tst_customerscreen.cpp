@@ -306,6 +306,33 @@ private slots:
         QCOMPARE(msgs.texts(), QStringList());
     }
 
+    // A code changed or taken off in 收款方式设置 while the till is open shows as it is now.
+    void codeChangedMeanwhile() {
+        TestDb db;
+        MsgScript msgs;
+        DialogScript dialogs;
+        shelf();
+        storeCode("微信", {"wxp://old", {}});
+        screenOn();
+        auto w = openSlipWindow<TFtjxsd1>();
+        scanLine(*w, "KL", "1");
+        QImage shown;
+        dialogs.on<TFjs1>([&](TFjs1& p) {
+            pressKey(&p, Qt::Key_F2);
+            shown = screen(*w)->codeImage();
+            p.reject();
+        });
+        tillKey(*w, Qt::Key_F8);
+        QCOMPARE(shown, Qr::image("wxp://old"));
+        storeCode("微信", {"wxp://new", {}});
+        tillKey(*w, Qt::Key_F8);
+        QCOMPARE(shown, Qr::image("wxp://new"));
+        storeCode("微信", {});
+        tillKey(*w, Qt::Key_F8);
+        QVERIFY(shown.isNull());
+        QCOMPARE(msgs.texts(), QStringList());
+    }
+
     // Nothing secret is ever in the screen's widgets: not the member's mobile number or full
     // card, not the goods' cost or the sale's profit, not the cashier's window titles; it
     // takes no focus and is no dialog.
