@@ -23,47 +23,35 @@ const QString Red = QStringLiteral("color: #c00000;");
 
 QString money(Decimal d) { return QStringLiteral("¥") + d.format00(); }
 
+// The slideshow's disk work, run on the screen's own thread at the lowest priority.
+QStringList readableIn(const QString& folder) {
+    QStringList files;
+    if (folder.isEmpty()) return files;
+    const QDir dir(folder);
+    for (const QString& f : dir.entryList(QDir::Files | QDir::Readable, QDir::Name)) {
+        // The reader decides from the bytes, not the name.
+        QImageReader r(dir.filePath(f));
+        if (r.canRead()) files << dir.filePath(f);
+    }
+    return files;
+}
+
+// The first picture from `from` on (round the list) that can be read, scaled to fit `size`.
+std::pair<int, QImage> firstReadable(const QStringList& files, int from, const QSize& size) {
+    for (int tried = 0; tried < files.size(); ++tried) {
+        const int index = (from + tried) % int(files.size());
+        QImageReader r(files[index]);
+        r.setAutoTransform(true);
+        const QSize full = r.size();
+        if (full.isValid() && size.isValid() && (full.width() > size.width() || full.height() > size.height()))
+            r.setScaledSize(full.scaled(size, Qt::KeepAspectRatio));
+        QImage img = r.read();
+        if (!img.isNull()) return {index, img};
+    }
+    return {-1, QImage()};
+}
+
 } // namespace
-
-// The slideshow's disk work, on a thread of its own at the lowest priority.
-class SlideReader : public QObject {
-    Q_OBJECT
-public:
-    void list(const QString& folder, quint64 generation) {
-        QStringList files;
-        if (!folder.isEmpty()) {
-            const QDir dir(folder);
-            for (const QString& f : dir.entryList(QDir::Files | QDir::Readable, QDir::Name)) {
-                // The reader decides from the bytes, not the name.
-                QImageReader r(dir.filePath(f));
-                if (r.canRead()) files << dir.filePath(f);
-            }
-        }
-        emit listed(generation, files);
-    }
-    // The first picture from `from` on (round the list) that can be read, scaled to fit `size`;
-    // index -1 when none can.
-    void read(const QStringList& files, int from, const QSize& size, quint64 generation) {
-        for (int tried = 0; tried < files.size(); ++tried) {
-            const int index = (from + tried) % int(files.size());
-            QImageReader r(files[index]);
-            r.setAutoTransform(true);
-            const QSize full = r.size();
-            if (full.isValid() && size.isValid() && (full.width() > size.width() || full.height() > size.height()))
-                r.setScaledSize(full.scaled(size, Qt::KeepAspectRatio));
-            const QImage img = r.read();
-            if (!img.isNull()) {
-                emit read_(generation, index, img);
-                return;
-            }
-        }
-        emit read_(generation, -1, QImage());
-    }
-
-signals:
-    void listed(quint64 generation, const QStringList& files);
-    void read_(quint64 generation, int index, const QImage& image);
-};
 
 TFkxp1::TFkxp1() : QWidget(nullptr, Qt::Window), slideTimer_(new QTimer(this)), reader_(new QThread(this)) {
     setObjectName(QStringLiteral("TFkxp1"));
@@ -195,13 +183,10 @@ TFkxp1::TFkxp1() : QWidget(nullptr, Qt::Window), slideTimer_(new QTimer(this)), 
     // Nothing in it takes the focus.
     for (QWidget* w : findChildren<QWidget*>()) w->setFocusPolicy(Qt::NoFocus);
     connect(slideTimer_, &QTimer::timeout, this, &TFkxp1::nextSlide);
-    auto* reader = new SlideReader;
-    reader->moveToThread(reader_);
-    connect(reader_, &QThread::finished, reader, &QObject::deleteLater);
-    connect(this, &TFkxp1::listRequested, reader, &SlideReader::list);
-    connect(this, &TFkxp1::readRequested, reader, &SlideReader::read);
-    connect(reader, &SlideReader::listed, this, &TFkxp1::listed);
-    connect(reader, &SlideReader::read_, this, &TFkxp1::slideRead);
+    // The destructor waits for the thread, so what it hands back finds the screen there.
+    worker_ = new QObject;
+    worker_->moveToThread(reader_);
+    connect(reader_, &QThread::finished, worker_, &QObject::deleteLater);
     reader_->start(QThread::LowestPriority);
     // A screen unplugged or plugged in: placed again once Qt has settled its list.
     auto again = [this] {
@@ -270,7 +255,11 @@ void TFkxp1::setSlides(const QString& folder) {
     reading_ = false;
     showSlide();
     listing_ = true;
-    emit listRequested(folder, generation_);
+    const quint64 generation = generation_;
+    QMetaObject::invokeMethod(worker_, [this, folder, generation] {
+        const QStringList files = readableIn(folder);
+        QMetaObject::invokeMethod(this, [this, generation, files] { listed(generation, files); }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
 }
 
 void TFkxp1::listed(quint64 generation, const QStringList& files) {
@@ -283,7 +272,15 @@ void TFkxp1::listed(quint64 generation, const QStringList& files) {
 void TFkxp1::nextSlide() {
     if (slides_.isEmpty() || reading_ || listing_) return;
     reading_ = true;
-    emit readRequested(slides_, (slide_ + 1) % int(slides_.size()), size(), generation_);
+    const quint64 generation = generation_;
+    const QStringList files = slides_;
+    const int from = (slide_ + 1) % int(slides_.size());
+    const QSize fit = size();
+    QMetaObject::invokeMethod(worker_, [this, files, from, fit, generation] {
+        const auto [index, image] = firstReadable(files, from, fit);
+        QMetaObject::invokeMethod(this, [this, generation, index = index, image = image] { slideRead(generation, index, image); },
+                                  Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
 }
 
 void TFkxp1::slideRead(quint64 generation, int index, const QImage& image) {
@@ -420,4 +417,3 @@ void TFkxp1::showView(const Customer::View& v) {
     else if (page != Slides) slideTimer_->stop();
 }
 
-#include "customerscreen.moc"

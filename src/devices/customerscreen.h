@@ -54,10 +54,6 @@ public:
     QTableWidget* lineTable() const { return table_; }
     void nextSlide();   // the slideshow's timer: the next picture that can be read
 
-signals:
-    void listRequested(const QString& folder, quint64 generation);
-    void readRequested(const QStringList& files, int from, const QSize& size, quint64 generation);
-
 protected:
     void resizeEvent(QResizeEvent* e) override;
 
@@ -76,6 +72,7 @@ private:
     QImage slideImage_, code_;
     QTimer* slideTimer_;
     QThread* reader_;
+    QObject* worker_;          // lives on reader_: the slideshow's disk work runs there
     quint64 generation_ = 0;   // a new folder makes the reads under way stale
     bool listing_ = false, reading_ = false;
     QString placed_;           // the screen asked for, placed again when screens come and go
