@@ -251,6 +251,7 @@ private slots:
         QTest::newRow("微信, part of the amount") << int(Qt::Key_F2) << "10" << "code" << "微信" << "¥10.00";
         QTest::newRow("支付宝, a picture") << int(Qt::Key_F3) << "" << "code" << "支付宝" << "¥26.00";
         QTest::newRow("银行卡, no code") << int(Qt::Key_F4) << "" << "sale" << "" << "";
+        QTest::newRow("其他, a picture that cannot be read") << int(Qt::Key_F5) << "" << "sale" << "" << "";
     }
     void paymentCode() {
         QFETCH(int, key);
@@ -265,6 +266,7 @@ private slots:
         const QByteArray picture = png(QColor(0, 160, 230), {120, 120});
         storeCode("微信", {"wxp://f2f0shop-0001", {}});
         storeCode("支付宝", {{}, picture});
+        storeCode("其他", {{}, "GIF89a, cut short"});
         screenOn();
         auto w = openSlipWindow<TFtjxsd1>();
         scanLine(*w, "KL", "2");
