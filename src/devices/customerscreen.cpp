@@ -341,16 +341,20 @@ bool TFkxp1::place(const QString& screenName) {
     QScreen* chosen = screenOf(screenName);
     if (chosen) {
         setWindowFlag(Qt::FramelessWindowHint, true);
+        setScreen(chosen);
         setGeometry(chosen->geometry());
         // As showFullScreen(), without asking to be activated.
         setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | Qt::WindowFullScreen);
         show();
     } else {
-        // One monitor, or the chosen one unplugged: a window the cashier can move aside.
+        // One monitor, or the chosen one unplugged: a window the cashier can move, in the
+        // bottom right corner, a quarter of the screen, so the till stays in sight.
         setWindowFlag(Qt::FramelessWindowHint, false);
         if (QScreen* first = QGuiApplication::primaryScreen()) {
+            setScreen(first);
             const QRect a = first->availableGeometry();
-            setGeometry(QRect(a.topLeft() + QPoint(40, 40), QSize(std::min(1024, a.width() - 80), std::min(600, a.height() - 80))));
+            const QSize size(std::min(640, a.width() / 2), std::min(400, a.height() / 2));
+            setGeometry(QRect(a.bottomRight() - QPoint(size.width() + 16, size.height() + 48), size));
         }
         setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
         show();

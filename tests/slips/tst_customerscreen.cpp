@@ -413,7 +413,10 @@ private slots:
         QVERIFY(s.isVisible());
         QCOMPARE(s.isFullScreen(), fullScreen);
         QCOMPARE(s.windowFlags().testFlag(Qt::FramelessWindowHint), fullScreen);
-        if (fullScreen) QCOMPARE(s.screen(), QGuiApplication::primaryScreen());
+        QCOMPARE(s.screen(), QGuiApplication::primaryScreen());
+        // The window leaves most of the cashier's screen free.
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        if (!fullScreen) QVERIFY(free.contains(s.geometry()) && s.width() <= free.width() / 2);
     }
 
     // The slideshow takes the files an image reader can read, in name order, whatever their
