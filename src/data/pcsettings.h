@@ -29,8 +29,9 @@ struct Till {
     bool cashDrawer = false;         // the printer opens the drawer for a slip paid in cash
     QString displayPort;             // the pole display's serial port; "" = none
     int displayBaud = 2400;
-    // The customer screen (客显屏): shown on the screen of that name (QScreen::name()), or
-    // with none as a window that can be moved; its slideshow's folder ("" none).
+    // The customer screen (客显屏): shown on the screen of that name (QScreen::name(), or "#n"
+    // where the platform names none), or with none as a window that can be moved; its
+    // slideshow's folder ("" none).
     bool customerScreen = false;
     QString customerScreenName;
     QString slideFolder;

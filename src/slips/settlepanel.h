@@ -84,6 +84,7 @@ private:
     QPushButton* ok_;
     QPushButton* cancel_;
     Settle::Outcome outcome_;
-    int chosen_ = -1;   // the line the cashier is on, as last told
+    // The line the cashier is on, as last told (methodChosen).
     void choose(int line);
+    int chosen_ = -1;
 };
