@@ -82,7 +82,7 @@ TFkxp1::TFkxp1() : QWidget(nullptr, Qt::Window), slideTimer_(new QTimer(this)), 
     slidePicture_->setObjectName(QStringLiteral("tp"));
     slidePicture_->setAlignment(Qt::AlignCenter);
     slidePicture_->setMinimumSize(1, 1);
-    slideShop_ = label(slides, QStringLiteral("dmdt"), 3.0, Blue);
+    slideShop_ = label(slides, QStringLiteral("dmdz"), 3.0, Blue);
     slideShop_->setAlignment(Qt::AlignCenter);
     slideShop_->setWordWrap(true);
     sv->addWidget(slidePicture_, 1);
@@ -171,7 +171,7 @@ TFkxp1::TFkxp1() : QWidget(nullptr, Qt::Window), slideTimer_(new QTimer(this)), 
     tv->addStretch();
     thanks_ = label(thanks, QStringLiteral("xx"), 3.6, Red);
     thanks_->setText(QStringLiteral("谢谢惠顾"));
-    thanksPaid_ = label(thanks, QStringLiteral("sk"), 2.0);
+    thanksPaid_ = label(thanks, QStringLiteral("ss"), 2.0);
     thanksChange_ = label(thanks, QStringLiteral("zl"), 2.4, Red);
     for (QLabel* l : {thanks_, thanksPaid_, thanksChange_}) {
         l->setAlignment(Qt::AlignCenter);

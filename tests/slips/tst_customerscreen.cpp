@@ -175,7 +175,7 @@ private slots:
         // Between customers, without pictures: the shop's name.
         const QString shop = Shop::read().value("mczc");
         QCOMPARE(s->page(), QString("slides"));
-        QCOMPARE(text(s, "dmdt"), shop);
+        QCOMPARE(text(s, "dmdz"), shop);
 
         scanLine(*w, "KL", "2");
         QCOMPARE(screen(*w)->page(), QString("sale"));
@@ -221,7 +221,7 @@ private slots:
         QCOMPARE(TestDb::count("xsglz", "shbj='已审核'"), 1);
         QCOMPARE(screen(*w)->page(), QString("thanks"));
         QCOMPARE(text(s, "xx"), QString("谢谢惠顾"));
-        QCOMPARE(text(s, "sk"), QString("实收 ¥20.00"));
+        QCOMPARE(text(s, "ss"), QString("实收 ¥20.00"));
         QCOMPARE(text(s, "zl"), QString("找零 ¥4.00"));
         // The next customer's first line ends the thanks at once; without one its time does.
         w->box("jsr")->setText("王小明");   // a slip taken up starts the next one afresh
@@ -445,7 +445,7 @@ private slots:
         QCOMPARE(s.slides(), (QStringList{dir.filePath("1.png"), dir.filePath("3.jpg"), dir.filePath("5.png")}));
         QCOMPARE(s.slide(), 0);
         QVERIFY(s.findChild<QLabel*>("tp")->isVisibleTo(&s));
-        QVERIFY(!s.findChild<QLabel*>("dmdt")->isVisibleTo(&s));
+        QVERIFY(!s.findChild<QLabel*>("dmdz")->isVisibleTo(&s));
         QFile::remove(dir.filePath("3.jpg"));
         next();
         QCOMPARE(s.slide(), 2);
@@ -455,8 +455,8 @@ private slots:
         write("5.png", "");
         next();
         QCOMPARE(s.slide(), -1);
-        QVERIFY(s.findChild<QLabel*>("dmdt")->isVisibleTo(&s));
-        QCOMPARE(s.findChild<QLabel*>("dmdt")->text(), QString("柯星便利店"));
+        QVERIFY(s.findChild<QLabel*>("dmdz")->isVisibleTo(&s));
+        QCOMPARE(s.findChild<QLabel*>("dmdz")->text(), QString("柯星便利店"));
         s.setSlides(dir.filePath("no such folder"));
         QTRY_VERIFY(!s.readingSlides());
         QCOMPARE(s.slides(), QStringList());
