@@ -59,6 +59,8 @@ TFkxp1::TFkxp1() : QWidget(nullptr, Qt::Window), slideTimer_(new QTimer(this)), 
     // Never the cashier's: no focus, no activation, nothing to click.
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The program ends with its main window, whatever the customer's screen shows.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setFocusPolicy(Qt::NoFocus);
     // The slip windows' cream.
     QPalette pal = palette();

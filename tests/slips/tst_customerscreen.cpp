@@ -29,6 +29,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -237,6 +238,11 @@ private slots:
         w->extras()->customer()->thanksOver();
         QCOMPARE(screen(*w)->page(), QString("slides"));
         QCOMPARE(msgs.texts(), QStringList{"确定要删除此明细么？"});
+        // It goes with the retail window, and never keeps the program from ending.
+        QVERIFY(!s->testAttribute(Qt::WA_QuitOnClose));
+        const QPointer<TFkxp1> gone(s);
+        w.reset();
+        QVERIFY(!gone);
     }
 
     // At the settle panel the method's key (or the focus entering its line) shows the shop's
