@@ -130,8 +130,9 @@ void CustomerSide::settleEnded() {
 }
 
 void CustomerSide::checkedOut(Decimal paid, Decimal change, bool refund) {
+    if (!screen_) return;
     thanks_ = Thanks{paid, change, refund};
-    if (screen_) thanksTimer_->start();
+    thanksTimer_->start();
     slipChanged();
 }
 
