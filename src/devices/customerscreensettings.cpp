@@ -52,8 +52,7 @@ CustomerScreenSettings::CustomerScreenSettings(const PcSettings::Till& t, QWidge
     folder_ = new QLineEdit(t.slideFolder, this);
     folder_->setObjectName(QStringLiteral("hdp"));
     folder_->setToolTip(QStringLiteral("顾客之间轮流显示此文件夹中的图片；不填则显示店名"));
-    browse_ = new QPushButton(QStringLiteral("选择…"), this);
-    browse_->setObjectName(QStringLiteral("xz"));
+    browse_ = dialogButton(this, QStringLiteral("xz"), QStringLiteral("选择…"));
     row->addWidget(folder_, 1);
     row->addWidget(browse_);
     form->addRow(buddyLabel(QStringLiteral("幻灯片文件夹"), folder_, this), row);

@@ -213,8 +213,7 @@ TFtjskfs1::TFtjskfs1(const std::optional<Methods::Method>& method, QWidget* pare
     image_->setFixedSize(96, 96);
     image_->setAlignment(Qt::AlignCenter);
     image_->setStyleSheet(QStringLiteral("border: 1px solid gray;"));
-    imageButton_ = new QPushButton(QStringLiteral("选择图片…"), this);
-    imageButton_->setObjectName(QStringLiteral("xztp"));
+    imageButton_ = dialogButton(this, QStringLiteral("xztp"), QStringLiteral("选择图片…"));
     imageRow->addWidget(image_);
     imageRow->addWidget(imageButton_);
     imageRow->addStretch();
