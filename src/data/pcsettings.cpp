@@ -89,6 +89,9 @@ Till till() {
     t.scaleBaud = scaleBaud > 0 ? scaleBaud : 9600;
     t.scaleProtocol = ScaleFrame::fromKey(s.value(QStringLiteral("till/scaleProtocol")).toString());
     t.manualWeight = flag(s, QStringLiteral("till/manualWeight"));
+    t.customerScreen = flag(s, QStringLiteral("till/customerScreen"));
+    t.customerScreenName = s.value(QStringLiteral("till/customerScreenName")).toString();
+    t.slideFolder = s.value(QStringLiteral("till/slideFolder")).toString();
     return t;
 }
 
@@ -114,6 +117,9 @@ bool setTill(const Till& t) {
     s.setValue(QStringLiteral("till/scaleBaud"), t.scaleBaud);
     s.setValue(QStringLiteral("till/scaleProtocol"), ScaleFrame::key(t.scaleProtocol));
     s.setValue(QStringLiteral("till/manualWeight"), t.manualWeight);
+    s.setValue(QStringLiteral("till/customerScreen"), t.customerScreen);
+    s.setValue(QStringLiteral("till/customerScreenName"), t.customerScreenName);
+    s.setValue(QStringLiteral("till/slideFolder"), t.slideFolder);
     return flushed(s);
 }
 

@@ -37,6 +37,12 @@ struct Till {
     int scaleBaud = 9600;
     ScaleFrame::Protocol scaleProtocol = ScaleFrame::Protocol::Continuous;
     bool manualWeight = false;
+    // The customer screen (客显屏): shown on the screen of that name (QScreen::name(), or "#n"
+    // where the platform names none), or with none as a window that can be moved; its
+    // slideshow's folder ("" none).
+    bool customerScreen = false;
+    QString customerScreenName;
+    QString slideFolder;
 };
 
 struct Labels {

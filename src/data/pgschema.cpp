@@ -156,6 +156,7 @@ private:
         // Byte order, as SQLite's BINARY, whatever the server's locale; ILIKE then folds A–Z
         // only, as SQLite's LIKE.
         else if (typeText == u"TEXT") mapped = QStringLiteral("text collate \"C\"");
+        else if (typeText == u"BLOB") mapped = QStringLiteral("bytea");
         else return QStringLiteral("列类型不能转换：%1 %2").arg(name, typeText.isEmpty() ? QStringLiteral("（无类型）") : typeText);
         *def = name + u' ' + mapped;
         if (i < to) *def += u' ' + st.text(s_, i, to);

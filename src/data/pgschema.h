@@ -5,6 +5,7 @@
 //   FIXED4 INTEGER                       -> fixed4 (a domain over bigint: the decimal columns)
 //   INTEGER                              -> bigint
 //   TEXT                                 -> text collate "C" (SQLite's BINARY order)
+//   BLOB                                 -> bytea (bytes as they are: a picture)
 //   PRAGMA application_id / user_version -> the row of kxr_schema
 //   CREATE [UNIQUE] INDEX, INSERT, UPDATE, DELETE, DROP, ALTER TABLE … RENAME  -> unchanged
 // COLLATE NOCASE and COLLATE pinyin need no change: the database defines collations of those

@@ -7,6 +7,8 @@
 #include "data/error.h"
 #include "data/sql.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QString>
@@ -67,6 +69,31 @@ bool inUse(const QString& name);   // throws Db::Error
 // last. Refused (the text) for an empty or repeated name, a new name of a method in use,
 // hiding the last method offered, or a method deleted meanwhile. Returns its id. Throws Db::Error.
 std::variant<QString, qint64> save(const Method& m);
+// The shop's own collection code of a method (收款码): the picture of one, or the text behind it,
+// drawn as a QR code; neither is none. The customer screen shows it as the method is chosen at
+// the till. It is the method's: a provider's interface that charges the payment would stand
+// beside it here, not in the screen.
+struct Code {
+    QString text;       // skmwz
+    QByteArray image;   // skmtp: an image file's bytes as they are
+    bool isEmpty() const { return text.isEmpty() && image.isEmpty(); }
+};
+// A QR code holds about 2,900 bytes at most; a payment link is far shorter.
+inline constexpr qsizetype CodeTextMax = 500;
+inline constexpr qsizetype CodeImageMax = 2 * 1024 * 1024;
+inline const QString CodeBoth = QStringLiteral("收款码只可为图片或文字之一！");
+inline const QString CodeTextLong = QStringLiteral("收款码文字不可超过500个字符！");
+inline const QString CodeImageLarge = QStringLiteral("收款码图片不可大于2MB！");
+// The refusal of a code as typed (its text trimmed), nothing when it may be kept.
+std::optional<QString> checkCode(const Code& code);
+// The method's code; none for a method without one or gone. Throws Db::Error.
+Code codeOf(qint64 id);
+// The codes of the methods offered, by name; methods without one are not there. Throws Db::Error.
+QHash<QString, Code> codes();
+// As save(m), with the method's code in the same transaction: nullopt keeps the code it has,
+// an empty one takes it off. Refused as save(m), or for the code (checkCode). Throws Db::Error.
+std::variant<QString, qint64> save(const Method& m, const std::optional<Code>& code);
+
 // Deletes an unused method with its journal line; the refusal when it is in use or is the last
 // one offered, nothing when it is gone already. Throws Db::Error.
 std::optional<QString> remove(qint64 id);

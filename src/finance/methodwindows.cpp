@@ -9,9 +9,14 @@
 #include "ui/panelbar.h"
 #include "ui/widgets.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QDateEdit>
+#include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,7 +83,8 @@ TFskfs1::TFskfs1(QWidget* parent)
       ds_(new Dataset(QStringLiteral("AQskfs1"), {}, this)) {
     QList<ColumnSpec> cols{ColumnSpec::centred("xh", "序号", 50), ColumnSpec::text("mc", "收款方式", 120),
                            ColumnSpec::centred("lx", "类型", 70),  ColumnSpec::centred("zl", "找零", 50),
-                           ColumnSpec::centred("qx", "计入钱箱", 70), ColumnSpec::centred("yc", "隐藏", 50)};
+                           ColumnSpec::centred("qx", "计入钱箱", 70), ColumnSpec::centred("yc", "隐藏", 50),
+                           ColumnSpec::centred("skm", "收款码", 60)};
     cols[2].format = [](const Dataset& ds, int row) { return Methods::kindCaption(ds.textAt(row, QStringLiteral("lx"))); };
     cols[3].format = [](const Dataset& ds, int row) { return yesNo(ds, row, "zl"); };
     cols[4].format = [](const Dataset& ds, int row) { return yesNo(ds, row, "qx"); };
@@ -195,6 +201,40 @@ TFtjskfs1::TFtjskfs1(const std::optional<Methods::Method>& method, QWidget* pare
     };
     connect(kind_, &QComboBox::currentIndexChanged, this, ledgerKind);
     ledgerKind();
+
+    codeKind_ = new QComboBox(this);
+    codeKind_->setObjectName(QStringLiteral("skm"));
+    codeKind_->addItems({QStringLiteral("无"), QStringLiteral("图片"), QStringLiteral("文字")});
+    codeKind_->setToolTip(QStringLiteral("本店的收款码：选此收款方式结算时，客显屏上显示给顾客扫码"));
+    form->addRow(buddyLabel(QStringLiteral("收款码"), codeKind_, this), codeKind_);
+    auto* imageRow = new QHBoxLayout;
+    image_ = new QLabel(this);
+    image_->setObjectName(QStringLiteral("skmtp"));
+    image_->setFixedSize(96, 96);
+    image_->setAlignment(Qt::AlignCenter);
+    image_->setStyleSheet(QStringLiteral("border: 1px solid gray;"));
+    imageButton_ = dialogButton(this, QStringLiteral("xztp"), QStringLiteral("选择图片…"));
+    imageRow->addWidget(image_);
+    imageRow->addWidget(imageButton_);
+    imageRow->addStretch();
+    form->addRow(new QLabel(QStringLiteral("收款码图片"), this), imageRow);
+    codeText_ = new QLineEdit(this);
+    codeText_->setObjectName(QStringLiteral("skmwz"));
+    codeText_->setMaxLength(int(Methods::CodeTextMax));
+    codeText_->setToolTip(QStringLiteral("收款码中的文字（链接），扫描收款码即可得到"));
+    form->addRow(buddyLabel(QStringLiteral("收款码文字"), codeText_, this), codeText_);
+    if (method_.id != 0) {
+        Msg::attempt(this, [&] {
+            const Methods::Code c = Methods::codeOf(method_.id);
+            imageBytes_ = c.image;
+            codeText_->setText(c.text);
+            codeKind_->setCurrentIndex(!c.image.isEmpty() ? 1 : !c.text.isEmpty() ? 2 : 0);
+        });
+    }
+    connect(codeKind_, &QComboBox::currentIndexChanged, this, &TFtjskfs1::showCode);
+    connect(kind_, &QComboBox::currentIndexChanged, this, &TFtjskfs1::showCode);
+    connect(imageButton_, &QPushButton::clicked, this, &TFtjskfs1::chooseImage);
+    showCode();
     addCheck("yc", "隐藏（不再用于新的收付款）", method_.hidden);
     v->addLayout(buttonRow(this, {{&save_, "bc", "保存"}, {&close_, "gb", "关闭"}}));
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
@@ -204,6 +244,47 @@ TFtjskfs1::TFtjskfs1(const std::optional<Methods::Method>& method, QWidget* pare
 }
 
 QCheckBox* TFtjskfs1::check(const QString& name) const { return findChild<QCheckBox*>(name); }
+
+void TFtjskfs1::showCode() {
+    // A member's ledger is paid at the till without the customer scanning anything.
+    const bool ledger = Methods::spendsLedger(Methods::Kinds.value(kind_->currentIndex()));
+    codeKind_->setEnabled(!ledger);
+    const int kind = ledger ? 0 : codeKind_->currentIndex();
+    imageButton_->setEnabled(kind == 1);
+    codeText_->setEnabled(kind == 2);
+    QImage picture;
+    if (kind == 1 && !imageBytes_.isEmpty()) picture = QImage::fromData(imageBytes_);
+    if (picture.isNull()) image_->clear();
+    else image_->setPixmap(QPixmap::fromImage(picture.scaled(image_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void TFtjskfs1::chooseImage() {
+    Dialogs::FileRequest r;
+    r.caption = QStringLiteral("选择收款码图片");
+    r.filter = QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.gif *.webp);;所有文件 (*)");
+    const QString path = Dialogs::chooseFile(this, r);
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).size() > Methods::CodeImageMax) {
+        Msg::info(Methods::CodeImageLarge, this);
+        return;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        Msg::warn(QStringLiteral("无法读取文件：") + QDir::toNativeSeparators(path), this);
+        return;
+    }
+    const QByteArray bytes = f.read(Methods::CodeImageMax + 1);
+    // The reader decides from the bytes, whatever the file's name says.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    if (bytes.size() > Methods::CodeImageMax || reader.read().isNull()) {
+        Msg::info(bytes.size() > Methods::CodeImageMax ? Methods::CodeImageLarge : QStringLiteral("所选文件不是可以显示的图片！"), this);
+        return;
+    }
+    imageBytes_ = bytes;
+    showCode();
+}
 
 bool TFtjskfs1::save() {
     Methods::Method m = method_;
@@ -217,8 +298,24 @@ bool TFtjskfs1::save() {
     m.givesChange = check(QStringLiteral("zl"))->isChecked();
     m.inDrawer = check(QStringLiteral("qx"))->isChecked();
     m.hidden = check(QStringLiteral("yc"))->isChecked();
+    Methods::Code code;
+    if (codeKind_->isEnabled() && codeKind_->currentIndex() == 1) {
+        if (imageBytes_.isEmpty()) {
+            Msg::info(QStringLiteral("请选择收款码图片！"), this);
+            imageButton_->setFocus();
+            return false;
+        }
+        code.image = imageBytes_;
+    } else if (codeKind_->isEnabled() && codeKind_->currentIndex() == 2) {
+        code.text = codeText_->text().trimmed();
+        if (code.text.isEmpty()) {
+            Msg::info(QStringLiteral("收款码文字不可为空！"), this);
+            codeText_->setFocus();
+            return false;
+        }
+    }
     std::variant<QString, qint64> saved;
-    if (!Msg::attempt(this, [&] { saved = Methods::save(m); })) return false;
+    if (!Msg::attempt(this, [&] { saved = Methods::save(m, code); })) return false;
     if (const QString* refusal = std::get_if<QString>(&saved)) {
         Msg::info(*refusal, this);
         name_->setFocus();

@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -64,10 +65,24 @@ public:
     QCheckBox* check(const QString& name) const;   // "zl" 找零, "qx" 计入钱箱, "yc" 隐藏
     QPushButton* saveButton() const { return save_; }
     qint64 savedId() const { return savedId_; }
+    // The shop's payment code of the method: 无, 图片 (a picture file chosen) or 文字 (the text
+    // behind the code, drawn as a QR code).
+    QComboBox* codeKindBox() const { return codeKind_; }
+    QLineEdit* codeTextBox() const { return codeText_; }
+    QPushButton* imageButton() const { return imageButton_; }
+    QLabel* imageLabel() const { return image_; }
+    const QByteArray& imageBytes() const { return imageBytes_; }
 
     bool save();   // "保存": closes once saved
+    void chooseImage();   // "选择图片…"
 
 private:
+    void showCode();
+    QComboBox* codeKind_;
+    QLineEdit* codeText_;
+    QPushButton* imageButton_;
+    QLabel* image_;
+    QByteArray imageBytes_;
     Methods::Method method_;
     QLineEdit* name_;
     NumberEdit* order_;

@@ -127,6 +127,8 @@ TFjs1::TFjs1(Decimal due, const QList<Methods::Method>& methods, QWidget* parent
             Keys::onEnter(l.reference, [this, i] { enterInReference(i); });
         }
         connect(amount, &QLineEdit::textChanged, this, &TFjs1::refresh);
+        amount->installEventFilter(this);
+        if (l.reference) l.reference->installEventFilter(this);
         connect(amount, &QLineEdit::textEdited, this, [this, i] {
             if (proposed_ == i) proposed_ = -1;
         });
@@ -259,6 +261,20 @@ void TFjs1::refresh() {
     figure(QStringLiteral("sx"))->setText(handed.format00());
     figure(QStringLiteral("zl"))->setText(o.change.format00());
     state_->setText(o.refusal);
+    if (chosen_ >= 0) choose(chosen_);
+}
+
+void TFjs1::choose(int line) {
+    if (line < 0 || line >= lines_.size()) return;
+    chosen_ = line;
+    emit methodChosen(lines_[line].method.name, lines_[line].amount->valueOr(Decimal()));
+}
+
+bool TFjs1::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::FocusIn)
+        for (int i = 0; i < lines_.size(); ++i)
+            if ((watched == lines_[i].amount || watched == lines_[i].reference) && i != chosen_) choose(i);
+    return QDialog::eventFilter(watched, e);
 }
 
 void TFjs1::take(int line) {
@@ -274,6 +290,7 @@ void TFjs1::take(int line) {
         box->setValue(Settle::offered(due_, typed(), line, wallet_), 2);
         proposed_ = line;
     }
+    choose(line);
     Keys::focusByEnter(box);
 }
 

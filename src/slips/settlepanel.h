@@ -51,8 +51,15 @@ public:
     // What was settled (after confirm()).
     const Settle::Outcome& outcome() const { return outcome_; }
 
+signals:
+    // The cashier is on a method's line (its key, or the focus entering it), with what the
+    // line holds (0: nothing yet); again as its amount changes. The customer screen shows
+    // the method's payment code.
+    void methodChosen(const QString& method, Decimal amount);
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     QList<Settle::Typed> typed() const;
@@ -77,4 +84,7 @@ private:
     QPushButton* ok_;
     QPushButton* cancel_;
     Settle::Outcome outcome_;
+    // The line the cashier is on, as last told (methodChosen).
+    void choose(int line);
+    int chosen_ = -1;
 };

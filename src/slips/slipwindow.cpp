@@ -503,6 +503,7 @@ void SlipWindow::recomputeTotals() {
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
     }
+    if (extras_) extras_->slipChanged();
 }
 
 void SlipWindow::addLine() {

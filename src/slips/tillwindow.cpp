@@ -1,5 +1,6 @@
 #include "slips/tillwindow.h"
 #include "data/clock.h"
+#include "slips/customerside.h"
 #include "slips/settlepanel.h"
 #include "slips/slipwindow.h"
 #include "slips/slipdomain.h"
@@ -8,6 +9,7 @@
 #include "data/db.h"
 #include "data/pcsettings.h"
 #include "devices/counterdevices.h"
+#include "devices/customerscreensettings.h"
 #include "devices/devicesettings.h"
 #include "devices/scalesettings.h"
 #include "devices/tillscale.h"
@@ -104,6 +106,7 @@ void SlipExtras::buildTill() {
     // The total to pay on the customer display as the settle panel opens.
     connect(this, &SlipExtras::settling, devices_, &CounterDevices::settle);
     scale_ = new TillScale(w_, options_);
+    customer_ = new CustomerSide(w_, options_);
     applyOptions();
 }
 
@@ -252,14 +255,18 @@ bool SlipExtras::beforeCheckOut(Slips::Header& h) {
     }
     Settle::Wallet wallet;
     if (!Msg::attempt(w_, [&] { wallet = Settle::walletOf(h.member); })) return false;
+    customer_->settling(due);
     if (panel_ && panel_->offers(methods, due.isNegative())) {
         panel_->start(due, wallet);
     } else {
         delete panel_;
         panel_ = new TFjs1(due, methods, w_, wallet);
+        connect(panel_, &TFjs1::methodChosen, customer_, &CustomerSide::methodChosen);
     }
     emit settling(due);
-    if (Dialogs::exec(*panel_) != QDialog::Accepted) return false;
+    const bool settledThere = Dialogs::exec(*panel_) == QDialog::Accepted;
+    customer_->settleEnded();
+    if (!settledThere) return false;
     pending_ = panel_->outcome();
     h.tenders = pending_.tenders;
     return true;
@@ -276,6 +283,7 @@ void SlipExtras::saved(const QString& number, bool checkedOut) {
                                   [](const Slips::Tender& t) { return !t.handed.isZero(); });
     showChange(cash ? QStringLiteral("找零：") + last_.change.format00() : QString());
     emit settled(number, last_);
+    customer_->checkedOut(last_.tendered, last_.change, last_.due.isNegative());
     const PcSettings::Till& o = options_;
     // Nothing to show or print it on: the receipt is not read back.
     if (!o.printAfterCheckOut && !devices_->anyDevice()) return;
@@ -325,6 +333,11 @@ void SlipExtras::openSettings() {
     applyOptions();
     devices_->setSettings(options_);
     scale_->setSettings(options_);
+    customer_->setSettings(options_);
+}
+
+void SlipExtras::slipChanged() {
+    if (customer_) customer_->slipChanged();
 }
 
 void SlipExtras::openDrawer() {
@@ -382,6 +395,8 @@ TFsysz1::TFsysz1(QWidget* parent) : QDialog(parent) {
     form->addRow(buddyLabel(QStringLiteral("小票宽度"), width_, this), width_);
     devices_ = new DeviceSettings(t, [this] { return options(); }, this);
     form->addRow(devices_);
+    screen_ = new CustomerScreenSettings(t, this);
+    form->addRow(screen_);
     connect(devices_, &DeviceSettings::systemPrinterChosen, printer_, &QWidget::setEnabled);
     printer_->setEnabled(t.output == PcSettings::ReceiptOutput::System);
     scale_ = new ScaleSettings(t, this);
@@ -430,6 +445,10 @@ void TFsysz1::save() {
         return;
     }
     scale_->fill(t);
+    if (const std::optional<QString> refused = screen_->fill(t)) {
+        Msg::info(*refused, this);
+        return;
+    }
     if (!PcSettings::setTill(t)) {
         Msg::warn(QStringLiteral("设置无法保存到文件：") + PcSettings::filePath(), this);
         return;

@@ -16,6 +16,8 @@
 #include <optional>
 
 class CounterDevices;
+class CustomerScreenSettings;
+class CustomerSide;
 class DeviceSettings;
 class QCheckBox;
 class QComboBox;
@@ -63,6 +65,9 @@ public:
     void openShift();                     // "交班"
     void printLabels();                   // "条码标签": the slip on screen, else the last one saved
     void openDrawer();                    // "开钱箱" F3: the administrator's, journalled
+    // The customer screen's side of the till (retail); null elsewhere.
+    CustomerSide* customer() const { return customer_; }
+    void slipChanged();                   // lines, totals or member changed: the customer screen follows
 
 signals:
     // The amount due as the settle panel opens (the customer display shows it), and a slip
@@ -99,6 +104,7 @@ private:
     QTime lastTime_;
     QStringList printed_;
     TillScale* scale_ = nullptr;
+    CustomerSide* customer_ = nullptr;
 };
 
 class TFsysz1 : public QDialog {
@@ -111,6 +117,7 @@ public:
     QCheckBox* check(const QString& name) const;
     DeviceSettings* devices() const { return devices_; }
     ScaleSettings* scale() const { return scale_; }
+    CustomerScreenSettings* customerScreen() const { return screen_; }
     void save();   // "保存"
 
 private:
@@ -120,4 +127,5 @@ private:
     QLabel* pc_;
     DeviceSettings* devices_;
     ScaleSettings* scale_;
+    CustomerScreenSettings* screen_;
 };
