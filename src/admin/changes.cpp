@@ -56,9 +56,6 @@ void Changes::money(const QString& table, const QList<qint64>& ids) {
 void Changes::methods(const QList<qint64>& ids) {
     deliver([ids](Changes* h) { emit h->methodsChanged(ids); });
 }
-void Changes::shifts(const QList<qint64>& ids) {
-    deliver([ids](Changes* h) { emit h->shiftsChanged(ids); });
-}
 void Changes::shop() {
     deliver([](Changes* h) { emit h->shopChanged(); });
 }

@@ -27,7 +27,6 @@ public:
     static void deleted(Slips::Kind kind, const QString& number);
     static void money(const QString& table, const QList<qint64>& ids);    // fkfx, skfx, szfx
     static void methods(const QList<qint64>& ids);                        // skfs
-    static void shifts(const QList<qint64>& ids);                         // jb, jbmx
     static void shop();
     // Every row of these tables may be another now (clearing; a restore names them all).
     static void replaced(const QStringList& tables);
@@ -48,7 +47,6 @@ signals:
     void slipDeleted(Slips::Kind kind, const QString& number);
     void moneyChanged(const QString& table, const QList<qint64>& ids);
     void methodsChanged(const QList<qint64>& ids);
-    void shiftsChanged(const QList<qint64>& ids);
     void shopChanged();
     void tablesReplaced(const QStringList& tables);
 

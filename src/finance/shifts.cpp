@@ -1,5 +1,4 @@
 #include "finance/shifts.h"
-#include "admin/changes.h"
 #include "admin/journal.h"
 #include "data/clock.h"
 #include "data/db.h"
@@ -46,7 +45,6 @@ std::variant<QString, Shift> startOnce(Decimal floatAmount) {
     Shift s{0, pc, who, nowText(), {}, floatAmount.round2(), Open};
     s.id = Db::insert(QStringLiteral("insert into jb (dn, czy, kssj, jssj, byj, zt) values (?, ?, ?, '', ?, ?)"),
                       {stored(s.pc), stored(s.operatorName), s.start, raw(s.floatAmount), Open});
-    Changes::shifts({s.id});
     tx.commit();
     return s;
 }
@@ -97,7 +95,6 @@ std::variant<QString, Handover> closeOnce(qint64 shiftId, const QList<std::pair<
                     QStringLiteral("%1 %2（%3起）").arg(h.shift.pc, h.shift.operatorName, h.shift.start),
                     Journal::pair(QStringLiteral("应有"), expectedTexts.join(QStringLiteral("，"))),
                     Journal::pair(QStringLiteral("实点"), countedTexts.join(QStringLiteral("，"))));
-    Changes::shifts({shiftId});
     tx.commit();
     return h;
 }
