@@ -240,8 +240,20 @@ void Dataset::adoptRow(qint64 id) {
         if (const int r = rowOf(id); r >= 0) setRecNo(r);
         return;
     }
-    QVector<QVariant> row = storedRow(id);
+    adoptRow(id, storedRow(id));
+}
+
+void Dataset::adoptRow(qint64 id, const QVector<QVariant>& row) {
+    if (!open_) throw Db::Error(QStringLiteral("数据表未打开"));
     if (row.isEmpty()) throw Db::Error(QStringLiteral("没有可修改的记录"));
+    if (row.size() != fields_.size()) throw Db::Error(QStringLiteral("记录的列数不符"));
+    if (const int r = rowOf(id); r >= 0) {
+        rows_.setRow(r, row);
+        if (!disabled_) emit rowChanged(r);
+        else pendingReset_ = true;
+        setRecNo(r);
+        return;
+    }
     rows_.append(row);
     cur_ = rows_.count() - 1;
     eof_ = bof_ = false;

@@ -40,6 +40,9 @@ public:
 
     // --- rows the rules wrote, by id, on a one-table select (throw Db::Error)
     void adoptRow(qint64 id);                   // the stored row appended (read again when held) and made current
+    // The same with the row as its insert gave it back (Db::insertRow over fieldNames()): not
+    // read again.
+    void adoptRow(qint64 id, const QVector<QVariant>& stored);
     void refreshRow(qint64 id);                 // a held row read again (dropped if gone)
     void refreshRows(const QList<qint64>& ids);  // one reset for them; none for no ids
     void forgetRow(qint64 id);                  // a row deleted by a rule leaves the rows held

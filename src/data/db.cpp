@@ -1028,6 +1028,19 @@ qint64 insert(const QString& sql, const QVariantList& values) {
     return id;
 }
 
+QVector<QVariant> insertRow(const QString& sql, const QVariantList& values, const QStringList& columns) {
+    const int id = int(columns.indexOf(QStringLiteral("id")));
+    if (id < 0) throw Error(QStringLiteral("插入的记录没有 id 列"));
+    QVector<QVariant> row(columns.size());
+    {
+        Rows r = query(sql + QStringLiteral(" returning ") + columns.join(u','), values);
+        if (!r.next()) throw Error(QStringLiteral("没有插入记录"));
+        for (int i = 0; i < columns.size(); ++i) row[i] = r.value(i);
+    }
+    noteWritten(sql, values, row[id].toLongLong());
+    return row;
+}
+
 void setWrittenListener(WrittenListener listener) { g_writtenListener = std::move(listener); }
 
 QVariant scalar(const QString& sql, const QVariantList& values) {

@@ -172,6 +172,10 @@ public:
 int exec(const QString& sql, const QVariantList& values = {});
 // Runs an insert; returns the new row's id. Throws Error.
 qint64 insert(const QString& sql, const QVariantList& values = {});
+// Runs an insert and gives the new row as stored, its `columns` in that order, each cell as
+// Rows::value() gives it (one statement: on the server no second round trip to read it back).
+// `columns` must name "id". Throws Error.
+QVector<QVariant> insertRow(const QString& sql, const QVariantList& values, const QStringList& columns);
 // First column of the first row (null when none); throws Error.
 QVariant scalar(const QString& sql, const QVariantList& values = {});
 // True when the select returns at least one row.

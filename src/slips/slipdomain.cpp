@@ -389,21 +389,40 @@ void discardLines(const KindDesc& kind, const QString& number, const QString& ow
     tx.commit();
 }
 
+namespace {
+
+// The insert of a working line and its values.
+std::pair<QString, QVariantList> lineInsert(const KindDesc& kind, const QString& number, const Line& l, const QString& owner) {
+    if (kind.sales())
+        return {QStringLiteral("insert into %1 (dh, bj, hh, txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli, jgly, cxid, gd) "
+                               "values (?, 'dz', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                    .arg(kind.lineTable),
+                {stored(number), stored(owner), stored(l.code), stored(l.name), stored(l.unit), raw(l.quantity),
+                 raw(l.price), raw(l.amount), raw(l.unitCost), raw(l.cost), raw(l.profit), stored(l.rule), l.promotion,
+                 l.fixed ? 1 : 0}};
+    return {QStringLiteral("insert into %1 (dh, bj, hh, txm, ppgg, dw, sl, jg, je) values (?, 'dz', ?, ?, ?, ?, ?, ?, ?)")
+                .arg(kind.lineTable),
+            {stored(number), stored(owner), stored(l.code), stored(l.name), stored(l.unit), raw(l.quantity), raw(l.price),
+             raw(l.amount)}};
+}
+
+} // namespace
+
 qint64 addWorkingLine(const KindDesc& kind, const QString& number, const Line& l, const QString& owner) {
+    const auto [sql, values] = lineInsert(kind, number, l, owner);
     Db::Transaction tx(Db::Sync::Lines);
-    const qint64 id = kind.sales()
-        ? Db::insert(QStringLiteral("insert into %1 (dh, bj, hh, txm, ppgg, dw, sl, jg, je, cbjg, cbje, maoli, jgly, cxid, gd) "
-                                    "values (?, 'dz', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                         .arg(kind.lineTable),
-                     {stored(number), stored(owner), stored(l.code), stored(l.name), stored(l.unit), raw(l.quantity),
-                      raw(l.price), raw(l.amount), raw(l.unitCost), raw(l.cost), raw(l.profit), stored(l.rule),
-                      l.promotion, l.fixed ? 1 : 0})
-        : Db::insert(QStringLiteral("insert into %1 (dh, bj, hh, txm, ppgg, dw, sl, jg, je) values (?, 'dz', ?, ?, ?, ?, ?, ?, ?)")
-                         .arg(kind.lineTable),
-                     {stored(number), stored(owner), stored(l.code), stored(l.name), stored(l.unit), raw(l.quantity),
-                      raw(l.price), raw(l.amount)});
+    const qint64 id = Db::insert(sql, values);
     tx.commit();
     return id;
+}
+
+QVector<QVariant> addWorkingLine(const KindDesc& kind, const QString& number, const Line& l, const QString& owner,
+                                 const QStringList& columns) {
+    const auto [sql, values] = lineInsert(kind, number, l, owner);
+    Db::Transaction tx(Db::Sync::Lines);
+    QVector<QVariant> row = Db::insertRow(sql, values, columns);
+    tx.commit();
+    return row;
 }
 
 LineGone deleteWorkingLine(const KindDesc& kind, qint64 lineId, bool slipTakenUp, const QString& owner) {

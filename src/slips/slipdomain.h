@@ -133,6 +133,10 @@ void discardLines(const KindDesc& kind, const QString& number, const QString& ow
 // Adds a line to the slip as an added line ("dz"); returns its id. Throws Db::Error.
 // Every added line has its owner, so that closing its window takes it away.
 qint64 addWorkingLine(const KindDesc& kind, const QString& number, const Line& line, const QString& owner);
+// The same, giving the line as stored, its `columns` (the grid's) in that order: the grid takes
+// it in without reading it back. Throws Db::Error.
+QVector<QVariant> addWorkingLine(const KindDesc& kind, const QString& number, const Line& line, const QString& owner,
+                                 const QStringList& columns);
 // Deletes a line while the slip is entered: a saved line of a slip taken up again is only
 // marked ("ds") until the slip is saved, so that closing brings it back; any other line goes
 // at once, so that closing cannot make it a saved one. Throws Db::Error.

@@ -547,7 +547,9 @@ void SlipWindow::addLine() {
     if (!scaled_ && extras_ && extras_->addedToLast(line.quantity)) {
         // A repeated scan went into the last line.
     } else try {
-        lines_->adoptRow(addWorkingLine(kind_, slipNumber(), line, lineOwner(kind_)));
+        const QStringList columns = lines_->fieldNames();
+        const QVector<QVariant> row = addWorkingLine(kind_, slipNumber(), line, lineOwner(kind_), columns);
+        lines_->adoptRow(row.value(int(columns.indexOf(QStringLiteral("id")))).toLongLong(), row);
     } catch (const Db::Error& e) {
         Msg::error(e.text(), this);
         return;

@@ -264,6 +264,15 @@ void TstSlipWindow::addLineRules() {
     Dataset* ds = w->lineDataset();
     QCOMPARE(ds->decAt(0, "cbje").format00(), QString("15.00"));
     QCOMPARE(ds->decAt(0, "maoli").format00(), QString("-6.00"));
+    // Taken in as its insert gave it back: every cell as the table holds it, of the same type.
+    Dataset stored("stored");
+    stored.open(Slips::linesQuery(w->kind(), w->slipNumber(), true, Slips::lineOwner(w->kind())));
+    QCOMPARE(stored.fieldNames(), ds->fieldNames());
+    for (int r = 0; r < 2; ++r)
+        for (int f = 0; f < ds->fieldNames().size(); ++f) {
+            QCOMPARE(ds->valueAt(r, f), stored.valueAt(r, f));
+            QCOMPARE(ds->valueAt(r, f).typeId(), stored.valueAt(r, f).typeId());
+        }
 
     // Nothing found: refused, focus on the name (retail); a zero quantity likewise.
     w->box("txm")->setText("NONE");
