@@ -141,6 +141,8 @@ void upgrade(const QSqlDatabase& db) {
     try {
         QSqlQuery q(db);
         run(q, QStringLiteral("lock table %1 in exclusive mode").arg(VersionTable));
+        // A chain shop's guards let the upgrade write head office's rows (they come again from it).
+        run(q, QStringLiteral("set local kxr.upgrade = 'on'"));
         const int from = scalar(db, QStringLiteral("select user_version from %1").arg(VersionTable)).toInt();
         for (int v = from + 1; v >= 2 && v <= steps.size() + 1; ++v) {
             QStringList statements;

@@ -1,6 +1,7 @@
 #include "master/catalogue.h"
 #include "admin/changes.h"
 #include "admin/journal.h"
+#include "chain/chain.h"
 #include "data/db.h"
 #include "master/pinyin.h"
 #include "records/stock.h"
@@ -88,6 +89,8 @@ bool limitsCross(Decimal minimum, Decimal maximum) { return maximum > Decimal() 
 
 Words::Saved saveEntry(const Entry& e, std::optional<qint64> id) {
     if (auto refused = checkEntry(e)) return *refused;
+    // A chain shop's goods are head office's (its server refuses the write in any case).
+    if (const QString chain = Chain::catalogueRefusal(); !chain.isEmpty()) return Words::Refusal{chain, QString()};
     const QString kcsl = QStringLiteral("kcsl"), kcjg = QStringLiteral("kcjg");
     Words::Values values{{QStringLiteral("lb"), e.category}, {QStringLiteral("ppgg"), e.name},
                          {QStringLiteral("txm"), e.code},    {QStringLiteral("dw"), e.unit}};

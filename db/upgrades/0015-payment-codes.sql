@@ -1,0 +1,1 @@
+-- Placeholder for the payment codes' upgrade made elsewhere; the merge replaces this file.

@@ -1,0 +1,250 @@
+// A chain of shops on three private servers (head office and shops a and b) replicating the
+// way PostgreSQL does it: the catalogue down, each shop's books up into a schema of its own.
+// The line is cut by stopping head office's server; a conflicting row stops its link.
+// The cases run in order on the one chain initTestCase makes.
+#include "chain/chain.h"
+#include "data/db.h"
+#include "data/postgres.h"
+#include "data/server.h"
+#include "master/catalogue.h"
+#include "slips/slipkinds.h"
+#include "slips/till.h"
+#include "support/pgcluster.h"
+#include "support/testdb.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using Slips::Kind;
+
+namespace {
+
+const QString Database = QStringLiteral("kxr");
+
+} // namespace
+
+class TstChain : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    std::unique_ptr<PgCluster> hq_, a_, b_;
+
+    // The program's connection on one of the servers.
+    void openOn(const PgCluster& c) {
+        Db::close();
+        QString why;
+        QVERIFY2(Server::write(c.settings(Database), c.password(), &why), qPrintable(why));
+        QVERIFY2(Db::open(&why), qPrintable(why));
+    }
+    static QVariant at(const PgCluster& c, const QString& sql) {
+        PgSession s(c, Database);
+        return s.scalar(sql);
+    }
+    // Replication is waited for: up to 30 s until `sql` gives `expected` on `c`.
+    static bool arrives(const PgCluster& c, const QString& sql, const QString& expected) {
+        PgSession s(c, Database);
+        return QTest::qWaitFor([&] { return s.scalar(sql).toString() == expected; }, 30000);
+    }
+    static QString sale(const QString& price) {
+        return tillCheckOut(Kind::Retail, {{"KKKL", "可口可乐", "1", price}}, Till::WalkIn, true);
+    }
+    static QString priceHere() {
+        return Decimal::fromRaw(Db::scalar(QStringLiteral("select xjls from sp where txm='KKKL'")).toLongLong()).toString();
+    }
+    // A shop's books in short: sales ledger rows and their sum, audited headers and distinct
+    // numbers among them, money rows.
+    static QString booksSql(const QString& schema) {
+        return QStringLiteral("select (select count(*) || '/' || coalesce(sum(je), 0) from %1.xsfx) || ' ' || "
+                              "(select count(*) || '/' || count(distinct dh) from %1.xsglz) || ' ' || "
+                              "(select count(*) from %1.skfx)").arg(schema);
+    }
+    static QString books(const PgCluster& c, const QString& schema) { return at(c, booksSql(schema)).toString(); }
+    // Head office holds the shop's books as the shop does (tables arrive each on its own).
+    bool booksArrive(const PgCluster& shop, const QString& schema) {
+        const QString expected = books(shop, schema);
+        if (arrives(*hq_, booksSql(schema), expected)) return true;
+        qWarning("%s: %s at the shop, %s at head office", qPrintable(schema), qPrintable(expected), qPrintable(books(*hq_, schema)));
+        return false;
+    }
+
+private slots:
+    void initTestCase() {
+        Server::setKeychainEnabled(false);
+        usePortableFolder(dir_.path());
+        hq_ = std::make_unique<PgCluster>(PgCluster::Logical);
+        if (!hq_->ok() && hq_->error().startsWith(QLatin1String("no PostgreSQL server")))
+            QSKIP(qPrintable(hq_->error()));
+        a_ = std::make_unique<PgCluster>(PgCluster::Logical);
+        b_ = std::make_unique<PgCluster>(PgCluster::Logical);
+        for (PgCluster* c : {hq_.get(), a_.get(), b_.get()}) {
+            QVERIFY2(c->ok(), qPrintable(c->error()));
+            QString why;
+            QVERIFY2(c->createDatabase(Database, &why), qPrintable(why));
+            QVERIFY2(Pg::createShop(c->settings(Database), c->password(), QStringLiteral("888"), &why), qPrintable(why));
+        }
+        // Shop a has traded on its own before: goods with stock, a sale.
+        openOn(*a_);
+        Db::exec(QStringLiteral("insert into sp (lb, txm, ppgg, dw, jj, xjls, kcsl, kcjg, kcje) "
+                                "values ('饮料', 'KKKL', '可口可乐', '瓶', 20000, 30000, 100000, 20000, 200000)"));
+        Db::exec(QStringLiteral("update danwei set mczc = '东门店'"));
+        sale(QStringLiteral("3"));
+    }
+
+    void singleUntilSetUp() {
+        QCOMPARE(Chain::role(), Chain::Role::Single);
+        QCOMPARE(Chain::catalogueRefusal(), QString());
+    }
+
+    // The setup refuses what cannot work, saying why, before anything is written.
+    void setupRefused_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no code") << "" << "门店代码不可为空！";
+        QTest::newRow("upper case") << "A1" << "门店代码只能用 1 至 8 个小写字母和数字，以字母开头！";
+        QTest::newRow("too long") << "abcdefghi" << "门店代码只能用 1 至 8 个小写字母和数字，以字母开头！";
+        QTest::newRow("head office not set up") << "a" << "总部的数据库还没有设为总部！";
+    }
+    void setupRefused() {
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QString why;
+        QVERIFY(!Chain::joinShop(a_->settings(Database), a_->password(), hq_->settings(Database), hq_->password(), code, &why));
+        QCOMPARE(why, message);
+        QCOMPARE(at(*a_, QStringLiteral("select js from lssz")).toString(), QStringLiteral("单店"));
+        QVERIFY(at(*a_, QStringLiteral("select to_regnamespace('md_a')::text")).isNull());
+    }
+
+    void headOfficeMadeOnce() {
+        QString why;
+        QVERIFY2(Chain::makeHeadOffice(hq_->settings(Database), hq_->password(), &why), qPrintable(why));
+        QVERIFY(!Chain::makeHeadOffice(hq_->settings(Database), hq_->password(), &why));
+        QCOMPARE(why, QStringLiteral("这个数据库已经是总部！"));
+    }
+
+    // The first shop keeps its books: the subscription's first copy takes them up, and its
+    // goods become head office's catalogue.
+    void firstShopKeepsItsBooks() {
+        QString why;
+        QVERIFY2(Chain::joinShop(a_->settings(Database), a_->password(), hq_->settings(Database), hq_->password(),
+                                 QStringLiteral("a"), &why),
+                 qPrintable(why));
+        QCOMPARE(Chain::role(), Chain::Role::Shop);
+        QCOMPARE(Chain::setup().shopCode, QStringLiteral("a"));
+        QCOMPARE(at(*a_, QStringLiteral("select current_schema()")).toString(), QStringLiteral("md_a"));
+        QCOMPARE(at(*hq_, QStringLiteral("select ppgg from sp where txm = 'KKKL'")).toString(), QStringLiteral("可口可乐"));
+        QVERIFY(booksArrive(*a_, "md_a"));
+        QCOMPARE(books(*hq_, "md_a"), QStringLiteral("1/30000 1/1 1"));
+        QVERIFY(arrives(*hq_, QStringLiteral("select kcsl from md_a.kc"), QStringLiteral("90000")));
+        // Head office's own stock is its own.
+        QCOMPARE(at(*hq_, QStringLiteral("select kcsl from sp")).toLongLong(), 0);
+    }
+
+    // A price set at head office arrives at both shops and sells there; the shop's stock is
+    // untouched by it.
+    void priceFromHeadOfficeSellsAtBothShops() {
+        QString why;
+        QVERIFY2(Chain::joinShop(b_->settings(Database), b_->password(), hq_->settings(Database), hq_->password(),
+                                 QStringLiteral("b"), &why),
+                 qPrintable(why));
+        QVERIFY(arrives(*b_, QStringLiteral("select count(*) from sp where txm = 'KKKL'"), QStringLiteral("1")));
+        PgSession h(*hq_, Database);
+        QVERIFY(h.exec({QStringLiteral("update sp set xjls = 35000 where txm = 'KKKL'")}));
+        QVERIFY(arrives(*a_, QStringLiteral("select xjls from sp"), QStringLiteral("35000")));
+        QVERIFY(arrives(*b_, QStringLiteral("select xjls from sp"), QStringLiteral("35000")));
+        QCOMPARE(at(*a_, QStringLiteral("select kcsl || '/' || kcjg || '/' || kcje from sp")).toString(),
+                 QStringLiteral("90000/20000/180000"));
+        QCOMPARE(at(*b_, QStringLiteral("select kcsl || '/' || kcjg || '/' || kcje from sp")).toString(), QStringLiteral("0/0/0"));
+        for (PgCluster* shop : {a_.get(), b_.get()}) {
+            openOn(*shop);
+            QCOMPARE(priceHere(), QStringLiteral("3.5"));
+            sale(priceHere());
+        }
+        // Apart at head office, each shop's sums its own.
+        QVERIFY(booksArrive(*a_, "md_a"));
+        QVERIFY(booksArrive(*b_, "md_b"));
+        QCOMPARE(books(*hq_, "md_b"), QStringLiteral("1/35000 1/1 1"));
+        QCOMPARE(h.rows(QStringLiteral("select md, count(*), sum(je) from chain.xsfx group by md order by md")),
+                 (QList<QStringList>{{"a", "2", "65000"}, {"b", "1", "35000"}}));
+    }
+
+    // Head office down for a while: both shops sell on; once it is back every sale arrives, once.
+    void lineDownShopsSellOn() {
+        QVERIFY2(hq_->stopServer(), qPrintable(hq_->error()));
+        for (PgCluster* shop : {a_.get(), b_.get()}) {
+            openOn(*shop);
+            for (int i = 0; i < 100; ++i) sale(QStringLiteral("3.5"));
+        }
+        QVERIFY2(hq_->startServer(), qPrintable(hq_->error()));
+        QVERIFY(booksArrive(*a_, "md_a"));
+        QVERIFY(booksArrive(*b_, "md_b"));
+        QCOMPARE(books(*hq_, "md_b"), QStringLiteral("101/3535000 101/101 101"));
+    }
+
+    // A shop cannot change what head office owns; its stock stays its own to change.
+    void shopCannotChangeCatalogue_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("price") << "update sp set xjls = 1" << "连锁门店不可修改总部的商品资料！";
+        QTest::newRow("price with stock") << "update sp set xjls = 1, kcsl = 1" << "连锁门店不可修改总部的商品资料！";
+        QTest::newRow("new goods") << "insert into sp (txm, ppgg, dw) values ('XB', '雪碧', '瓶')" << "连锁门店不可修改总部的商品资料！";
+        QTest::newRow("goods deleted") << "delete from sp" << "连锁门店不可修改总部的商品资料！";
+        QTest::newRow("category") << "insert into lb (lb) values ('零食')" << "连锁门店不可修改总部的商品类别！";
+        QTest::newRow("payment method") << "update skfs set yc = 1" << "连锁门店不可修改总部的收款方式！";
+        QTest::newRow("promotion") << "delete from cx" << "连锁门店不可修改总部的促销！";
+    }
+    void shopCannotChangeCatalogue() {
+        QFETCH(QString, sql);
+        QFETCH(QString, message);
+        openOn(*a_);
+        try {
+            Db::exec(sql);
+            QFAIL("the shop changed head office's rows");
+        } catch (const Db::Error& e) {
+            QCOMPARE(e.text(), message);
+        }
+        QCOMPARE(Chain::catalogueRefusal(), QStringLiteral("连锁门店不可修改总部的商品资料！"));
+        Catalogue::Entry e{QStringLiteral("饮料"), QStringLiteral("雪碧"), QStringLiteral("XB"), QStringLiteral("瓶"), {}, {}, {}};
+        const Words::Saved saved = Catalogue::saveEntry(e, std::nullopt);
+        QVERIFY(std::holds_alternative<Words::Refusal>(saved));
+        QCOMPARE(std::get<Words::Refusal>(saved).text, QStringLiteral("连锁门店不可修改总部的商品资料！"));
+        // Stock is the shop's.
+        Db::exec(QStringLiteral("update sp set kcsl = kcsl + 10000"));
+        QVERIFY(arrives(*hq_, QStringLiteral("select kcsl from md_a.kc"), at(*a_, QStringLiteral("select kcsl from sp")).toString()));
+    }
+
+    // A row head office cannot apply stops that shop's link, named, with the server's reason;
+    // nothing is skipped and the other shop's link goes on.
+    void conflictStopsTheLink() {
+        PgSession h(*hq_, Database);
+        QVERIFY(h.exec({QStringLiteral("insert into md_a.szfx (id, xm, se) values (900, '总部误写', 1)")}));
+        openOn(*a_);
+        Db::exec(QStringLiteral("insert into szfx (id, xm, se) values (900, '门店收入', 10000)"));
+        openOn(*hq_);
+        QList<Chain::Link> links;
+        QVERIFY(QTest::qWaitFor([&] {
+            links = Chain::links();
+            return links.size() == 2 && !links[0].enabled && !links[0].error.isEmpty();
+        }, 30000));
+        QCOMPARE(links[0].shop, QStringLiteral("a"));
+        QCOMPARE(links[0].name, QStringLiteral("东门店"));
+        QCOMPARE(links[0].state(), QStringLiteral("已停止"));
+        QVERIFY2(links[0].error.contains(QLatin1String("md_a.szfx")) && links[0].error.contains(QLatin1String("(id)=(900)")),
+                 qPrintable(links[0].error));
+        QCOMPARE(links[1].shop, QStringLiteral("b"));
+        QVERIFY(links[1].enabled);
+        QCOMPARE(h.scalar(QStringLiteral("select se from md_a.szfx where id = 900")).toLongLong(), 1);
+        // The other shop's link goes on.
+        openOn(*b_);
+        sale(QStringLiteral("3.5"));
+        QVERIFY(arrives(*hq_, QStringLiteral("select count(*) from md_b.xsfx"), QStringLiteral("102")));
+        openOn(*hq_);
+        QVERIFY(QTest::qWaitFor([&] { return Chain::links().value(1).running; }, 30000));
+        QCOMPARE(Chain::links().value(1).state(), QStringLiteral("正常"));
+        QVERIFY(Chain::links().value(1).lastReceived.isValid());
+    }
+
+    void cleanupTestCase() { Db::close(); }
+};
+
+QTEST_GUILESS_MAIN(TstChain)
+#include "tst_chain.moc"
