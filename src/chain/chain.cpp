@@ -54,7 +54,9 @@ QStringList columnsOf(Pg::Admin& a, const QString& schema, const QString& table,
     return out;
 }
 
-// What goes down of a catalogue table: every column of sp but the stock, all of the others.
+// What goes down of a catalogue table: every column of sp but the stock, all of the others, as
+// they are when head office is made. The lists stay so after an upgrade adds a column: a shop
+// still on the older program would refuse a row carrying it (docs/chain.md, upgrades).
 QStringList publishedColumns(Pg::Admin& a, const QString& table) {
     return columnsOf(a, QStringLiteral("public"), table, table == u"sp" ? stockColumns() : QStringList());
 }
@@ -88,10 +90,10 @@ void makeChainViews(Pg::Admin& h, const QString& owner) {
         QStringList parts;
         for (const QString& code : codes)
             parts << QStringLiteral("select %1::text as md, * from %2.%3").arg(Pg::literal(code), shopSchema(code), t);
-        if (!parts.isEmpty()) h.exec(QStringLiteral("create view chain.%1 as %2").arg(t, parts.join(QStringLiteral(" union all "))));
+        if (parts.isEmpty()) continue;
+        h.exec(QStringLiteral("create view chain.%1 as %2").arg(t, parts.join(QStringLiteral(" union all "))));
+        h.exec(QStringLiteral("alter view chain.%1 owner to %2").arg(t, quotedName(owner)));
     }
-    h.exec(QStringLiteral("grant usage on schema chain to %1").arg(quotedName(owner)));
-    h.exec(QStringLiteral("grant select on all tables in schema chain to %1").arg(quotedName(owner)));
 }
 
 // The first shop's catalogue becomes head office's (which has no goods yet): its rows under
@@ -264,10 +266,12 @@ bool makeHeadOffice(const Server::Settings& hq, const QString& password, QString
         const QString owner = programOwner(h);
         h.begin();
         try {
-            h.exec(QStringLiteral("create schema if not exists chain"));
+            // The program's login owns the views (an upgrade makes them again), the
+            // administrator the log's reader.
+            h.exec(QStringLiteral("create schema if not exists chain authorization %1").arg(quotedName(owner)));
             QStringList parts;
             for (const QString& t : catalogueTables())
-                parts << (t == u"sp" ? QStringLiteral("public.sp (%1)").arg(publishedColumns(h, t).join(u',')) : QStringLiteral("public.") + t);
+                parts << QStringLiteral("public.%1 (%2)").arg(t, publishedColumns(h, t).join(u','));
             h.exec(QStringLiteral("create publication %1 for table %2 with (publish = 'insert, update, delete')")
                        .arg(CataloguePublication, parts.join(QStringLiteral(", "))));
             h.exec(QString::fromUtf8(LogReader));
@@ -348,12 +352,15 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
             h.exec(QStringLiteral("grant select on %1 to %2")
                        .arg(QStringList(catalogueTables()).replaceInStrings(QRegularExpression(QStringLiteral("^")), QStringLiteral("public.")).join(u','), login));
             h.exec(QStringLiteral("create schema if not exists %1 authorization %2").arg(schema, quotedName(hqOwner)));
-            for (const ShopTable& t : shopTables())
+            // The subscription writes them as its owner; the program's login owns them, so that
+            // its upgrades add their columns here too.
+            for (const ShopTable& t : shopTables()) {
                 h.exec(QStringLiteral("create table if not exists %1.%2 (like public.%2 including all)").arg(schema, t.name));
+                h.exec(QStringLiteral("alter table %1.%2 owner to %3").arg(schema, t.name, quotedName(hqOwner)));
+            }
             h.exec(QStringLiteral("create table if not exists %1.kc (id bigint primary key, kcsl public.fixed4 not null default 0, "
                                   "kcjg public.fixed4 not null default 0, kcje public.fixed4 not null default 0)").arg(schema));
-            h.exec(QStringLiteral("grant usage on schema %1 to %2").arg(schema, quotedName(hqOwner)));
-            h.exec(QStringLiteral("grant select on all tables in schema %1 to %2").arg(schema, quotedName(hqOwner)));
+            h.exec(QStringLiteral("alter table %1.kc owner to %2").arg(schema, quotedName(hqOwner)));
             if (seed) seedCatalogue(s, h);
             if (listed.isEmpty())
                 h.exec(QStringLiteral("insert into public.lsmd (mddm, mc, dz, dk, sjk, rq) values (?, ?, ?, ?, ?, ?)"),
@@ -398,9 +405,11 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
                 const QString word = Pg::literal(refusalWord(t));
                 s.exec(QStringLiteral("drop trigger if exists kxr_owned on public.%1").arg(t));
                 s.exec(QStringLiteral("drop trigger if exists kxr_owned_all on public.%1").arg(t));
+                // An update of sp's stock alone (every sale) does not fire it.
                 if (t == u"sp")
-                    s.exec(QStringLiteral("create trigger kxr_owned before insert or update or delete on public.sp "
-                                          "for each row execute function %1.owned_by_head_office(%2)").arg(schema, word));
+                    s.exec(QStringLiteral("create trigger kxr_owned before insert or delete or update of %1 on public.sp "
+                                          "for each row execute function %2.owned_by_head_office(%3)")
+                               .arg(publishedColumns(s, t).join(u','), schema, word));
                 s.exec(QStringLiteral("create trigger kxr_owned_all before %1 on public.%2 for each statement "
                                       "execute function %3.owned_by_head_office(%4)")
                            .arg(t == u"sp" ? QStringLiteral("truncate") : QStringLiteral("insert or update or delete or truncate"),

@@ -12,6 +12,9 @@
 #include "support/pgcluster.h"
 #include "support/testdb.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -212,6 +215,54 @@ private slots:
         QVERIFY(arrives(*hq_, QStringLiteral("select kcsl from md_a.kc"), at(*a_, QStringLiteral("select kcsl from sp")).toString()));
     }
 
+    // The owner's read-only login at a chain shop reads its books in md_<code> and the goods.
+    void webViewReadsTheShopsBooks() {
+        Server::Login login;
+        QString why;
+        QVERIFY2(Pg::createWebLogin(a_->settings(Database), a_->password(), QStringLiteral("kxr_web"), &login, &why), qPrintable(why));
+        QCOMPARE(at(*a_, QStringLiteral("select has_table_privilege('kxr_web', 'md_a.xsfx', 'SELECT') and "
+                                        "has_table_privilege('kxr_web', 'public.sp', 'SELECT') and "
+                                        "not has_table_privilege('kxr_web', 'md_a.xsfx', 'INSERT')")).toBool(),
+                 true);
+    }
+
+    // Head office upgrades first: a column added to a shop's table is added in every md_<code>
+    // and the chain's views, so a shop on the older program and one on the newer both go on.
+    void upgradeHeadOfficeFirst() {
+        QDir folder(dir_.filePath(QStringLiteral("upgrades")));
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        for (const QFileInfo& f : QDir(QStringLiteral(KXR_SOURCE_DIR "/db/upgrades")).entryInfoList({QStringLiteral("*.sql")}))
+            QVERIFY(QFile::copy(f.filePath(), folder.filePath(f.fileName())));
+        const int next = Db::schemaVersion() + 1;
+        QFile step(folder.filePath(QStringLiteral("%1-sales-channel.sql").arg(next, 4, 10, QChar(u'0'))));
+        QVERIFY(step.open(QIODevice::WriteOnly));
+        step.write("ALTER TABLE xsfx ADD COLUMN qd TEXT NOT NULL DEFAULT '';\n");
+        step.close();
+        Db::setUpgradeFolder(folder.path());
+        openOn(*hq_);
+        QCOMPARE(Db::lastOpen().upgradedFrom, next - 1);
+        PgSession h(*hq_, Database);
+        QCOMPARE(h.rows(QStringLiteral("select table_schema from information_schema.columns where column_name = 'qd' "
+                                       "order by table_schema")),
+                 (QList<QStringList>{{"chain"}, {"md_a"}, {"md_b"}, {"public"}}));
+
+        // Shop b sells on the older program, then on the newer, its new column going up.
+        Db::setUpgradeFolder({});
+        openOn(*b_);
+        sale(QStringLiteral("3.5"));
+        Db::setUpgradeFolder(folder.path());
+        openOn(*b_);
+        const QString dh = sale(QStringLiteral("3.5"));
+        Db::exec(QStringLiteral("update xsfx set qd = '外卖' where dh = ?"), {dh});
+        QVERIFY(booksArrive(*b_, "md_b"));
+        QVERIFY(arrives(*hq_, QStringLiteral("select string_agg(qd, ',' order by id) from chain.xsfx where md = 'b' and qd <> ''"),
+                        QStringLiteral("外卖")));
+        // Shop a follows; its link goes on.
+        openOn(*a_);
+        sale(QStringLiteral("3.5"));
+        QVERIFY(booksArrive(*a_, "md_a"));
+    }
+
     // A row head office cannot apply stops that shop's link, named, with the server's reason;
     // nothing is skipped and the other shop's link goes on.
     void conflictStopsTheLink() {
@@ -236,7 +287,7 @@ private slots:
         // The other shop's link goes on.
         openOn(*b_);
         sale(QStringLiteral("3.5"));
-        QVERIFY(arrives(*hq_, QStringLiteral("select count(*) from md_b.xsfx"), QStringLiteral("102")));
+        QVERIFY(booksArrive(*b_, "md_b"));
         openOn(*hq_);
         QVERIFY(QTest::qWaitFor([&] { return Chain::links().value(1).running; }, 30000));
         QCOMPARE(Chain::links().value(1).state(), QStringLiteral("正常"));
