@@ -493,6 +493,23 @@ QString stoppedBecause(const QStringList& lines, const QString& subscription) {
 
 } // namespace
 
+bool restartLink(const Server::Settings& hq, const QString& password, const QString& code, QString* why) {
+    if (auto r = checkShopCode(code)) return failed(why, *r);
+    Pg::Admin h;
+    QString reason;
+    if (!h.open(hq, password, &reason)) return failed(why, reason);
+    try {
+        if (!h.isSuperuser()) throw Db::Error(QStringLiteral("总部服务器需要用管理员（超级用户）登录，才能重新启动链路"));
+        const QString name = shopSubscription(code);
+        if (h.scalar(QStringLiteral("select count(*) from pg_subscription where subname = ?"), {name}).toInt() == 0)
+            throw Db::Error(QStringLiteral("总部没有门店 %1 的链路！").arg(code));
+        h.exec(QStringLiteral("alter subscription %1 enable").arg(name));
+    } catch (const Db::Error& e) {
+        return failed(why, e.text());
+    }
+    return true;
+}
+
 QList<Link> links() {
     QList<Link> out;
     Db::Rows r = Db::query(QStringLiteral(

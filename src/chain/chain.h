@@ -88,4 +88,9 @@ struct Link {
 // Every shop of head office, by code; throws Db::Error.
 QList<Link> links();
 
+// Starts shop `code`'s stopped link again at head office `hq` (an administrator's login: the
+// subscription is the administrator's), once the row at fault has been mended; the row that
+// stopped it is applied again first, nothing is skipped. False with the reason.
+bool restartLink(const Server::Settings& hq, const QString& password, const QString& code, QString* why = nullptr);
+
 } // namespace Chain

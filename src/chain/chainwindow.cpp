@@ -94,16 +94,20 @@ TFlssz1::TFlssz1(QWidget* parent) : QDialog(parent) {
     headOffice_ = dialogButton(this, QStringLiteral("BBszb"), QStringLiteral("设为总部"));
     join_ = dialogButton(this, QStringLiteral("BBjr"), QStringLiteral("加入连锁"));
     refresh_ = dialogButton(this, QStringLiteral("BBsx"), QStringLiteral("刷新"));
+    restart_ = dialogButton(this, QStringLiteral("BBcq"), QStringLiteral("重新启动链路"));
+    restart_->setToolTip(QStringLiteral("门店的链路因错误停止后，先在总部改正出错的行，再重新启动"));
     close_ = dialogButton(this, QStringLiteral("BBgb"), QStringLiteral("关闭"));
     buttons->addWidget(headOffice_);
     buttons->addWidget(join_);
     buttons->addWidget(refresh_);
+    buttons->addWidget(restart_);
     buttons->addStretch();
     buttons->addWidget(close_);
     lay->addLayout(buttons);
     connect(headOffice_, &QPushButton::clicked, this, &TFlssz1::makeHeadOffice);
     connect(join_, &QPushButton::clicked, this, &TFlssz1::join);
     connect(refresh_, &QPushButton::clicked, this, &TFlssz1::refresh);
+    connect(restart_, &QPushButton::clicked, this, &TFlssz1::restart);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     Keys::install(this, close_, nullptr, nullptr);
     resize(640, 560);
@@ -140,6 +144,7 @@ void TFlssz1::load() {
     joinPart_->setVisible(!headOffice);
     linksPart_->setVisible(headOffice);
     refresh_->setVisible(headOffice);
+    restart_->setVisible(headOffice);
     if (headOffice) refresh();
 }
 
@@ -227,4 +232,46 @@ void TFlssz1::refresh() {
         };
     }
     links_->setRows(rows);
+}
+
+void TFlssz1::restart() {
+    const int row = links_->currentIndex().row();
+    const QString code = row < 0 ? QString()
+                                 : links_->rowsModel()->data(links_->rowsModel()->index(row, links_->columnOf(QStringLiteral("mddm"))),
+                                                             Qt::DisplayRole).toString();
+    const QString state = row < 0 ? QString()
+                                  : links_->rowsModel()->data(links_->rowsModel()->index(row, links_->columnOf(QStringLiteral("lzt"))),
+                                                              Qt::DisplayRole).toString();
+    if (code.isEmpty()) {
+        Msg::info(QStringLiteral("请先选择要重新启动链路的门店！"), this);
+        return;
+    }
+    if (state != u"已停止") {
+        Msg::info(QStringLiteral("门店 %1 的链路没有停止！").arg(code), this);
+        return;
+    }
+    std::optional<Server::Settings> s = Server::read();
+    if (!s) {
+        Msg::warn(NeedsServer, this);
+        return;
+    }
+    s->user = box(QStringLiteral("glyh"))->text().trimmed();
+    if (s->user.isEmpty()) {
+        Msg::info(QStringLiteral("管理员不可为空！"), this);
+        box(QStringLiteral("glyh"))->setFocus();
+        return;
+    }
+    if (!Msg::ask(QStringLiteral("出错的行已在总部改正了吗？\n重新启动后，门店 %1 停下的数据从出错的那一行起重新传来。").arg(code), this))
+        return;
+    QString why;
+    bool done;
+    {
+        WaitCursor wait;
+        done = Chain::restartLink(*s, box(QStringLiteral("glymm"))->text(), code, &why);
+    }
+    if (!done) {
+        Msg::error(QStringLiteral("无法重新启动链路！\n") + why, this);
+        return;
+    }
+    refresh();
 }

@@ -22,11 +22,13 @@ public:
     QPushButton* headOfficeButton() const { return headOffice_; }
     QPushButton* joinButton() const { return join_; }
     QPushButton* refreshButton() const { return refresh_; }
+    QPushButton* restartButton() const { return restart_; }
     TextGrid* linksGrid() const { return links_; }
-    // "设为总部", "加入连锁", "刷新".
+    // "设为总部", "加入连锁", "刷新", and "重新启动" for the chosen shop's stopped link.
     void makeHeadOffice();
     void join();
     void refresh();
+    void restart();
 
     // Opens the window on a server database; on this PC's own file says a chain needs a server.
     static void open(QWidget* parent);
@@ -45,6 +47,7 @@ private:
     QPushButton* headOffice_;
     QPushButton* join_;
     QPushButton* refresh_;
+    QPushButton* restart_;
     QPushButton* close_;
     TextGrid* links_;
 };

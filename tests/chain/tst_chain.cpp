@@ -284,6 +284,9 @@ private slots:
         QCOMPARE(links[1].shop, QStringLiteral("b"));
         QVERIFY(links[1].enabled);
         QCOMPARE(h.scalar(QStringLiteral("select se from md_a.szfx where id = 900")).toLongLong(), 1);
+        // The sales after it wait at the shop.
+        openOn(*a_);
+        sale(QStringLiteral("3.5"));
         // The other shop's link goes on.
         openOn(*b_);
         sale(QStringLiteral("3.5"));
@@ -292,6 +295,18 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return Chain::links().value(1).running; }, 30000));
         QCOMPARE(Chain::links().value(1).state(), QStringLiteral("正常"));
         QVERIFY(Chain::links().value(1).lastReceived.isValid());
+
+        // Mended at head office and started again, the link applies the row that stopped it
+        // and everything after it.
+        QVERIFY(h.exec({QStringLiteral("delete from md_a.szfx where id = 900")}));
+        QString why;
+        QVERIFY(!Chain::restartLink(hq_->settings(Database), hq_->password(), QStringLiteral("c"), &why));
+        QCOMPARE(why, QStringLiteral("总部没有门店 c 的链路！"));
+        QVERIFY2(Chain::restartLink(hq_->settings(Database), hq_->password(), QStringLiteral("a"), &why), qPrintable(why));
+        QVERIFY(arrives(*hq_, QStringLiteral("select se from md_a.szfx where id = 900"), QStringLiteral("10000")));
+        QVERIFY(booksArrive(*a_, "md_a"));
+        QVERIFY(QTest::qWaitFor([&] { return Chain::links().value(0).state() == u"正常"; }, 30000));
+        QCOMPARE(Chain::links().value(0).error, QString());
     }
 
     void cleanupTestCase() { Db::close(); }

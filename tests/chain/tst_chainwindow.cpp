@@ -120,6 +120,12 @@ private slots:
         }, 30000));
         QCOMPARE(cell(h.linksGrid(), 0, "mddm"), QStringLiteral("a"));
         QCOMPARE(cell(h.linksGrid(), 0, "cw"), QString());
+        // Only a stopped link is started again (tst_chain stops one and starts it again).
+        msgs.clear();
+        h.restartButton()->click();
+        h.linksGrid()->setCurrentIndex(h.linksGrid()->rowsModel()->index(0, 0));
+        h.restartButton()->click();
+        QCOMPARE(msgs.texts(), (QStringList{QStringLiteral("请先选择要重新启动链路的门店！"), QStringLiteral("门店 a 的链路没有停止！")}));
     }
 };
 
