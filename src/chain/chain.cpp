@@ -469,16 +469,19 @@ QString Link::state() const {
 
 namespace {
 
-// The words the server logged when `subscription` stopped: its error, detail and what it was
-// applying (table, position). "" when the log does not tell.
-QString stoppedBecause(const QStringList& lines, const QString& subscription) {
+// The words the server logged when `subscription` (of oid `oid`) stopped: its error, detail and
+// what it was applying (table, the remote transaction's end). The error's context names the
+// subscription's origin pg_<oid>; the line saying it was disabled comes after the catalogue has
+// it so, and the log collector writes a moment later: either finds it. "" when the log does not tell.
+QString stoppedBecause(const QStringList& lines, const QString& subscription, qint64 oid) {
     static const QRegularExpression pidOf(QStringLiteral("\\[(\\d+)\\]"));
-    const QString marker = QStringLiteral("\"%1\" has been disabled").arg(subscription);
+    const QString disabled = QStringLiteral("\"%1\" has been disabled").arg(subscription);
+    const QString origin = QStringLiteral("replication origin \"pg_%1\"").arg(oid);
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        if (!lines[i].contains(marker)) continue;
+        if (!lines[i].contains(disabled) && !lines[i].contains(origin)) continue;
         const QString pid = pidOf.match(lines[i]).captured(1);
         QStringList parts;
-        for (qsizetype k = i - 1; k >= 0 && parts.size() < 3; --k) {
+        for (qsizetype k = i; k >= 0 && parts.size() < 3; --k) {
             if (!pid.isEmpty() && pidOf.match(lines[k]).captured(1) != pid) continue;
             for (const char* tag : {"ERROR:", "DETAIL:", "CONTEXT:"}) {
                 const qsizetype at = lines[k].indexOf(QLatin1String(tag));
@@ -486,7 +489,7 @@ QString stoppedBecause(const QStringList& lines, const QString& subscription) {
             }
             if (lines[k].contains(QLatin1String("ERROR:"))) break;
         }
-        return parts.join(QStringLiteral("；"));
+        if (!parts.isEmpty()) return parts.join(QStringLiteral("；"));
     }
     return {};
 }
@@ -515,7 +518,7 @@ QList<Link> links() {
     Db::Rows r = Db::query(QStringLiteral(
         "select m.mddm, m.mc, coalesce(s.subenabled, false), st.pid is not null, st.last_msg_receipt_time, "
         "extract(epoch from st.last_msg_receipt_time - st.last_msg_send_time)::float8, "
-        "coalesce(ss.apply_error_count, 0) + coalesce(ss.sync_error_count, 0) "
+        "coalesce(ss.apply_error_count, 0) + coalesce(ss.sync_error_count, 0), s.oid "
         "from lsmd m "
         "left join pg_subscription s on s.subname::text = 'md_' || m.mddm "
         " and s.subdbid = (select oid from pg_database where datname = current_database()) "
@@ -523,6 +526,7 @@ QList<Link> links() {
         "left join pg_stat_subscription_stats ss on ss.subid = s.oid "
         "order by m.mddm"));
     bool anyStopped = false;
+    QList<qint64> oids;
     while (r.next()) {
         Link l;
         l.shop = r.text(0);
@@ -533,6 +537,7 @@ QList<Link> links() {
         if (!r.isNull(5)) l.lagSeconds = r.value(5).toDouble();
         l.errors = r.integer(6);
         anyStopped = anyStopped || !l.enabled;
+        oids << (r.isNull(7) ? 0 : r.integer(7));
         out << l;
     }
     if (anyStopped) {
@@ -544,9 +549,10 @@ QList<Link> links() {
         } catch (const Db::Error& e) {
             unreadable = e.text();
         }
-        for (Link& l : out) {
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            Link& l = out[i];
             if (l.enabled) continue;
-            l.error = stoppedBecause(lines, shopSubscription(l.shop));
+            l.error = stoppedBecause(lines, shopSubscription(l.shop), oids[i]);
             if (l.error.isEmpty())
                 l.error = unreadable.isEmpty() ? QStringLiteral("服务器日志中没有找到原因（请查看总部服务器的日志）")
                                                : QStringLiteral("无法读取服务器日志：") + unreadable;

@@ -145,7 +145,17 @@ private slots:
     // A price set at head office arrives at both shops and sells there; the shop's stock is
     // untouched by it.
     void priceFromHeadOfficeSellsAtBothShops() {
+        // A shop whose goods are not head office's is refused, nothing written: joining would
+        // give its stock to other goods.
+        PgSession b(*b_, Database);
+        QVERIFY(b.exec({QStringLiteral("insert into sp (txm, ppgg, dw, kcsl) values ('XB', '雪碧', '瓶', 50000)")}));
         QString why;
+        QVERIFY(!Chain::joinShop(b_->settings(Database), b_->password(), hq_->settings(Database), hq_->password(),
+                                 QStringLiteral("b"), &why));
+        QCOMPARE(why, QStringLiteral("门店的商品“XB 雪碧 瓶”与总部的商品资料不一致，不能加入连锁！"));
+        QCOMPARE(at(*hq_, QStringLiteral("select count(*) from lsmd")).toInt(), 1);
+        QVERIFY(at(*b_, QStringLiteral("select to_regnamespace('md_b')::text")).isNull());
+        QVERIFY(b.exec({QStringLiteral("delete from sp")}));
         QVERIFY2(Chain::joinShop(b_->settings(Database), b_->password(), hq_->settings(Database), hq_->password(),
                                  QStringLiteral("b"), &why),
                  qPrintable(why));
@@ -206,7 +216,8 @@ private slots:
             QCOMPARE(e.text(), message);
         }
         QCOMPARE(Chain::catalogueRefusal(), QStringLiteral("连锁门店不可修改总部的商品资料！"));
-        Catalogue::Entry e{QStringLiteral("饮料"), QStringLiteral("雪碧"), QStringLiteral("XB"), QStringLiteral("瓶"), {}, {}, {}};
+        // Refused as such, before the boxes are looked at.
+        const Catalogue::Entry e{{}, QStringLiteral("雪碧"), QStringLiteral("XB"), QStringLiteral("瓶"), {}, {}, {}};
         const Words::Saved saved = Catalogue::saveEntry(e, std::nullopt);
         QVERIFY(std::holds_alternative<Words::Refusal>(saved));
         QCOMPARE(std::get<Words::Refusal>(saved).text, QStringLiteral("连锁门店不可修改总部的商品资料！"));
@@ -274,12 +285,14 @@ private slots:
         QList<Chain::Link> links;
         QVERIFY(QTest::qWaitFor([&] {
             links = Chain::links();
-            return links.size() == 2 && !links[0].enabled && !links[0].error.isEmpty();
+            return links.size() == 2 && !links[0].enabled && links[0].error.contains(QLatin1String("md_a.szfx"));
         }, 30000));
         QCOMPARE(links[0].shop, QStringLiteral("a"));
         QCOMPARE(links[0].name, QStringLiteral("东门店"));
         QCOMPARE(links[0].state(), QStringLiteral("已停止"));
-        QVERIFY2(links[0].error.contains(QLatin1String("md_a.szfx")) && links[0].error.contains(QLatin1String("(id)=(900)")),
+        // The server's words: the error, the row's key, the table and the remote transaction's end.
+        QVERIFY2(links[0].error.startsWith(QLatin1String("duplicate key value")) && links[0].error.contains(QLatin1String("(id)=(900)"))
+                     && links[0].error.contains(QLatin1String("finished at ")),
                  qPrintable(links[0].error));
         QCOMPARE(links[1].shop, QStringLiteral("b"));
         QVERIFY(links[1].enabled);
