@@ -301,6 +301,7 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
     if (!h.open(hq, hqPassword, &reason)) return failed(why, QStringLiteral("连接总部服务器失败：") + reason);
     if (!s.open(shop, shopPassword, &reason)) return failed(why, QStringLiteral("连接门店服务器失败：") + reason);
     const QString schema = shopSchema(code);
+    QString toShop, toHq;   // the replication logins' passwords at the shop and at head office
     try {
         checkServer(h, HeadOfficeWord);
         checkServer(s, ShopWord);
@@ -339,7 +340,8 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
         }
         const QString shopName = s.scalar(QStringLiteral("select mczc from public.danwei order by id limit 1")).toString();
         const QString hqOwner = programOwner(h), shopOwner = programOwner(s);
-        const QString toShop = Pg::generatedPassword(), toHq = Pg::generatedPassword();
+        toShop = Pg::generatedPassword();
+        toHq = Pg::generatedPassword();
 
         // Head office: the shop's login, its schema, its row, the views.
         h.begin();
@@ -449,8 +451,14 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
     } catch (const Db::Error& e) {
         return failed(why, e.text());
     }
-    // The program working on the shop's database follows its new search_path at once.
+    // The PC working on the shop's database keeps the replication logins beside its own (the
+    // subscriptions hold them too: joining again with the code makes new ones), and the program
+    // follows the new search_path at once.
     const std::optional<Server::Settings> own = Server::read();
+    if (own && own->host == shop.host && own->port == shop.port && own->database == shop.database) {
+        Server::setReplicationLogin(Server::Replication::Up, {headOfficeLogin(code), toShop});
+        Server::setReplicationLogin(Server::Replication::Down, {shopLogin(code), toHq});
+    }
     if (Db::isOpen() && Db::onServer() && own && own->host == shop.host && own->port == shop.port && own->database == shop.database) {
         try {
             Db::scalar(QStringLiteral("select set_config('search_path', ?, false)"), {schema + QStringLiteral(", public")});

@@ -3,6 +3,7 @@
 // The line is cut by stopping head office's server; a conflicting row stops its link.
 // The cases run in order on the one chain initTestCase makes.
 #include "chain/chain.h"
+#include "chain/pgadmin.h"
 #include "data/db.h"
 #include "data/postgres.h"
 #include "data/server.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <tuple>
 
 using Slips::Kind;
 
@@ -133,6 +135,16 @@ private slots:
                  qPrintable(why));
         QCOMPARE(Chain::role(), Chain::Role::Shop);
         QCOMPARE(Chain::setup().shopCode, QStringLiteral("a"));
+        // The PC keeps the two replication logins as it keeps its own; each opens its side.
+        for (auto [which, cluster, user] : {std::tuple{Server::Replication::Up, a_.get(), "kxr_zb_a"},
+                                            std::tuple{Server::Replication::Down, hq_.get(), "kxr_md_a"}}) {
+            const std::optional<Server::Login> login = Server::replicationLogin(which);
+            QVERIFY(login && login->user == QLatin1String(user) && login->password.size() >= 20);
+            Server::Settings s = cluster->settings(Database);
+            s.user = login->user;
+            Pg::Admin check;
+            QVERIFY2(check.open(s, login->password, &why), qPrintable(why));
+        }
         QCOMPARE(at(*a_, QStringLiteral("select current_schema()")).toString(), QStringLiteral("md_a"));
         QCOMPARE(at(*hq_, QStringLiteral("select ppgg from sp where txm = 'KKKL'")).toString(), QStringLiteral("可口可乐"));
         QVERIFY(booksArrive(*a_, "md_a"));
