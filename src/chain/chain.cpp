@@ -292,8 +292,13 @@ bool makeHeadOffice(const Server::Settings& hq, const QString& password, QString
 }
 
 bool joinShop(const Server::Settings& shop, const QString& shopPassword, const Server::Settings& hq,
-              const QString& hqPassword, const QString& code, QString* why) {
+              const QString& hqPassword, const QString& code, const Reach& reach, QString* why) {
     if (auto r = checkShopCode(code)) return failed(why, *r);
+    // The shop's server as head office's reaches it.
+    Server::Settings seen = shop;
+    if (!reach.host.trimmed().isEmpty()) seen.host = reach.host.trimmed();
+    if (reach.port > 0) seen.port = reach.port;
+    if (seen.port > 65535) return failed(why, QStringLiteral("端口号不正确！"));
     if (shop.host.trimmed() == hq.host.trimmed() && shop.port == hq.port && shop.database == hq.database)
         return failed(why, QStringLiteral("门店与总部不能是同一个数据库！"));
     Pg::Admin s, h;
@@ -314,8 +319,8 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
         const QList<QVariantList> listed =
             h.rows(QStringLiteral("select dz, dk, sjk from public.lsmd where mddm = ?"), {code});
         if (!listed.isEmpty()
-            && (listed.first().value(0).toString() != shop.host || listed.first().value(1).toInt() != shop.port
-                || listed.first().value(2).toString() != shop.database))
+            && (listed.first().value(0).toString() != seen.host || listed.first().value(1).toInt() != seen.port
+                || listed.first().value(2).toString() != seen.database))
             throw Db::Error(QStringLiteral("总部已有门店代码 %1，请换一个代码！").arg(code));
         if (listed.isEmpty() && !h.scalar(QStringLiteral("select to_regnamespace(?)::text"), {schema}).isNull())
             throw Db::Error(QStringLiteral("总部服务器上已有 %1，请换一个门店代码！").arg(schema));
@@ -366,7 +371,7 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
             if (seed) seedCatalogue(s, h);
             if (listed.isEmpty())
                 h.exec(QStringLiteral("insert into public.lsmd (mddm, mc, dz, dk, sjk, rq) values (?, ?, ?, ?, ?, ?)"),
-                       {code, shopName, shop.host, shop.port, shop.database, Clock::today().toString(Qt::ISODate)});
+                       {code, shopName, seen.host, seen.port, seen.database, Clock::today().toString(Qt::ISODate)});
             makeChainViews(h, hqOwner);
             h.commit();
         } catch (...) {
@@ -446,7 +451,7 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
                 at.exec(QStringLiteral("create subscription %1 connection %2 publication %3 with (disable_on_error = true)")
                             .arg(name, Pg::literal(info), publication));
         };
-        subscribe(h, shopSubscription(code), conninfo(shop, headOfficeLogin(code), toShop), shopPublication(code));
+        subscribe(h, shopSubscription(code), conninfo(seen, headOfficeLogin(code), toShop), shopPublication(code));
         subscribe(s, catalogueSubscription(code), conninfo(hq, shopLogin(code), toHq), CataloguePublication);
     } catch (const Db::Error& e) {
         return failed(why, e.text());

@@ -61,17 +61,22 @@ QString shopSchema(const QString& code);
 // with wal_level = logical. False with the reason; then nothing changed.
 bool makeHeadOffice(const Server::Settings& hq, const QString& password, QString* why = nullptr);
 
-// Joins the shop database `shop` to the head office `hq` (administrators' logins on both) as
-// shop `code`: a replication login on each side for the other, the shop's books moved into
-// md_<code> (its search_path following, so the program's statements are unchanged), published
-// up and subscribed at head office into a schema of the same name, the catalogue subscribed at
-// the shop. A shop with books keeps them: the subscription's first copy takes them up. Goods
-// of a shop must be head office's (the same id and key), or head office must have none yet, in
-// which case the first shop's catalogue becomes head office's. Each step that can be checked
-// is checked before anything is written; a join broken off between the two servers is finished
-// by running it again with the same code. False with the reason.
+// Joins the shop database `shop` to the head office `hq` (administrators' logins on both, as this
+// PC reaches them) as shop `code`: a replication login on each side for the other, the shop's books
+// moved into md_<code> (its search_path following, so the program's statements are unchanged),
+// published up and subscribed at head office into a schema of the same name, the catalogue
+// subscribed at the shop. Head office's server reaches the shop's at `reach` (its address from
+// outside; an empty host: as this PC does). A shop with books keeps them: the subscription's first
+// copy takes them up. Goods of a shop must be head office's (the same id and key), or head office
+// must have none yet, in which case the first shop's catalogue becomes head office's. What can be
+// checked is checked before anything is written; a join broken off between the two servers is
+// finished by running it again with the same code. False with the reason.
+struct Reach {
+    QString host;
+    int port = 0;
+};
 bool joinShop(const Server::Settings& shop, const QString& shopPassword, const Server::Settings& hq,
-              const QString& hqPassword, const QString& code, QString* why = nullptr);
+              const QString& hqPassword, const QString& code, const Reach& reach, QString* why = nullptr);
 
 // A shop's link as head office sees it, read on the program's connection at head office.
 struct Link {

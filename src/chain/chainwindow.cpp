@@ -42,7 +42,7 @@ void TFlssz1::open(QWidget* parent) {
 
 QLineEdit* TFlssz1::addBox(const QString& name, const QString& caption, QWidget* page, int row) {
     auto* grid = static_cast<QGridLayout*>(page->layout());
-    QLineEdit* b = name == u"zbdk" ? new NumberEdit(page, false, NumberEdit::Digits) : new QLineEdit(page);
+    QLineEdit* b = name == u"zbdk" || name == u"dwdk" ? new NumberEdit(page, false, NumberEdit::Digits) : new QLineEdit(page);
     b->setObjectName(name);
     b->setMinimumWidth(200);
     boxes_.insert(name, b);
@@ -75,6 +75,10 @@ TFlssz1::TFlssz1(QWidget* parent) : QDialog(parent) {
     addBox(QStringLiteral("zbyh"), QStringLiteral("总部管理员"), joinBox, 3);
     addBox(QStringLiteral("zbmm"), QStringLiteral("密码"), joinBox, 4)->setEchoMode(QLineEdit::Password);
     addBox(QStringLiteral("mddm"), QStringLiteral("门店代码"), joinBox, 5)->setMaxLength(8);
+    addBox(QStringLiteral("dwdz"), QStringLiteral("本店服务器对外地址"), joinBox, 6)
+        ->setPlaceholderText(QStringLiteral("总部连接本店服务器用；不填则同数据库连接设置"));
+    addBox(QStringLiteral("dwdk"), QStringLiteral("对外端口"), joinBox, 7);
+    static_cast<NumberEdit*>(box(QStringLiteral("dwdk")))->setMaxDigits(5);
     joinPart_ = joinBox;
     lay->addWidget(joinBox);
 
@@ -138,7 +142,7 @@ void TFlssz1::load() {
         break;
     }
     if (single && box(QStringLiteral("zbdk"))->text().isEmpty()) box(QStringLiteral("zbdk"))->setText(QStringLiteral("5432"));
-    for (const QString& name : {"zbdz", "zbdk", "zbsjk", "zbyh", "zbmm", "mddm"}) box(name)->setReadOnly(!single);
+    for (const QString& name : {"zbdz", "zbdk", "zbsjk", "zbyh", "zbmm", "mddm", "dwdz", "dwdk"}) box(name)->setReadOnly(!single);
     headOffice_->setEnabled(single);
     join_->setEnabled(single);
     joinPart_->setVisible(!headOffice);
@@ -206,7 +210,9 @@ void TFlssz1::join() {
     bool done;
     {
         WaitCursor wait;
-        done = Chain::joinShop(*shop, box(QStringLiteral("glymm"))->text(), hq, box(QStringLiteral("zbmm"))->text(), code, &why);
+        done = Chain::joinShop(*shop, box(QStringLiteral("glymm"))->text(), hq, box(QStringLiteral("zbmm"))->text(), code,
+                               Chain::Reach{box(QStringLiteral("dwdz"))->text().trimmed(), box(QStringLiteral("dwdk"))->text().toInt()},
+                               &why);
     }
     if (!done) {
         Msg::error(QStringLiteral("无法加入连锁！\n") + why, this);

@@ -113,7 +113,7 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, message);
         QString why;
-        QVERIFY(!Chain::joinShop(a_->settings(Database), a_->password(), hq_->settings(Database), hq_->password(), code, &why));
+        QVERIFY(!Chain::joinShop(a_->settings(Database), a_->password(), hq_->settings(Database), hq_->password(), code, {}, &why));
         QCOMPARE(why, message);
         QCOMPARE(at(*a_, QStringLiteral("select js from lssz")).toString(), QStringLiteral("单店"));
         QVERIFY(at(*a_, QStringLiteral("select to_regnamespace('md_a')::text")).isNull());
@@ -131,7 +131,7 @@ private slots:
     void firstShopKeepsItsBooks() {
         QString why;
         QVERIFY2(Chain::joinShop(a_->settings(Database), a_->password(), hq_->settings(Database), hq_->password(),
-                                 QStringLiteral("a"), &why),
+                                 QStringLiteral("a"), {}, &why),
                  qPrintable(why));
         QCOMPARE(Chain::role(), Chain::Role::Shop);
         QCOMPARE(Chain::setup().shopCode, QStringLiteral("a"));
@@ -163,14 +163,21 @@ private slots:
         QVERIFY(b.exec({QStringLiteral("insert into sp (txm, ppgg, dw, kcsl) values ('XB', '雪碧', '瓶', 50000)")}));
         QString why;
         QVERIFY(!Chain::joinShop(b_->settings(Database), b_->password(), hq_->settings(Database), hq_->password(),
-                                 QStringLiteral("b"), &why));
+                                 QStringLiteral("b"), {}, &why));
         QCOMPARE(why, QStringLiteral("门店的商品“XB 雪碧 瓶”与总部的商品资料不一致，不能加入连锁！"));
         QCOMPARE(at(*hq_, QStringLiteral("select count(*) from lsmd")).toInt(), 1);
         QVERIFY(at(*b_, QStringLiteral("select to_regnamespace('md_b')::text")).isNull());
         QVERIFY(b.exec({QStringLiteral("delete from sp")}));
-        QVERIFY2(Chain::joinShop(b_->settings(Database), b_->password(), hq_->settings(Database), hq_->password(),
-                                 QStringLiteral("b"), &why),
+        // This PC reaches shop b's server by name, head office's by its address.
+        Server::Settings byName = b_->settings(Database);
+        byName.host = QStringLiteral("localhost");
+        QVERIFY2(Chain::joinShop(byName, b_->password(), hq_->settings(Database), hq_->password(), QStringLiteral("b"),
+                                 {QStringLiteral("127.0.0.1"), b_->port()}, &why),
                  qPrintable(why));
+        QCOMPARE(at(*hq_, QStringLiteral("select dz || ':' || dk from lsmd where mddm = 'b'")).toString(),
+                 QStringLiteral("127.0.0.1:%1").arg(b_->port()));
+        QVERIFY(at(*hq_, QStringLiteral("select subconninfo from pg_subscription where subname = 'md_b'")).toString()
+                    .contains(QLatin1String("host='127.0.0.1'")));
         QVERIFY(arrives(*b_, QStringLiteral("select count(*) from sp where txm = 'KKKL'"), QStringLiteral("1")));
         PgSession h(*hq_, Database);
         QVERIFY(h.exec({QStringLiteral("update sp set xjls = 35000 where txm = 'KKKL'")}));
