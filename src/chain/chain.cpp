@@ -318,7 +318,11 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
             throw Db::Error(QStringLiteral("门店的数据库已是门店 %1！").arg(ownCode));
         const QList<QVariantList> listed =
             h.rows(QStringLiteral("select dz, dk, sjk from public.lsmd where mddm = ?"), {code});
-        if (!listed.isEmpty()
+        // A code head office has for another shop is refused; the same shop joining again (to
+        // finish a join broken off, or under another address) is not.
+        const bool subscribed =
+            h.scalar(QStringLiteral("select count(*) from pg_subscription where subname = ?"), {shopSubscription(code)}).toInt() > 0;
+        if (!listed.isEmpty() && !finishing && subscribed
             && (listed.first().value(0).toString() != seen.host || listed.first().value(1).toInt() != seen.port
                 || listed.first().value(2).toString() != seen.database))
             throw Db::Error(QStringLiteral("总部已有门店代码 %1，请换一个代码！").arg(code));
@@ -372,6 +376,9 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
             if (listed.isEmpty())
                 h.exec(QStringLiteral("insert into public.lsmd (mddm, mc, dz, dk, sjk, rq) values (?, ?, ?, ?, ?, ?)"),
                        {code, shopName, seen.host, seen.port, seen.database, Clock::today().toString(Qt::ISODate)});
+            else
+                h.exec(QStringLiteral("update public.lsmd set mc = ?, dz = ?, dk = ?, sjk = ? where mddm = ?"),
+                       {shopName, seen.host, seen.port, seen.database, code});
             makeChainViews(h, hqOwner);
             h.commit();
         } catch (...) {
@@ -444,15 +451,24 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
 
         // The subscriptions, outside a transaction (each makes its slot on the other server).
         // Head office's first copy takes up the books the shop has; the shop's, the catalogue.
-        auto subscribe = [](Pg::Admin& at, const QString& name, const QString& info, const QString& publication) {
-            if (at.scalar(QStringLiteral("select count(*) from pg_subscription where subname = ?"), {name}).toInt() > 0)
-                at.exec(QStringLiteral("alter subscription %1 connection %2").arg(name, Pg::literal(info)));
-            else
-                at.exec(QStringLiteral("create subscription %1 connection %2 publication %3 with (disable_on_error = true)")
-                            .arg(name, Pg::literal(info), publication));
+        // A failure here leaves both sides ready: joining again with the code finishes it.
+        auto subscribe = [](Pg::Admin& at, const QString& name, const QString& info, const QString& publication,
+                            const QString& failure) {
+            try {
+                if (at.scalar(QStringLiteral("select count(*) from pg_subscription where subname = ?"), {name}).toInt() > 0)
+                    at.exec(QStringLiteral("alter subscription %1 connection %2").arg(name, Pg::literal(info)));
+                else
+                    at.exec(QStringLiteral("create subscription %1 connection %2 publication %3 with (disable_on_error = true)")
+                                .arg(name, Pg::literal(info), publication));
+            } catch (const Db::Error& e) {
+                throw Db::Error(failure + e.text());
+            }
         };
-        subscribe(h, shopSubscription(code), conninfo(seen, headOfficeLogin(code), toShop), shopPublication(code));
-        subscribe(s, catalogueSubscription(code), conninfo(hq, shopLogin(code), toHq), CataloguePublication);
+        const QString again = QStringLiteral("（改正后再按“加入连锁”即可完成）");
+        subscribe(h, shopSubscription(code), conninfo(seen, headOfficeLogin(code), toShop), shopPublication(code),
+                  QStringLiteral("总部服务器连接不上本店服务器 %1:%2%3：").arg(seen.host).arg(seen.port).arg(again));
+        subscribe(s, catalogueSubscription(code), conninfo(hq, shopLogin(code), toHq), CataloguePublication,
+                  QStringLiteral("本店服务器连接不上总部服务器 %1:%2%3：").arg(hq.host).arg(hq.port).arg(again));
     } catch (const Db::Error& e) {
         return failed(why, e.text());
     }

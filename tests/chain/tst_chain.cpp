@@ -168,6 +168,13 @@ private slots:
         QCOMPARE(at(*hq_, QStringLiteral("select count(*) from lsmd")).toInt(), 1);
         QVERIFY(at(*b_, QStringLiteral("select to_regnamespace('md_b')::text")).isNull());
         QVERIFY(b.exec({QStringLiteral("delete from sp")}));
+        // Head office cannot reach the shop under the address given: both sides are left ready,
+        // and joining again under the right one finishes it.
+        QVERIFY(!Chain::joinShop(b_->settings(Database), b_->password(), hq_->settings(Database), hq_->password(),
+                                 QStringLiteral("b"), {QStringLiteral("127.0.0.1"), 1}, &why));
+        QVERIFY2(why.startsWith(QStringLiteral("总部服务器连接不上本店服务器 127.0.0.1:1（改正后再按“加入连锁”即可完成）：")), qPrintable(why));
+        QCOMPARE(at(*b_, QStringLiteral("select js from lssz")).toString(), QStringLiteral("门店"));
+        QVERIFY(at(*hq_, QStringLiteral("select count(*) from pg_subscription where subname = 'md_b'")).toInt() == 0);
         // This PC reaches shop b's server by name, head office's by its address.
         Server::Settings byName = b_->settings(Database);
         byName.host = QStringLiteral("localhost");
