@@ -3,6 +3,7 @@
 #include "chain/pgadmin.h"
 #include "data/clock.h"
 #include "data/db.h"
+#include "data/postgres.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -347,6 +348,15 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
                 }
             }
         }
+        // The shop's tables move under its programs' statements: no other till may be working.
+        const QString mine = Db::isOpen() && Db::onServer() ? Pg::sessionName(Db::ownerToken()) : QString();
+        const qint64 others = s.scalar(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() "
+                                                      "and pid <> pg_backend_pid() and application_name like 'kxr %' "
+                                                      "and application_name <> ?"),
+                                       {mine})
+                                  .toLongLong();
+        if (others > 0 && !finishing)
+            throw Db::Error(QStringLiteral("还有 %1 台电脑连接着本店的数据库，请先退出它们的软件再加入连锁！").arg(others));
         const QString shopName = s.scalar(QStringLiteral("select mczc from public.danwei order by id limit 1")).toString();
         const QString hqOwner = programOwner(h), shopOwner = programOwner(s);
         toShop = Pg::generatedPassword();

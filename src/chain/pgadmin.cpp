@@ -39,6 +39,8 @@ bool Admin::open(const Server::Settings& s, const QString& password, QString* wh
     try {
         exec(QStringLiteral("set standard_conforming_strings = on"));
         exec(QStringLiteral("set client_min_messages = warning"));
+        // A table a till holds is reported, not waited for without end.
+        exec(QStringLiteral("set lock_timeout = '30s'"));
     } catch (const Db::Error& e) {
         if (why) *why = e.text();
         return false;

@@ -130,6 +130,17 @@ private slots:
     // goods become head office's catalogue.
     void firstShopKeepsItsBooks() {
         QString why;
+        {
+            // Not while another till works on the shop's database: its tables move.
+            PgSession till(*a_, Database);
+            QVERIFY(till.exec({QStringLiteral("set application_name = 'kxr 收银台2'")}));
+            QVERIFY(!Chain::joinShop(a_->settings(Database), a_->password(), hq_->settings(Database), hq_->password(),
+                                     QStringLiteral("a"), {}, &why));
+            QCOMPARE(why, QStringLiteral("还有 1 台电脑连接着本店的数据库，请先退出它们的软件再加入连锁！"));
+        }
+        QVERIFY(QTest::qWaitFor([&] {
+            return at(*a_, QStringLiteral("select count(*) from pg_stat_activity where application_name = 'kxr 收银台2'")).toInt() == 0;
+        }, 30000));
         QVERIFY2(Chain::joinShop(a_->settings(Database), a_->password(), hq_->settings(Database), hq_->password(),
                                  QStringLiteral("a"), {}, &why),
                  qPrintable(why));
