@@ -2,9 +2,11 @@
 // way PostgreSQL does it: the catalogue down, each shop's books up into a schema of its own.
 // The line is cut by stopping head office's server; a conflicting row stops its link.
 // The cases run in order on the one chain initTestCase makes.
+#include "admin/clearing.h"
 #include "chain/chain.h"
 #include "chain/pgadmin.h"
 #include "data/db.h"
+#include "data/pgmaintenance.h"
 #include "data/postgres.h"
 #include "data/server.h"
 #include "master/catalogue.h"
@@ -261,6 +263,25 @@ private slots:
         // Stock is the shop's.
         Db::exec(QStringLiteral("update sp set kcsl = kcsl + 10000"));
         QVERIFY(arrives(*hq_, QStringLiteral("select kcsl from md_a.kc"), at(*a_, QStringLiteral("select kcsl from sp")).toString()));
+    }
+
+    // Clearing or restoring a chain's database would part it from the other side: refused,
+    // nothing changed.
+    void noClearingNorRestore() {
+        openOn(*a_);
+        const QString before = books(*a_, "md_a");
+        try {
+            Clearing::clearGroup(Clearing::Sales);
+            QFAIL("a chain shop cleared its sales");
+        } catch (const Clearing::Refused& e) {
+            QCOMPARE(e.text(), QStringLiteral("连锁的门店不可清空数据库！"));
+        }
+        const QString dump = dir_.filePath(QStringLiteral("a.dump"));
+        QString why;
+        QVERIFY2(Db::backupTo(dump, &why), qPrintable(why));
+        QVERIFY(!Pg::restore(dump, &why));
+        QCOMPARE(why, QStringLiteral("连锁的门店或总部不可恢复数据库！"));
+        QCOMPARE(books(*a_, "md_a"), before);
     }
 
     // The owner's read-only login at a chain shop reads its books in md_<code> and the goods.
