@@ -74,6 +74,28 @@ class TstChain : public QObject {
         return false;
     }
 
+    // Every table a shop sends, row by row as text (the shop's filtered as its publication
+    // filters them): head office holds exactly the shop's rows once they are equal.
+    static QString fingerprint(const PgCluster& c, const QString& schema, bool atShop) {
+        PgSession s(c, Database);
+        QList<Chain::ShopTable> tables = Chain::shopTables();
+        tables << Chain::ShopTable{Chain::StockTable, {}};
+        QStringList parts;
+        for (const Chain::ShopTable& t : tables)
+            parts << s.scalar(QStringLiteral("select '%2 ' || count(*) || ' ' || md5(coalesce(string_agg(x::text, '|' order by x.id), '')) "
+                                             "from %1.%2 x%3")
+                                  .arg(schema, t.name, atShop && !t.upWhen.isEmpty() ? QStringLiteral(" where ") + t.upWhen : QString()))
+                         .toString();
+        return parts.join(QStringLiteral(", "));
+    }
+    bool allArrive(const PgCluster& shop, const QString& schema) {
+        const QString expected = fingerprint(shop, schema, true);
+        if (QTest::qWaitFor([&] { return fingerprint(*hq_, schema, false) == expected; }, 30000)) return true;
+        qWarning("%s: %s at the shop, %s at head office", qPrintable(schema), qPrintable(expected),
+                 qPrintable(fingerprint(*hq_, schema, false)));
+        return false;
+    }
+
 private slots:
     void initTestCase() {
         Server::setKeychainEnabled(false);
@@ -160,7 +182,7 @@ private slots:
         }
         QCOMPARE(at(*a_, QStringLiteral("select current_schema()")).toString(), QStringLiteral("md_a"));
         QCOMPARE(at(*hq_, QStringLiteral("select ppgg from sp where txm = 'KKKL'")).toString(), QStringLiteral("可口可乐"));
-        QVERIFY(booksArrive(*a_, "md_a"));
+        QVERIFY(allArrive(*a_, "md_a"));
         QCOMPARE(books(*hq_, "md_a"), QStringLiteral("1/30000 1/1 1"));
         QVERIFY(arrives(*hq_, QStringLiteral("select kcsl from md_a.kc"), QStringLiteral("90000")));
         // Head office's own stock is its own.
@@ -212,8 +234,8 @@ private slots:
             sale(priceHere());
         }
         // Apart at head office, each shop's sums its own.
-        QVERIFY(booksArrive(*a_, "md_a"));
-        QVERIFY(booksArrive(*b_, "md_b"));
+        QVERIFY(allArrive(*a_, "md_a"));
+        QVERIFY(allArrive(*b_, "md_b"));
         QCOMPARE(books(*hq_, "md_b"), QStringLiteral("1/35000 1/1 1"));
         QCOMPARE(h.rows(QStringLiteral("select md, count(*), sum(je) from chain.xsfx group by md order by md")),
                  (QList<QStringList>{{"a", "2", "65000"}, {"b", "1", "35000"}}));
@@ -227,8 +249,8 @@ private slots:
             for (int i = 0; i < 100; ++i) sale(QStringLiteral("3.5"));
         }
         QVERIFY2(hq_->startServer(), qPrintable(hq_->error()));
-        QVERIFY(booksArrive(*a_, "md_a"));
-        QVERIFY(booksArrive(*b_, "md_b"));
+        QVERIFY(allArrive(*a_, "md_a"));
+        QVERIFY(allArrive(*b_, "md_b"));
         QCOMPARE(books(*hq_, "md_b"), QStringLiteral("101/3535000 101/101 101"));
     }
 
@@ -375,7 +397,8 @@ private slots:
         QCOMPARE(why, QStringLiteral("总部没有门店 c 的链路！"));
         QVERIFY2(Chain::restartLink(hq_->settings(Database), hq_->password(), QStringLiteral("a"), &why), qPrintable(why));
         QVERIFY(arrives(*hq_, QStringLiteral("select se from md_a.szfx where id = 900"), QStringLiteral("10000")));
-        QVERIFY(booksArrive(*a_, "md_a"));
+        QVERIFY(allArrive(*a_, "md_a"));
+        QVERIFY(allArrive(*b_, "md_b"));
         QVERIFY(QTest::qWaitFor([&] { return Chain::links().value(0).state() == u"正常"; }, 30000));
         QCOMPARE(Chain::links().value(0).error, QString());
     }
