@@ -10,6 +10,7 @@
 #include "data/postgres.h"
 #include "data/server.h"
 #include "master/catalogue.h"
+#include "slips/slipdomain.h"
 #include "slips/slipkinds.h"
 #include "slips/till.h"
 #include "support/pgcluster.h"
@@ -59,10 +60,10 @@ class TstChain : public QObject {
         return Decimal::fromRaw(Db::scalar(QStringLiteral("select xjls from sp where txm='KKKL'")).toLongLong()).toString();
     }
     // A shop's books in short: sales ledger rows and their sum, audited headers and distinct
-    // numbers among them, money rows.
+    // numbers among them (head office gets no other), money rows.
     static QString booksSql(const QString& schema) {
         return QStringLiteral("select (select count(*) || '/' || coalesce(sum(je), 0) from %1.xsfx) || ' ' || "
-                              "(select count(*) || '/' || count(distinct dh) from %1.xsglz) || ' ' || "
+                              "(select count(*) || '/' || count(distinct dh) from %1.xsglz where shbj = '已审核') || ' ' || "
                               "(select count(*) from %1.skfx)").arg(schema);
     }
     static QString books(const PgCluster& c, const QString& schema) { return at(c, booksSql(schema)).toString(); }
@@ -252,6 +253,21 @@ private slots:
         QVERIFY(allArrive(*a_, "md_a"));
         QVERIFY(allArrive(*b_, "md_b"));
         QCOMPARE(books(*hq_, "md_b"), QStringLiteral("101/3535000 101/101 101"));
+    }
+
+    // An un-audited slip leaves head office with its ledger and money rows; its saved lines,
+    // still the shop's, stay.
+    void unauditedSlipLeavesHeadOffice() {
+        openOn(*b_);
+        const QString dh = sale(QStringLiteral("3.5"));
+        QVERIFY(arrives(*hq_, QStringLiteral("select count(*) from md_b.xsglz where dh = '%1'").arg(dh), QStringLiteral("1")));
+        Slips::unauditSlip(Slips::kindDesc(Kind::Retail), dh);
+        QVERIFY(allArrive(*b_, "md_b"));
+        QCOMPARE(at(*hq_, QStringLiteral("select (select count(*) from md_b.xsglz where dh = '%1') || '/' || "
+                                         "(select count(*) from md_b.xsfx where dh = '%1') || '/' || "
+                                         "(select count(*) from md_b.xsglc where dh = '%1')").arg(dh))
+                     .toString(),
+                 QStringLiteral("0/0/1"));
     }
 
     // A shop cannot change what head office owns; its stock stays its own to change.
