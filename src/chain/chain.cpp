@@ -111,10 +111,10 @@ void seedCatalogue(Pg::Admin& from, Pg::Admin& to) {
     }
 }
 
-// Head office's reader of its server log: the lines of the replication workers (a link stopped
-// by an error is told only there). Runs as the administrator who made it; the program's login
-// may call it and read nothing else of the log.
-const char* LogReader = R"(create or replace function chain.link_log() returns setof text
+// The reader of the server's log made on both sides: the lines of the replication workers (a
+// link stopped by an error is told only there). Runs as the administrator who made it; the
+// program's login may call it and read nothing else of the log.
+const char* LogReader = R"(create or replace function public.kxr_link_log() returns setof text
 language plpgsql security definer set search_path = pg_catalog as $f$
 declare
   f text := pg_current_logfile();
@@ -184,6 +184,29 @@ QString refusalWord(const QString& table) {
         {QStringLiteral("hydj"), QStringLiteral("会员等级")}, {QStringLiteral("skfs"), QStringLiteral("收款方式")},
     };
     return QStringLiteral("连锁门店不可修改总部的%1！").arg(words.value(table));
+}
+
+// Starts one of the chain's links again, as the administrator who owns it: what the program's
+// login may do to a subscription, and nothing else.
+const char* LinkEnabler = R"(create or replace function public.kxr_enable_link(link text) returns void
+language plpgsql security definer set search_path = pg_catalog as $f$
+begin
+  if link !~ '^(md|zb)_[a-z][a-z0-9]{0,7}$' or not exists (
+       select 1 from pg_subscription
+       where subname = link and subdbid = (select oid from pg_database where datname = current_database())) then
+    raise exception '没有链路 %', link;
+  end if;
+  execute format('alter subscription %I enable', link);
+end $f$)";
+
+// The log's reader and the links' starter, on either side, for the program's login.
+void makeLinkFunctions(Pg::Admin& a, const QString& owner) {
+    a.exec(QString::fromUtf8(LogReader));
+    a.exec(QString::fromUtf8(LinkEnabler));
+    for (const char* f : {"public.kxr_link_log()", "public.kxr_enable_link(text)"}) {
+        a.exec(QStringLiteral("revoke all on function %1 from public").arg(QLatin1String(f)));
+        a.exec(QStringLiteral("grant execute on function %1 to %2").arg(QLatin1String(f), quotedName(owner)));
+    }
 }
 
 bool failed(QString* why, const QString& text) {
@@ -275,10 +298,7 @@ bool makeHeadOffice(const Server::Settings& hq, const QString& password, QString
                 parts << QStringLiteral("public.%1 (%2)").arg(t, publishedColumns(h, t).join(u','));
             h.exec(QStringLiteral("create publication %1 for table %2 with (publish = 'insert, update, delete')")
                        .arg(CataloguePublication, parts.join(QStringLiteral(", "))));
-            h.exec(QString::fromUtf8(LogReader));
-            h.exec(QStringLiteral("revoke all on function chain.link_log() from public"));
-            h.exec(QStringLiteral("grant usage on schema chain to %1").arg(quotedName(owner)));
-            h.exec(QStringLiteral("grant execute on function chain.link_log() to %1").arg(quotedName(owner)));
+            makeLinkFunctions(h, owner);
             h.exec(QStringLiteral("update public.lssz set js = ?, mddm = '', zbdz = '', zbsjk = ''"), {HeadOfficeWord});
             h.commit();
         } catch (...) {
@@ -445,6 +465,7 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
                                       "execute function %2.catalogue_arrives(%3)").arg(t, schema, Pg::literal(cols.join(u','))));
                 s.exec(QStringLiteral("alter table public.%1 enable replica trigger kxr_arrives").arg(t));
             }
+            makeLinkFunctions(s, shopOwner);
             s.exec(QStringLiteral("grant usage on schema %1 to %2").arg(schema, headOfficeLogin(code)));
             s.exec(QStringLiteral("grant select on all tables in schema %1 to %2").arg(schema, headOfficeLogin(code)));
             if (s.scalar(QStringLiteral("select count(*) from pg_publication where pubname = ?"), {shopPublication(code)}).toInt() == 0)
@@ -501,8 +522,17 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
     return true;
 }
 
+bool Link::lineLost() const {
+    // A refused row names the table it was applying; the line's errors are libpq's and the
+    // walreceiver's own.
+    static const QRegularExpression line(QStringLiteral("could not (receive|send|connect)|server closed the connection|"
+                                                        "due to timeout|connection to server|terminating connection|"
+                                                        "shutting down|starting up|stream from publisher has ended"));
+    return !enabled && !error.contains(QLatin1String("replication target relation")) && line.match(error).hasMatch();
+}
+
 QString Link::state() const {
-    if (!enabled) return QStringLiteral("已停止");
+    if (!enabled) return lineLost() ? QStringLiteral("线路中断") : QStringLiteral("已停止");
     return running ? QStringLiteral("正常") : QStringLiteral("未连接");
 }
 
@@ -535,69 +565,116 @@ QString stoppedBecause(const QStringList& lines, const QString& subscription, qi
 
 } // namespace
 
-bool restartLink(const Server::Settings& hq, const QString& password, const QString& code, QString* why) {
+bool restartLink(const Server::Settings& server, const QString& password, const QString& code, QString* why) {
     if (auto r = checkShopCode(code)) return failed(why, *r);
-    Pg::Admin h;
+    Pg::Admin a;
     QString reason;
-    if (!h.open(hq, password, &reason)) return failed(why, reason);
+    if (!a.open(server, password, &reason)) return failed(why, reason);
     try {
-        if (!h.isSuperuser()) throw Db::Error(QStringLiteral("总部服务器需要用管理员（超级用户）登录，才能重新启动链路"));
-        const QString name = shopSubscription(code);
-        if (h.scalar(QStringLiteral("select count(*) from pg_subscription where subname = ?"), {name}).toInt() == 0)
-            throw Db::Error(QStringLiteral("总部没有门店 %1 的链路！").arg(code));
-        h.exec(QStringLiteral("alter subscription %1 enable").arg(name));
+        if (!a.isSuperuser()) throw Db::Error(QStringLiteral("需要用服务器的管理员（超级用户）登录，才能重新启动链路"));
+        // Head office's link from the shop, or the shop's from head office.
+        const QString name = a.scalar(QStringLiteral("select subname::text from pg_subscription where subname in (?, ?) "
+                                                     "and subdbid = (select oid from pg_database where datname = current_database())"),
+                                      {shopSubscription(code), catalogueSubscription(code)})
+                                 .toString();
+        if (name.isEmpty()) throw Db::Error(QStringLiteral("这个数据库没有门店 %1 的链路！").arg(code));
+        a.exec(QStringLiteral("alter subscription %1 enable").arg(name));
     } catch (const Db::Error& e) {
         return failed(why, e.text());
     }
     return true;
 }
 
-QList<Link> links() {
+namespace {
+
+// The links of the subscriptions `sql` gives (code, name, subscription's name), read on the
+// program's connection, with the error of each stopped one from the server's log.
+QList<Link> readLinks(const QString& sql) {
     QList<Link> out;
+    QStringList names;
+    QList<qint64> oids;
     Db::Rows r = Db::query(QStringLiteral(
-        "select m.mddm, m.mc, coalesce(s.subenabled, false), st.pid is not null, st.last_msg_receipt_time, "
+        "select l.code, l.name, l.sub, coalesce(s.subenabled, false), st.pid is not null, st.last_msg_receipt_time, "
         "extract(epoch from st.last_msg_receipt_time - st.last_msg_send_time)::float8, "
         "coalesce(ss.apply_error_count, 0) + coalesce(ss.sync_error_count, 0), s.oid "
-        "from lsmd m "
-        "left join pg_subscription s on s.subname::text = 'md_' || m.mddm "
+        "from (%1) l "
+        "left join pg_subscription s on s.subname::text = l.sub "
         " and s.subdbid = (select oid from pg_database where datname = current_database()) "
         "left join pg_stat_subscription st on st.subid = s.oid and st.relid is null "
         "left join pg_stat_subscription_stats ss on ss.subid = s.oid "
-        "order by m.mddm"));
+        "order by l.code").arg(sql));
     bool anyStopped = false;
-    QList<qint64> oids;
     while (r.next()) {
         Link l;
         l.shop = r.text(0);
         l.name = r.text(1);
-        l.enabled = r.value(2).toBool();
-        l.running = r.value(3).toBool();
-        l.lastReceived = r.value(4).toDateTime();
-        if (!r.isNull(5)) l.lagSeconds = r.value(5).toDouble();
-        l.errors = r.integer(6);
+        names << r.text(2);
+        l.subscription = r.text(2);
+        l.enabled = r.value(3).toBool();
+        l.running = r.value(4).toBool();
+        l.lastReceived = r.value(5).toDateTime();
+        if (!r.isNull(6)) l.lagSeconds = r.value(6).toDouble();
+        l.errors = r.integer(7);
+        oids << (r.isNull(8) ? 0 : r.integer(8));
         anyStopped = anyStopped || !l.enabled;
-        oids << (r.isNull(7) ? 0 : r.integer(7));
         out << l;
     }
-    if (anyStopped) {
-        QStringList lines;
-        QString unreadable;
-        try {
-            Db::Rows log = Db::query(QStringLiteral("select * from chain.link_log()"));
-            while (log.next()) lines << log.text(0);
-        } catch (const Db::Error& e) {
-            unreadable = e.text();
-        }
-        for (qsizetype i = 0; i < out.size(); ++i) {
-            Link& l = out[i];
-            if (l.enabled) continue;
-            l.error = stoppedBecause(lines, shopSubscription(l.shop), oids[i]);
-            if (l.error.isEmpty())
-                l.error = unreadable.isEmpty() ? QStringLiteral("服务器日志中没有找到原因（请查看总部服务器的日志）")
-                                               : QStringLiteral("无法读取服务器日志：") + unreadable;
-        }
+    if (!anyStopped) return out;
+    QStringList lines;
+    QString unreadable;
+    try {
+        Db::Rows log = Db::query(QStringLiteral("select * from public.kxr_link_log()"));
+        while (log.next()) lines << log.text(0);
+    } catch (const Db::Error& e) {
+        unreadable = e.text();
+    }
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        Link& l = out[i];
+        if (l.enabled) continue;
+        l.error = stoppedBecause(lines, names[i], oids[i]);
+        if (l.error.isEmpty())
+            l.error = unreadable.isEmpty() ? QStringLiteral("服务器日志中没有找到原因（请查看数据库服务器的日志）")
+                                           : QStringLiteral("无法读取服务器日志：") + unreadable;
     }
     return out;
+}
+
+} // namespace
+
+int resumeLinks() {
+    try {
+        if (!Db::isOpen() || !Db::onServer() || Db::inTransaction()) return 0;
+        QList<Link> stopped;
+        switch (role()) {
+        case Role::HeadOffice: stopped = links(); break;
+        case Role::Shop:
+            if (const std::optional<Link> l = catalogueLink()) stopped << *l;
+            break;
+        case Role::Single: return 0;
+        }
+        int started = 0;
+        for (const Link& l : std::as_const(stopped))
+            if (l.lineLost()) {
+                Db::scalar(QStringLiteral("select public.kxr_enable_link(?)"), {l.subscription});
+                ++started;
+            }
+        return started;
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::optional<Link> catalogueLink() {
+    const Setup s = setup();
+    if (s.role != Role::Shop) return std::nullopt;
+    const QList<Link> l = readLinks(QStringLiteral("select %1::text as code, %2::text as name, %3::text as sub")
+                                        .arg(Pg::literal(s.shopCode), Pg::literal(HeadOfficeWord),
+                                             Pg::literal(catalogueSubscription(s.shopCode))));
+    return l.isEmpty() ? std::nullopt : std::optional<Link>(l.first());
+}
+
+QList<Link> links() {
+    return readLinks(QStringLiteral("select mddm as code, mc as name, 'md_' || mddm as sub from lsmd"));
 }
 
 } // namespace Chain

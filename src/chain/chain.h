@@ -88,14 +88,29 @@ struct Link {
     std::optional<double> lagSeconds;   // from the shop's sending to head office's receipt
     qint64 errors = 0;       // apply errors counted since the statistics were reset
     QString error;           // when stopped by an error: the server's words, table and position
-    QString state() const;   // 正常, 未连接, 已停止
+    QString subscription;    // its name on this server (md_<code> at head office, zb_<code> at a shop)
+    // Stopped because the other server went away mid-stream (PostgreSQL's disable_on_error
+    // stops a link on any error): resumeLinks() starts it again.
+    bool lineLost() const;
+    QString state() const;   // 正常, 未连接, 线路中断, 已停止
 };
 // Every shop of head office, by code; throws Db::Error.
 QList<Link> links();
 
-// Starts shop `code`'s stopped link again at head office `hq` (an administrator's login: the
-// subscription is the administrator's), once the row at fault has been mended; the row that
-// stopped it is applied again first, nothing is skipped. False with the reason.
-bool restartLink(const Server::Settings& hq, const QString& password, const QString& code, QString* why = nullptr);
+// A chain shop's own link, the catalogue's from head office (shop: its code, name: 总部); nullopt
+// at any other role. Throws Db::Error.
+std::optional<Link> catalogueLink();
+
+// Starts again, on the program's connection, the links of this database that the line stopped
+// (lineLost), never one a refused row stopped: that one would stop again on the same row, and
+// waits for the row to be mended. The main window calls it every minute, 连锁设置 when it reads
+// the links. Returns how many were started; never throws (a link it cannot start stays as it is).
+int resumeLinks();
+
+// Starts shop `code`'s stopped link again on `server` (an administrator's login: the subscription
+// is the administrator's) once the row at fault has been mended: at head office the shop's books
+// coming up, at the shop the catalogue coming down. The row that stopped it is applied again
+// first; nothing is skipped. False with the reason.
+bool restartLink(const Server::Settings& server, const QString& password, const QString& code, QString* why = nullptr);
 
 } // namespace Chain

@@ -58,6 +58,11 @@ TFlssz1::TFlssz1(QWidget* parent) : QDialog(parent) {
     role_ = new QLabel(this);
     role_->setObjectName(QStringLiteral("jsbq"));
     lay->addWidget(role_);
+    catalogueLink_ = new QLabel(this);
+    catalogueLink_->setObjectName(QStringLiteral("zblz"));
+    catalogueLink_->setWordWrap(true);
+    catalogueLink_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lay->addWidget(catalogueLink_);
 
     auto* own = new QGroupBox(QStringLiteral("本服务器的管理员（建立复制用，不保存）"), this);
     own->setLayout(new QGridLayout);
@@ -145,6 +150,19 @@ void TFlssz1::load() {
     for (const QString& name : {"zbdz", "zbdk", "zbsjk", "zbyh", "zbmm", "mddm", "dwdz", "dwdk"}) box(name)->setReadOnly(!single);
     headOffice_->setEnabled(single);
     join_->setEnabled(single);
+    catalogueLink_->setVisible(s.role == Chain::Role::Shop);
+    if (s.role == Chain::Role::Shop) {
+        std::optional<Chain::Link> l;
+        Msg::attempt(this, [&] {
+            Chain::resumeLinks();
+            l = Chain::catalogueLink();
+        });
+        QString text = QStringLiteral("总部链路：") + (l ? l->state() : QStringLiteral("没有"));
+        if (l && l->lastReceived.isValid())
+            text += QStringLiteral("，最后收到 ") + l->lastReceived.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        if (l && !l->error.isEmpty()) text += QStringLiteral("\n") + l->error;
+        catalogueLink_->setText(text);
+    }
     joinPart_->setVisible(!headOffice);
     linksPart_->setVisible(headOffice);
     refresh_->setVisible(headOffice);
@@ -224,7 +242,11 @@ void TFlssz1::join() {
 
 void TFlssz1::refresh() {
     QList<Chain::Link> links;
-    if (!Msg::attempt(this, [&] { links = Chain::links(); })) return;
+    if (!Msg::attempt(this, [&] {
+            Chain::resumeLinks();
+            links = Chain::links();
+        }))
+        return;
     QList<QHash<QString, QString>> rows;
     for (const Chain::Link& l : links) {
         rows << QHash<QString, QString>{
@@ -253,7 +275,9 @@ void TFlssz1::restart() {
         return;
     }
     if (state != u"已停止") {
-        Msg::info(QStringLiteral("门店 %1 的链路没有停止！").arg(code), this);
+        Msg::info(state == u"线路中断" ? QStringLiteral("门店 %1 的线路中断，线路恢复后链路会自动重新启动！").arg(code)
+                                      : QStringLiteral("门店 %1 的链路没有停止！").arg(code),
+                  this);
         return;
     }
     std::optional<Server::Settings> s = Server::read();

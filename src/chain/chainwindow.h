@@ -19,12 +19,14 @@ public:
     // office's server), zbyh, zbmm (its administrator), mddm (the shop code).
     QLineEdit* box(const QString& name) const { return boxes_.value(name); }
     QLabel* roleLabel() const { return role_; }
+    QLabel* catalogueLinkLabel() const { return catalogueLink_; }
     QPushButton* headOfficeButton() const { return headOffice_; }
     QPushButton* joinButton() const { return join_; }
     QPushButton* refreshButton() const { return refresh_; }
     QPushButton* restartButton() const { return restart_; }
     TextGrid* linksGrid() const { return links_; }
-    // "设为总部", "加入连锁", "刷新", and "重新启动" for the chosen shop's stopped link.
+    // "设为总部", "加入连锁", "刷新" (a link the line broke is started again first), and
+    // "重新启动链路" for the chosen shop's link a refused row stopped.
     void makeHeadOffice();
     void join();
     void refresh();
@@ -42,6 +44,7 @@ private:
     void load();
     QHash<QString, QLineEdit*> boxes_;
     QLabel* role_;
+    QLabel* catalogueLink_;
     QWidget* joinPart_;
     QWidget* linksPart_;
     QPushButton* headOffice_;

@@ -253,6 +253,36 @@ private slots:
         QVERIFY(allArrive(*a_, "md_a"));
         QVERIFY(allArrive(*b_, "md_b"));
         QCOMPARE(books(*hq_, "md_b"), QStringLiteral("101/3535000 101/101 101"));
+
+        // Each shop's catalogue link stopped as head office went away mid-stream; the shop's
+        // program starts it again, and the catalogue comes down again.
+        for (PgCluster* shop : {a_.get(), b_.get()}) {
+            openOn(*shop);
+            QVERIFY(QTest::qWaitFor([&] {
+                Chain::resumeLinks();
+                return Chain::catalogueLink().value_or(Chain::Link{}).state() == u"正常";
+            }, 30000));
+        }
+        PgSession h(*hq_, Database);
+        QVERIFY(h.exec({QStringLiteral("update sp set xjls = 36000 where txm = 'KKKL'")}));
+        QVERIFY(arrives(*a_, QStringLiteral("select xjls from sp"), QStringLiteral("36000")));
+        QVERIFY(arrives(*b_, QStringLiteral("select xjls from sp"), QStringLiteral("36000")));
+        QVERIFY(h.exec({QStringLiteral("update sp set xjls = 35000 where txm = 'KKKL'")}));
+
+        // A shop's server going away stops head office's link the same way: 线路中断, not a
+        // refused row, started again by head office's program once the shop answers.
+        openOn(*hq_);
+        QVERIFY2(a_->stopServer(), qPrintable(a_->error()));
+        QVERIFY(QTest::qWaitFor([&] { return Chain::links().value(0).state() == u"线路中断"; }, 30000));
+        QVERIFY(Chain::links().value(0).lineLost());
+        // Started again at once, it waits for the shop (a worker that cannot connect retries).
+        QCOMPARE(Chain::resumeLinks(), 1);
+        QVERIFY(Chain::links().value(0).enabled);
+        QVERIFY2(a_->startServer(), qPrintable(a_->error()));
+        QVERIFY(QTest::qWaitFor([&] { return Chain::links().value(0).state() == u"正常"; }, 30000));
+        openOn(*a_);
+        sale(QStringLiteral("3.5"));
+        QVERIFY(allArrive(*a_, "md_a"));
     }
 
     // An un-audited slip leaves head office with its ledger and money rows; its saved lines,
@@ -410,13 +440,41 @@ private slots:
         QVERIFY(h.exec({QStringLiteral("delete from md_a.szfx where id = 900")}));
         QString why;
         QVERIFY(!Chain::restartLink(hq_->settings(Database), hq_->password(), QStringLiteral("c"), &why));
-        QCOMPARE(why, QStringLiteral("总部没有门店 c 的链路！"));
+        QCOMPARE(why, QStringLiteral("这个数据库没有门店 c 的链路！"));
         QVERIFY2(Chain::restartLink(hq_->settings(Database), hq_->password(), QStringLiteral("a"), &why), qPrintable(why));
         QVERIFY(arrives(*hq_, QStringLiteral("select se from md_a.szfx where id = 900"), QStringLiteral("10000")));
         QVERIFY(allArrive(*a_, "md_a"));
         QVERIFY(allArrive(*b_, "md_b"));
         QVERIFY(QTest::qWaitFor([&] { return Chain::links().value(0).state() == u"正常"; }, 30000));
         QCOMPARE(Chain::links().value(0).error, QString());
+    }
+
+    // Down the same: a catalogue row the shop cannot apply stops the shop's link, which the
+    // shop's window tells; the other shop takes it; mended at the shop, the link goes on.
+    void catalogueConflictStopsTheShopsLink() {
+        openOn(*b_);
+        QCOMPARE(Chain::catalogueLink().value_or(Chain::Link{}).state(), QStringLiteral("正常"));
+        // Past the guards as the subscription writes: the shop's goods take PLU 7.
+        PgSession b(*b_, Database);
+        QVERIFY(b.exec({QStringLiteral("set session_replication_role = replica"), QStringLiteral("update sp set plu = 7")}));
+        PgSession h(*hq_, Database);
+        QVERIFY(h.exec({QStringLiteral("insert into sp (lb, txm, ppgg, dw, xjls, plu) values ('饮料', 'XB', '雪碧', '瓶', 30000, 7)")}));
+        QVERIFY(arrives(*a_, QStringLiteral("select count(*) from sp where txm = 'XB'"), QStringLiteral("1")));
+        std::optional<Chain::Link> link;
+        QVERIFY(QTest::qWaitFor([&] {
+            link = Chain::catalogueLink();
+            return link && !link->enabled && link->error.contains(QLatin1String("public.sp"));
+        }, 30000));
+        QCOMPARE(link->shop, QStringLiteral("b"));
+        QCOMPARE(link->name, QStringLiteral("总部"));
+        QVERIFY2(link->error.contains(QLatin1String("sp_plu")) && link->error.contains(QLatin1String("(plu)=(7)")), qPrintable(link->error));
+        QCOMPARE(at(*b_, QStringLiteral("select count(*) from sp where txm = 'XB'")).toInt(), 0);
+
+        QVERIFY(b.exec({QStringLiteral("update sp set plu = 0")}));
+        QString why;
+        QVERIFY2(Chain::restartLink(b_->settings(Database), b_->password(), QStringLiteral("b"), &why), qPrintable(why));
+        QVERIFY(arrives(*b_, QStringLiteral("select count(*) from sp where txm = 'XB'"), QStringLiteral("1")));
+        QVERIFY(QTest::qWaitFor([&] { return Chain::catalogueLink().value_or(Chain::Link{}).state() == u"正常"; }, 30000));
     }
 
     void cleanupTestCase() { Db::close(); }

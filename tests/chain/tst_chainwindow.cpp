@@ -109,6 +109,7 @@ private slots:
         QCOMPARE(msgs.last(), QStringLiteral("已作为门店 a 加入连锁！"));
         QCOMPARE(w.roleLabel()->text(), QStringLiteral("本数据库：门店 a，总部 127.0.0.1:%1/kxr。").arg(hq_->port()));
         QVERIFY(!w.joinButton()->isEnabled());
+        QVERIFY(w.catalogueLinkLabel()->text().startsWith(QStringLiteral("总部链路：")));
         QVERIFY(w.box("mddm")->isReadOnly());
 
         openOn(*hq_);
