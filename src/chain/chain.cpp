@@ -69,6 +69,9 @@ void checkServer(Pg::Admin& a, const QString& side) {
     QString text;
     if (a.state(&text) != 3 /* Pg::State::Current */)
         throw Db::Error(QStringLiteral("%1服务器上的数据库不能使用：%2").arg(side, text.isEmpty() ? QStringLiteral("没有本软件的数据") : text));
+    // Row filters and column lists of publications came with PostgreSQL 15.
+    if (a.scalar(QStringLiteral("select current_setting('server_version_num')::int")).toInt() < 150000)
+        throw Db::Error(QStringLiteral("%1服务器的版本太旧：连锁经营需要 PostgreSQL 15 或更新的版本").arg(side));
     const QString level = a.scalar(QStringLiteral("select current_setting('wal_level')")).toString();
     if (level != u"logical")
         throw Db::Error(QStringLiteral("%1服务器的 wal_level 是 %2，需要设为 logical 并重启数据库服务器").arg(side, level));

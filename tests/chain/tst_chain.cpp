@@ -92,8 +92,8 @@ class TstChain : public QObject {
     bool allArrive(const PgCluster& shop, const QString& schema) {
         const QString expected = fingerprint(shop, schema, true);
         if (QTest::qWaitFor([&] { return fingerprint(*hq_, schema, false) == expected; }, 30000)) return true;
-        qWarning("%s: %s at the shop, %s at head office", qPrintable(schema), qPrintable(expected),
-                 qPrintable(fingerprint(*hq_, schema, false)));
+        qWarning("%s: %s at the shop, %s at head office; head office's log ends:\n%s", qPrintable(schema), qPrintable(expected),
+                 qPrintable(fingerprint(*hq_, schema, false)), qPrintable(hq_->log().right(3000)));
         return false;
     }
 
