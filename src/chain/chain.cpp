@@ -67,7 +67,7 @@ void checkServer(Pg::Admin& a, const QString& side) {
     if (!a.isSuperuser())
         throw Db::Error(QStringLiteral("%1服务器需要用管理员（超级用户）登录，才能建立复制").arg(side));
     QString text;
-    if (a.state(&text) != 3 /* Pg::State::Current */)
+    if (a.state(&text) != Pg::State::Current)
         throw Db::Error(QStringLiteral("%1服务器上的数据库不能使用：%2").arg(side, text.isEmpty() ? QStringLiteral("没有本软件的数据") : text));
     // Row filters and column lists of publications came with PostgreSQL 15.
     if (a.scalar(QStringLiteral("select current_setting('server_version_num')::int")).toInt() < 150000)
@@ -122,11 +122,24 @@ language plpgsql security definer set search_path = pg_catalog as $f$
 declare
   f text := pg_current_logfile();
   size bigint;
+  raw bytea;
+  n int;
   tail text;
 begin
   if f is null then return; end if;
   size := (pg_stat_file(f)).size;
-  tail := pg_read_file(f, greatest(size - 1048576, 0), 1048576);
+  -- The last megabyte, from a line's start to a line's end: never half a character.
+  raw := pg_read_binary_file(f, greatest(size - 1048576, 0), 1048576);
+  if size > 1048576 then raw := substring(raw from position(decode('0a', 'hex') in raw) + 1); end if;
+  n := length(raw);
+  while n > 0 and get_byte(raw, n - 1) <> 10 loop n := n - 1; end loop;
+  raw := substring(raw from 1 for n);
+  begin
+    tail := convert_from(raw, 'UTF8');
+  exception when others then
+    -- Lines of another encoding: the workers' own (English) stay readable.
+    tail := encode(raw, 'escape');
+  end;
   return query
     with t as (select x.n, x.l, substring(x.l from E'\\[(\\d+)\\]') as pid
                from regexp_split_to_table(tail, E'\n') with ordinality as x(l, n)),

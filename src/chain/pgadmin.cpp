@@ -101,10 +101,10 @@ void Admin::commit() {
 
 void Admin::rollback() { QSqlDatabase::database(name_, false).rollback(); }
 
-int Admin::state(QString* text) {
+State Admin::state(QString* text) {
     const Probe p = inspect(QSqlDatabase::database(name_, false));
     if (text) *text = p.text;
-    return int(p.state);
+    return p.state;
 }
 
 bool Admin::isSuperuser() {

@@ -4,6 +4,7 @@
 // sides of a link, where the program's own connection and login cannot reach or may not act.
 // Values are bound; names and generated passwords are spliced only after the checks below.
 #include "data/error.h"
+#include "data/postgres.h"
 #include "data/server.h"
 
 #include <QList>
@@ -33,8 +34,8 @@ public:
     void begin();
     void commit();
     void rollback();   // never throws
-    // The shop database on it: Pg::State of Pg::inspect, with its text.
-    int state(QString* text = nullptr);
+    // What the database is to this program (Pg::inspect), with its text.
+    State state(QString* text = nullptr);
     bool isSuperuser();
 
 private:

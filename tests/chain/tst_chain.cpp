@@ -404,6 +404,9 @@ private slots:
     // nothing is skipped and the other shop's link goes on.
     void conflictStopsTheLink() {
         PgSession h(*hq_, Database);
+        // Head office's log is over a megabyte of Chinese lines: the reason is read from its last
+        // megabyte, cut at lines.
+        QVERIFY(h.exec({QStringLiteral("do $$ begin for i in 1..2000 loop raise log '%', repeat('链', 171) || 'x'; end loop; end $$")}));
         QVERIFY(h.exec({QStringLiteral("insert into md_a.szfx (id, xm, se) values (900, '总部误写', 1)")}));
         openOn(*a_);
         Db::exec(QStringLiteral("insert into szfx (id, xm, se) values (900, '门店收入', 10000)"));
