@@ -14,3 +14,7 @@ CREATE TABLE lsmd (
   dz TEXT NOT NULL DEFAULT '', dk INTEGER NOT NULL DEFAULT 5432, sjk TEXT NOT NULL DEFAULT '',
   rq TEXT NOT NULL DEFAULT '');
 CREATE UNIQUE INDEX lsmd_mddm ON lsmd(mddm);
+-- Head office's schema version (bb, one row): head office keeps its own here and sends it down
+-- with the catalogue, so a chain shop's program upgrades only once head office has.
+CREATE TABLE lsbb (id INTEGER PRIMARY KEY AUTOINCREMENT, bb INTEGER NOT NULL DEFAULT 0);
+INSERT INTO lsbb (bb) VALUES (0);

@@ -104,6 +104,7 @@ void makeChainViews(Pg::Admin& h, const QString& owner) {
 // their ids, the sequences after them.
 void seedCatalogue(Pg::Admin& from, Pg::Admin& to) {
     for (const QString& t : catalogueTables()) {
+        if (t == u"lsbb") continue;   // head office's own version
         const QStringList cols = publishedColumns(from, t);
         to.exec(QStringLiteral("delete from public.%1").arg(t));
         const QString insert = QStringLiteral("insert into public.%1 (%2) overriding system value values (%3)")
@@ -198,6 +199,7 @@ QString refusalWord(const QString& table) {
         {QStringLiteral("sp"), QStringLiteral("商品资料")},   {QStringLiteral("lb"), QStringLiteral("商品类别")},
         {QStringLiteral("dw"), QStringLiteral("计量单位")},   {QStringLiteral("cx"), QStringLiteral("促销")},
         {QStringLiteral("hydj"), QStringLiteral("会员等级")}, {QStringLiteral("skfs"), QStringLiteral("收款方式")},
+        {QStringLiteral("lsbb"), QStringLiteral("版本号")},
     };
     return QStringLiteral("连锁门店不可修改总部的%1！").arg(words.value(table));
 }
@@ -242,7 +244,7 @@ QString roleName(Role r) {
 }
 
 const QStringList& catalogueTables() {
-    static const QStringList t = {"sp", "lb", "dw", "cx", "hydj", "skfs"};
+    static const QStringList t = {"sp", "lb", "dw", "cx", "hydj", "skfs", "lsbb"};
     return t;
 }
 
@@ -315,6 +317,13 @@ bool makeHeadOffice(const Server::Settings& hq, const QString& password, QString
             h.exec(QStringLiteral("create publication %1 for table %2 with (publish = 'insert, update, delete')")
                        .arg(CataloguePublication, parts.join(QStringLiteral(", "))));
             makeLinkFunctions(h, owner);
+            // Head office's schema version goes down with the catalogue (lsbb): the shops
+            // upgrade after it.
+            h.exec(QStringLiteral("update public.lsbb set bb = (select user_version from public.kxr_schema)"));
+            h.exec(QStringLiteral("create or replace function public.kxr_version_follows() returns trigger language plpgsql as "
+                                  "$f$ begin update public.lsbb set bb = new.user_version; return new; end $f$"));
+            h.exec(QStringLiteral("create trigger kxr_version after update of user_version on public.kxr_schema "
+                                  "for each row execute function public.kxr_version_follows()"));
             h.exec(QStringLiteral("update public.lssz set js = ?, mddm = '', zbdz = '', zbsjk = ''"), {HeadOfficeWord});
             h.commit();
         } catch (...) {

@@ -37,7 +37,7 @@ QString catalogueRefusal();
 // Ownership. Head office owns the catalogue and publishes it down; a shop's subscription
 // writes those tables and nothing else writes them there. Goods (sp) go down with the
 // catalogue columns only: the shop's stock columns are never in the message.
-const QStringList& catalogueTables();   // sp, lb, dw, cx, hydj, skfs
+const QStringList& catalogueTables();   // sp, lb, dw, cx, hydj, skfs, and lsbb: head office's version
 const QStringList& stockColumns();      // kcsl, kcjg, kcje: the shop's own in sp
 // A shop owns its books and publishes them up from its schema md_<code>, where they live at
 // the shop and at head office alike. A table with a condition goes up only while its rows

@@ -235,6 +235,12 @@ bool openShop(const QString& name, QString* why) {
         if (p.state == State::Older && readOnly)
             return fail(QStringLiteral("服务器上的数据库版本较旧，请先用本软件打开它（升级后才能查看）"));
         if (p.state == State::Older) {
+            // A chain shop upgrades after its head office (docs/chain.md): head office's version
+            // comes down with the catalogue.
+            if (!scalar(db, QStringLiteral("select to_regclass('public.lsbb')::text")).isNull()
+                && scalar(db, QStringLiteral("select count(*) from public.lssz where js = '门店'")).toInt() > 0
+                && scalar(db, QStringLiteral("select coalesce(max(bb), 0) from public.lsbb")).toInt() < Db::schemaVersion())
+                return fail(QStringLiteral("总部的数据库还没有升级：请先升级总部，等总部的版本传到本店后再升级本店"));
             // As with the file: the data as it was is copied first, or nothing is upgraded.
             const int version = scalar(db, QStringLiteral("select user_version from %1").arg(VersionTable)).toInt();
             if (!Db::backupBeforeUpgrade(version, &reason)) return fail(reason);

@@ -376,8 +376,19 @@ private slots:
         step.write("ALTER TABLE xsfx ADD COLUMN qd TEXT NOT NULL DEFAULT '';\n");
         step.close();
         Db::setUpgradeFolder(folder.path());
+        // Not a shop before its head office.
+        Db::close();
+        QString why;
+        QVERIFY(Server::write(b_->settings(Database), b_->password()));
+        QVERIFY(!Db::open(&why));
+        QCOMPARE(why, QStringLiteral("总部的数据库还没有升级：请先升级总部，等总部的版本传到本店后再升级本店"));
+        QCOMPARE(at(*b_, QStringLiteral("select user_version from kxr_schema")).toInt(), next - 1);
+
         openOn(*hq_);
         QCOMPARE(Db::lastOpen().upgradedFrom, next - 1);
+        // Head office's version comes down to the shops.
+        for (PgCluster* shop : {a_.get(), b_.get()})
+            QVERIFY(arrives(*shop, QStringLiteral("select bb from lsbb"), QString::number(next)));
         PgSession h(*hq_, Database);
         QCOMPARE(h.rows(QStringLiteral("select table_schema from information_schema.columns where column_name = 'qd' "
                                        "order by table_schema")),
