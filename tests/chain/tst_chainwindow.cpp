@@ -3,7 +3,9 @@
 #include "chain/chain.h"
 #include "chain/chainwindow.h"
 #include "data/db.h"
+#include "data/dm.h"
 #include "data/postgres.h"
+#include "master/goods.h"
 #include "support/pgcluster.h"
 #include "support/testkit.h"
 #include "ui/textgrid.h"
@@ -110,6 +112,29 @@ private slots:
         QCOMPARE(w.roleLabel()->text(), QStringLiteral("本数据库：门店 a，总部 127.0.0.1:%1/kxr。").arg(hq_->port()));
         QVERIFY(!w.joinButton()->isEnabled());
         QVERIFY(w.catalogueLinkLabel()->text().startsWith(QStringLiteral("总部链路：")));
+
+        // The shop's goods editor says the goods are head office's, and writes nothing.
+        {
+            QString why;
+            QVERIFY2(DM1::create(&why), qPrintable(why));
+            dm()->AQsp1->clearSql();
+            dm()->AQsp1->add("select * from sp order by id");
+            dm()->AQsp1->open();
+            TFtjsp1 ed;
+            ed.prepareAdd();
+            showActive(&ed);
+            ed.field("lb")->setText(QStringLiteral("饮料"));
+            ed.field("ppgg")->setText(QStringLiteral("雪碧"));
+            ed.field("txm")->setText(QStringLiteral("XB"));
+            ed.field("dw")->setText(QStringLiteral("瓶"));
+            msgs.clear();
+            ed.saveButton()->click();
+            QCOMPARE(msgs.texts(), QStringList{QStringLiteral("连锁门店不可修改总部的商品资料！")});
+            QCOMPARE(msgs.lastKind(), Msg::Kind::Warning);
+            QCOMPARE(Db::scalar(QStringLiteral("select count(*) from sp")).toInt(), 0);
+            ed.close();
+            DM1::destroy();
+        }
         QVERIFY(w.box("mddm")->isReadOnly());
 
         openOn(*hq_);
