@@ -322,8 +322,11 @@ private slots:
         } catch (const Db::Error& e) {
             QCOMPARE(e.text(), message);
         }
+    }
+    // The goods rule refuses as such, before the boxes are looked at; stock is the shop's.
+    void shopsStockItsOwn() {
+        openOn(*a_);
         QCOMPARE(Chain::catalogueRefusal(), QStringLiteral("连锁门店不可修改总部的商品资料！"));
-        // Refused as such, before the boxes are looked at.
         const Catalogue::Entry e{{}, QStringLiteral("雪碧"), QStringLiteral("XB"), QStringLiteral("瓶"), {}, {}, {}};
         const Words::Saved saved = Catalogue::saveEntry(e, std::nullopt);
         QVERIFY(std::holds_alternative<Words::Refusal>(saved));
