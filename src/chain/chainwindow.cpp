@@ -147,7 +147,7 @@ void TFlssz1::load() {
         break;
     }
     if (single && box(QStringLiteral("zbdk"))->text().isEmpty()) box(QStringLiteral("zbdk"))->setText(QStringLiteral("5432"));
-    for (const QString& name : {"zbdz", "zbdk", "zbsjk", "zbyh", "zbmm", "mddm", "dwdz", "dwdk"}) box(name)->setReadOnly(!single);
+    for (const char* name : {"zbdz", "zbdk", "zbsjk", "zbyh", "zbmm", "mddm", "dwdz", "dwdk"}) box(QString::fromLatin1(name))->setReadOnly(!single);
     headOffice_->setEnabled(single);
     join_->setEnabled(single);
     catalogueLink_->setVisible(s.role == Chain::Role::Shop);
