@@ -65,7 +65,7 @@ void Changes::replaced(const QStringList& tables) {
 void Changes::restored() {
     QStringList tables;
     Db::Rows q = Db::query(Db::onServer()
-                               ? QStringLiteral("select tablename from pg_tables where schemaname = current_schema()")
+                               ? QStringLiteral("select tablename from pg_tables where schemaname = any (current_schemas(false))")
                                : QStringLiteral("select name from sqlite_master where type = 'table' "
                                                 "and name not like 'sqlite%'"));
     while (q.next()) tables << q.text(0);

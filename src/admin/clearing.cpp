@@ -2,6 +2,7 @@
 #include "admin/accounts.h"
 #include "admin/changes.h"
 #include "admin/journal.h"
+#include "chain/chain.h"
 #include "data/db.h"
 
 namespace Clearing {
@@ -53,6 +54,10 @@ const QStringList& captions() {
 }
 
 void clearGroup(Group group) {
+    // In a chain the deletes would replicate: a shop's books gone at head office too, head
+    // office's catalogue gone at every shop.
+    if (Chain::role() != Chain::Role::Single)
+        throw Refused(QStringLiteral("连锁的%1不可清空数据库！").arg(Chain::roleName(Chain::role())));
     if (const QString why = Db::othersConnected(); !why.isEmpty()) throw Refused(why);
     Db::Transaction tx;
     // A PC that connects meanwhile sees the group whole or not at all, never half of it.

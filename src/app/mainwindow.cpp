@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "admin/changes.h"
+#include "chain/chain.h"
 #include "data/clock.h"
 #include "app/menus.h"
 #include "app/navchart.h"
@@ -175,6 +176,8 @@ void TFmain1::buildStatusBar() {
         panels_[1]->setText(QStringLiteral("现在时刻：") + clockText(Clock::now()));
         // Stock moves with every sale: the alert follows within a minute.
         if (++ticks_ % 60 == 0 && permissionsApplied_) refreshStockAlert();
+        // A chain's link the line broke is started again once the other server answers.
+        if (ticks_ % 60 == 30 && permissionsApplied_) Chain::resumeLinks();
     });
     clock_->start();
 }

@@ -4,6 +4,7 @@
 
 void registerAdminWindows();
 void registerServerWindows();
+void registerChainWindows();
 void registerPartyWindows();
 void registerGoodsWindows();
 void registerSlipWindows();
@@ -25,6 +26,7 @@ void Windows::registerAll() {
     done = true;
     registerAdminWindows();
     registerServerWindows();
+    registerChainWindows();
     registerPartyWindows();
     registerGoodsWindows();
     registerSlipWindows();

@@ -130,6 +130,37 @@ bool copyRows(const QSqlDatabase& from, const QSqlDatabase& to, const QString& t
     return rows == 0 || flush(rows);
 }
 
+// A chain's head office holds each shop's tables again in a schema md_<code> (src/chain): a
+// column an upgrade adds to such a table is added there too, in the same transaction, before
+// any shop sends rows that carry it. (At a shop its own tables are in its md_<code>, first on
+// its search_path: the statement itself reaches them.)
+void followShopSchemas(const QSqlDatabase& db, QSqlQuery& q, const QString& statement) {
+    static const QRegularExpression addColumn(QStringLiteral("^alter table (\\w+) add column (.+)$"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = addColumn.match(statement);
+    if (!m.hasMatch()) return;
+    const QStringList schemas = column(db, QStringLiteral("select nspname::text from pg_namespace where nspname like 'md\\_%' "
+                                                          "and nspname <> current_schema() "
+                                                          "and to_regclass(quote_ident(nspname) || '.' || ?) is not null order by nspname"),
+                                       {m.captured(1)});
+    for (const QString& schema : schemas) run(q, QStringLiteral("alter table %1.%2 add column %3").arg(schema, m.captured(1), m.captured(2)));
+}
+
+// Head office's chain-wide views (chain.<table>: every md_<code>.<table> with the code first)
+// fix their columns when made: made again after an upgrade, a new column last.
+void remakeChainViews(const QSqlDatabase& db, QSqlQuery& q) {
+    if (scalar(db, QStringLiteral("select to_regnamespace('chain')::text")).isNull()) return;
+    for (const QString& view : column(db, QStringLiteral("select viewname::text from pg_views where schemaname = 'chain' order by viewname"))) {
+        QStringList parts;
+        for (const QString& schema : column(db, QStringLiteral("select nspname::text from pg_namespace where nspname like 'md\\_%' "
+                                                               "and to_regclass(quote_ident(nspname) || '.' || ?) is not null order by nspname"),
+                                            {view}))
+            parts << QStringLiteral("select '%1'::text as md, * from %2.%3").arg(schema.mid(3), schema, view);
+        if (!parts.isEmpty())
+            run(q, QStringLiteral("create or replace view chain.%1 as %2").arg(view, parts.join(QStringLiteral(" union all "))));
+    }
+}
+
 // Brings a server database of an older schema to this program's, in one transaction; the
 // version row is locked first, so two PCs starting together do not both upgrade.
 void upgrade(const QSqlDatabase& db) {
@@ -141,13 +172,19 @@ void upgrade(const QSqlDatabase& db) {
     try {
         QSqlQuery q(db);
         run(q, QStringLiteral("lock table %1 in exclusive mode").arg(VersionTable));
+        // A chain shop's guards let the upgrade write head office's rows (they come again from it).
+        run(q, QStringLiteral("set local kxr.upgrade = 'on'"));
         const int from = scalar(db, QStringLiteral("select user_version from %1").arg(VersionTable)).toInt();
         for (int v = from + 1; v >= 2 && v <= steps.size() + 1; ++v) {
             QStringList statements;
             if (!translate(steps[v - 2], &statements, &reason)) throw Db::Error(reason);
-            for (const QString& st : std::as_const(statements)) run(q, st);
+            for (const QString& st : std::as_const(statements)) {
+                run(q, st);
+                followShopSchemas(db, q, st);
+            }
             run(q, QStringLiteral("update %1 set user_version = %2").arg(VersionTable).arg(v));
         }
+        remakeChainViews(db, q);
         if (!conn.commit()) throw Db::Error(errorText(conn.lastError()));
     } catch (const Db::Error& e) {
         conn.rollback();
@@ -198,6 +235,12 @@ bool openShop(const QString& name, QString* why) {
         if (p.state == State::Older && readOnly)
             return fail(QStringLiteral("服务器上的数据库版本较旧，请先用本软件打开它（升级后才能查看）"));
         if (p.state == State::Older) {
+            // A chain shop upgrades after its head office (docs/chain.md): head office's version
+            // comes down with the catalogue.
+            if (!scalar(db, QStringLiteral("select to_regclass('public.lsbb')::text")).isNull()
+                && scalar(db, QStringLiteral("select count(*) from public.lssz where js = '门店'")).toInt() > 0
+                && scalar(db, QStringLiteral("select coalesce(max(bb), 0) from public.lsbb")).toInt() < Db::schemaVersion())
+                return fail(QStringLiteral("总部的数据库还没有升级：请先升级总部，等总部的版本传到本店后再升级本店"));
             // As with the file: the data as it was is copied first, or nothing is upgraded.
             const int version = scalar(db, QStringLiteral("select user_version from %1").arg(VersionTable)).toInt();
             if (!Db::backupBeforeUpgrade(version, &reason)) return fail(reason);
@@ -277,18 +320,22 @@ bool createWebLogin(const Server::Settings& s, const QString& password, const QS
     try {
         QSqlQuery q(db);
         const QString role = quoted(user);
-        const QString schema = quoted(scalar(db, QStringLiteral("select current_schema()")).toString());
-        const QString owner = quoted(scalar(db, QStringLiteral("select tableowner from pg_tables where schemaname = current_schema() "
-                                                               "and tablename = ?"), {VersionTable}).toString());
+        // Every schema on the path: a chain shop keeps its books in md_<code> before public.
+        const QStringList schemas = column(db, QStringLiteral("select unnest(current_schemas(false))::text"));
+        const QString owner = quoted(scalar(db, QStringLiteral("select pg_get_userbyid(relowner)::text from pg_class where oid = to_regclass(?)"),
+                                            {VersionTable}).toString());
         const bool exists = scalar(db, QStringLiteral("select count(*) from pg_roles where rolname = ?"), {user}).toLongLong() > 0;
         const QString attributes = QStringLiteral(" with login nosuperuser nocreatedb nocreaterole noreplication password '%1'").arg(secret);
         run(q, (exists ? QStringLiteral("alter role ") : QStringLiteral("create role ")) + role + attributes);
         run(q, QStringLiteral("alter role %1 set default_transaction_read_only = on").arg(role));
         run(q, QStringLiteral("grant connect on database %1 to %2").arg(quoted(s.database), role));
-        run(q, QStringLiteral("grant usage on schema %1 to %2").arg(schema, role));
-        run(q, QStringLiteral("grant select on all tables in schema %1 to %2").arg(schema, role));
-        // Tables a later upgrade makes are readable too.
-        run(q, QStringLiteral("alter default privileges for role %1 in schema %2 grant select on tables to %3").arg(owner, schema, role));
+        for (const QString& name : schemas) {
+            const QString schema = quoted(name);
+            run(q, QStringLiteral("grant usage on schema %1 to %2").arg(schema, role));
+            run(q, QStringLiteral("grant select on all tables in schema %1 to %2").arg(schema, role));
+            // Tables a later upgrade makes are readable too.
+            run(q, QStringLiteral("alter default privileges for role %1 in schema %2 grant select on tables to %3").arg(owner, schema, role));
+        }
         if (!db.commit()) throw Db::Error(errorText(db.lastError()));
     } catch (const Db::Error& e) {
         db.rollback();

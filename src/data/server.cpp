@@ -20,13 +20,17 @@ const QString Service = QStringLiteral("kxr");
 const QByteArray Scramble = QByteArrayLiteral("kxr-server-password-v1");
 const QByteArray FileMark = QByteArrayLiteral("kxr1:");
 
-// Which password: the shop's login ("server") or the web view's read-only one ("web").
+// Which password: the shop's login ("server"), the web view's read-only one ("web"), a chain
+// shop's replication logins ("chainup", "chaindown").
 struct Slot {
     QString word;
     QString file;
 };
 Slot shopSlot() { return {QStringLiteral("server"), passwordFilePath()}; }
 Slot webSlot() { return {QStringLiteral("web"), webPasswordFilePath()}; }
+Slot replicationSlot(Replication which) {
+    return {which == Replication::Up ? QStringLiteral("chainup") : QStringLiteral("chaindown"), replicationPasswordFilePath(which)};
+}
 
 // One entry per data folder, so two portable copies keep their own passwords.
 QString keychainKey(const Slot& slot) { return slot.word + u':' + QFileInfo(filePath()).absoluteFilePath(); }
@@ -156,6 +160,9 @@ std::optional<QString> passwordIn(Vault v, const Slot& slot) {
 QString filePath() { return QDir(Db::dataFolder()).filePath(QStringLiteral("kxr-server.ini")); }
 QString passwordFilePath() { return QDir(Db::dataFolder()).filePath(QStringLiteral("kxr-server.key")); }
 QString webPasswordFilePath() { return QDir(Db::dataFolder()).filePath(QStringLiteral("kxr-server-web.key")); }
+QString replicationPasswordFilePath(Replication which) {
+    return QDir(Db::dataFolder()).filePath(which == Replication::Up ? QStringLiteral("kxr-server-up.key") : QStringLiteral("kxr-server-down.key"));
+}
 bool configured() { return QFile::exists(filePath()); }
 void setKeychainEnabled(bool on) { g_keychain = on; }
 
@@ -217,8 +224,23 @@ bool setWebLogin(const Login& login, QString* why) {
     return keep(webSlot(), login.password, {{QStringLiteral("web/user"), login.user.trimmed()}}, why);
 }
 
+std::optional<Login> replicationLogin(Replication which) {
+    if (!configured()) return std::nullopt;
+    const Slot slot = replicationSlot(which);
+    QSettings ini(filePath(), QSettings::IniFormat);
+    const QString user = ini.value(slot.word + QStringLiteral("/user")).toString().trimmed();
+    const auto pw = passwordIn(vaultOf(ini.value(slot.word + QStringLiteral("/password")).toString()), slot);
+    if (user.isEmpty() || !pw) return std::nullopt;
+    return Login{user, *pw};
+}
+
+bool setReplicationLogin(Replication which, const Login& login, QString* why) {
+    const Slot slot = replicationSlot(which);
+    return keep(slot, login.password, {{slot.word + QStringLiteral("/user"), login.user.trimmed()}}, why);
+}
+
 bool remove(QString* why) {
-    for (const Slot& slot : {shopSlot(), webSlot()}) {
+    for (const Slot& slot : {shopSlot(), webSlot(), replicationSlot(Replication::Up), replicationSlot(Replication::Down)}) {
         if (g_keychain) keychainForget(slot);
         QFile::remove(slot.file);
     }

@@ -1,6 +1,7 @@
 #include "master/catalogue.h"
 #include "admin/changes.h"
 #include "admin/journal.h"
+#include "chain/chain.h"
 #include "data/db.h"
 #include "master/pinyin.h"
 #include "records/stock.h"
@@ -87,6 +88,8 @@ std::optional<Words::Refusal> checkEntry(const Entry& e) {
 bool limitsCross(Decimal minimum, Decimal maximum) { return maximum > Decimal() && minimum > maximum; }
 
 Words::Saved saveEntry(const Entry& e, std::optional<qint64> id) {
+    // A chain shop's goods are head office's (its server refuses the write in any case).
+    if (const QString chain = Chain::catalogueRefusal(); !chain.isEmpty()) return Words::Refusal{chain, QString(), true};
     if (auto refused = checkEntry(e)) return *refused;
     const QString kcsl = QStringLiteral("kcsl"), kcjg = QStringLiteral("kcjg");
     Words::Values values{{QStringLiteral("lb"), e.category}, {QStringLiteral("ppgg"), e.name},

@@ -136,9 +136,16 @@ private slots:
 
     void removeForgetsAll() {
         QVERIFY(Server::write(Server::Settings{"db", 5432, "shop", "kxr"}, "secret"));
+        QVERIFY(Server::setReplicationLogin(Server::Replication::Up, {"kxr_zb_a", "up-secret"}));
+        QVERIFY(Server::setReplicationLogin(Server::Replication::Down, {"kxr_md_a", "down-secret"}));
+        QCOMPARE(Server::replicationLogin(Server::Replication::Down).value_or(Server::Login{}).password, QString("down-secret"));
         QVERIFY(Server::remove());
         QVERIFY(!Server::configured());
         QVERIFY(!QFile::exists(Server::passwordFilePath()));
+        for (auto which : {Server::Replication::Up, Server::Replication::Down}) {
+            QVERIFY(!QFile::exists(Server::replicationPasswordFilePath(which)));
+            QVERIFY(!Server::replicationLogin(which));
+        }
         QCOMPARE(Server::password(), QString());
     }
 };

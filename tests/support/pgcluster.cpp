@@ -52,7 +52,7 @@ rm -rf "$2"
 
 } // namespace
 
-PgCluster::PgCluster() {
+PgCluster::PgCluster(Kind kind) : kind_(kind) {
     asRoot_ = ::geteuid() == 0;
     bin_ = serverBinFolder();
     if (bin_.isEmpty()) error_ = QStringLiteral("no PostgreSQL server under /usr/lib/postgresql (scripts/setup installs it)");
@@ -122,15 +122,7 @@ bool PgCluster::start() {
     const QString log = base_ + QStringLiteral("/server.log");
     for (int attempt = 0; attempt < 10; ++attempt) {
         port_ = int(QRandomGenerator::global()->bounded(20000, 60000));
-        const QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c fsync=off "
-                                               "-c synchronous_commit=off -c full_page_writes=off "
-                                               "-c max_connections=40 -c shared_buffers=16MB")
-                                    .arg(port_).arg(base_);
-        if (run(bin_ + QStringLiteral("/pg_ctl"), {QStringLiteral("start"), QStringLiteral("-w"), QStringLiteral("-t"),
-                                                   QStringLiteral("60"), QStringLiteral("-D"), data, QStringLiteral("-l"),
-                                                   log, QStringLiteral("-o"), options},
-                &out))
-            return true;
+        if (launch(&out)) return true;
         QFile f(log);
         const QString text = f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
         if (!text.contains(QLatin1String("could not bind")) && !text.contains(QLatin1String("Address already in use"))) {
@@ -140,6 +132,56 @@ bool PgCluster::start() {
     }
     error_ = QStringLiteral("no free port for the test server");
     return false;
+}
+
+bool PgCluster::launch(QString* out) {
+    QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c fsync=off "
+                                     "-c synchronous_commit=off -c full_page_writes=off "
+                                     "-c max_connections=40 -c shared_buffers=16MB")
+                          .arg(port_).arg(base_);
+    if (kind_ == Logical)
+        // Room for a few shops each way; a broken link is tried again after a second, not five.
+        options += QStringLiteral(" -c wal_level=logical -c max_replication_slots=10 -c max_wal_senders=10"
+                                  " -c max_logical_replication_workers=8 -c max_worker_processes=16"
+                                  " -c wal_retrieve_retry_interval=1s"
+                                  " -c logging_collector=on -c log_directory=log -c log_filename=postgresql.log");
+    const QString data = base_ + QStringLiteral("/data");
+    return run(bin_ + QStringLiteral("/pg_ctl"), {QStringLiteral("start"), QStringLiteral("-w"), QStringLiteral("-t"),
+                                                  QStringLiteral("60"), QStringLiteral("-D"), data, QStringLiteral("-l"),
+                                                  base_ + QStringLiteral("/server.log"), QStringLiteral("-o"), options},
+               out);
+}
+
+bool PgCluster::running() const {
+    return !base_.isEmpty() && QFile::exists(base_ + QStringLiteral("/data/postmaster.pid"));
+}
+
+bool PgCluster::stopServer() {
+    QString out;
+    if (!running()) return true;
+    if (run(bin_ + QStringLiteral("/pg_ctl"), {QStringLiteral("stop"), QStringLiteral("-w"), QStringLiteral("-m"),
+                                               QStringLiteral("fast"), QStringLiteral("-D"), base_ + QStringLiteral("/data")},
+            &out))
+        return true;
+    error_ = QStringLiteral("the test server did not stop: ") + out;
+    return false;
+}
+
+bool PgCluster::startServer() {
+    QString out;
+    if (running()) return true;
+    if (launch(&out)) return true;
+    error_ = QStringLiteral("the test server did not start again: ") + out;
+    return false;
+}
+
+QString PgCluster::log() const {
+    QString text;
+    for (const QString& name : {QStringLiteral("/server.log"), QStringLiteral("/data/log/postgresql.log")}) {
+        QFile f(base_ + name);
+        if (f.open(QIODevice::ReadOnly)) text += QString::fromLocal8Bit(f.readAll());
+    }
+    return text;
 }
 
 void PgCluster::stop() {

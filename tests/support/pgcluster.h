@@ -4,6 +4,11 @@
 // postgres user (runuser), as anyone else as that user. It is stopped and its folder removed
 // when the fixture goes, and by a watcher process when the test program dies without
 // running its destructors (a crash, a kill on timeout).
+//
+// A cluster of a chain's test (PgCluster::Logical) also publishes and subscribes: wal_level
+// logical, slots and senders for a few shops, its log in a file the server names
+// (pg_current_logfile), and it may be stopped and started again on its port with its folder
+// kept, which is how such a test cuts the line.
 #include "data/server.h"
 
 #include <QList>
@@ -14,7 +19,8 @@
 
 class PgCluster {
 public:
-    PgCluster();                 // starts it; ok() and error() say how that went
+    enum Kind { Plain, Logical };
+    explicit PgCluster(Kind kind = Plain);   // starts it; ok() and error() say how that went
     ~PgCluster();
     PgCluster(const PgCluster&) = delete;
     PgCluster& operator=(const PgCluster&) = delete;
@@ -23,6 +29,13 @@ public:
     QString error() const { return error_; }
     int port() const { return port_; }
     QString folder() const { return base_; }   // the server's files; gone after the fixture
+    // Stops the server (fast: sessions are ended) keeping its folder, and starts it again on
+    // the same port; false with a reason in error().
+    bool stopServer();
+    bool startServer();
+    bool running() const;
+    // The server's log as written so far ("" when there is none).
+    QString log() const;
     // The superuser's login.
     QString user() const { return QStringLiteral("kxr"); }
     QString password() const { return QStringLiteral("kxr-test-口令"); }
@@ -37,6 +50,7 @@ public:
 
 private:
     bool start();
+    bool launch(QString* out);   // pg_ctl start on port_
     bool run(const QString& program, const QStringList& args, QString* out = nullptr, int msecs = 60000) const;
     void stop();
 
@@ -44,6 +58,7 @@ private:
     QString bin_;                // the server's bin folder
     QString base_;               // the temporary folder: data/, server.log
     bool asRoot_ = false;
+    Kind kind_ = Plain;
     int port_ = 0;
     qint64 watcher_ = 0;
 };
