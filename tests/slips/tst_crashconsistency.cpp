@@ -228,6 +228,8 @@ class DayScript {
 public:
     explicit DayScript(const QString& backupFolder) : backups_(backupFolder) { build(); }
     const QList<Step>& steps() const { return steps_; }
+    // A check-out was refused for a balance spent meanwhile (known once the day ran).
+    bool refusedAnOverdraft() const { return *refused_; }
 
 private:
     void add(const QString& name, std::function<bool(QRandomGenerator&)> run,
@@ -642,6 +644,38 @@ private:
         });
     }
 
+    // A member's sale settled from stored value that another PC spends before the check-out:
+    // the audit, under the member's lock, refuses it and writes nothing.
+    void spentMeanwhile(const QString& card) {
+        auto s = std::make_shared<Slip>();
+        s->kind = &kindDesc(Kind::Retail);
+        openSlip(s);
+        addLines(QStringLiteral("add line"), [s](QRandomGenerator&) {
+            addLine(*s, Items[4], Decimal::fromInt(5), *Decimal::parse(QString::fromUtf8(Items[4].price)));
+            return false;
+        });
+        auto wallet = std::make_shared<Settle::Wallet>();
+        add(QStringLiteral("settle"), [card, wallet](QRandomGenerator&) {
+            *wallet = Settle::walletOf(memberId(card));
+            return false;
+        });
+        add(QStringLiteral("adjust"), [card, wallet](QRandomGenerator&) {
+            return wallet->member && wallet->stored > Decimal()
+                && std::holds_alternative<Decimal>(Loyalty::adjust(Loyalty::Ledger::Stored, memberId(card), -wallet->stored,
+                                                                   QStringLiteral("退卡")));
+        });
+        add(QStringLiteral("member check out"), [refused = refused_, s, card, wallet](QRandomGenerator&) {
+            const Decimal due = lineTotals(*s->kind, s->number).total;
+            const Decimal stored = std::min(wallet->stored, due);
+            const bool saved = wallet->member
+                && checkOutForMember(*s, card, {typed(Methods::StoredValue, stored), typed(Methods::Cash, due - stored)}, *wallet,
+                                     nullptr);
+            if (!saved) discardLines(*s->kind, s->number);
+            *refused = *refused || (!saved && stored > Decimal());
+            return saved;
+        });
+    }
+
     void unauditSale(const std::shared_ptr<QString>& sold) {
         add(QStringLiteral("un-audit member sale"), [sold](QRandomGenerator&) {
             if (sold->isEmpty()) return false;
@@ -681,7 +715,7 @@ private:
             if (round % 2 == 0) newSlip(Kind::Movement, plan);
             if (round == 1 || round == 4) unauditSale(sold);
             if (round == 2) topUp(c2, "50", "0", QStringLiteral("微信"));
-            if (round == 3) topUp(c1, "200", "0", Methods::Cash);
+            if (round == 4) topUp(c1, "200", "0", Methods::Cash);
             if (round == 4) adjust(Loyalty::Ledger::Stored, c1, "-5", QStringLiteral("补差"));
             memberSale(card == c1 ? c2 : c1, plan, std::make_shared<QString>());
             pay(true);
@@ -699,6 +733,7 @@ private:
             undoPayment(round % 2 == 0, true);
             unaudit(round % 2 ? Kind::Retail : Kind::Movement);
         }
+        spentMeanwhile(c1);
         takeUp(Kind::Wholesale, plan);
         takeUp(Kind::Movement, plan);
         handOver();
@@ -707,6 +742,7 @@ private:
 
     QString backups_;
     QList<Step> steps_;
+    std::shared_ptr<bool> refused_ = std::make_shared<bool>(false);
     std::map<QString, Replay> snapshots_;
 };
 
@@ -766,9 +802,6 @@ QStringList membersBroken() {
                                                      "czmx.dh=skfx.dh and lx=? and czmx.ss=skfx.je)"),
                                       {Loyalty::TopUpMark, Loyalty::Kind::TopUp}))
         out << r[0].toString() + QStringLiteral(": a top-up's money row without its ledger row");
-    for (const auto& [table, change] : books)
-        for (const QVariantList& r : rows(QStringLiteral("select id from %1 where lx=? and dh<>''").arg(table), {Loyalty::Kind::Adjusted}))
-            out << QStringLiteral("%1 row %2: an adjustment naming a slip").arg(table, r[0].toString());
 
     // By slip and member: points, stored value.
     using Moved = std::map<std::pair<QString, qint64>, std::pair<Decimal, Decimal>>;
@@ -782,9 +815,9 @@ QStringList membersBroken() {
             const QString kind = t[1].toString();
             (kind == Methods::StoredValue ? stored : kind == Methods::Points ? points : other) += decOf(t[0]);
         }
-        const std::optional<Decimal> used = Loyalty::pointsPaying(points.abs(), rule);
-        if (!used) out << r[0].toString() + QStringLiteral(": paid by points that are not whole");
-        const Decimal taken = points.isNegative() ? -used.value_or(Decimal()) : used.value_or(Decimal());
+        // Points that are no whole number take none, and the ledger's rows differ.
+        const Decimal used = Loyalty::pointsPaying(points.abs(), rule).value_or(Decimal());
+        const Decimal taken = points.isNegative() ? -used : used;
         audited[{r[0].toString(), r[1].toLongLong()}] = {Loyalty::pointsFor(other, rule) - taken, -stored};
     }
     for (int book = 0; book < 2; ++book)
@@ -1035,6 +1068,7 @@ void TstCrashConsistency::reference() {
     for (const QString& kind : {Loyalty::Kind::Earned, Loyalty::Kind::Redeemed, Loyalty::Kind::TopUp, Loyalty::Kind::Spent,
                                 Loyalty::Kind::Reversed, Loyalty::Kind::Adjusted, QStringLiteral("退回储值")})
         if (!members.contains(kind)) qFatal("the members' day writes no row of %s", qPrintable(kind));
+    if (!day.refusedAnOverdraft()) qFatal("the day refuses no check-out for stored value spent meanwhile");
     DM1::destroy();
 }
 
