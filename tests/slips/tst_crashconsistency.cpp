@@ -718,6 +718,7 @@ private:
             if (round == 4) topUp(c1, "200", "0", Methods::Cash);
             if (round == 4) adjust(Loyalty::Ledger::Stored, c1, "-5", QStringLiteral("补差"));
             memberSale(card == c1 ? c2 : c1, plan, std::make_shared<QString>());
+            topUp(card == c1 ? c2 : c1, "20", "2", Methods::Cash);
             pay(true);
             pay(false);
             takeUp(round % 2 ? Kind::Retail : Kind::Purchase, plan);
