@@ -1,12 +1,15 @@
 // The program killed mid-work. A child process runs a scripted business day through the
 // domain functions — a till's shift and its handover, purchases, sales (split between WeChat
-// and cash) and returns, movements, hung slips taken up and edited, un-audits, payments and
-// receipts, zeroing, unit conversion, assembly, import, backup, restore and compaction — and
-// is killed (SIGKILL) at a random moment. The database it
+// and cash) and returns, members paying from stored value and by points, earning points,
+// topping up, returning goods to stored value and having a sale un-audited and a balance
+// adjusted, movements, hung slips taken up and edited, un-audits, payments and receipts,
+// zeroing, unit conversion, assembly, import, backup, restore and compaction — and is killed
+// (SIGKILL) at a random moment or at a random write. The database it
 // leaves must open cleanly and, after the start-up's own recovery, hold the books of the day
 // up to some step exactly: each operation fully there or fully absent, stock equal to the
 // replay of the ledgers and manual corrections, every audited slip paid by its audited money
-// rows, and no ledger or money row without its audited slip.
+// rows, no ledger or money row without its audited slip, and each member's balances the sums
+// of ledger rows that each come from an adjustment, a top-up or what a slip's audit moves.
 //
 // The same day with the power cut at a random write, through an SQLite VFS that throws away
 // every write not yet synced: every save whose call returned must be there.
@@ -18,11 +21,15 @@
 #include "data/dm.h"
 #include "data/session.h"
 #include "data/dbfile.h"
+#include "finance/methods.h"
 #include "finance/payments.h"
 #include "finance/shifts.h"
 #include "master/importer.h"
+#include "members/loyalty.h"
+#include "members/members.h"
 #include "records/assembly.h"
 #include "records/stock.h"
+#include "slips/settle.h"
 #include "slips/slipdomain.h"
 #include "support/powercut.h"
 #include "support/testdb.h"
@@ -134,14 +141,15 @@ const Item Items[] = {{"G1", "可口可乐", "瓶", "3"},  {"G2", "雪碧", "瓶
                       {"G3", "青岛啤酒", "瓶", "2.5"}, {"G4", "康师傅面", "袋", "4.5"}, {"G5", "礼盒", "盒", "30"}};
 
 // A working line, as the entry window adds it.
-void addLine(const Slip& s, const Item& it, Decimal quantity, Decimal price) {
-    const Decimal cost =
-        s.kind->sales() ? decOf(Db::scalar(QStringLiteral("select kcjg from sp where txm=? and dw=?"),
-                                           {QString::fromUtf8(it.code), QString::fromUtf8(it.unit)}))
-                        : Decimal();
-    const auto made = makeLine(*s.kind, {QString::fromUtf8(it.code), QString::fromUtf8(it.name), QString::fromUtf8(it.unit),
-                                         {quantity, {}}, {price, {}}, cost});
+void addLine(const Slip& s, const QString& code, const QString& name, const QString& unit, Decimal quantity, Decimal price) {
+    const Decimal cost = s.kind->sales()
+        ? decOf(Db::scalar(QStringLiteral("select kcjg from sp where txm=? and dw=?"), {code, unit}))
+        : Decimal();
+    const auto made = makeLine(*s.kind, {code, name, unit, {quantity, {}}, {price, {}}, cost});
     addWorkingLine(*s.kind, s.number, std::get<Line>(made), QString());
+}
+void addLine(const Slip& s, const Item& it, Decimal quantity, Decimal price) {
+    addLine(s, QString::fromUtf8(it.code), QString::fromUtf8(it.name), QString::fromUtf8(it.unit), quantity, price);
 }
 
 // Discount and paid amount as an operator types them for the lines' total.
@@ -172,6 +180,42 @@ Header headerFor(const Slip& s, QRandomGenerator& rng, const QString& partner) {
 }
 
 
+// A member's id by card; 0 when there is none (not yet made, or gone with a restore).
+qint64 memberId(const QString& card) {
+    return Db::scalar(QStringLiteral("select id from hy where hykh=?"), {card}).toLongLong();
+}
+
+// The settle panel's line of a method, with what is typed into it.
+Settle::Typed typed(const QString& method, Decimal amount) {
+    for (const Methods::Method& m : Methods::all())
+        if (m.name == method) return {m, amount, {}, {}};
+    throw Db::Error(QStringLiteral("no method ") + method);
+}
+
+// A member's slip settled at the till as the panel settles it; false when the panel refuses.
+bool checkOutForMember(const Slip& s, const QString& card, const QList<Settle::Typed>& lines, const Settle::Wallet& w,
+                       QString* saved) {
+    Header h;
+    h.number = s.number;
+    h.date = DayText;
+    h.partner = QStringLiteral("散客");
+    h.handler = Handler;
+    h.maker = QStringLiteral("系统管理员");
+    h.member = memberId(card);
+    h.memberCard = card;
+    const Settle::Outcome o = Settle::settle(lineTotals(*s.kind, s.number).total, lines, false, -1, w);
+    if (!o.ok()) throw Db::Error(QStringLiteral("the day's settling refused: ") + o.refusal);
+    h.tenders = o.tenders;
+    for (const Tender& t : o.tenders) h.paid += t.amount;
+    try {
+        saveSlip(*s.kind, h, true, 0, saved);
+    } catch (const Refused&) {
+        discardLines(*s.kind, s.number);
+        return false;
+    }
+    return true;
+}
+
 // The ids of a table's rows that a condition selects, in entry order.
 QList<qint64> ids(const QString& table, const QString& where, const QVariantList& values = {}) {
     QList<qint64> out;
@@ -184,6 +228,8 @@ class DayScript {
 public:
     explicit DayScript(const QString& backupFolder) : backups_(backupFolder) { build(); }
     const QList<Step>& steps() const { return steps_; }
+    // A check-out was refused for a balance spent meanwhile (known once the day ran).
+    bool refusedAnOverdraft() const { return *refused_; }
 
 private:
     void add(const QString& name, std::function<bool(QRandomGenerator&)> run,
@@ -234,14 +280,7 @@ private:
     void newSlip(Kind k, QRandomGenerator& plan) {
         auto s = std::make_shared<Slip>();
         s->kind = &kindDesc(k);
-        // As the window opens and starts a slip.
-        addLines(QStringLiteral("open ") + s->kind->prefix, [s](QRandomGenerator&) {
-            recoverWorkingLines(*s->kind);
-            s->number = *nextNumber(*s->kind);
-            s->headerId = 0;
-            clearOrphanLines(*s->kind, s->number);
-            return false;
-        });
+        openSlip(s);
         const int lines = 1 + plan.bounded(3);
         for (int i = 0; i < lines; ++i) {
             const Item it = Items[plan.bounded(int(std::size(Items)))];
@@ -512,6 +551,143 @@ private:
         });
     }
 
+    // ---------------------------------------------------------------- members
+
+    void addMember(const QString& card, const QString& mobile, const QString& name) {
+        add(QStringLiteral("add member"), [card, mobile, name](QRandomGenerator&) {
+            return std::holds_alternative<qint64>(
+                Members::saveEntry({card, mobile, name, QStringLiteral("普通会员"), {}, {}}, std::nullopt));
+        });
+    }
+
+    void topUp(const QString& card, const char* amount, const char* bonus, const QString& method) {
+        add(QStringLiteral("top up"), [card, amount = dec(amount), bonus = dec(bonus), method](QRandomGenerator&) {
+            const qint64 id = memberId(card);
+            return id != 0 && std::holds_alternative<Loyalty::Voucher>(Loyalty::topUp({id, amount, bonus, method, Handler, {}}));
+        });
+    }
+
+    void adjust(Loyalty::Ledger ledger, const QString& card, const char* change, const QString& reason) {
+        add(QStringLiteral("adjust"), [ledger, card, change = dec(change), reason](QRandomGenerator&) {
+            const qint64 id = memberId(card);
+            return id != 0 && std::holds_alternative<Decimal>(Loyalty::adjust(ledger, id, change, reason));
+        });
+    }
+
+    // As the window opens and starts a slip.
+    void openSlip(const std::shared_ptr<Slip>& s) {
+        addLines(QStringLiteral("open ") + s->kind->prefix, [s](QRandomGenerator&) {
+            recoverWorkingLines(*s->kind);
+            s->number = *nextNumber(*s->kind);
+            s->headerId = 0;
+            clearOrphanLines(*s->kind, s->number);
+            return false;
+        });
+    }
+
+    // A member's sale at the till: most of it from stored value, some by points, the rest in
+    // cash with change; what the cash paid earns points. `sold` gets its number.
+    void memberSale(const QString& card, QRandomGenerator& plan, const std::shared_ptr<QString>& sold) {
+        auto s = std::make_shared<Slip>();
+        s->kind = &kindDesc(Kind::Retail);
+        openSlip(s);
+        const int lines = 1 + plan.bounded(2);
+        for (int i = 0; i < lines; ++i) {
+            const Item it = Items[plan.bounded(int(std::size(Items)))];
+            const Decimal q = Decimal::fromInt(1 + plan.bounded(4));
+            addLines(QStringLiteral("add line"), [s, it, q](QRandomGenerator&) {
+                addLine(*s, it, q, *Decimal::parse(QString::fromUtf8(it.price)));
+                return false;
+            });
+        }
+        add(QStringLiteral("member check out"), [s, card, sold](QRandomGenerator&) {
+            sold->clear();
+            const Settle::Wallet w = Settle::walletOf(memberId(card));
+            if (!w.member) {
+                discardLines(*s->kind, s->number);
+                return false;
+            }
+            const Decimal due = lineTotals(*s->kind, s->number).total;
+            const Decimal stored = std::min(w.stored, (due * dec("0.6")).round2());
+            const Decimal most = (due * dec("0.2")).round2() / w.rule.worth;
+            const Decimal points = Loyalty::valueOf(
+                std::min(w.points, Decimal::fromRaw(most.raw() / Decimal::Scale * Decimal::Scale)), w.rule);
+            const Decimal cash = due - stored - points;
+            return checkOutForMember(*s, card,
+                                     {typed(Methods::StoredValue, stored), typed(Methods::Points, points),
+                                      typed(Methods::Cash, cash + dec("10"))},
+                                     w, sold.get());
+        });
+    }
+
+    // One of the goods of the sale `sold` brought back: paid back by the method the sale was
+    // mostly paid by, found by its number (its stored value).
+    void memberReturn(const QString& card, const std::shared_ptr<QString>& sold) {
+        auto s = std::make_shared<Slip>();
+        s->kind = &kindDesc(Kind::Retail);
+        openSlip(s);
+        addLines(QStringLiteral("add line"), [s, sold](QRandomGenerator&) {
+            const auto l = rows(QStringLiteral("select txm, ppgg, dw, jg from xsglc where dh=? and bj='yz' order by id limit 1"), {*sold});
+            if (l.isEmpty()) return false;
+            addLine(*s, l[0][0].toString(), l[0][1].toString(), l[0][2].toString(), Decimal::fromInt(-1), decOf(l[0][3]));
+            return false;
+        });
+        add(QStringLiteral("member return"), [s, card, sold](QRandomGenerator&) {
+            const Settle::Wallet w = Settle::walletOf(memberId(card));
+            const Decimal due = lineTotals(*s->kind, s->number).total;
+            if (!w.member || due >= Decimal()) {
+                discardLines(*s->kind, s->number);
+                return false;
+            }
+            const QString method = Settle::originalMethod(*sold).value_or(Methods::Cash);
+            return checkOutForMember(*s, card, {typed(method, due.abs())}, w, nullptr);
+        });
+    }
+
+    // A member's sale settled from stored value that another PC spends before the check-out:
+    // the audit, under the member's lock, refuses it and writes nothing.
+    void spentMeanwhile(const QString& card) {
+        auto s = std::make_shared<Slip>();
+        s->kind = &kindDesc(Kind::Retail);
+        openSlip(s);
+        addLines(QStringLiteral("add line"), [s](QRandomGenerator&) {
+            addLine(*s, Items[4], Decimal::fromInt(5), *Decimal::parse(QString::fromUtf8(Items[4].price)));
+            return false;
+        });
+        auto wallet = std::make_shared<Settle::Wallet>();
+        add(QStringLiteral("settle"), [card, wallet](QRandomGenerator&) {
+            *wallet = Settle::walletOf(memberId(card));
+            return false;
+        });
+        add(QStringLiteral("adjust"), [card, wallet](QRandomGenerator&) {
+            return wallet->member && wallet->stored > Decimal()
+                && std::holds_alternative<Decimal>(Loyalty::adjust(Loyalty::Ledger::Stored, memberId(card), -wallet->stored,
+                                                                   QStringLiteral("退卡")));
+        });
+        add(QStringLiteral("member check out"), [refused = refused_, s, card, wallet](QRandomGenerator&) {
+            const Decimal due = lineTotals(*s->kind, s->number).total;
+            const Decimal stored = std::min(wallet->stored, due);
+            const bool saved = wallet->member
+                && checkOutForMember(*s, card, {typed(Methods::StoredValue, stored), typed(Methods::Cash, due - stored)}, *wallet,
+                                     nullptr);
+            if (!saved) discardLines(*s->kind, s->number);
+            *refused = *refused || (!saved && stored > Decimal());
+            return saved;
+        });
+    }
+
+    void unauditSale(const std::shared_ptr<QString>& sold) {
+        add(QStringLiteral("un-audit member sale"), [sold](QRandomGenerator&) {
+            if (sold->isEmpty()) return false;
+            try {
+                unauditSlip(kindDesc(Kind::Retail), *sold);
+            } catch (const Refused&) {
+                return false;   // taken back already, or the points earned are spent
+            }
+            return true;
+        });
+    }
+
     void build() {
         QRandomGenerator plan(20240315);
         startShift();
@@ -521,12 +697,28 @@ private:
                      {"酒类", "G3", "青岛啤酒", "瓶", "1.7", "2.5", "2", "12", "1.7", "20.4"}});
         importGoods({{"食品", "G4", "康师傅面", "袋", "3", "4.5", "4", "50", "3", "150"},
                      {"礼品", "G5", "礼盒", "盒", "20", "30", "28", "0", "20", "0"}});
+        const QString c1 = QStringLiteral("C1"), c2 = QStringLiteral("C2");
+        addMember(c1, QStringLiteral("13800000001"), QStringLiteral("李小红"));
+        addMember(c2, QStringLiteral("13800000002"), QStringLiteral("赵大伟"));
+        topUp(c1, "100", "20", Methods::Cash);
+        adjust(Loyalty::Ledger::Points, c1, "300", QStringLiteral("开卡赠送"));
         assemble(true, 2);
         for (int round = 0; round < 5; ++round) {
             newSlip(Kind::Purchase, plan);
             newSlip(Kind::Retail, plan);
+            // The members at the till: C1 returns some of what was bought in every other round.
+            const QString card = round % 2 ? c2 : c1;
+            auto sold = std::make_shared<QString>();
+            memberSale(card, plan, sold);
+            if (round % 2 == 0) memberReturn(card, sold);
             newSlip(Kind::Wholesale, plan);
             if (round % 2 == 0) newSlip(Kind::Movement, plan);
+            if (round == 1 || round == 4) unauditSale(sold);
+            if (round == 2) topUp(c2, "50", "0", QStringLiteral("微信"));
+            if (round == 4) topUp(c1, "200", "0", Methods::Cash);
+            if (round == 4) adjust(Loyalty::Ledger::Stored, c1, "-5", QStringLiteral("补差"));
+            memberSale(card == c1 ? c2 : c1, plan, std::make_shared<QString>());
+            topUp(card == c1 ? c2 : c1, "20", "2", Methods::Cash);
             pay(true);
             pay(false);
             takeUp(round % 2 ? Kind::Retail : Kind::Purchase, plan);
@@ -542,6 +734,7 @@ private:
             undoPayment(round % 2 == 0, true);
             unaudit(round % 2 ? Kind::Retail : Kind::Movement);
         }
+        spentMeanwhile(c1);
         takeUp(Kind::Wholesale, plan);
         takeUp(Kind::Movement, plan);
         handOver();
@@ -550,6 +743,7 @@ private:
 
     QString backups_;
     QList<Step> steps_;
+    std::shared_ptr<bool> refused_ = std::make_shared<bool>(false);
     std::map<QString, Replay> snapshots_;
 };
 
@@ -577,8 +771,78 @@ QByteArray recoveredFingerprint() {
     return fingerprint();
 }
 
-QStringList booksBroken() {
+// The members' two ledgers. A balance is the sum of the member's rows, and no row took it below
+// zero. Every row is an adjustment, a top-up with its money row, or a sales slip's: for the
+// slip's member its rows add up to what its audit moves — minus its stored value tenders, the
+// points its points tenders take, plus those its other tenders earn — and for a slip not audited
+// (and for anyone else) to nothing: an un-audit takes them back by rows of its own.
+QStringList membersBroken() {
     QStringList out;
+    for (const QVariantList& r : rows(QStringLiteral("select hykh, jf, czye, (select coalesce(sum(jf), 0) from jfmx where hyid=hy.id), "
+                                                     "(select coalesce(sum(je), 0) from czmx where hyid=hy.id) from hy order by id")))
+        if (decOf(r[1]) != decOf(r[3]) || decOf(r[2]) != decOf(r[4]))
+            out << QStringLiteral("member %1: points %2 and stored value %3, their ledgers %4 and %5")
+                       .arg(r[0].toString(), decOf(r[1]).toString(), decOf(r[2]).toString(), decOf(r[3]).toString(),
+                            decOf(r[4]).toString());
+    const std::pair<QString, QString> books[] = {{QStringLiteral("jfmx"), QStringLiteral("jf")},
+                                                 {QStringLiteral("czmx"), QStringLiteral("je")}};
+    for (const auto& [table, change] : books) {
+        std::map<qint64, Decimal> balance;
+        for (const QVariantList& r : rows(QStringLiteral("select id, hyid, %1 from %2 order by id").arg(change, table))) {
+            Decimal& b = balance[r[1].toLongLong()];
+            const bool was = b.isNegative();
+            b += decOf(r[2]);
+            if (b.isNegative() && !was) out << QStringLiteral("%1 row %2: member %3 below zero").arg(table, r[0].toString(), r[1].toString());
+        }
+    }
+    for (const QVariantList& r : rows(QStringLiteral("select dh from czmx where lx=? and not exists (select 1 from skfx where "
+                                                     "skfx.dh=czmx.dh and ly=? and shbj='已审核' and skfx.je=czmx.ss)"),
+                                      {Loyalty::Kind::TopUp, Loyalty::TopUpMark}))
+        out << r[0].toString() + QStringLiteral(": a top-up without its money row");
+    for (const QVariantList& r : rows(QStringLiteral("select dh from skfx where ly=? and not exists (select 1 from czmx where "
+                                                     "czmx.dh=skfx.dh and lx=? and czmx.ss=skfx.je)"),
+                                      {Loyalty::TopUpMark, Loyalty::Kind::TopUp}))
+        out << r[0].toString() + QStringLiteral(": a top-up's money row without its ledger row");
+
+    // By slip and member: points, stored value.
+    using Moved = std::map<std::pair<QString, qint64>, std::pair<Decimal, Decimal>>;
+    Moved audited, posted;
+    const Members::PointsRule rule = Members::pointsRule();
+    for (const QVariantList& r : rows(QStringLiteral("select dh, hyid from xsglz where shbj='已审核' and hyid<>0"))) {
+        Decimal stored, points, other;
+        for (const QVariantList& t : rows(QStringLiteral("select skfx.je, coalesce(skfs.lx, '') from skfx left join skfs on skfs.mc=skfx.fs "
+                                                         "where skfx.dh=? and skfx.ly=? and skfx.shbj='已审核'"),
+                                          {r[0], CheckOutMark})) {
+            const QString kind = t[1].toString();
+            (kind == Methods::StoredValue ? stored : kind == Methods::Points ? points : other) += decOf(t[0]);
+        }
+        // Points that are no whole number take none, and the ledger's rows differ.
+        const Decimal used = Loyalty::pointsPaying(points.abs(), rule).value_or(Decimal());
+        const Decimal taken = points.isNegative() ? -used : used;
+        audited[{r[0].toString(), r[1].toLongLong()}] = {Loyalty::pointsFor(other, rule) - taken, -stored};
+    }
+    for (int book = 0; book < 2; ++book)
+        for (const QVariantList& r : rows(QStringLiteral("select dh, hyid, sum(%1) from %2 where lx not in (?, ?) group by dh, hyid")
+                                              .arg(books[book].second, books[book].first),
+                                          {Loyalty::Kind::TopUp, Loyalty::Kind::Adjusted})) {
+            auto& p = posted[{r[0].toString(), r[1].toLongLong()}];
+            (book == 0 ? p.first : p.second) = decOf(r[2]);
+        }
+    Moved all = audited;
+    all.insert(posted.begin(), posted.end());
+    for (const auto& [key, unused] : all) {
+        const auto a = audited.count(key) ? audited.at(key) : std::pair<Decimal, Decimal>{};
+        const auto p = posted.count(key) ? posted.at(key) : std::pair<Decimal, Decimal>{};
+        if (a != p)
+            out << QStringLiteral("%1: member %2's ledgers moved %3 points and %4 stored value, its audit %5 and %6")
+                       .arg(key.first, QString::number(key.second), p.first.toString(), p.second.toString(), a.first.toString(),
+                            a.second.toString());
+    }
+    return out;
+}
+
+QStringList booksBroken() {
+    QStringList out = membersBroken();
     for (Kind k : {Kind::Purchase, Kind::Retail, Kind::Movement}) {
         const KindDesc& kd = kindDesc(k);
         const QString sums = kd.sales() ? QStringLiteral("sum(sl), sum(je), sum(cbje), sum(maoli)")
@@ -606,10 +870,16 @@ QStringList booksBroken() {
             if (decOf(r[5]) != due - paid) out << r[0].toString() + QStringLiteral(": debt is not due − paid");
             if (paid != decOf(r[6])) out << r[0].toString() + QStringLiteral(": paid is not its audited money rows");
         }
-        for (const QVariantList& r : rows(QStringLiteral("select distinct dh from %1 where shbj='已审核' and dh not in "
+        // A top-up's money row names its voucher, not a slip (membersBroken).
+        for (const QVariantList& r : rows(QStringLiteral("select distinct dh from %1 where shbj='已审核' and ly<>? and dh not in "
                                                          "(select dh from %2 where shbj='已审核')")
-                                              .arg(kd.moneyLedger, kd.headerTable)))
+                                              .arg(kd.moneyLedger, kd.headerTable),
+                                          {Loyalty::TopUpMark}))
             out << r[0].toString() + QStringLiteral(": audited money rows without an audited slip");
+        for (const QVariantList& r : rows(QStringLiteral("select distinct dh from %1 where ly<>? and dh not in (select dh from %2)")
+                                              .arg(kd.moneyLedger, kd.headerTable),
+                                          {Loyalty::TopUpMark}))
+            out << r[0].toString() + QStringLiteral(": money rows without their slip");
         for (const QVariantList& r : rows(QStringLiteral("select distinct dh from %1 where bc<>0 and bc not in (select id from jb)")
                                               .arg(kd.moneyLedger)))
             out << r[0].toString() + QStringLiteral(": money rows of a shift that is not there");
@@ -672,13 +942,24 @@ void replayLedgers(Replay& r, const Ledgers& before, const Ledgers& after) {
 
 // ---------------------------------------------------------------- the child
 
-// Runs the day, printing each step's number as it returns. `cutAt` > 0: through the power-cut
-// shim, which ends the process at that write; 0: through the shim, printing "writes <n>" at
-// the end of the day; below 0: straight on the disk.
-int runChild(const QString& folder, qint64 cutAt) {
-    if (cutAt >= 0) {
+// What a child run through the shim to the end of its day says it wrote.
+qint64 writesOf(const QByteArray& output) {
+    for (const QByteArray& line : output.split('\n'))
+        if (line.startsWith("writes ")) return line.mid(7).toLongLong();
+    return 0;
+}
+
+// How a child's day ends: on its own straight on the disk (killed from outside, if at all); on
+// its own through the shim, printing "writes <n>" at the end; with the power cut at write n; or
+// killed at write n.
+enum class End { Disk, Count, Cut, Kill };
+
+// Runs the day, printing each step's number as it returns.
+int runChild(const QString& folder, End end, qint64 at) {
+    if (end != End::Disk) {
         PowerCut::install();
-        if (cutAt > 0) PowerCut::cutAtWrite(cutAt);
+        if (end == End::Cut) PowerCut::cutAtWrite(at);
+        if (end == End::Kill) PowerCut::killAtWrite(at);
     }
     usePortableFolder(folder);
     const Clock::Fixed today(Day);
@@ -699,7 +980,7 @@ int runChild(const QString& folder, qint64 cutAt) {
         std::printf("%d\n", i + 1);
         std::fflush(stdout);
     }
-    if (cutAt == 0) std::printf("writes %lld\n", qlonglong(PowerCut::writes()));
+    if (end == End::Count) std::printf("writes %lld\n", qlonglong(PowerCut::writes()));
     return 0;
 }
 
@@ -761,6 +1042,7 @@ void TstCrashConsistency::reference() {
     digests_ = {recoveredFingerprint()};
     durable_ = {0};
     bool split = false;   // the day checks out a sale by more than one method
+    QSet<QString> members;   // the kinds of the members' ledger rows the day wrote
     for (int i = 0; i < day.steps().size(); ++i) {
         const Step& step = day.steps()[i];
         const Ledgers before = ledgers();
@@ -776,10 +1058,18 @@ void TstCrashConsistency::reference() {
         const QStringList broken = booksBroken() + stockBroken(replay);
         if (!broken.isEmpty()) qFatal("after step %d %s: %s", i + 1, qPrintable(step.name), qPrintable(broken.join("; ")));
         split = split || Db::exists(QStringLiteral("select 1 from skfx where ly='结单' and fs<>'现金'"));
+        for (const QVariantList& r : rows(QStringLiteral("select lx from jfmx union select lx from czmx union "
+                                                         "select '退回储值' from czmx where lx=? and je>0"),
+                                          {Loyalty::Kind::Spent}))
+            members << r[0].toString();
         digests_ << recoveredFingerprint();
         durable_ << (!step.lines && digests_.last() != digests_[i] ? i + 1 : durable_.last());
     }
     if (!split) qFatal("the day splits no sale between methods");
+    for (const QString& kind : {Loyalty::Kind::Earned, Loyalty::Kind::Redeemed, Loyalty::Kind::TopUp, Loyalty::Kind::Spent,
+                                Loyalty::Kind::Reversed, Loyalty::Kind::Adjusted, QStringLiteral("退回储值")})
+        if (!members.contains(kind)) qFatal("the members' day writes no row of %s", qPrintable(kind));
+    if (!day.refusedAnOverdraft()) qFatal("the day refuses no check-out for stored value spent meanwhile");
     DM1::destroy();
 }
 
@@ -804,7 +1094,9 @@ TstCrashConsistency::Run TstCrashConsistency::runOnce(const QString& folder, con
     for (const QByteArray& line : r.output.split('\n'))
         if (bool number = false; line.trimmed().toInt(&number), number) r.done = line.trimmed().toInt();
     r.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
-    if (r.finished && r.exitCode != 0 && r.exitCode != PowerCut::ExitCode)
+    // A child killed at a write ends by its own kill.
+    const bool killed = child.exitStatus() == QProcess::CrashExit && args.value(0) == QLatin1String("kill");
+    if (r.finished && !killed && r.exitCode != 0 && r.exitCode != PowerCut::ExitCode)
         r.failure = QStringLiteral("the child failed: ") + QString::fromLocal8Bit(child.readAllStandardError());
     return r;
 }
@@ -869,34 +1161,56 @@ void TstCrashConsistency::openAfterACrash() {
 
 void TstCrashConsistency::killedAtRandom() {
     const int kills = qEnvironmentVariableIntValue("KXR_CRASH_KILLS") > 0 ? qEnvironmentVariableIntValue("KXR_CRASH_KILLS") : 50;
-    // A run left alone ends with the books of the whole day, and says how long a day takes.
+    // A run left alone ends with the books of the whole day, and says how long a day takes and
+    // how many writes it makes.
     QStringList broken;
-    qint64 dayMs = 0;
+    qint64 dayMs = 0, writes = 0;
     {
         QTemporaryDir dir;
-        const Run r = runOnce(dir.path(), {}, 120000, &dayMs);
+        const Run r = runOnce(dir.path(), {QStringLiteral("count")}, 120000, &dayMs);
         QVERIFY2(r.finished && r.failure.isEmpty(), qPrintable(r.failure));
+        writes = writesOf(r.output);
+        QVERIFY(writes > 0);
         checkLeft(dir.path(), QStringLiteral("a whole day"), int(digests_.size()) - 1, int(digests_.size()) - 1, broken);
         QVERIFY2(broken.isEmpty(), qPrintable(broken.join('\n')));
     }
 
+    // Every other kill comes at a random write rather than a random moment. A moment falls where
+    // the day spends its time — starting, copying files, waiting for the disk — and seldom
+    // between two writes that follow each other closely, such as the commits of a rule that
+    // wrote in two transactions; every state a kill can leave is the files after some write.
     QRandomGenerator rng(qEnvironmentVariableIntValue("KXR_CRASH_SEED"));
-    int delivered = 0, runs = 0;
+    int delivered = 0, runs = 0, byWrite = 0;
     while (delivered < kills && runs < kills * 10) {
         ++runs;
-        const int ms = int(rng.bounded(dayMs + 1));
         QTemporaryDir dir;
-        const Run r = runOnce(dir.path(), {}, ms, &dayMs);
-        const QString where = QStringLiteral("killed after step %1 (%2 ms)").arg(r.done).arg(ms);
-        if (!r.failure.isEmpty()) broken << where + QStringLiteral(": ") + r.failure;
-        // A run that ended before its kill shows a day takes less now (the machine was busier).
-        if (r.finished) continue;
+        Run r;
+        QString where;
+        if (delivered % 2) {
+            const qint64 at = 1 + qint64(rng.bounded(quint64(writes)));
+            r = runOnce(dir.path(), {QStringLiteral("kill"), QString::number(at)}, 120000);
+            where = QStringLiteral("killed at write %1 after step %2").arg(at).arg(r.done);
+            if (!r.failure.isEmpty() || !r.finished) {
+                broken << where + QStringLiteral(": ") + (r.failure.isEmpty() ? QStringLiteral("the child hung") : r.failure);
+                continue;
+            }
+            if (r.exitCode == 0) continue;   // this run wrote less: the day ended first
+            ++byWrite;
+        } else {
+            const int ms = int(rng.bounded(dayMs + 1));
+            r = runOnce(dir.path(), {}, ms, &dayMs);
+            where = QStringLiteral("killed after step %1 (%2 ms)").arg(r.done).arg(ms);
+            if (!r.failure.isEmpty()) broken << where + QStringLiteral(": ") + r.failure;
+            // A run that ended before its kill shows a day takes less now (the machine was busier).
+            if (r.finished) continue;
+        }
         ++delivered;
         // Nothing is lost to a kill: the books are those after the last step reported, or the
         // one it was in.
         checkLeft(dir.path(), where, r.done, r.done + 1, broken);
     }
-    const QString figures = QStringLiteral("kills: %1, violations: %2").arg(delivered).arg(broken.size());
+    const QString figures =
+        QStringLiteral("kills: %1 (%2 at a write), violations: %3").arg(delivered).arg(byWrite).arg(broken.size());
     qInfo().noquote() << figures;
     QVERIFY2(broken.isEmpty(), qPrintable(figures + u'\n' + broken.mid(0, 20).join('\n')));
     QCOMPARE(delivered, kills);
@@ -910,10 +1224,9 @@ void TstCrashConsistency::powerCutAtRandom() {
     qint64 writes = 0;
     {
         QTemporaryDir dir;
-        const Run r = runOnce(dir.path(), {QStringLiteral("0")}, 120000);
+        const Run r = runOnce(dir.path(), {QStringLiteral("count")}, 120000);
         QVERIFY2(r.finished && r.failure.isEmpty(), qPrintable(r.failure));
-        for (const QByteArray& line : r.output.split('\n'))
-            if (line.startsWith("writes ")) writes = line.mid(7).toLongLong();
+        writes = writesOf(r.output);
         QVERIFY(writes > 0);
     }
     QStringList broken;
@@ -922,7 +1235,7 @@ void TstCrashConsistency::powerCutAtRandom() {
     for (int runs = 0; delivered < cuts && runs < cuts * 10; ++runs) {
         const qint64 at = 1 + qint64(rng.bounded(quint64(writes)));
         QTemporaryDir dir;
-        const Run r = runOnce(dir.path(), {QString::number(at)}, 120000);
+        const Run r = runOnce(dir.path(), {QStringLiteral("cut"), QString::number(at)}, 120000);
         const QString where = QStringLiteral("power cut at write %1 after step %2").arg(at).arg(r.done);
         if (!r.failure.isEmpty() || !r.finished) {
             broken << where + QStringLiteral(": ") + (r.failure.isEmpty() ? QStringLiteral("the child hung") : r.failure);
@@ -944,7 +1257,10 @@ void TstCrashConsistency::powerCutAtRandom() {
 int main(int argc, char** argv) {
     if (argc >= 3 && QByteArray(argv[1]) == "child") {
         QCoreApplication app(argc, argv);
-        return runChild(QString::fromLocal8Bit(argv[2]), argc >= 4 ? QByteArray(argv[3]).toLongLong() : -1);
+        const QByteArray end = argc >= 4 ? QByteArray(argv[3]) : QByteArray();
+        return runChild(QString::fromLocal8Bit(argv[2]),
+                        end == "count" ? End::Count : end == "cut" ? End::Cut : end == "kill" ? End::Kill : End::Disk,
+                        argc >= 5 ? QByteArray(argv[4]).toLongLong() : 0);
     }
     // A long run outlasts the test library's five minutes a function.
     const int runs = std::max(qEnvironmentVariableIntValue("KXR_CRASH_KILLS"), qEnvironmentVariableIntValue("KXR_POWER_CUTS"));

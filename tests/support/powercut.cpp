@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -46,7 +47,7 @@ sqlite3_vfs g_vfs;
 sqlite3_io_methods g_methods;
 std::mutex g_lock;
 std::map<std::pair<dev_t, ino_t>, Tracked> g_files;
-std::atomic<qint64> g_syncs{0}, g_writes{0}, g_cutAt{0};
+std::atomic<qint64> g_syncs{0}, g_writes{0}, g_cutAt{0}, g_killAt{0};
 std::atomic<bool> g_skipSyncs{false};
 
 sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->real; }
@@ -86,6 +87,7 @@ int shimClose(sqlite3_file* f) {
 int shimRead(sqlite3_file* f, void* out, int n, sqlite3_int64 at) { return real(f)->pMethods->xRead(real(f), out, n, at); }
 int shimWrite(sqlite3_file* f, const void* in, int n, sqlite3_int64 at) {
     const qint64 w = ++g_writes;
+    if (g_killAt > 0 && w >= g_killAt) std::raise(SIGKILL);
     if (Tracked* t = tracked(f)) {
         std::lock_guard<std::mutex> hold(g_lock);
         if (g_cutAt > 0) {
@@ -227,5 +229,6 @@ qint64 syncsOf(const QString& path) {
 }
 void skipDiskSyncs(bool skip) { g_skipSyncs = skip; }
 void cutAtWrite(qint64 n) { g_cutAt = n; }
+void killAtWrite(qint64 n) { g_killAt = n; }
 
 } // namespace PowerCut

@@ -22,5 +22,10 @@ void skipDiskSyncs(bool skip);
 // before SQLite writes anything: only then is what each write replaces kept.
 void cutAtWrite(qint64 n);
 inline constexpr int ExitCode = 75;
+// At the `n`-th write from install() on the process is killed (SIGKILL) before it writes: every
+// write before it stays, as the system keeps them after any kill. A kill at a moment leaves
+// the files as some write left them; picked by write, every such state is as likely as every
+// other, however short the time the program spends in it.
+void killAtWrite(qint64 n);
 
 } // namespace PowerCut
