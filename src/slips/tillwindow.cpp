@@ -395,12 +395,15 @@ TFsysz1::TFsysz1(QWidget* parent) : QDialog(parent) {
     form->addRow(buddyLabel(QStringLiteral("小票宽度"), width_, this), width_);
     devices_ = new DeviceSettings(t, [this] { return options(); }, this);
     form->addRow(devices_);
-    screen_ = new CustomerScreenSettings(t, this);
-    form->addRow(screen_);
     connect(devices_, &DeviceSettings::systemPrinterChosen, printer_, &QWidget::setEnabled);
     printer_->setEnabled(t.output == PcSettings::ReceiptOutput::System);
+    // The customer's side in a column of its own: the dialog fits a 1366 × 768 screen.
+    auto* customerSide = new QVBoxLayout;
+    screen_ = new CustomerScreenSettings(t, this);
+    customerSide->addWidget(screen_);
     scale_ = new ScaleSettings(t, this);
-    form->addRow(scale_);
+    customerSide->addWidget(scale_);
+    customerSide->addStretch();
     auto addCheck = [&](const char* name, const char* caption, bool on) {
         auto* c = new QCheckBox(QString::fromUtf8(caption), this);
         c->setObjectName(QLatin1String(name));
@@ -416,7 +419,10 @@ TFsysz1::TFsysz1(QWidget* parent) : QDialog(parent) {
     pc_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addRow(new QLabel(QStringLiteral("本机名称"), this), pc_);
     auto* v = new QVBoxLayout(this);
-    v->addLayout(form);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(form, 1);
+    columns->addLayout(customerSide, 1);
+    v->addLayout(columns);
     QPushButton *save, *close;
     v->addLayout(buttonRow(this, {{&save, "bc", "保存"}, {&close, "gb", "关闭"}}));
     connect(save, &QPushButton::clicked, this, &TFsysz1::save);
