@@ -170,18 +170,24 @@ void TFlssz1::load() {
     if (headOffice) refresh();
 }
 
-void TFlssz1::makeHeadOffice() {
+std::optional<Server::Settings> TFlssz1::administrator() {
     std::optional<Server::Settings> s = Server::read();
     if (!s) {
         Msg::warn(NeedsServer, this);
-        return;
+        return std::nullopt;
     }
     s->user = box(QStringLiteral("glyh"))->text().trimmed();
     if (s->user.isEmpty()) {
         Msg::info(QStringLiteral("管理员不可为空！"), this);
         box(QStringLiteral("glyh"))->setFocus();
-        return;
+        return std::nullopt;
     }
+    return s;
+}
+
+void TFlssz1::makeHeadOffice() {
+    std::optional<Server::Settings> s = administrator();
+    if (!s) return;
     if (!Msg::ask(QStringLiteral("确定把本数据库设为连锁总部吗？\n总部的商品资料、类别、单位、促销、会员等级和收款方式将发布给各门店。"), this))
         return;
     QString why;
@@ -280,17 +286,8 @@ void TFlssz1::restart() {
                   this);
         return;
     }
-    std::optional<Server::Settings> s = Server::read();
-    if (!s) {
-        Msg::warn(NeedsServer, this);
-        return;
-    }
-    s->user = box(QStringLiteral("glyh"))->text().trimmed();
-    if (s->user.isEmpty()) {
-        Msg::info(QStringLiteral("管理员不可为空！"), this);
-        box(QStringLiteral("glyh"))->setFocus();
-        return;
-    }
+    std::optional<Server::Settings> s = administrator();
+    if (!s) return;
     if (!Msg::ask(QStringLiteral("出错的行已在总部改正了吗？\n重新启动后，门店 %1 停下的数据从出错的那一行起重新传来。").arg(code), this))
         return;
     QString why;

@@ -2,6 +2,8 @@
 // 系统 → 连锁设置: this server database's part in a chain of shops. A single shop may be made head
 // office, or joined to one as a chain shop; head office lists its shops' links. The setup runs
 // over the servers' administrator logins typed here, which the program does not keep.
+#include "data/server.h"
+
 #include <QDialog>
 #include <QHash>
 
@@ -40,6 +42,9 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // This database's server under the administrator's login typed in the window; nullopt after
+    // the refusal was shown.
+    std::optional<Server::Settings> administrator();
     QLineEdit* addBox(const QString& name, const QString& caption, QWidget* page, int row);
     void load();
     QHash<QString, QLineEdit*> boxes_;

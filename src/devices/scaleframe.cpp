@@ -226,19 +226,24 @@ void Parser::garbage(char c, QList<Reading>& out) {
     }
 }
 
-void Parser::stepToledo(char c, QList<Reading>& out) {
-    if ((c & 0x7F) == STX && pending_.size() < 17) {
+bool Parser::startOrGarbage(char c, bool starts, QList<Reading>& out) {
+    if (starts) {
         // A frame cut short by the next one, or bytes before it: said once, and the new one starts.
         if (!pending_.isEmpty()) out << invalid(Torn);
         else if (garbage_) out << invalid(Unknown);
         garbage_ = 0;
         pending_ = QByteArray(1, c);
-        return;
+        return true;
     }
     if (pending_.isEmpty()) {
         garbage(c, out);
-        return;
+        return true;
     }
+    return false;
+}
+
+void Parser::stepToledo(char c, QList<Reading>& out) {
+    if (startOrGarbage(c, (c & 0x7F) == STX && pending_.size() < 17, out)) return;
     pending_ += c;
     if (pending_.size() < ToledoSize) return;
     const Reading r = readToledo(pending_);
@@ -256,17 +261,7 @@ void Parser::stepToledo(char c, QList<Reading>& out) {
 }
 
 void Parser::stepDemand(char c, QList<Reading>& out) {
-    if ((c & 0x7F) == STX) {
-        if (!pending_.isEmpty()) out << invalid(Torn);
-        else if (garbage_) out << invalid(Unknown);
-        garbage_ = 0;
-        pending_ = QByteArray(1, c);
-        return;
-    }
-    if (pending_.isEmpty()) {
-        garbage(c, out);
-        return;
-    }
+    if (startOrGarbage(c, (c & 0x7F) == STX, out)) return;
     if ((c & 0x7F) == CR) {
         out << readDemand(QByteArrayView(pending_).sliced(1));
         pending_.clear();

@@ -83,6 +83,9 @@ private:
     void stepLine(char c, QList<Reading>& out);
     void stepToledo(char c, QList<Reading>& out);
     void stepDemand(char c, QList<Reading>& out);
+    // A frame's start (`starts`) or a byte outside any frame: taken, true; a byte of the frame
+    // under way: false.
+    bool startOrGarbage(char c, bool starts, QList<Reading>& out);
     Protocol p_;
     QByteArray pending_;
     void garbage(char c, QList<Reading>& out);

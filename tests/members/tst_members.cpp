@@ -46,6 +46,15 @@ qint64 member(const QString& card, const QString& mobile, const QString& name, c
     return std::get<qint64>(s);
 }
 
+// 李小红, card C1: 50.00 stored (40 topped up, 10 given) and 500 points.
+qint64 memberWithWallet() {
+    const qint64 id = member("C1", "13800000001", "李小红", "普通会员");
+    if (!std::holds_alternative<Loyalty::Voucher>(Loyalty::topUp({id, D("40"), D("10"), "现金", {}, {}}))
+        || !std::holds_alternative<Decimal>(Loyalty::adjust(Loyalty::Ledger::Points, id, D("500"), "开卡赠送")))
+        qFatal("the member's wallet not filled");
+    return id;
+}
+
 qint64 goodsId(const char* code) { return TestDb::scalar("select id from sp where txm=?", {code}).toLongLong(); }
 
 void scan(SlipWindow& w, const QString& code, const QString& quantity) {
@@ -361,9 +370,7 @@ private slots:
         MsgScript msgs;
         DialogScript dialogs;
         shelf();
-        const qint64 id = member("C1", "13800000001", "李小红", "普通会员");
-        QVERIFY(std::holds_alternative<Loyalty::Voucher>(Loyalty::topUp({id, D("40"), D("10"), "现金", {}, {}})));
-        QVERIFY(std::holds_alternative<Decimal>(Loyalty::adjust(Loyalty::Ledger::Points, id, D("500"), "开卡赠送")));
+        const qint64 id = memberWithWallet();
         const auto balances = [&] {
             return QStringList{balance("czye", id).toString(), balance("jf", id).toString()};
         };
@@ -456,9 +463,7 @@ private slots:
         MsgScript msgs;
         DialogScript dialogs;
         shelf();
-        const qint64 id = member("C1", "13800000001", "李小红", "普通会员");
-        QVERIFY(std::holds_alternative<Loyalty::Voucher>(Loyalty::topUp({id, D("40"), D("10"), "现金", {}, {}})));
-        QVERIFY(std::holds_alternative<Decimal>(Loyalty::adjust(Loyalty::Ledger::Points, id, D("500"), "开卡赠送")));
+        memberWithWallet();
         auto w = openSlipWindow<TFtjxsd1>();
         attach(*w, dialogs, "C1");
         scan(*w, "KL", "10");   // at the member price 8
