@@ -16,7 +16,9 @@
 #include "support/pgcluster.h"
 #include "support/testdb.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -290,6 +292,40 @@ private slots:
         QVERIFY(allArrive(*a_, "md_a"));
     }
 
+    // A shop's server killed in the middle of a till's audit (the till held up on the goods'
+    // row by another connection, its header and lines already written): head office gets the
+    // whole of every slip the shop committed and nothing of the one it lost.
+    void shopKilledMidAudit() {
+        openOn(*b_);
+        const QString before = books(*b_, "md_b");
+        PgSession blocker(*b_, Database);
+        QVERIFY(blocker.exec({QStringLiteral("begin"), QStringLiteral("select 1 from sp where txm = 'KKKL' for update")}));
+        QProcess till;
+        till.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        till.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--sell"), dir_.path()});
+        QVERIFY(QTest::qWaitFor([&] {
+            return blocker.scalar(QStringLiteral("select count(*) from pg_locks where not granted")).toInt() == 1;
+        }, 30000));
+        QVERIFY2(b_->crashServer(), qPrintable(b_->error()));
+        QVERIFY(till.waitForFinished(30000));
+        QVERIFY(till.exitCode() != 0);
+        QVERIFY2(b_->startServer(), qPrintable(b_->error()));
+        openOn(*b_);
+        QCOMPARE(books(*b_, "md_b"), before);   // the till's slip died with the server
+        sale(QStringLiteral("3.5"));
+        // Head office's program starts the link the shop's going away stopped.
+        openOn(*hq_);
+        QVERIFY(QTest::qWaitFor([&] {
+            Chain::resumeLinks();
+            return Chain::links().value(1).state() == u"正常";
+        }, 30000));
+        QVERIFY(allArrive(*b_, "md_b"));
+        // Each slip at head office is whole: its total is its ledger's and its money rows'.
+        QCOMPARE(at(*hq_, QStringLiteral("select count(*) from md_b.xsglz h where h.shbj = '已审核' and "
+                                          "(h.hjje <> (select coalesce(sum(f.je), 0) from md_b.xsfx f where f.dh = h.dh) or "
+                                          "h.sse <> (select coalesce(sum(m.je), 0) from md_b.skfx m where m.dh = h.dh))")).toInt(), 0);
+    }
+
     // An un-audited slip leaves head office with its ledger and money rows; its saved lines,
     // still the shop's, stay.
     void unauditedSlipLeavesHeadOffice() {
@@ -502,5 +538,23 @@ private slots:
     void cleanupTestCase() { Db::close(); }
 };
 
-QTEST_GUILESS_MAIN(TstChain)
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // "--sell <folder>": one sale on the server the folder's connection file names, as a till.
+    if (argc == 3 && qstrcmp(argv[1], "--sell") == 0) {
+        usePortableFolder(QString::fromLocal8Bit(argv[2]));
+        Server::setKeychainEnabled(false);
+        QString why;
+        if (!Db::open(&why)) return 2;
+        try {
+            tillCheckOut(Kind::Retail, {{"KKKL", "可口可乐", "1", "3.5"}}, Till::WalkIn, true);
+        } catch (const Db::Error&) {
+            return 1;
+        }
+        return 0;
+    }
+    TstChain t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_chain.moc"

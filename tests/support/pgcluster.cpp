@@ -156,11 +156,14 @@ bool PgCluster::running() const {
     return !base_.isEmpty() && QFile::exists(base_ + QStringLiteral("/data/postmaster.pid"));
 }
 
-bool PgCluster::stopServer() {
+bool PgCluster::stopServer() { return stopAs(QStringLiteral("fast")); }
+bool PgCluster::crashServer() { return stopAs(QStringLiteral("immediate")); }
+
+bool PgCluster::stopAs(const QString& mode) {
     QString out;
     if (!running()) return true;
-    if (run(bin_ + QStringLiteral("/pg_ctl"), {QStringLiteral("stop"), QStringLiteral("-w"), QStringLiteral("-m"),
-                                               QStringLiteral("fast"), QStringLiteral("-D"), base_ + QStringLiteral("/data")},
+    if (run(bin_ + QStringLiteral("/pg_ctl"), {QStringLiteral("stop"), QStringLiteral("-w"), QStringLiteral("-m"), mode,
+                                               QStringLiteral("-D"), base_ + QStringLiteral("/data")},
             &out))
         return true;
     error_ = QStringLiteral("the test server did not stop: ") + out;

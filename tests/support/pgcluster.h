@@ -33,6 +33,9 @@ public:
     // the same port; false with a reason in error().
     bool stopServer();
     bool startServer();
+    // Stops it as a power cut or a killed server would (immediate: no checkpoint, open
+    // transactions lost, recovery at the next start), keeping its folder.
+    bool crashServer();
     bool running() const;
     // The server's log as written so far ("" when there is none).
     QString log() const;
@@ -49,6 +52,7 @@ public:
     bool exec(const QString& database, const QString& sql, QString* why = nullptr) const;
 
 private:
+    bool stopAs(const QString& mode);
     bool start();
     bool launch(QString* out);   // pg_ctl start on port_
     bool run(const QString& program, const QStringList& args, QString* out = nullptr, int msecs = 60000) const;
