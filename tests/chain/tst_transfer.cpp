@@ -317,6 +317,38 @@ private slots:
         QCOMPARE(inTransitAt(*hq_), QString());
     }
 
+    // The line hides b's receipt from a, which takes the transfer back before it hears of it.
+    // Head office refuses that row: a's link stops, naming the shop and the transfer, nothing
+    // of it skipped; b's link goes on. (No link is started again here: a's catalogue link is
+    // stopped on purpose.)
+    void unauditRacingTheReceiptStopsTheLink() {
+        openOn(*a_);
+        const QString number = sendOut(QStringLiteral("b"), {{QStringLiteral("KKKL"), dec("-2")}});
+        auto shows = [&](const PgCluster& c, const QString& sql, const QString& expected) {
+            return QTest::qWaitFor([&] { return at(c, sql) == expected; }, 30000);
+        };
+        QVERIFY(shows(*b_, QStringLiteral("select count(*) from lsdb where dh = '%1'").arg(number), QStringLiteral("1")));
+        QVERIFY(PgSession(*a_, Database).exec({QStringLiteral("alter subscription zb_a disable")}));
+        openOn(*b_);
+        const QString receipt = Transfers::receive({QStringLiteral("a"), number, {dec("2")}, {}, {}, {}});
+        QVERIFY(shows(*hq_, QStringLiteral("select shdh from lsdb where dh = '%1'").arg(number), receipt));
+        openOn(*a_);
+        Slips::unauditSlip(movement(), number);
+        openOn(*hq_);
+        QList<Chain::Link> links;
+        QVERIFY(QTest::qWaitFor([&] {
+            links = Chain::links();
+            return links.size() == 2 && !links[0].enabled && links[0].error.contains(number);
+        }, 30000));
+        QCOMPARE(links[0].state(), QStringLiteral("已停止"));
+        QVERIFY2(links[0].error.startsWith(QStringLiteral("门店 a 的调拨单 %1 已被门店 b 收货（调拨入库单 %2），不可反审核").arg(number, receipt)),
+                 qPrintable(links[0].error));
+        QVERIFY(links[1].enabled);
+        QCOMPARE(at(*hq_, QStringLiteral("select count(*) || ' ' || min(shdh) from lsdb where dh = '%1'").arg(number)),
+                 QStringLiteral("1 ") + receipt);
+        QCOMPARE(at(*hq_, QStringLiteral("select shbj from md_a.rkglz where dh = '%1'").arg(number)), QStringLiteral("已审核"));
+    }
+
     void cleanupTestCase() { Db::close(); }
 };
 
