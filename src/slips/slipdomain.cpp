@@ -637,6 +637,32 @@ QString transferAlreadyReceived(const QString& shop, const QString& number) {
 
 namespace {
 
+// A transfer leaves at the sending shop's cost as it stands at the audit, not as it stood when
+// its lines were entered: each line of the slip (those slipLines reads) priced again from the
+// goods its stock leaves.
+void priceAtCost(const KindDesc& kind, const QString& number, const QString& owner, bool isNew) {
+    struct Row {
+        qint64 id;
+        QString code, name, unit;
+        Decimal quantity, price;
+    };
+    QList<Row> rows;
+    for (Db::Rows q = Db::query(QStringLiteral("select id, txm, ppgg, dw, sl, jg from %1 where dh=? and bj<>'ds' and %2")
+                                    .arg(kind.lineTable, isNew && !owner.isEmpty() ? QStringLiteral("hh=?")
+                                                                                   : QStringLiteral("(bj='yz' or hh=?)")),
+                                {number, stored(owner)});
+         q.next();)
+        rows << Row{q.integer(0), q.text(1), q.text(2), q.text(3), q.dec(4), q.dec(5)};
+    for (const Row& r : rows) {
+        const QVariant cost = Db::scalar(QStringLiteral("select kcjg from sp where txm=? collate nocase and ppgg=? collate nocase "
+                                                        "and dw=? collate nocase order by id limit 1"),
+                                         {r.code, r.name, r.unit});
+        if (cost.isNull() || decOf(cost) == r.price) continue;
+        Db::exec(QStringLiteral("update %1 set jg=?, je=? where id=?").arg(kind.lineTable),
+                 {raw(decOf(cost)), raw(lineAmount(r.quantity, decOf(cost))), r.id});
+    }
+}
+
 // A movement's transfer rules, on the header about to be written: a transfer-out names another
 // shop of the chain and takes stock out; a receipt names a transfer addressed to this shop that
 // is not received yet. Any other movement names no shop.
@@ -682,6 +708,7 @@ qint64 saveOnce(const KindDesc& kind, const Header& slip, bool checkOut, qint64 
         *s = stored(*s);
     Db::Transaction tx;
     // The totals are those of the lines as stored now, read inside this transaction.
+    if (checkOut && kind.kind == Kind::Movement && h.partner == TransferOut) priceAtCost(kind, h.number, h.owner, headerId == 0);
     const QList<Line> lines = slipLines(kind, h.number, h.owner, headerId == 0);
     if (lines.isEmpty()) throw Refused(QStringLiteral("明细不可为空！"));
     const Totals t = totalsOf(lines);

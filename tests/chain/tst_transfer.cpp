@@ -32,6 +32,7 @@ class TstTransfer : public QObject {
     QTemporaryDir dir_;
     std::unique_ptr<PgCluster> hq_, a_, b_;
     QString sent_;   // the transfer a → b the line is cut under
+    QString short_, shortReceipt_;   // one b received short, and its receipt
 
     void openOn(const PgCluster& c) {
         Db::close();
@@ -308,6 +309,8 @@ private slots:
                  QStringLiteral("收货数量不可小于零！"));
         QCOMPARE(stock(*b_, "KKKL"), before);
         const QString receipt = Transfers::receive({QStringLiteral("a"), number, {dec("8")}, QStringLiteral("破损2瓶"), {}, {}});
+        short_ = number;
+        shortReceipt_ = receipt;
         // 40 at 2.25 and 8 at 2.00: 48 worth 106.00, 2.21 each.
         QCOMPARE(stock(*b_, "KKKL"), QStringLiteral("480000/1060000/22100"));
         QVERIFY(arrives(*hq_, QStringLiteral("select string_agg(distinct shdh, ',') from lsdb where dh = '%1'").arg(number), receipt));
@@ -315,6 +318,58 @@ private slots:
                                          "join md_b.rkfx r on r.dh = z.dh where d.dh = '%1'").arg(number)),
                  QStringLiteral("20000 破损2瓶"));
         QCOMPARE(inTransitAt(*hq_), QString());
+    }
+
+    // b takes its receipt back: head office has the transfer in transit again, b's hung receipt
+    // still names it (not pending twice). Audited again as the slip window does it, it is
+    // received again, once, at a's cost.
+    void receiptTakenBackAndAuditedAgain() {
+        openOn(*b_);
+        Slips::unauditSlip(movement(), shortReceipt_);
+        QCOMPARE(stock(*b_, "KKKL"), QStringLiteral("400000/900000/22500"));
+        QVERIFY(arrives(*hq_, QStringLiteral("select count(*) from lsdb where dh = '%1' and shdh = ''").arg(short_), QStringLiteral("1")));
+        QCOMPARE(inTransitAt(*hq_), QStringLiteral("a:%1:b:10:20:").arg(short_));
+        QCOMPARE(pendingAt(*b_), QString());
+        Slips::Header h;
+        h.number = shortReceipt_;
+        h.date = Clock::today().toString(Qt::ISODate);
+        h.partner = Slips::TransferIn;
+        h.remark = QStringLiteral("破损2瓶");
+        h.owner = Slips::lineOwner(movement());
+        const qint64 id = at(*b_, QStringLiteral("select id from rkglz where dh = '%1'").arg(shortReceipt_)).toLongLong();
+        QVERIFY(Slips::takeUp(movement(), id));
+        Slips::saveSlip(movement(), h, true, id);
+        Slips::letGo(movement(), id);
+        QCOMPARE(stock(*b_, "KKKL"), QStringLiteral("480000/1060000/22100"));
+        QVERIFY(arrives(*hq_, QStringLiteral("select string_agg(distinct shdh, ',') from lsdb where dh = '%1'").arg(short_), shortReceipt_));
+        QCOMPARE(inTransitAt(*hq_), QString());
+    }
+
+    // A transfer leaves at a's cost when it is audited, not when its lines were entered.
+    void leavesAtTheCostOfItsAudit() {
+        openOn(*a_);
+        const QString number = *Slips::nextNumber(movement());
+        const QString owner = Slips::lineOwner(movement());
+        const std::variant<Slips::LineRefusal, Slips::Line> line = Slips::makeLine(
+            movement(), {QStringLiteral("KKKL"), QStringLiteral("可口可乐"), QStringLiteral("瓶"), {dec("-4"), {}}, {dec("2"), {}}, {}});
+        Slips::addWorkingLine(movement(), number, std::get<Slips::Line>(line), owner);
+        // a's cost moves meanwhile (a purchase at another till).
+        Db::exec(QStringLiteral("update sp set kcjg = 25000, kcje = kcsl * 25000 / 10000 where txm = 'KKKL'"));
+        Slips::Header h;
+        h.number = number;
+        h.date = Clock::today().toString(Qt::ISODate);
+        h.partner = Slips::TransferOut;
+        h.owner = owner;
+        h.shop = QStringLiteral("b");
+        Slips::saveSlip(movement(), h, true);
+        QCOMPARE(stock(*a_, "KKKL"), QStringLiteral("560000/1400000/25000"));
+        QCOMPARE(at(*a_, QStringLiteral("select jg || ' ' || je from rkfx where dh = '%1'").arg(number)), QStringLiteral("25000 -100000"));
+        QVERIFY(arrives(*b_, QStringLiteral("select jg || ' ' || je from lsdb where dh = '%1'").arg(number), QStringLiteral("25000 100000")));
+        openOn(*a_);
+        Slips::unauditSlip(movement(), number);
+        QVERIFY(Slips::deleteSlip(movement(), number));
+        Db::exec(QStringLiteral("update sp set kcjg = 20000, kcje = kcsl * 2 where txm = 'KKKL'"));
+        QVERIFY(arrives(*b_, QStringLiteral("select count(*) from lsdb where dh = '%1'").arg(number), QStringLiteral("0")));
     }
 
     // The line hides b's receipt from a, which takes the transfer back before it hears of it.
