@@ -381,7 +381,8 @@ private slots:
         const int next = Db::schemaVersion() + 1;
         QFile step(folder.filePath(QStringLiteral("%1-sales-channel.sql").arg(next, 4, 10, QChar(u'0'))));
         QVERIFY(step.open(QIODevice::WriteOnly));
-        step.write("ALTER TABLE xsfx ADD COLUMN qd TEXT NOT NULL DEFAULT '';\n");
+        step.write("ALTER TABLE xsfx ADD COLUMN qd TEXT NOT NULL DEFAULT '';\n"
+                   "CREATE TABLE qdlb (id INTEGER PRIMARY KEY AUTOINCREMENT, mc TEXT NOT NULL DEFAULT '');\n");
         step.close();
         Db::setUpgradeFolder(folder.path());
         // Not a shop before its head office.
@@ -413,6 +414,9 @@ private slots:
         QVERIFY(booksArrive(*b_, "md_b"));
         QVERIFY(arrives(*hq_, QStringLiteral("select string_agg(qd, ',' order by id) from chain.xsfx where md = 'b' and qd <> ''"),
                         QStringLiteral("外卖")));
+        // A new table is the shop's own, in public, not among the books the join moved.
+        QCOMPARE(at(*b_, QStringLiteral("select to_regclass('public.qdlb') is not null and to_regclass('md_b.qdlb') is null")).toBool(),
+                 true);
         // Shop a follows; its link goes on.
         openOn(*a_);
         sale(QStringLiteral("3.5"));
