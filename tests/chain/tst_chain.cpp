@@ -316,6 +316,8 @@ private slots:
         QTest::newRow("category") << "insert into lb (lb) values ('零食')" << "连锁门店不可修改总部的商品类别！";
         QTest::newRow("payment method") << "update skfs set yc = 1" << "连锁门店不可修改总部的收款方式！";
         QTest::newRow("promotion") << "delete from cx" << "连锁门店不可修改总部的促销！";
+        QTest::newRow("transfers") << "delete from lsdb" << "连锁门店不可修改总部的调拨单！";
+        QTest::newRow("shops") << "insert into lsmd (mddm) values ('z')" << "连锁门店不可修改总部的门店列表！";
     }
     void shopCannotChangeCatalogue() {
         QFETCH(QString, sql);
