@@ -3,6 +3,7 @@
 // The line is cut by stopping head office's server; a conflicting row stops its link.
 // The cases run in order on the one chain initTestCase makes.
 #include "admin/clearing.h"
+#include "chain/chainbooks.h"
 #include "chain/chain.h"
 #include "chain/pgadmin.h"
 #include "data/db.h"
@@ -75,19 +76,8 @@ class TstChain : public QObject {
         return false;
     }
 
-    // Every table a shop sends, row by row as text (the shop's filtered as its publication
-    // filters them): head office holds exactly the shop's rows once they are equal.
     static QString fingerprint(const PgCluster& c, const QString& schema, bool atShop) {
-        PgSession s(c, Database);
-        QList<Chain::ShopTable> tables = Chain::shopTables();
-        tables << Chain::ShopTable{Chain::StockTable, {}};
-        QStringList parts;
-        for (const Chain::ShopTable& t : tables)
-            parts << s.scalar(QStringLiteral("select '%2 ' || count(*) || ' ' || md5(coalesce(string_agg(x::text, '|' order by x.id), '')) "
-                                             "from %1.%2 x%3")
-                                  .arg(schema, t.name, atShop && !t.upWhen.isEmpty() ? QStringLiteral(" where ") + t.upWhen : QString()))
-                         .toString();
-        return parts.join(QStringLiteral(", "));
+        return shopBooks(c, Database, schema, atShop);
     }
     bool allArrive(const PgCluster& shop, const QString& schema) {
         const QString expected = fingerprint(shop, schema, true);

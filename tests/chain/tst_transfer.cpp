@@ -3,6 +3,7 @@
 // goes up again and head office pairs them. The line is cut by stopping a server; every wait
 // is bounded. The cases run in order on the one chain initTestCase makes.
 #include "chain/chain.h"
+#include "chain/chainbooks.h"
 #include "chain/transfers.h"
 #include "data/clock.h"
 #include "data/db.h"
@@ -263,6 +264,11 @@ private slots:
         QVERIFY(arrives(*hq_, receipts.arg("md_b", sent_), QStringLiteral("2 350000 1225000")));
         QVERIFY(arrives(*hq_, QStringLiteral("select kcsl || '/' || kcje from md_a.kc order by id limit 1"), QStringLiteral("700000/1400000")));
         QVERIFY(arrives(*hq_, QStringLiteral("select kcsl || '/' || kcje from md_b.kc order by id limit 1"), QStringLiteral("400000/900000")));
+        // Head office's copies of both shops' books are the shops' own, row by row.
+        for (auto [shop, schema] : {std::pair{a_.get(), "md_a"}, std::pair{b_.get(), "md_b"}}) {
+            const QString books = shopBooks(*shop, Database, QLatin1String(schema), true);
+            QVERIFY2(QTest::qWaitFor([&] { return shopBooks(*hq_, Database, QLatin1String(schema), false) == books; }, 30000), schema);
+        }
         openOn(*hq_);
         for (const Chain::Link& l : Chain::links()) QCOMPARE(l.state(), QStringLiteral("正常"));
     }
