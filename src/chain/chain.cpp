@@ -573,6 +573,9 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
                                       "for each statement execute function %2.owned_by_head_office(%3)")
                            .arg(t, schema, Pg::literal(refusalWord(t))));
             }
+            // The movement slip's reasons offer the transfer out (a receipt comes from 调拨入库).
+            s.exec(QStringLiteral("insert into public.rklx (lx) select '调拨出库' "
+                                  "where not exists (select 1 from public.rklx where lx = '调拨出库')"));
             makeLinkFunctions(s, shopOwner);
             s.exec(QStringLiteral("grant usage on schema %1 to %2").arg(schema, headOfficeLogin(code)));
             s.exec(QStringLiteral("grant select on all tables in schema %1 to %2").arg(schema, headOfficeLogin(code)));

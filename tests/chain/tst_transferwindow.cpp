@@ -93,6 +93,8 @@ private slots:
         MsgScript msgs;
         auto w = openSlipWindow<TFtjrkd1>();
         QVERIFY(w->box("dbmd"));
+        // The reasons to pick from offer it.
+        QCOMPARE(at(*a_, QStringLiteral("select count(*) from rklx where lx = '调拨出库'")), QStringLiteral("1"));
         w->box("lx")->setText(Slips::TransferOut);
         scanLine(*w, QStringLiteral("KKKL"), QStringLiteral("-3"));
         w->box("bz")->setFocus();
