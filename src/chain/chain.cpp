@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <tuple>
 
 namespace Chain {
 namespace {
@@ -24,6 +25,10 @@ QString shopLogin(const QString& code) { return QStringLiteral("kxr_md_") + code
 QString shopPublication(const QString& code) { return QStringLiteral("kxr_md_") + code; }
 QString shopSubscription(const QString& code) { return shopSchema(code); }
 QString catalogueSubscription(const QString& code) { return QStringLiteral("zb_") + code; }
+// Head office's transfers to and from shop `code`, and the chain's shops by code and name.
+QString transferPublication(const QString& code) { return QStringLiteral("kxr_db_") + code; }
+// Head office's tables a shop receives beside the catalogue: written only by head office.
+const QStringList DownTables = {QStringLiteral("lsdb"), QStringLiteral("lsmd")};
 
 QString quotedName(const QString& name) { return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
 
@@ -199,10 +204,66 @@ QString refusalWord(const QString& table) {
         {QStringLiteral("sp"), QStringLiteral("商品资料")},   {QStringLiteral("lb"), QStringLiteral("商品类别")},
         {QStringLiteral("dw"), QStringLiteral("计量单位")},   {QStringLiteral("cx"), QStringLiteral("促销")},
         {QStringLiteral("hydj"), QStringLiteral("会员等级")}, {QStringLiteral("skfs"), QStringLiteral("收款方式")},
-        {QStringLiteral("lsbb"), QStringLiteral("版本号")},
+        {QStringLiteral("lsbb"), QStringLiteral("版本号")},   {QStringLiteral("lsdb"), QStringLiteral("调拨单")},
+        {QStringLiteral("lsmd"), QStringLiteral("门店列表")},
     };
     return QStringLiteral("连锁门店不可修改总部的%1！").arg(words.value(table));
 }
+
+// Head office's transfers (lsdb), fed as the shops' books arrive (ENABLE ALWAYS: the
+// subscription applies as a replica). A transfer-out's ledger rows, which arrive after its
+// header in the same transaction, become lsdb's rows; taken back (un-audited) they go, unless
+// received. A receipt's header (audited, or un-audited: its delete) marks the transfer received
+// or not. A row that cannot be so is refused by name, which stops that shop's link.
+const char* TransferOut = R"(create or replace function public.kxr_transfer_out() returns trigger
+language plpgsql as $f$
+declare
+  shop text := substring(tg_table_schema from 4);
+  reason text;
+  dest text;
+  r record;
+begin
+  if tg_op = 'INSERT' then
+    execute format('select lx, dbmd from %I.rkglz where dh = $1', tg_table_schema) into reason, dest using new.dh;
+    if reason = '调拨出库' then
+      insert into public.lsdb (dcmd, dh, drmd, rq, txm, ppgg, dw, sl, jg, je)
+        values (shop, new.dh, dest, new.rq, new.txm, new.ppgg, new.dw, -new.sl, new.jg, -new.je);
+    end if;
+    return null;
+  end if;
+  select * into r from public.lsdb where dcmd = shop and dh = old.dh and shdh <> '' limit 1;
+  if found then
+    raise exception '门店 % 的调拨单 % 已被门店 % 收货（调拨入库单 %），不可反审核', shop, old.dh, r.drmd, r.shdh;
+  end if;
+  delete from public.lsdb where dcmd = shop and dh = old.dh;
+  return null;
+end $f$)";
+
+const char* TransferIn = R"(create or replace function public.kxr_transfer_in() returns trigger
+language plpgsql as $f$
+declare
+  shop text := substring(tg_table_schema from 4);
+  n bigint;
+  r record;
+begin
+  if tg_op in ('DELETE', 'UPDATE') and old.lx = '调拨入库' and old.dbdh <> '' then
+    update public.lsdb set shdh = '', shrq = ''
+      where dcmd = old.dbmd and dh = old.dbdh and drmd = shop and shdh = old.dh;
+  end if;
+  if tg_op in ('INSERT', 'UPDATE') and new.lx = '调拨入库' and new.dbdh <> '' then
+    update public.lsdb set shdh = new.dh, shrq = new.rq
+      where dcmd = new.dbmd and dh = new.dbdh and drmd = shop and shdh = '';
+    get diagnostics n = row_count;
+    if n = 0 then
+      select * into r from public.lsdb where dcmd = new.dbmd and dh = new.dbdh and drmd = shop limit 1;
+      if found then
+        raise exception '门店 % 的调拨入库单 %：门店 % 的调拨单 % 已由调拨入库单 % 收货', shop, new.dh, new.dbmd, new.dbdh, r.shdh;
+      end if;
+      raise exception '门店 % 的调拨入库单 %：总部没有门店 % 调给它的调拨单 %', shop, new.dh, new.dbmd, new.dbdh;
+    end if;
+  end if;
+  return null;
+end $f$)";
 
 // Starts one of the chain's links again, as the administrator who owns it: what the program's
 // login may do to a subscription, and nothing else.
@@ -435,6 +496,22 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
                 h.exec(QStringLiteral("update public.lsmd set mc = ?, dz = ?, dk = ?, sjk = ? where mddm = ?"),
                        {shopName, seen.host, seen.port, seen.database, code});
             makeChainViews(h, hqOwner);
+            // Transfers: fed by the shop's arriving rows, sent down to the two shops concerned.
+            h.exec(QString::fromUtf8(TransferOut));
+            h.exec(QString::fromUtf8(TransferIn));
+            for (const auto& [table, events, function] : {std::tuple{"rkfx", "insert or delete", "kxr_transfer_out"},
+                                                          std::tuple{"rkglz", "insert or update or delete", "kxr_transfer_in"}}) {
+                h.exec(QStringLiteral("drop trigger if exists kxr_transfer on %1.%2").arg(schema, QLatin1String(table)));
+                h.exec(QStringLiteral("create trigger kxr_transfer after %1 on %2.%3 for each row execute function public.%4()")
+                           .arg(QLatin1String(events), schema, QLatin1String(table), QLatin1String(function)));
+                h.exec(QStringLiteral("alter table %1.%2 enable always trigger kxr_transfer").arg(schema, QLatin1String(table)));
+            }
+            h.exec(QStringLiteral("alter table public.lsdb replica identity full"));
+            h.exec(QStringLiteral("grant select on public.lsdb, public.lsmd to %1").arg(login));
+            if (h.scalar(QStringLiteral("select count(*) from pg_publication where pubname = ?"), {transferPublication(code)}).toInt() == 0)
+                h.exec(QStringLiteral("create publication %1 for table public.lsdb where (dcmd = %2 or drmd = %2), "
+                                      "public.lsmd (id, mddm, mc) with (publish = 'insert, update, delete')")
+                           .arg(transferPublication(code), Pg::literal(code)));
             h.commit();
         } catch (...) {
             h.rollback();
@@ -490,6 +567,15 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
                                       "execute function %2.catalogue_arrives(%3)").arg(t, schema, Pg::literal(cols.join(u','))));
                 s.exec(QStringLiteral("alter table public.%1 enable replica trigger kxr_arrives").arg(t));
             }
+            for (const QString& t : DownTables) {
+                s.exec(QStringLiteral("drop trigger if exists kxr_owned_all on public.%1").arg(t));
+                s.exec(QStringLiteral("create trigger kxr_owned_all before insert or update or delete or truncate on public.%1 "
+                                      "for each statement execute function %2.owned_by_head_office(%3)")
+                           .arg(t, schema, Pg::literal(refusalWord(t))));
+            }
+            // The movement slip's reasons offer the transfer out (a receipt comes from 调拨入库).
+            s.exec(QStringLiteral("insert into public.rklx (lx) select '调拨出库' "
+                                  "where not exists (select 1 from public.rklx where lx = '调拨出库')"));
             makeLinkFunctions(s, shopOwner);
             s.exec(QStringLiteral("grant usage on schema %1 to %2").arg(schema, headOfficeLogin(code)));
             s.exec(QStringLiteral("grant select on all tables in schema %1 to %2").arg(schema, headOfficeLogin(code)));
@@ -508,22 +594,28 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
         // The subscriptions, outside a transaction (each makes its slot on the other server).
         // Head office's first copy takes up the books the shop has; the shop's, the catalogue.
         // A failure here leaves both sides ready: joining again with the code finishes it.
-        auto subscribe = [](Pg::Admin& at, const QString& name, const QString& info, const QString& publication,
+        auto subscribe = [](Pg::Admin& at, const QString& name, const QString& info, const QStringList& publications,
                             const QString& failure) {
             try {
-                if (at.scalar(QStringLiteral("select count(*) from pg_subscription where subname = ?"), {name}).toInt() > 0)
+                if (at.scalar(QStringLiteral("select count(*) from pg_subscription where subname = ?"), {name}).toInt() > 0) {
                     at.exec(QStringLiteral("alter subscription %1 connection %2").arg(name, Pg::literal(info)));
-                else
+                    // A shop that joined before transfers: head office's transfers added.
+                    for (const QString& p : publications)
+                        if (at.scalar(QStringLiteral("select count(*) from pg_subscription where subname = ? and ? = any(subpublications)"),
+                                      {name, p}).toInt() == 0)
+                            at.exec(QStringLiteral("alter subscription %1 add publication %2").arg(name, p));
+                } else {
                     at.exec(QStringLiteral("create subscription %1 connection %2 publication %3 with (disable_on_error = true)")
-                                .arg(name, Pg::literal(info), publication));
+                                .arg(name, Pg::literal(info), publications.join(QStringLiteral(", "))));
+                }
             } catch (const Db::Error& e) {
                 throw Db::Error(failure + e.text());
             }
         };
         const QString again = QStringLiteral("（改正后再按“加入连锁”即可完成）");
-        subscribe(h, shopSubscription(code), conninfo(seen, headOfficeLogin(code), toShop), shopPublication(code),
+        subscribe(h, shopSubscription(code), conninfo(seen, headOfficeLogin(code), toShop), {shopPublication(code)},
                   QStringLiteral("总部服务器连接不上本店服务器 %1:%2%3：").arg(seen.host).arg(seen.port).arg(again));
-        subscribe(s, catalogueSubscription(code), conninfo(hq, shopLogin(code), toHq), CataloguePublication,
+        subscribe(s, catalogueSubscription(code), conninfo(hq, shopLogin(code), toHq), {CataloguePublication, transferPublication(code)},
                   QStringLiteral("本店服务器连接不上总部服务器 %1:%2%3：").arg(hq.host).arg(hq.port).arg(again));
     } catch (const Db::Error& e) {
         return failed(why, e.text());

@@ -1,8 +1,10 @@
 #include "chain/chainwindow.h"
+#include "chain/transferwindow.h"
 #include "ui/windows.h"
 
 #include <QApplication>
 
 void registerChainWindows() {
     Windows::add(QStringLiteral("TFlssz1"), [] { TFlssz1::open(QApplication::activeWindow()); });
+    Windows::add(QStringLiteral("TFdbrk1"), [] { TFdbrk1::open(QApplication::activeWindow()); });
 }

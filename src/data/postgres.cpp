@@ -146,6 +146,16 @@ void followShopSchemas(const QSqlDatabase& db, QSqlQuery& q, const QString& stat
     for (const QString& schema : schemas) run(q, QStringLiteral("alter table %1.%2 add column %3").arg(schema, m.captured(1), m.captured(2)));
 }
 
+// A table an upgrade makes is the database's own, in public, also at a chain shop, whose
+// search_path starts with its md_<code>: only the books the join moved live there (and head
+// office's tables a shop receives must be where head office has them).
+QString inPublic(const QString& statement) {
+    static const QRegularExpression createTable(QStringLiteral("^create table (\\w+) "));
+    const QRegularExpressionMatch m = createTable.match(statement);
+    return m.hasMatch() ? QStringLiteral("create table public.%1 %2").arg(m.captured(1), statement.mid(m.capturedEnd()))
+                        : statement;
+}
+
 // Head office's chain-wide views (chain.<table>: every md_<code>.<table> with the code first)
 // fix their columns when made: made again after an upgrade, a new column last.
 void remakeChainViews(const QSqlDatabase& db, QSqlQuery& q) {
@@ -179,7 +189,7 @@ void upgrade(const QSqlDatabase& db) {
             QStringList statements;
             if (!translate(steps[v - 2], &statements, &reason)) throw Db::Error(reason);
             for (const QString& st : std::as_const(statements)) {
-                run(q, st);
+                run(q, inPublic(st));
                 followShopSchemas(db, q, st);
             }
             run(q, QStringLiteral("update %1 set user_version = %2").arg(VersionTable).arg(v));

@@ -1,6 +1,7 @@
 #include "slips/slipdomain.h"
 #include "admin/changes.h"
 #include "admin/journal.h"
+#include "chain/chain.h"
 #include "data/clock.h"
 #include "data/db.h"
 #include "data/sql.h"
@@ -80,8 +81,9 @@ void writeLedgerRow(const KindDesc& kind, const Header& h, const Line& l) {
 
 // Moves a line's stock into the goods row it names by code, name and unit, or takes it back
 // out (`back`: the un-audit). A line whose goods are gone (renamed, deleted) makes a row of
-// category "未知" with the line's own stock values.
-void postStock(const KindDesc& kind, Line l, bool back) {
+// category "未知" with the line's own stock values. A line `atCost` comes in at its own
+// price (a transfer received at the sending shop's cost), as a purchase does.
+void postStock(const KindDesc& kind, Line l, bool back, bool atCost = false) {
     if (back) {
         l.quantity = -l.quantity;
         l.amount = -l.amount;
@@ -123,7 +125,7 @@ void postStock(const KindDesc& kind, Line l, bool back) {
     case Kind::Purchase: s = purchased(s, l.quantity, l.amount); break;
     case Kind::Retail:
     case Kind::Wholesale: s = sold(s, l.quantity); break;
-    case Kind::Movement: s = moved(s, l.quantity); break;
+    case Kind::Movement: s = atCost ? purchased(s, l.quantity, l.amount) : moved(s, l.quantity); break;
     }
     Db::exec(QStringLiteral("update sp set kcsl=?, kcje=?, kcjg=? where id=?"),
              {raw(s.quantity), raw(s.value), raw(s.unitCost), id});
@@ -168,7 +170,8 @@ LedgerPaid writeTenders(const KindDesc& kind, const Header& h, const QList<Tende
 
 void audit(const KindDesc& kind, const Header& h, const QList<Line>& lines, const QList<Tender>& tenders) {
     for (const Line& l : lines) writeLedgerRow(kind, h, l);
-    for (const Line& l : inLockOrder(lines)) postStock(kind, l, false);
+    const bool atCost = kind.kind == Kind::Movement && h.partner == TransferIn;
+    for (const Line& l : inLockOrder(lines)) postStock(kind, l, false, atCost);
     const LedgerPaid ledger = kind.money() ? writeTenders(kind, h, tenders) : LedgerPaid{};
     // The member earns points on what was paid by other methods, and pays from the ledgers.
     if (kind.sales() && h.member != 0) {
@@ -514,13 +517,20 @@ void unauditOnce(const KindDesc& kind, const QString& number) {
     if (kind.kind == Kind::Movement)
         if (const QString count = Stocktake::postedBy(number); !count.isEmpty())
             throw Refused(Stocktake::Text::PostedSlip.arg(count));
+    // A transfer the other shop received is its stock now. Head office refuses the un-audit
+    // too when this shop has not heard of the receipt yet (the shop's link stops on it).
+    const QString reason = kind.kind == Kind::Movement
+        ? Db::scalar(QStringLiteral("select lx from rkglz where dh=?"), {number}).toString() : QString();
+    if (reason == TransferOut && Chain::role() == Chain::Role::Shop
+        && Db::exists(QStringLiteral("select 1 from lsdb where dcmd=? and dh=? and shdh<>''"), {Chain::setup().shopCode, number}))
+        throw Refused(TransferReceived);
     // A payment entered later counts on the slip: taking the slip back must not take it along.
     if (kind.money()
         && Db::exists(QStringLiteral("select 1 from %1 where dh=? and shbj='已审核' and ly<>?").arg(kind.moneyLedger),
                       {number, CheckOutMark}))
         throw Refused(paymentsFirst(kind));
     Journal::record(Journal::What::SlipUnaudit, number, journalText(kind, number), QStringLiteral("审核：未审核"));
-    for (const Line& l : inLockOrder(slipLines(kind, number))) postStock(kind, l, true);
+    for (const Line& l : inLockOrder(slipLines(kind, number))) postStock(kind, l, true, reason == TransferIn);
     if (kind.sales()) {
         try {
             Loyalty::reverseSlip(number);
@@ -621,7 +631,76 @@ Sql::Select noRows(const QString& table) {
     return Sql::Select(QStringLiteral("SELECT * FROM %1 where dh='刷新数据'").arg(table));
 }
 
+QString transferAlreadyReceived(const QString& shop, const QString& number) {
+    return QStringLiteral("门店 %1 的调拨单 %2 已收货，不可重复收货！").arg(shop, number);
+}
+
 namespace {
+
+// A transfer leaves at the sending shop's cost as it stands at the audit, not as it stood when
+// its lines were entered: each line of the slip (those slipLines reads) priced again from the
+// goods its stock leaves.
+void priceAtCost(const KindDesc& kind, const QString& number, const QString& owner, bool isNew) {
+    struct Row {
+        qint64 id;
+        QString code, name, unit;
+        Decimal quantity, price;
+    };
+    QList<Row> rows;
+    for (Db::Rows q = Db::query(QStringLiteral("select id, txm, ppgg, dw, sl, jg from %1 where dh=? and bj<>'ds' and %2")
+                                    .arg(kind.lineTable, isNew && !owner.isEmpty() ? QStringLiteral("hh=?")
+                                                                                   : QStringLiteral("(bj='yz' or hh=?)")),
+                                {number, stored(owner)});
+         q.next();)
+        rows << Row{q.integer(0), q.text(1), q.text(2), q.text(3), q.dec(4), q.dec(5)};
+    for (const Row& r : rows) {
+        const QVariant cost = Db::scalar(QStringLiteral("select kcjg from sp where txm=? collate nocase and ppgg=? collate nocase "
+                                                        "and dw=? collate nocase order by id limit 1"),
+                                         {r.code, r.name, r.unit});
+        if (cost.isNull() || decOf(cost) == r.price) continue;
+        Db::exec(QStringLiteral("update %1 set jg=?, je=? where id=?").arg(kind.lineTable),
+                 {raw(decOf(cost)), raw(lineAmount(r.quantity, decOf(cost))), r.id});
+    }
+}
+
+// A movement's transfer rules, on the header about to be written: a transfer-out names another
+// shop of the chain and takes stock out; a receipt names a transfer addressed to this shop that
+// is not received yet. Any other movement names no shop.
+void checkTransfer(Header& h, const QList<Line>& lines, qint64 headerId) {
+    if (h.partner != TransferOut && h.partner != TransferIn) {
+        h.shop.clear();
+        h.transfer.clear();
+        return;
+    }
+    const Chain::Setup chain = Chain::setup();
+    if (chain.role != Chain::Role::Shop) throw Refused(QStringLiteral("只有连锁门店才能%1！").arg(h.partner));
+    if (h.partner == TransferOut) {
+        h.transfer.clear();
+        if (h.shop.trimmed().isEmpty()) throw Refused(QStringLiteral("调入门店不可为空！"));
+        if (h.shop == chain.shopCode) throw Refused(QStringLiteral("调入门店不能是本店！"));
+        if (!Db::exists(QStringLiteral("select 1 from lsmd where mddm=?"), {h.shop}))
+            throw Refused(QStringLiteral("连锁中没有门店 %1！").arg(h.shop));
+        for (const Line& l : lines)
+            if (!(l.quantity < Decimal())) throw Refused(QStringLiteral("调拨出库的数量必须小于零！"));
+        return;
+    }
+    // A receipt saved again (audited after an un-audit) keeps the transfer it names.
+    if (h.transfer.isEmpty() && headerId != 0) {
+        Db::Rows q = Db::query(QStringLiteral("select dbmd, dbdh from rkglz where id=?"), {headerId});
+        if (q.next()) {
+            h.shop = q.text(0);
+            h.transfer = q.text(1);
+        }
+    }
+    if (h.transfer.isEmpty()) throw Refused(QStringLiteral("调拨入库只能从待收货的调拨单收货！"));
+    if (Db::exists(QStringLiteral("select 1 from rkglz where dbmd=? and dbdh=? and id<>?"), {h.shop, h.transfer, headerId}))
+        throw Refused(transferAlreadyReceived(h.shop, h.transfer));
+    if (!Db::exists(QStringLiteral("select 1 from lsdb where dcmd=? and dh=? and drmd=? and (shdh='' or shdh=?)"),
+                    {h.shop, h.transfer, chain.shopCode, h.number}))
+        throw Refused(QStringLiteral("门店 %1 的调拨单 %2 不是本店待收货的调拨单！").arg(h.shop, h.transfer));
+    for (const Line& l : lines)
+        if (!(l.quantity > Decimal())) throw Refused(QStringLiteral("调拨入库的数量必须大于零！"));
+}
 
 qint64 saveOnce(const KindDesc& kind, const Header& slip, bool checkOut, qint64 headerId, QString* saved) {
     Header h = slip;
@@ -629,6 +708,7 @@ qint64 saveOnce(const KindDesc& kind, const Header& slip, bool checkOut, qint64 
         *s = stored(*s);
     Db::Transaction tx;
     // The totals are those of the lines as stored now, read inside this transaction.
+    if (checkOut && kind.kind == Kind::Movement && h.partner == TransferOut) priceAtCost(kind, h.number, h.owner, headerId == 0);
     const QList<Line> lines = slipLines(kind, h.number, h.owner, headerId == 0);
     if (lines.isEmpty()) throw Refused(QStringLiteral("明细不可为空！"));
     const Totals t = totalsOf(lines);
@@ -657,6 +737,7 @@ qint64 saveOnce(const KindDesc& kind, const Header& slip, bool checkOut, qint64 
         for (const Line& l : lines) promotions << l.promotion;
         if (const auto ended = Promotions::notInForce(promotions, h.member != 0, Clock::now())) throw Refused(*ended);
     }
+    if (kind.kind == Kind::Movement) checkTransfer(h, lines, headerId);
     const QString state = checkOut ? QStringLiteral("已审核") : QStringLiteral("未审核");
     QStringList columns{"shbj", "zhidan", "rq", kind.partnerField, "hjsl", "hjje"};
     QVariantList values{state, h.maker, h.date, h.partner, raw(t.quantity), raw(t.total)};
@@ -670,6 +751,10 @@ qint64 saveOnce(const KindDesc& kind, const Header& slip, bool checkOut, qint64 
     }
     columns << "jsr" << "bz";
     values << h.handler << h.remark;
+    if (kind.kind == Kind::Movement) {
+        columns << "dbmd" << "dbdh";
+        values << stored(h.shop) << stored(h.transfer);
+    }
     qint64 id = headerId;
     if (headerId == 0) {
         columns << "kdrq" << "dh";
@@ -688,6 +773,10 @@ qint64 saveOnce(const KindDesc& kind, const Header& slip, bool checkOut, qint64 
                     step.release();
                     break;
                 } catch (const Db::Duplicate&) {
+                    // Another till received the same transfer meanwhile: the index says no.
+                    if (!h.transfer.isEmpty()
+                        && Db::exists(QStringLiteral("select 1 from rkglz where dbmd=? and dbdh=?"), {h.shop, h.transfer}))
+                        throw Refused(transferAlreadyReceived(h.shop, h.transfer));
                     if (attempt >= 999) throw;
                 }
             }

@@ -203,6 +203,10 @@ struct Header {
     // A check-out's money: one row per tender, and the paid amount is their sum. None: one row
     // of the default method (现金) for the paid amount, when there is one.
     QList<Tender> tenders;
+    // A movement between chain shops (reason TransferOut or TransferIn): the other shop's code
+    // (dbmd), and a receipt's transfer-out number there (dbdh).
+    QString shop;
+    QString transfer;
 };
 
 // A save or un-audit refused for a rule (shown as a prompt or warning, not an error).
@@ -224,6 +228,16 @@ public:
 // Db::Error, and then nothing of it is written.
 qint64 saveSlip(const KindDesc& kind, const Header& h, bool checkOut, qint64 headerId = 0, QString* saved = nullptr);
 
+// ---------------------------------------------------------------- transfers between chain shops
+// A transfer-out is a movement of reason TransferOut to another shop of the chain, its lines
+// going out (negative) at this shop's cost; its receipt at that shop a movement of reason
+// TransferIn naming it, each line coming in at the sending shop's cost (chain/transfers.h).
+inline const QString TransferOut = QStringLiteral("调拨出库");
+inline const QString TransferIn = QStringLiteral("调拨入库");
+inline const QString TransferReceived = QStringLiteral("调拨单已被对方门店收货，不可反审核！");
+// A second receipt of one transfer: "门店 a 的调拨单 YDD…001 已收货，不可重复收货！".
+QString transferAlreadyReceived(const QString& shop, const QString& number);
+
 // ---------------------------------------------------------------- records
 
 inline const QString AlreadyUnaudited = QStringLiteral("本单据已经反审！");
@@ -238,7 +252,8 @@ QString paymentsFirst(const KindDesc& kind);
 // and the money row its check-out wrote go, a member's points and stored value are given
 // back by rows of their own (Refused when a balance cannot take it), and the slip is hung again. Payments and
 // receipts entered in the finance windows are never touched: while one of them still counts
-// on the slip (audited), the un-audit is Refused with paymentsFirst(). The journal gets its line
+// on the slip (audited), the un-audit is Refused with paymentsFirst(); a transfer-out the other
+// shop has received (as head office told this shop) with TransferReceived. The journal gets its line
 // in the same transaction. Throws Db::Error —
 // Refused with AlreadyUnaudited when the slip is not audited — and then nothing changes.
 void unauditSlip(const KindDesc& kind, const QString& number);

@@ -1,4 +1,5 @@
 #include "slips/slipwindow.h"
+#include "chain/chain.h"
 #include "data/clock.h"
 #include "slips/slipdialogs.h"
 #include "slips/slipdomain.h"
@@ -177,6 +178,13 @@ void SlipWindow::buildHeader() {
         g->addWidget(bz, 1, 1, 1, 3);
         g->addWidget(buddyLabel(QStringLiteral("异动说明"), sm, this), 1, 4);
         g->addWidget(sm, 1, 5, 1, 5);
+        // A chain shop's movement of reason 调拨出库 names the shop the goods go to.
+        if (Chain::role() == Chain::Role::Shop) {
+            QLineEdit* dbmd = addBox("dbmd", false);
+            dbmd->setToolTip(QStringLiteral("调拨出库时填写调入门店的代码"));
+            g->addWidget(buddyLabel(QStringLiteral("调入门店"), dbmd, this), 2, 0);
+            g->addWidget(dbmd, 2, 1);
+        }
     }
     top->addLayout(g, 1);
 
@@ -626,8 +634,8 @@ void SlipWindow::newSlip() {
     setHeaderId(0);
     date_->setDate(Clock::today());
     for (const QString& f : {QStringLiteral("jsr"), kind_.partnerField, QStringLiteral("bz"), QStringLiteral("txm"),
-                             QStringLiteral("ppgg"), QStringLiteral("dw")})
-        box(f)->clear();
+                             QStringLiteral("ppgg"), QStringLiteral("dw"), QStringLiteral("dbmd")})
+        if (QLineEdit* b = box(f)) b->clear();
     setMoneyZero();
     std::optional<QString> number;
     try {
@@ -711,6 +719,7 @@ bool SlipWindow::loadHung(const Dataset& header) {
     box(kind_.partnerField)->setText(header.text(kind_.partnerField));
     box("jsr")->setText(header.text(QStringLiteral("jsr")));
     box("bz")->setText(header.text(QStringLiteral("bz")));
+    if (QLineEdit* to = box("dbmd")) to->setText(header.text(QStringLiteral("dbmd")));
     // The paid amount comes back as saved while the lines still come to the saved due
     // amount; otherwise the full due amount is offered, as for any change of the lines.
     loading_ = true;
@@ -813,6 +822,7 @@ void SlipWindow::save(bool checkOut) {
     h.remark = box("bz")->text();
     h.maker = Session::operatorName();
     h.owner = lineOwner(kind_);
+    if (QLineEdit* to = box("dbmd")) h.shop = to->text().trimmed();
     h.discount = money->discount;
     h.paid = money->paid;
     if (member_) member_->fill(h);

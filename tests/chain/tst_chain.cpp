@@ -3,6 +3,7 @@
 // The line is cut by stopping head office's server; a conflicting row stops its link.
 // The cases run in order on the one chain initTestCase makes.
 #include "admin/clearing.h"
+#include "chain/chainbooks.h"
 #include "chain/chain.h"
 #include "chain/pgadmin.h"
 #include "data/db.h"
@@ -77,19 +78,8 @@ class TstChain : public QObject {
         return false;
     }
 
-    // Every table a shop sends, row by row as text (the shop's filtered as its publication
-    // filters them): head office holds exactly the shop's rows once they are equal.
     static QString fingerprint(const PgCluster& c, const QString& schema, bool atShop) {
-        PgSession s(c, Database);
-        QList<Chain::ShopTable> tables = Chain::shopTables();
-        tables << Chain::ShopTable{Chain::StockTable, {}};
-        QStringList parts;
-        for (const Chain::ShopTable& t : tables)
-            parts << s.scalar(QStringLiteral("select '%2 ' || count(*) || ' ' || md5(coalesce(string_agg(x::text, '|' order by x.id), '')) "
-                                             "from %1.%2 x%3")
-                                  .arg(schema, t.name, atShop && !t.upWhen.isEmpty() ? QStringLiteral(" where ") + t.upWhen : QString()))
-                         .toString();
-        return parts.join(QStringLiteral(", "));
+        return shopBooks(c, Database, schema, atShop);
     }
     bool allArrive(const PgCluster& shop, const QString& schema) {
         const QString expected = fingerprint(shop, schema, true);
@@ -352,6 +342,8 @@ private slots:
         QTest::newRow("category") << "insert into lb (lb) values ('零食')" << "连锁门店不可修改总部的商品类别！";
         QTest::newRow("payment method") << "update skfs set yc = 1" << "连锁门店不可修改总部的收款方式！";
         QTest::newRow("promotion") << "delete from cx" << "连锁门店不可修改总部的促销！";
+        QTest::newRow("transfers") << "delete from lsdb" << "连锁门店不可修改总部的调拨单！";
+        QTest::newRow("shops") << "insert into lsmd (mddm) values ('z')" << "连锁门店不可修改总部的门店列表！";
     }
     void shopCannotChangeCatalogue() {
         QFETCH(QString, sql);
@@ -417,7 +409,8 @@ private slots:
         const int next = Db::schemaVersion() + 1;
         QFile step(folder.filePath(QStringLiteral("%1-sales-channel.sql").arg(next, 4, 10, QChar(u'0'))));
         QVERIFY(step.open(QIODevice::WriteOnly));
-        step.write("ALTER TABLE xsfx ADD COLUMN qd TEXT NOT NULL DEFAULT '';\n");
+        step.write("ALTER TABLE xsfx ADD COLUMN qd TEXT NOT NULL DEFAULT '';\n"
+                   "CREATE TABLE qdlb (id INTEGER PRIMARY KEY AUTOINCREMENT, mc TEXT NOT NULL DEFAULT '');\n");
         step.close();
         Db::setUpgradeFolder(folder.path());
         // Not a shop before its head office.
@@ -449,6 +442,9 @@ private slots:
         QVERIFY(booksArrive(*b_, "md_b"));
         QVERIFY(arrives(*hq_, QStringLiteral("select string_agg(qd, ',' order by id) from chain.xsfx where md = 'b' and qd <> ''"),
                         QStringLiteral("外卖")));
+        // A new table is the shop's own, in public, not among the books the join moved.
+        QCOMPARE(at(*b_, QStringLiteral("select to_regclass('public.qdlb') is not null and to_regclass('md_b.qdlb') is null")).toBool(),
+                 true);
         // Shop a follows; its link goes on.
         openOn(*a_);
         sale(QStringLiteral("3.5"));
