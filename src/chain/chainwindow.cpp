@@ -98,6 +98,8 @@ TFlssz1::TFlssz1(QWidget* parent) : QDialog(parent) {
     linksLay->addWidget(links_);
     linksPart_ = linksBox;
     lay->addWidget(linksBox, 1);
+    // Without the shops' list (a shop, a single shop) the room left goes below the boxes.
+    lay->addStretch(0);
 
     auto* buttons = new QHBoxLayout;
     headOffice_ = dialogButton(this, QStringLiteral("BBszb"), QStringLiteral("设为总部"));

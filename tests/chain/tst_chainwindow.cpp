@@ -12,6 +12,7 @@
 #include "ui/windows.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +32,14 @@ class TstChainWindow : public QObject {
     static void showActive(QWidget* w) {
         w->show();
         QApplication::setActiveWindow(w);
+    }
+    // KXR_SCREENSHOTS=<folder> keeps the README's pictures of the window as the test leaves it.
+    static void picture(QWidget* w, const QString& name) {
+        const QString folder = qEnvironmentVariable("KXR_SCREENSHOTS");
+        if (folder.isEmpty()) return;
+        QApplication::processEvents();
+        QDir().mkpath(folder);
+        w->grab().save(folder + u'/' + name);
     }
     void openOn(const PgCluster& c) {
         Db::close();
@@ -112,6 +121,7 @@ private slots:
         QCOMPARE(w.roleLabel()->text(), QStringLiteral("本数据库：门店 a，总部 127.0.0.1:%1/kxr。").arg(hq_->port()));
         QVERIFY(!w.joinButton()->isEnabled());
         QVERIFY(w.catalogueLinkLabel()->text().startsWith(QStringLiteral("总部链路：")));
+        picture(&w, QStringLiteral("chain-shop.png"));
 
         // The shop's goods editor says the goods are head office's, and writes nothing.
         {
@@ -146,6 +156,7 @@ private slots:
         }, 30000));
         QCOMPARE(cell(h.linksGrid(), 0, "mddm"), QStringLiteral("a"));
         QCOMPARE(cell(h.linksGrid(), 0, "cw"), QString());
+        picture(&h, QStringLiteral("chain-head-office.png"));
         // Only a stopped link is started again (tst_chain stops one and starts it again).
         msgs.clear();
         h.restartButton()->click();
