@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <map>
 #include <memory>
 #include <vector>
@@ -56,6 +57,8 @@ QString forEngine(const QString& sql) { return Dialect::statement(sql, g_engine)
 std::vector<std::function<void()>> g_closeCallbacks;
 // What waits for the outermost transaction's commit.
 std::vector<std::function<void()>> g_afterCommit;
+// The connection long reads keep aside goes with the shop's file.
+void closeKeptAside();
 
 // What the open transaction wrote, per table in the order first written: the rows' ids, and
 // whether some row of it went unnamed.
@@ -565,6 +568,7 @@ bool readOnly() { return g_readOnly; }
 
 void close() {
     for (auto& cb : g_closeCallbacks) cb();
+    closeKeptAside();
     if (g_handle) {
         // As SQLite advises: statistics for the tables this run's queries wanted them for, each
         // index read in part, so that the plans hold as the data grows and closing stays quick.
@@ -892,6 +896,75 @@ sqlite3* openAside(const QString& file, QString* why) {
     return h;
 }
 
+// The connection long reads aside keep between them: a report opened again finds the schema
+// read, the collation and functions registered and its pages cached, as a new connection would
+// not. One at a time; a read that finds it taken (a report opened while another runs) gets a
+// connection of its own. Closed with the shop's file.
+struct KeptAside {
+    std::mutex m;
+    sqlite3* h = nullptr;
+    QString file;
+    bool taken = false;
+    int opened = 0;   // connections opened aside for long reads, for the tests
+};
+KeptAside& keptAside() {
+    static auto* k = new KeptAside;
+    return *k;
+}
+
+sqlite3* takeAside(const QString& file, QString* why) {
+    KeptAside& k = keptAside();
+    {
+        const std::lock_guard<std::mutex> lock(k.m);
+        if (k.h && !k.taken && k.file == file) {
+            k.taken = true;
+            return k.h;
+        }
+        ++k.opened;
+    }
+    return openAside(file, why);
+}
+
+void giveBackAside(sqlite3* h, const QString& file) {
+    if (!h) return;
+    sqlite3_progress_handler(h, 0, nullptr, nullptr);
+    KeptAside& k = keptAside();
+    {
+        const std::lock_guard<std::mutex> lock(k.m);
+        if (h == k.h) {
+            k.taken = false;
+            return;
+        }
+        if (!k.h) {
+            k.h = h;
+            k.file = file;
+            return;
+        }
+    }
+    sqlite3_close(h);
+}
+
+} // namespace
+
+int longReadConnections() {
+    KeptAside& k = keptAside();
+    const std::lock_guard<std::mutex> lock(k.m);
+    return k.opened;
+}
+
+namespace {
+
+void closeKeptAside() {
+    KeptAside& k = keptAside();
+    const std::lock_guard<std::mutex> lock(k.m);
+    if (!k.h) return;
+    // A read under way keeps it until it ends; its giving back finds it no longer kept.
+    if (!k.taken) sqlite3_close(k.h);
+    k.h = nullptr;
+    k.file.clear();
+    k.taken = false;
+}
+
 // Runs `work` on a thread of the lowest priority (the scheduler's idle class where it has one),
 // so that the counter's scans and saves, in this program and in any other on the PC, go
 // first. Meanwhile this thread calls the progress's tick, which keeps the window painted, and
@@ -948,7 +1021,7 @@ void readLong(const QString& sql, const QVariantList& values, const Progress& pr
     QString why;
     const QByteArray text = forEngine(sql).toUtf8();
     runAside([&] {
-        sqlite3* h = openAside(file, &why);
+        sqlite3* h = takeAside(file, &why);
         if (!h) return;
         sqlite3_progress_handler(h, 1000, yieldOrStop, &stop);
         sqlite3_stmt* st = nullptr;
@@ -970,7 +1043,7 @@ void readLong(const QString& sql, const QVariantList& values, const Progress& pr
             if (rc != SQLITE_DONE) why = QString::fromUtf8(sqlite3_errmsg(h));
         }
         sqlite3_finalize(st);
-        sqlite3_close(h);
+        giveBackAside(h, file);
     }, progress, stop);
     if (stop) throw Cancelled{};
     if (!why.isEmpty()) throw Error(why);

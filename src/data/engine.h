@@ -12,6 +12,7 @@ namespace Db {
 
 QSqlDatabase connection();   // opened if closed; throws Error
 sqlite3* handle();           // the open connection's SQLite handle; nullptr when none
+int longReadConnections();   // connections opened aside for long reads so far (kept between them)
 
 // Calls the progress's tick while statements run on the connection, for its lifetime, and
 // stops the running statement when the tick says so.

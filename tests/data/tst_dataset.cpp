@@ -526,6 +526,52 @@ private slots:
         QCOMPARE(aside.recordCount(), plain.recordCount());
     }
 
+    // A report read again keeps the connection it read on (its schema read, its pages cached);
+    // a read while that one is busy gets its own; the shop's file closed, it goes too, and
+    // what it reads after a change is the change.
+    void longReadsKeepTheirConnection() {
+        if (testOnServer()) QSKIP("long reads aside are SQLite's");
+        TestDb db;
+        TestDb::exec("insert into sp (ppgg, dw) values ('毛巾', '条')");
+        const int before = Db::longReadConnections();
+        const auto count = [](const Db::Progress& p, const QString& sql = "select count(*) as n from sp") {
+            Dataset ds("aside");
+            ds.setSql(sql);
+            ds.open(p);
+            return ds.integer("n");
+        };
+        const Db::Progress quiet{[] { return true; }, 1};
+        QCOMPARE(count(quiet), 1);
+        QCOMPARE(count(quiet), 1);
+        QCOMPARE(Db::longReadConnections(), before + 1);
+        TestDb::exec("insert into sp (ppgg, dw) values ('白糖', '包')");
+        QCOMPARE(count(quiet), 2);
+        // Another report opened while a long one reads, from its progress (the first tick comes
+        // before the read starts, the next ones while it runs).
+        qint64 inner = -1;
+        int ticks = 0;
+        const QString slow = "with recursive c(x) as (select 1 union all select x + 1 from c where x < 3000000) "
+                             "select count(*) as n from c";
+        QCOMPARE(count({[&] {
+                           if (++ticks == 2) inner = count(quiet);
+                           return true;
+                       },
+                        1},
+                       slow),
+                 3000000);
+        QVERIFY(ticks >= 2);
+        QCOMPARE(inner, 2);
+        QCOMPARE(Db::longReadConnections(), before + 2);
+        QCOMPARE(count(quiet), 2);
+        QCOMPARE(Db::longReadConnections(), before + 2);
+        DM1::destroy();
+        Db::close();
+        QString why;
+        QVERIFY2(DM1::create(&why), qPrintable(why));
+        QCOMPARE(count(quiet), 2);
+        QCOMPARE(Db::longReadConnections(), before + 3);
+    }
+
     // A backup its progress stops leaves no file; one that runs to its end is whole.
     void backupStopped() {
         if (testOnServer()) QSKIP("the server's backup is pg_dump's, run to its end");
