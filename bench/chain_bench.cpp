@@ -296,6 +296,12 @@ void makeChain(Chain3& c) {
         if (!cluster->ok()) fail(cluster->error());
         if (!cluster->createDatabase(Database, &why) || !Pg::createShop(cluster->settings(Database), cluster->password(), QStringLiteral("888"), &why))
             fail(why);
+        // Commits that wait for their WAL's flush, as a shop's server has them (the test
+        // clusters start with synchronous_commit off on their command line, which outranks
+        // alter system; a database's setting outranks it). The walsender sends a commit once
+        // flushed: an asynchronous one waits for the WAL writer. fsync stays off.
+        if (!cluster->exec(QStringLiteral("postgres"), QStringLiteral("alter database %1 set synchronous_commit = on").arg(Database), &why))
+            fail(why);
         usePortableFolder(dir->path());
         if (!Server::write(cluster->settings(Database), cluster->password(), &why)) fail(why);
     }
@@ -309,11 +315,19 @@ void makeChain(Chain3& c) {
         if (!Chain::joinShop(shop->settings(Database), shop->password(), c.hq->settings(Database), c.hq->password(),
                              QLatin1String(code), {}, &why))
             fail(why);
-    PgSession b(*c.b, Database);
-    const double start = nowSeconds();
-    while (b.scalar(QStringLiteral("select count(*) from sp")).toInt() != 1)
-        if (nowSeconds() - start > 60) fail(QStringLiteral("the catalogue did not reach shop b"));
-        else QThread::msleep(50);
+    // Measured once every link streams: each table's first copy done, each subscription's
+    // worker applying (shop b's sales waited up to a second behind head office's copy before).
+    for (PgCluster* cluster : {c.hq.get(), c.a.get(), c.b.get()}) {
+        PgSession s(*cluster, Database);
+        const double start = nowSeconds();
+        while (s.scalar(QStringLiteral("select (select count(*) from pg_subscription_rel where srsubstate <> 'r') + "
+                                       "(select count(*) from pg_stat_subscription where relid is not null) + "
+                                       "(select count(*) from pg_subscription) - "
+                                       "(select count(*) from pg_stat_subscription where pid is not null and relid is null)"))
+                   .toInt() != 0)
+            if (nowSeconds() - start > 120) fail(QStringLiteral("the links did not start streaming"));
+            else QThread::msleep(50);
+    }
 }
 
 // ------------------------------------------------------------------ 1. the delay
@@ -331,13 +345,23 @@ void replicationDelay(Chain3& c, int seconds) {
         tills << p;
     }
     std::vector<double> atHq, atShop;
+    QStringList slowest;
     for (QProcess* p : tills) {
+        std::vector<std::pair<double, int>> byDelay;
         for (const QString& line : runChild(*p).split(u'\n', Qt::SkipEmptyParts)) {
             atHq.push_back(line.section(u' ', 0, 0).toDouble() / 1e6);
             atShop.push_back(line.section(u' ', 1, 1).toDouble() / 1e6);
+            byDelay.push_back({atHq.back(), int(byDelay.size())});
         }
+        std::sort(byDelay.rbegin(), byDelay.rend());
+        QStringList shop;
+        for (size_t i = 0; i < std::min<size_t>(5, byDelay.size()); ++i)
+            shop << QStringLiteral("#%1 %2 ms").arg(byDelay[i].second + 1).arg(byDelay[i].first * 1000, 0, 'f', 0);
+        slowest << shop.join(QStringLiteral(", "));
         delete p;
     }
+    std::printf("  the slowest sales at head office (the sale's place in its shop's run): a %s; b %s\n", qPrintable(slowest.value(0)),
+                qPrintable(slowest.value(1)));
     std::printf("  %zu sales; at head office median %.1f ms, p99 %.1f ms, the slowest %.1f ms\n", atHq.size(), median(atHq) * 1000,
                 percentile(atHq, 0.99) * 1000, percentile(atHq, 1) * 1000);
     const double m = median(atHq), mr = median(atShop), p = percentile(atHq, 0.99), pr = percentile(atShop, 0.99);
