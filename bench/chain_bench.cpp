@@ -9,8 +9,8 @@
 //     beside the same statement over one shop's tables, per ledger row;
 //  4. a shop's check-out with its link running beside the same with the link stopped.
 // Not part of the test suite: cmake --build build --target chain_bench, then
-// build/bench/chain_bench [seconds [catch-up sales per shop [sales rows per shop and day]]]
-// (defaults 60, 36000, 300). Last run: bench/README.md.
+// build/bench/chain_bench [seconds [catch-up sales per shop [sales rows per shop and day [figure]]]]
+// (defaults 60, 36000, 300; a figure alone: delay, counter, catchup, month). Last run: bench/README.md.
 #include "chain/chain.h"
 #include "data/clock.h"
 #include "data/db.h"
@@ -33,6 +33,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QMap>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <algorithm>
@@ -43,6 +45,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -90,6 +93,15 @@ QString yes(bool b) { return b ? QStringLiteral("yes") : QStringLiteral("no"); }
 QString loadNow() {
     QFile f(QStringLiteral("/proc/loadavg"));
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2) : QString();
+}
+
+// A process's CPU time so far (user and system), seconds; 0 when it is gone.
+double cpuSeconds(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !f.open(QIODevice::ReadOnly)) return 0;
+    // After the command's closing parenthesis: state is field 3, utime 14, stime 15.
+    const QList<QByteArray> fields = f.readAll().split(')').last().trimmed().split(' ');
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
 [[noreturn]] void fail(const QString& why) {
@@ -391,9 +403,16 @@ void counterWithLink(Chain3& c, int perRound) {
     if (!openShop(c.dirA.path(), &why)) fail(why);
     Seller seller(QDate(2025, 6, 1));
     std::vector<double> running, stopped;
+    // The link's own processes' CPU over the running rounds: shop a's walsender decoding its
+    // WAL, head office's apply worker.
+    PgSession shop(*c.a, Database);
+    double walsender = 0, apply = 0;
     auto round = [&](bool on) {
         link(on);
         std::vector<double>& into = on ? running : stopped;
+        const qint64 sender = on ? shop.scalar(QStringLiteral("select pid from pg_stat_replication where application_name = 'md_a'")).toLongLong() : 0;
+        const qint64 worker = on ? hq.scalar(QStringLiteral("select pid from pg_stat_subscription where subname = 'md_a' and relid is null")).toLongLong() : 0;
+        const double senderBefore = cpuSeconds(sender), workerBefore = cpuSeconds(worker);
         const double start = nowSeconds();
         for (int i = 0; i < perRound; ++i) {
             const double wait = start + i * 0.1 - nowSeconds();
@@ -402,6 +421,8 @@ void counterWithLink(Chain3& c, int perRound) {
             seller.sell();
             into.push_back(nowSeconds() - t);
         }
+        walsender += cpuSeconds(sender) - senderBefore;
+        apply += cpuSeconds(worker) - workerBefore;
     };
     for (int r = 0; r < Rounds; ++r) {
         if (r % 2) { round(true); round(false); }
@@ -409,6 +430,8 @@ void counterWithLink(Chain3& c, int perRound) {
     }
     Db::close();
     link(true);
+    std::printf("  while running, CPU a sale: shop a's walsender %.2f ms, head office's apply worker %.2f ms (clock ticks of %ld Hz)\n",
+                walsender * 1000 / double(running.size()), apply * 1000 / double(running.size()), sysconf(_SC_CLK_TCK));
     const double m = median(running), mr = median(stopped), p = percentile(running, 0.99), pr = percentile(stopped, 0.99);
     note({QStringLiteral("check-out at the shop, link running, median"), ms(m, 2), ms(mr, 2), times(m / mr), QStringLiteral("≤ 1.1×"),
           yes(m / mr <= 1.1)});
@@ -557,6 +580,21 @@ void monthStatistics(PgCluster& hq, int perDay) {
         *rows = store.count();
         return took;
     };
+    // How the server reads the chain's month: the plan's scans, counted by kind.
+    for (const Report& r : reports) {
+        QString text = r.select.text();
+        for (const QVariant& v : r.select.values()) text.replace(text.indexOf(u'?'), 1, u'\'' + v.toString() + u'\'');
+        if (!s.exec({QStringLiteral("set search_path = chain, public")}, &why)) fail(why);
+        QMap<QString, int> scans;
+        static const QRegularExpression scan(QStringLiteral("(Index Only Scan|Index Scan|Bitmap Heap Scan|Seq Scan) (?:using \\S+ )?on (\\w+)"));
+        for (const QStringList& row : s.rows(QStringLiteral("explain ") + text)) {
+            const QRegularExpressionMatch m = scan.match(row.value(0));
+            if (m.hasMatch()) ++scans[m.captured(1) + u' ' + m.captured(2)];
+        }
+        QStringList kinds;
+        for (auto it = scans.cbegin(); it != scans.cend(); ++it) kinds << QStringLiteral("%1 ×%2").arg(it.key()).arg(it.value());
+        std::printf("  %s over the chain reads: %s\n", qPrintable(r.name), qPrintable(kinds.join(QStringLiteral(", "))));
+    }
     constexpr int Rounds = 6;
     for (const Report& r : reports) {
         std::vector<double> chain, shop;
@@ -592,16 +630,19 @@ int main(int argc, char** argv) {
     const int seconds = args.value(0, QStringLiteral("60")).toInt();
     const int catchUpSales = args.value(1, QStringLiteral("36000")).toInt();
     const int perDay = args.value(2, QStringLiteral("300")).toInt();
+    // One figure alone: delay, counter, catchup or month; all when not given.
+    const QString only = args.value(3);
+    auto wanted = [&](const char* figure) { return only.isEmpty() || only == QLatin1String(figure); };
     std::printf("chain_bench: %d s of sales, catch-up of %d sales per shop, %d sales ledger rows a shop a day; load: %s\n", seconds,
                 catchUpSales, perDay, qPrintable(loadNow()));
     const double start = nowSeconds();
     Chain3 c;
     makeChain(c);
     std::printf("head office and two shops joined in %.1f s\n", nowSeconds() - start);
-    replicationDelay(c, seconds);
-    counterWithLink(c, std::max(20, seconds * 10 / 6));
-    catchUp(c, catchUpSales);
-    monthStatistics(*c.hq, perDay);
+    if (wanted("delay")) replicationDelay(c, seconds);
+    if (wanted("counter")) counterWithLink(c, std::max(20, seconds * 10 / 6));
+    if (wanted("catchup")) catchUp(c, catchUpSales);
+    if (wanted("month")) monthStatistics(*c.hq, perDay);
 
     std::printf("\nmedians of alternating rounds (the sale's delay: every sale, both measured at once). Took %.0f s. Load at the end: %s "
                 "(2 cores shared with other work: the ratios are the figures)\n",
