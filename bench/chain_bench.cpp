@@ -546,7 +546,8 @@ void monthStatistics(PgCluster& hq, int perDay) {
             parts << QStringLiteral("select 's%1'::text as md, * from md_s%1.%2").arg(n, 2, 10, QLatin1Char('0')).arg(l);
         statements << QStringLiteral("create view chain.%1 as %2").arg(l, parts.join(QStringLiteral(" union all ")));
     }
-    statements << QStringLiteral("analyze");
+    // Vacuumed as autovacuum leaves a year's tables that only grew: their pages all-visible.
+    statements << QStringLiteral("vacuum analyze");
     for (const QString& st : statements)
         if (!s.exec({st}, &why)) fail(why);
     const qint64 all = s.scalar(QStringLiteral("select (select count(*) from chain.xsfx) + (select count(*) from chain.cgfx) + "
@@ -586,9 +587,12 @@ void monthStatistics(PgCluster& hq, int perDay) {
         for (const QVariant& v : r.select.values()) text.replace(text.indexOf(u'?'), 1, u'\'' + v.toString() + u'\'');
         if (!s.exec({QStringLiteral("set search_path = chain, public")}, &why)) fail(why);
         QMap<QString, int> scans;
-        static const QRegularExpression scan(QStringLiteral("(Index Only Scan|Index Scan|Bitmap Heap Scan|Seq Scan) (?:using \\S+ )?on (\\w+)"));
-        for (const QStringList& row : s.rows(QStringLiteral("explain ") + text)) {
-            const QRegularExpressionMatch m = scan.match(row.value(0));
+        static const QRegularExpression scan(QStringLiteral("(Index Only Scan|Bitmap Index Scan|Index Scan|Bitmap Heap Scan|Seq Scan) (?:using \\S+ )?on (\\w+)"));
+        // Not prepared: a prepared statement cannot be an explain.
+        QSqlQuery plan(s.db());
+        if (!plan.exec(QStringLiteral("explain ") + text)) fail(plan.lastError().text());
+        while (plan.next()) {
+            const QRegularExpressionMatch m = scan.match(plan.value(0).toString());
             if (m.hasMatch()) ++scans[m.captured(1) + u' ' + m.captured(2)];
         }
         QStringList kinds;
