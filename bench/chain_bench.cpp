@@ -5,12 +5,14 @@
 //     10 sales a second each, beside the same sale seen by another connection at the shop;
 //  2. head office stopped while each shop makes an hour's sales, then started: the time until
 //     it holds them all (each once), beside the time the shops took to make them;
-//  3. head office's month of 商品进销存统计表 over 20 shops' year through the chain.* views,
-//     beside the same statement over one shop's tables, per ledger row;
+//  3. head office's month of 商品进销存统计表 and 销售统计表 over 20 shops' year through the
+//     chain.* views, beside the same statements over one shop's tables, per shop;
 //  4. a shop's check-out with its link running beside the same with the link stopped.
 // Not part of the test suite: cmake --build build --target chain_bench, then
 // build/bench/chain_bench [seconds [catch-up sales per shop [sales rows per shop and day [figure]]]]
-// (defaults 60, 36000, 300; a figure alone: delay, counter, catchup, month). Last run: bench/README.md.
+// (defaults 60, 36000, 300; a figure alone: delay, counter, catchup, month). Last run: delay median
+// 2.3 ms (0.2 ms at the shop), p99 10.5 ms; check-out with the link 1.41× the median without it;
+// 72,000 sales caught up in 2.7 s; the chain's month 0.31× and 0.40× one shop's per shop (bench/README.md).
 #include "chain/chain.h"
 #include "data/clock.h"
 #include "data/db.h"
