@@ -508,6 +508,14 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
             }
             h.exec(QStringLiteral("alter table public.lsdb replica identity full"));
             h.exec(QStringLiteral("grant select on public.lsdb, public.lsmd to %1").arg(login));
+            // A member's stored value and points are spent at head office over the shop's login.
+            h.exec(QStringLiteral("grant select, update on public.hy to %1").arg(login));
+            h.exec(QStringLiteral("grant select, insert on public.czmx, public.jfmx to %1").arg(login));
+            for (const char* t : {"czmx", "jfmx"})
+                if (const QString seq = h.scalar(QStringLiteral("select pg_get_serial_sequence(?, 'id')"),
+                                                 {QStringLiteral("public.") + QLatin1String(t)}).toString();
+                    !seq.isEmpty())
+                    h.exec(QStringLiteral("grant usage on sequence %1 to %2").arg(seq, login));
             if (h.scalar(QStringLiteral("select count(*) from pg_publication where pubname = ?"), {transferPublication(code)}).toInt() == 0)
                 h.exec(QStringLiteral("create publication %1 for table public.lsdb where (dcmd = %2 or drmd = %2), "
                                       "public.lsmd (id, mddm, mc) with (publish = 'insert, update, delete')")
