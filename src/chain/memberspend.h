@@ -21,7 +21,7 @@ public:
 
 inline const QString HeadOfficeAway =
     QStringLiteral("连接不上总部，不能用会员储值或积分付款，请改用其他付款方式！（%1）");
-inline const QString SpentAtHeadOffice = QStringLiteral("本单用会员储值或积分付款，连锁门店不可反审！");
+inline const QString SpentAtHeadOffice = QStringLiteral("本单的会员储值、积分已记在总部，连锁门店不可反审！");
 // Head office answered but could not finish it (a member held by another spend past the wait, no
 // prepared transactions allowed there).
 inline const QString HeadOfficeFailed =

@@ -190,8 +190,11 @@ void audit(const KindDesc& kind, const Header& h, const QList<Line>& lines, cons
                 Chain::spendAtHeadOffice({h.number, h.memberCard, ledger.stored, points, ledger.points});
                 here = {};
             }
-            Loyalty::postSlip({h.number, h.date, h.member, h.memberCard, h.paid - ledger.stored - ledger.points,
-                               here.points, here.stored});
+            const Loyalty::Posted posted = Loyalty::postSlip({h.number, h.date, h.member, h.memberCard,
+                                                              h.paid - ledger.stored - ledger.points, here.points, here.stored});
+            // On the header they travel up with it at a chain.
+            if (!posted.earned.isZero())
+                Db::exec(QStringLiteral("update %1 set hyjf=? where dh=?").arg(kind.headerTable), {raw(posted.earned), h.number});
         } catch (const Loyalty::Refused& e) {
             throw Refused(e.text());
         } catch (const Chain::SpendRefused& e) {
@@ -547,11 +550,13 @@ void unauditOnce(const KindDesc& kind, const QString& number) {
         throw Refused(paymentsFirst(kind));
     Journal::record(Journal::What::SlipUnaudit, number, journalText(kind, number), QStringLiteral("审核：未审核"));
     for (const Line& l : inLockOrder(slipLines(kind, number))) postStock(kind, l, true, reason == TransferIn);
-    // A chain member's payment lives at head office; giving it back there is not done yet.
+    // A chain member's payment and points earned live at head office; giving them back there is
+    // not done yet.
     if (kind.sales() && Chain::role() == Chain::Role::Shop
-        && Db::exists(QStringLiteral("select 1 from %1 where dh=? and ly=? and fs in (select mc from skfs where lx in (?, ?))")
-                          .arg(kind.moneyLedger),
-                      {number, CheckOutMark, Methods::StoredValue, Methods::Points}))
+        && (Db::exists(QStringLiteral("select 1 from %1 where dh=? and hyjf<>0").arg(kind.headerTable), {number})
+            || Db::exists(QStringLiteral("select 1 from %1 where dh=? and ly=? and fs in (select mc from skfs where lx in (?, ?))")
+                              .arg(kind.moneyLedger),
+                          {number, CheckOutMark, Methods::StoredValue, Methods::Points})))
         throw Refused(Chain::SpentAtHeadOffice);
     if (kind.sales()) {
         try {

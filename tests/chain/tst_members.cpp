@@ -1,7 +1,7 @@
-// A chain member's stored value is one account at head office, spent from shops a and b on
-// three private servers: each spend is written at head office and made one with the shop's
-// audit by two-phase commit. Two shops spend at the same moment, head office is away, and a
-// till dies between the two commits. Each shop keeps its login at head office in its own
+// A chain member's stored value and points are one account at head office, spent from shops a
+// and b on three private servers: each spend is written at head office and made one with the
+// shop's audit by two-phase commit. Two shops spend at the same moment, head office is away, a
+// till dies between the two commits, and points earned at a go up and are spent at b. Each shop keeps its login at head office in its own
 // folder, as on its own PC. The cases run in order on the one chain initTestCase makes.
 #include "chain/chain.h"
 #include "chain/memberspend.h"
@@ -68,6 +68,11 @@ class TstMembers : public QObject {
     QString account() const {
         return at(*hq_, QStringLiteral("select czye || ' ' || (czye = (select coalesce(sum(je), 0) from czmx where hyid = hy.id)) "
                                        "from hy where hykh = '%1'").arg(Card));
+    }
+    // Its points at head office, whether their ledger sums to them, and the rows earned at shops.
+    QString points() const {
+        return at(*hq_, QStringLiteral("select jf || ' ' || (jf = (select coalesce(sum(jf), 0) from jfmx where hyid = hy.id)) || ' ' || "
+                                       "(select count(*) from jfmx where lx = '消费积分') from hy where hykh = '%1'").arg(Card));
     }
     QString prepared() const { return at(*hq_, QStringLiteral("select count(*) from pg_prepared_xacts")); }
     static QString audited(const PgCluster& c) {
@@ -222,6 +227,36 @@ private slots:
         QCOMPARE(prepared(), QStringLiteral("0"));
         QCOMPARE(account(), after);
         QCOMPARE(Chain::settleSpends(), 0);
+    }
+
+    // Points earned at a go up with the slip (5 on the cash sale while head office was away, 30
+    // now) and head office adds them once; b spends them, and no more than there are.
+    void pointsEarnedAtASpentAtB() {
+        openOn(*a_);
+        const QString number = sellToMember(QStringLiteral("30"), {});
+        QCOMPARE(at(*a_, QStringLiteral("select hyjf from xsglz where dh = '%1'").arg(number)), QStringLiteral("300000"));
+        QVERIFY(resumed(*hq_, QStringLiteral("select jf from hy"), QStringLiteral("350000")));
+        QCOMPARE(points(), QStringLiteral("350000 true 2"));
+        QCOMPARE(at(*hq_, QStringLiteral("select string_agg(bz, ',') from jfmx where dh = '%1'").arg(number)), QStringLiteral("门店 a"));
+        openOn(*b_);
+        QVERIFY(!sellToMember(QStringLiteral("0.3"), QStringLiteral("积分")).isEmpty());
+        QCOMPARE(points(), QStringLiteral("50000 true 2"));
+        try {
+            sellToMember(QStringLiteral("0.1"), QStringLiteral("积分"));
+            QFAIL("points were spent beyond the balance");
+        } catch (const Slips::Refused& e) {
+            QCOMPARE(e.text(), Loyalty::PointsShort.arg(QStringLiteral("5")));
+        }
+        QCOMPARE(points(), QStringLiteral("50000 true 2"));
+        QCOMPARE(prepared(), QStringLiteral("0"));
+        // Their slip cannot be taken back at a: the points are head office's.
+        openOn(*a_);
+        try {
+            Slips::unauditSlip(Slips::kindDesc(Kind::Retail), number);
+            QFAIL("the un-audit went through");
+        } catch (const Slips::Refused& e) {
+            QCOMPARE(e.text(), Chain::SpentAtHeadOffice);
+        }
     }
 
     void cleanupTestCase() { Db::close(); }
