@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "admin/changes.h"
 #include "chain/chain.h"
+#include "chain/memberspend.h"
 #include "data/clock.h"
 #include "app/menus.h"
 #include "app/navchart.h"
@@ -178,6 +179,8 @@ void TFmain1::buildStatusBar() {
         if (++ticks_ % 60 == 0 && permissionsApplied_) refreshStockAlert();
         // A chain's link the line broke is started again once the other server answers.
         if (ticks_ % 60 == 30 && permissionsApplied_) Chain::resumeLinks();
+        // A member's payment a till left prepared at head office is settled by its slip.
+        if (ticks_ % 60 == 30 && permissionsApplied_) Chain::settleSpends();
     });
     clock_->start();
 }

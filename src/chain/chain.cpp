@@ -239,6 +239,27 @@ begin
   return null;
 end $f$)";
 
+// Points a member earned at a shop, on the audited header as it arrives: added to head office's
+// ledger once (a header that arrives again finds its row), for a card head office knows; a card
+// that is not in head office's file is the shop's own customer and stays there.
+const char* MemberPoints = R"(create or replace function public.kxr_member_points() returns trigger
+language plpgsql as $f$
+declare
+  label text := '门店 ' || substring(tg_table_schema from 4);
+  m bigint;
+begin
+  if new.hyjf = 0 or new.hykh = '' or new.shbj <> '已审核' then return null; end if;
+  select id into m from public.hy where lower(hykh) = lower(new.hykh) for update;
+  if not found then return null; end if;
+  if exists (select 1 from public.jfmx where hyid = m and dh = new.dh and bz = label and lx = '消费积分') then
+    return null;
+  end if;
+  insert into public.jfmx (hyid, rq, sj, dh, lx, jf, je, czy, bz)
+    values (m, new.kdrq, to_char(localtimestamp, 'HH24:MI:SS'), new.dh, '消费积分', new.hyjf, 0, new.zhidan, label);
+  update public.hy set jf = jf + new.hyjf where id = m;
+  return null;
+end $f$)";
+
 const char* TransferIn = R"(create or replace function public.kxr_transfer_in() returns trigger
 language plpgsql as $f$
 declare
@@ -506,8 +527,21 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
                            .arg(QLatin1String(events), schema, QLatin1String(table), QLatin1String(function)));
                 h.exec(QStringLiteral("alter table %1.%2 enable always trigger kxr_transfer").arg(schema, QLatin1String(table)));
             }
+            h.exec(QString::fromUtf8(MemberPoints));
+            h.exec(QStringLiteral("drop trigger if exists kxr_member_points on %1.xsglz").arg(schema));
+            h.exec(QStringLiteral("create trigger kxr_member_points after insert or update on %1.xsglz for each row "
+                                  "execute function public.kxr_member_points()").arg(schema));
+            h.exec(QStringLiteral("alter table %1.xsglz enable always trigger kxr_member_points").arg(schema));
             h.exec(QStringLiteral("alter table public.lsdb replica identity full"));
             h.exec(QStringLiteral("grant select on public.lsdb, public.lsmd to %1").arg(login));
+            // A member's stored value and points are spent at head office over the shop's login.
+            h.exec(QStringLiteral("grant select, update on public.hy to %1").arg(login));
+            h.exec(QStringLiteral("grant select, insert on public.czmx, public.jfmx to %1").arg(login));
+            for (const char* t : {"czmx", "jfmx"})
+                if (const QString seq = h.scalar(QStringLiteral("select pg_get_serial_sequence(?, 'id')"),
+                                                 {QStringLiteral("public.") + QLatin1String(t)}).toString();
+                    !seq.isEmpty())
+                    h.exec(QStringLiteral("grant usage on sequence %1 to %2").arg(seq, login));
             if (h.scalar(QStringLiteral("select count(*) from pg_publication where pubname = ?"), {transferPublication(code)}).toInt() == 0)
                 h.exec(QStringLiteral("create publication %1 for table public.lsdb where (dcmd = %2 or drmd = %2), "
                                       "public.lsmd (id, mddm, mc) with (publish = 'insert, update, delete')")

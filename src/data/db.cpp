@@ -59,6 +59,7 @@ std::vector<std::function<void()>> g_closeCallbacks;
 std::vector<std::function<void()>> g_afterCommit;
 // The connection long reads keep aside goes with the shop's file.
 void closeKeptAside();
+std::vector<std::function<void()>> g_afterRollback;
 
 // What the open transaction wrote, per table in the order first written: the rows' ids, and
 // whether some row of it went unnamed.
@@ -587,6 +588,7 @@ void close() {
     }
     g_txDepth = 0;
     g_afterCommit.clear();
+    g_afterRollback.clear();
     g_written.clear();
 }
 
@@ -1267,6 +1269,7 @@ Transaction::Transaction(Sync sync) {
         outer_ = true;
         g_txFailed = false;
         g_afterCommit.clear();
+        g_afterRollback.clear();
         g_written.clear();
     } else {
         // A refused inner step leaves the outer transaction usable (PostgreSQL refuses every
@@ -1295,6 +1298,7 @@ Transaction::~Transaction() {
         if (outer_) g_afterCommit.clear();
         if (outer_) g_written.clear();
         if (outer_) rollback();
+        if (outer_) rolledBack();
     }
 }
 
@@ -1308,6 +1312,7 @@ void Transaction::commit() {
     committed.swap(g_afterCommit);
     if (g_txFailed) {
         rollback();
+        rolledBack();
         throw Error(QStringLiteral("操作未完成，数据已恢复原状"));
     }
     if (!sqlite()) {
@@ -1315,6 +1320,7 @@ void Transaction::commit() {
         const QSqlError e = connection().lastError();
         if (!ok) connection().rollback();
         serverStatements().transactionEnded();
+        if (!ok) rolledBack();
         if (!ok) failWith(e);
     } else {
         g_linesCommit = lines_;
@@ -1323,13 +1329,25 @@ void Transaction::commit() {
         } catch (const Error&) {
             g_linesCommit = false;
             rollback();
+            rolledBack();
             throw;
         }
         g_linesCommit = false;
         if (lines_) endQuietly(QStringLiteral("PRAGMA synchronous=FULL"));
     }
+    g_afterRollback.clear();
     for (auto& callback : committed) callback();
     deliverWritten();
+}
+
+void Transaction::rolledBack() {
+    std::vector<std::function<void()>> callbacks;
+    callbacks.swap(g_afterRollback);
+    for (auto& callback : callbacks) callback();
+}
+
+void afterRollback(std::function<void()> callback) {
+    if (g_txDepth > 0) g_afterRollback.push_back(std::move(callback));
 }
 
 void afterCommit(std::function<void()> callback) {

@@ -217,6 +217,7 @@ public:
     Transaction& operator=(const Transaction&) = delete;
 private:
     void rollback();
+    static void rolledBack();
     bool outer_ = false;
     bool lines_ = false;
     bool done_ = false;
@@ -228,6 +229,9 @@ bool inTransaction();
 // Runs `callback` once the outermost transaction open now commits, at once when none is open;
 // never when it rolls back. The change notices go out this way.
 void afterCommit(std::function<void()> callback);
+// Runs `callback` once the outermost transaction open now rolls back (or fails its commit);
+// never when it commits. What a transaction began on another server is taken back this way.
+void afterRollback(std::function<void()> callback);
 
 // Every insert, update and delete passes through exec(), insert() or Prepared::run(); each
 // notes the table it wrote and, where the statement names it (an insert's new row, "… where

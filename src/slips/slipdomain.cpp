@@ -2,6 +2,7 @@
 #include "admin/changes.h"
 #include "admin/journal.h"
 #include "chain/chain.h"
+#include "chain/memberspend.h"
 #include "data/clock.h"
 #include "data/db.h"
 #include "data/sql.h"
@@ -176,9 +177,27 @@ void audit(const KindDesc& kind, const Header& h, const QList<Line>& lines, cons
     // The member earns points on what was paid by other methods, and pays from the ledgers.
     if (kind.sales() && h.member != 0) {
         try {
-            Loyalty::postSlip({h.number, h.date, h.member, h.memberCard, h.paid - ledger.stored - ledger.points,
-                               ledger.points, ledger.stored});
+            LedgerPaid here = ledger;
+            // A chain member's balances are head office's: spent there, one with this audit.
+            if (Chain::role() == Chain::Role::Shop && (!ledger.stored.isZero() || !ledger.points.isZero())) {
+                Decimal points;
+                if (!ledger.points.isZero()) {
+                    const Members::PointsRule rule = Members::pointsRule();
+                    const std::optional<Decimal> used = Loyalty::pointsPaying(ledger.points.abs(), rule);
+                    if (!used) throw Refused(Loyalty::PointsStep.arg(rule.worth.toString()));
+                    points = ledger.points.isNegative() ? -*used : *used;
+                }
+                Chain::spendAtHeadOffice({h.number, h.memberCard, ledger.stored, points, ledger.points});
+                here = {};
+            }
+            const Loyalty::Posted posted = Loyalty::postSlip({h.number, h.date, h.member, h.memberCard,
+                                                              h.paid - ledger.stored - ledger.points, here.points, here.stored});
+            // On the header they travel up with it at a chain.
+            if (!posted.earned.isZero())
+                Db::exec(QStringLiteral("update %1 set hyjf=? where dh=?").arg(kind.headerTable), {raw(posted.earned), h.number});
         } catch (const Loyalty::Refused& e) {
+            throw Refused(e.text());
+        } catch (const Chain::SpendRefused& e) {
             throw Refused(e.text());
         }
     }
@@ -531,6 +550,14 @@ void unauditOnce(const KindDesc& kind, const QString& number) {
         throw Refused(paymentsFirst(kind));
     Journal::record(Journal::What::SlipUnaudit, number, journalText(kind, number), QStringLiteral("审核：未审核"));
     for (const Line& l : inLockOrder(slipLines(kind, number))) postStock(kind, l, true, reason == TransferIn);
+    // A chain member's payment and points earned live at head office; giving them back there is
+    // not done yet.
+    if (kind.sales() && Chain::role() == Chain::Role::Shop
+        && (Db::exists(QStringLiteral("select 1 from %1 where dh=? and hyjf<>0").arg(kind.headerTable), {number})
+            || Db::exists(QStringLiteral("select 1 from %1 where dh=? and ly=? and fs in (select mc from skfs where lx in (?, ?))")
+                              .arg(kind.moneyLedger),
+                          {number, CheckOutMark, Methods::StoredValue, Methods::Points})))
+        throw Refused(Chain::SpentAtHeadOffice);
     if (kind.sales()) {
         try {
             Loyalty::reverseSlip(number);

@@ -142,7 +142,7 @@ bool PgCluster::launch(QString* out) {
     if (kind_ == Logical)
         // Room for a few shops each way; a broken link is tried again after a second, not five.
         options += QStringLiteral(" -c wal_level=logical -c max_replication_slots=10 -c max_wal_senders=10"
-                                  " -c max_logical_replication_workers=8 -c max_worker_processes=16"
+                                  " -c max_logical_replication_workers=8 -c max_worker_processes=16 -c max_prepared_transactions=10"
                                   " -c wal_retrieve_retry_interval=1s"
                                   " -c logging_collector=on -c log_directory=log -c log_filename=postgresql.log");
     const QString data = base_ + QStringLiteral("/data");

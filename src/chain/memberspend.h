@@ -1,0 +1,52 @@
+#pragma once
+// A chain member's stored value and points are one account, kept at head office: a shop's
+// payment from them is checked and written there, over a connection the shop opens under its
+// own login at head office, and made one with the shop's audit by PostgreSQL's two-phase
+// commit — prepared at head office inside the audit's transaction, committed there once the
+// shop's commit is done, taken back when the audit rolls back. A prepared one a crash left
+// behind is settled by whether the shop's slip exists (settleSpends). Without head office the
+// payment is refused and every other method sells on.
+#include "data/decimal.h"
+#include "data/error.h"
+
+#include <QString>
+
+namespace Chain {
+
+// A refusal of the spend (shown as a prompt; nothing was written on either side).
+class SpendRefused : public Db::Error {
+public:
+    using Db::Error::Error;
+};
+
+inline const QString HeadOfficeAway =
+    QStringLiteral("连接不上总部，不能用会员储值或积分付款，请改用其他付款方式！（%1）");
+inline const QString SpentAtHeadOffice = QStringLiteral("本单的会员储值、积分已记在总部，连锁门店不可反审！");
+// Head office answered but could not finish it (a member held by another spend past the wait, no
+// prepared transactions allowed there).
+inline const QString HeadOfficeFailed =
+    QStringLiteral("总部未能完成会员储值或积分付款，请改用其他付款方式！（%1）");
+inline const QString NoMemberAtHeadOffice = QStringLiteral("总部没有会员卡号%1！");
+
+struct Spend {
+    QString number;      // the shop's slip
+    QString card;        // the member's card (hykh), the same at head office
+    Decimal stored;      // yuan from stored value (below zero: given back)
+    Decimal points;      // points taken (below zero: given back)
+    Decimal pointsValue; // the yuan they paid
+};
+// At a chain shop, inside the audit's open transaction: the member's row at head office locked,
+// the balances checked and the ledger rows written there and prepared. Throws SpendRefused
+// (head office away, the member unknown there, a balance short: Loyalty's words with head
+// office's balance); the audit then writes nothing.
+void spendAtHeadOffice(const Spend& s);
+
+// At a chain shop: every spend of this shop head office still holds prepared (a till that died
+// between the two commits) committed when the shop's slip is audited, taken back when not. Waits
+// for a till still in its audit. Returns how many were settled; never throws.
+int settleSpends();
+
+// The name of a shop's spend at head office (the prepared transaction's).
+QString spendName(const QString& shopCode, const QString& number);
+
+} // namespace Chain

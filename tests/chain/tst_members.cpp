@@ -1,0 +1,300 @@
+// A chain member's stored value and points are one account at head office, spent from shops a
+// and b on three private servers: each spend is written at head office and made one with the
+// shop's audit by two-phase commit. Two shops spend at the same moment, head office is away, a
+// till dies between the two commits, and points earned at a go up and are spent at b. Each shop keeps its login at head office in its own
+// folder, as on its own PC. The cases run in order on the one chain initTestCase makes.
+#include "chain/chain.h"
+#include "chain/memberspend.h"
+#include "data/db.h"
+#include "data/postgres.h"
+#include "data/server.h"
+#include "members/loyalty.h"
+#include "slips/slipdomain.h"
+#include "slips/slipkinds.h"
+#include "slips/till.h"
+#include "support/pgcluster.h"
+#include "support/testdb.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+using Slips::Kind;
+
+namespace {
+
+const QString Database = QStringLiteral("kxr");
+const QString Card = QStringLiteral("VIP001");
+Decimal dec(const QString& text) { return *Decimal::parse(text); }
+
+// One bottle sold at `price` to the member on the open database, paid by `method` (cash: no
+// tender). The slip's number; throws Slips::Refused, Db::Error.
+QString sellToMember(const QString& price, const QString& method) {
+    TillPayer payer;
+    payer.member = Db::scalar(QStringLiteral("select id from hy where hykh = ?"), {Card}).toLongLong();
+    payer.card = Card;
+    if (!method.isEmpty()) payer.tenders << Slips::Tender{method, dec(price), {}, {}};
+    return tillCheckOut(Kind::Retail, {{QStringLiteral("KKKL"), QStringLiteral("可口可乐"), "1", price}}, Till::WalkIn, true, payer);
+}
+
+} // namespace
+
+class TstMembers : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    std::unique_ptr<PgCluster> hq_, a_, b_;
+
+    QString folderOf(const PgCluster& c) const {
+        return dir_.filePath(&c == hq_.get() ? QStringLiteral("hq") : &c == a_.get() ? QStringLiteral("a") : QStringLiteral("b"));
+    }
+    // The program on `c`, from that server's own folder (its logins).
+    void openOn(const PgCluster& c) {
+        Db::close();
+        usePortableFolder(folderOf(c));
+        QString why;
+        QVERIFY2(Server::write(c.settings(Database), c.password(), &why), qPrintable(why));
+        QVERIFY2(Db::open(&why), qPrintable(why));
+    }
+    static QString at(const PgCluster& c, const QString& sql) {
+        PgSession s(c, Database);
+        return s.scalar(sql).toString();
+    }
+    // The member at head office: stored value, and whether its ledger sums to it.
+    QString account() const {
+        return at(*hq_, QStringLiteral("select czye || ' ' || (czye = (select coalesce(sum(je), 0) from czmx where hyid = hy.id)) "
+                                       "from hy where hykh = '%1'").arg(Card));
+    }
+    // Its points at head office, whether their ledger sums to them, and the rows earned at shops.
+    QString points() const {
+        return at(*hq_, QStringLiteral("select jf || ' ' || (jf = (select coalesce(sum(jf), 0) from jfmx where hyid = hy.id)) || ' ' || "
+                                       "(select count(*) from jfmx where lx = '消费积分') from hy where hykh = '%1'").arg(Card));
+    }
+    QString prepared() const { return at(*hq_, QStringLiteral("select count(*) from pg_prepared_xacts")); }
+    static QString audited(const PgCluster& c) {
+        return at(c, QStringLiteral("select count(*) from xsglz where shbj = '已审核'"));
+    }
+    QProcess* till(const QStringList& args) {
+        auto* p = new QProcess(this);
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->start(QCoreApplication::applicationFilePath(), args);
+        return p;
+    }
+    bool resumed(const PgCluster& shop, const QString& sql, const QString& expected) {
+        return QTest::qWaitFor([&] {
+            for (PgCluster* c : {hq_.get(), a_.get(), b_.get()}) {
+                openOn(*c);
+                Chain::resumeLinks();
+            }
+            return at(shop, sql) == expected;
+        }, 30000);
+    }
+
+private slots:
+    void initTestCase() {
+        Server::setKeychainEnabled(false);
+        hq_ = std::make_unique<PgCluster>(PgCluster::Logical);
+        if (!hq_->ok() && hq_->error().startsWith(QLatin1String("no PostgreSQL server")))
+            QSKIP(qPrintable(hq_->error()));
+        a_ = std::make_unique<PgCluster>(PgCluster::Logical);
+        b_ = std::make_unique<PgCluster>(PgCluster::Logical);
+        for (PgCluster* c : {hq_.get(), a_.get(), b_.get()}) {
+            QVERIFY2(c->ok(), qPrintable(c->error()));
+            QString why;
+            QVERIFY2(c->createDatabase(Database, &why), qPrintable(why));
+            QVERIFY2(Pg::createShop(c->settings(Database), c->password(), QStringLiteral("888"), &why), qPrintable(why));
+        }
+        openOn(*a_);
+        Db::exec(QStringLiteral("insert into sp (lb, txm, ppgg, dw, jj, kcsl, kcjg, kcje) values "
+                                "('饮料', 'KKKL', '可口可乐', '瓶', 20000, 1000000, 20000, 2000000)"));
+        QString why;
+        QVERIFY2(Chain::makeHeadOffice(hq_->settings(Database), hq_->password(), &why), qPrintable(why));
+        // Each shop joined from its own PC: its logins kept in its own folder.
+        for (PgCluster* c : {a_.get(), b_.get()}) {
+            openOn(*c);
+            QVERIFY2(Chain::joinShop(c->settings(Database), c->password(), hq_->settings(Database), hq_->password(),
+                                     c == a_.get() ? QStringLiteral("a") : QStringLiteral("b"), {}, &why),
+                     qPrintable(why));
+        }
+        QVERIFY(resumed(*b_, QStringLiteral("select count(*) from sp"), QStringLiteral("1")));
+        PgSession b(*b_, Database);
+        QVERIFY(b.exec({QStringLiteral("update sp set kcsl = 1000000, kcje = 2000000, kcjg = 20000")}));
+        // The member: 100.00 of stored value at head office; the card known at both shops.
+        PgSession h(*hq_, Database);
+        QVERIFY(h.exec({QStringLiteral("insert into hy (hykh, xm, czye) values ('%1', '王五', 1000000)").arg(Card),
+                        QStringLiteral("insert into czmx (hyid, rq, dh, lx, je, ss) select id, '2026-01-01', 'CZD20260101001', "
+                                       "'充值', 1000000, 1000000 from hy")}));
+        for (PgCluster* c : {a_.get(), b_.get()}) {
+            PgSession s(*c, Database);
+            QVERIFY(s.exec({QStringLiteral("insert into hy (hykh, xm) values ('%1', '王五')").arg(Card)}));
+        }
+        QCOMPARE(account(), QStringLiteral("1000000 true"));
+    }
+
+    // 80.00 spent at a and at b at the same moment (both held on the member's row at head
+    // office, then let go together): one sells, the other is refused with the balance after
+    // it; never below zero, the ledger equal to the balance, nothing left prepared.
+    void twoShopsAtOnce() {
+        PgSession blocker(*hq_, Database);
+        QVERIFY(blocker.exec({QStringLiteral("begin"), QStringLiteral("select 1 from hy for update")}));
+        QProcess* atA = till({QStringLiteral("--spend"), folderOf(*a_), QStringLiteral("80")});
+        QProcess* atB = till({QStringLiteral("--spend"), folderOf(*b_), QStringLiteral("80")});
+        QVERIFY(QTest::qWaitFor([&] {
+            return blocker.scalar(QStringLiteral("select count(*) from pg_locks where not granted and pid <> pg_backend_pid()")).toInt() >= 2;
+        }, 30000));
+        QVERIFY(blocker.exec({QStringLiteral("commit")}));
+        QVERIFY(atA->waitForFinished(30000));
+        QVERIFY(atB->waitForFinished(30000));
+        const QList<std::pair<QProcess*, PgCluster*>> tills{{atA, a_.get()}, {atB, b_.get()}};
+        int sold = 0;
+        QString number;
+        PgCluster* winner = nullptr;
+        for (const auto& [p, shop] : tills) {
+            const QString out = QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+            if (p->exitCode() == 0) {
+                ++sold;
+                number = out;
+                winner = shop;
+                QCOMPARE(audited(*shop), QStringLiteral("1"));
+            } else {
+                QCOMPARE(p->exitCode(), 3);
+                QCOMPARE(out, Loyalty::StoredShort.arg(QStringLiteral("20.00")));
+                QCOMPARE(audited(*shop), QStringLiteral("0"));
+            }
+        }
+        QCOMPARE(sold, 1);
+        QCOMPARE(account(), QStringLiteral("200000 true"));
+        QCOMPARE(prepared(), QStringLiteral("0"));
+        const QString code = winner == a_.get() ? QStringLiteral("a") : QStringLiteral("b");
+        QCOMPARE(at(*hq_, QStringLiteral("select string_agg(dh || ' ' || lx || ' ' || je || ' ' || bz, ',') from czmx where lx <> '充值'")),
+                 QStringLiteral("%1 储值消费 -800000 门店 %2").arg(number, code));
+        // Taking the sale back at the shop would leave head office's row: refused.
+        openOn(*winner);
+        try {
+            Slips::unauditSlip(Slips::kindDesc(Kind::Retail), number);
+            QFAIL("the un-audit went through");
+        } catch (const Slips::Refused& e) {
+            QCOMPARE(e.text(), Chain::SpentAtHeadOffice);
+        }
+        QCOMPARE(audited(*winner), QStringLiteral("1"));
+    }
+
+    // Head office away: stored value is refused with the reason, and nothing is written;
+    // cash sells on.
+    void headOfficeAway() {
+        QVERIFY2(hq_->stopServer(), qPrintable(hq_->error()));
+        openOn(*a_);
+        const QString before = audited(*a_);
+        try {
+            sellToMember(QStringLiteral("5"), QStringLiteral("储值卡"));
+            QFAIL("stored value was spent without head office");
+        } catch (const Slips::Refused& e) {
+            QVERIFY2(e.text().startsWith(Chain::HeadOfficeAway.section(u'（', 0, 0)), qPrintable(e.text()));
+        }
+        QCOMPARE(audited(*a_), before);
+        QVERIFY(!sellToMember(QStringLiteral("5"), {}).isEmpty());
+        QCOMPARE(audited(*a_).toInt(), before.toInt() + 1);
+        QVERIFY2(hq_->startServer(), qPrintable(hq_->error()));
+        QCOMPARE(account(), QStringLiteral("200000 true"));
+    }
+
+    // A till dies with its spend of 5.00 prepared at head office (the member's row held there
+    // until it is settled): before the shop's commit, the slip lost; after it, the slip kept.
+    // The shop's next start settles it by the slip.
+    void tillDiesBetweenTheCommits_data() {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<int>("slips");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("before the shop's commit") << "before" << 0 << "200000 true";
+        QTest::newRow("after the shop's commit") << "after" << 1 << "150000 true";
+    }
+    void tillDiesBetweenTheCommits() {
+        QFETCH(QString, when);
+        QFETCH(int, slips);
+        QFETCH(QString, after);
+        const int before = audited(*a_).toInt();
+        QProcess* p = till({QStringLiteral("--die"), folderOf(*a_), when});
+        QVERIFY(p->waitForFinished(30000));
+        QCOMPARE(p->exitCode(), 0);
+        QCOMPARE(prepared(), QStringLiteral("1"));
+        QCOMPARE(audited(*a_).toInt(), before + slips);
+        openOn(*a_);
+        QCOMPARE(Chain::settleSpends(), 1);
+        QCOMPARE(prepared(), QStringLiteral("0"));
+        QCOMPARE(account(), after);
+        QCOMPARE(Chain::settleSpends(), 0);
+    }
+
+    // Points earned at a go up with the slip (5 on the cash sale while head office was away, 30
+    // now) and head office adds them once; b spends them, and no more than there are.
+    void pointsEarnedAtASpentAtB() {
+        openOn(*a_);
+        const QString number = sellToMember(QStringLiteral("30"), {});
+        QCOMPARE(at(*a_, QStringLiteral("select hyjf from xsglz where dh = '%1'").arg(number)), QStringLiteral("300000"));
+        QVERIFY(resumed(*hq_, QStringLiteral("select jf from hy"), QStringLiteral("350000")));
+        QCOMPARE(points(), QStringLiteral("350000 true 2"));
+        QCOMPARE(at(*hq_, QStringLiteral("select string_agg(bz, ',') from jfmx where dh = '%1'").arg(number)), QStringLiteral("门店 a"));
+        openOn(*b_);
+        QVERIFY(!sellToMember(QStringLiteral("0.3"), QStringLiteral("积分")).isEmpty());
+        QCOMPARE(points(), QStringLiteral("50000 true 2"));
+        try {
+            sellToMember(QStringLiteral("0.1"), QStringLiteral("积分"));
+            QFAIL("points were spent beyond the balance");
+        } catch (const Slips::Refused& e) {
+            QCOMPARE(e.text(), Loyalty::PointsShort.arg(QStringLiteral("5")));
+        }
+        QCOMPARE(points(), QStringLiteral("50000 true 2"));
+        QCOMPARE(prepared(), QStringLiteral("0"));
+        // Their slip cannot be taken back at a: the points are head office's.
+        openOn(*a_);
+        try {
+            Slips::unauditSlip(Slips::kindDesc(Kind::Retail), number);
+            QFAIL("the un-audit went through");
+        } catch (const Slips::Refused& e) {
+            QCOMPARE(e.text(), Chain::SpentAtHeadOffice);
+        }
+    }
+
+    void cleanupTestCase() { Db::close(); }
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // "--spend <folder> <price>": one bottle sold to the member by stored value, as a till of the
+    // shop the folder names: prints the number (0) or the refusal (3).
+    // "--die <folder> before|after": the same for 5.00, the process gone before or after the
+    // shop's commit, its spend left prepared at head office.
+    if (argc == 4 && (qstrcmp(argv[1], "--spend") == 0 || qstrcmp(argv[1], "--die") == 0)) {
+        usePortableFolder(QString::fromLocal8Bit(argv[2]));
+        Server::setKeychainEnabled(false);
+        QString why;
+        if (!Db::open(&why)) return 2;
+        const QString arg = QString::fromLocal8Bit(argv[3]);
+        try {
+            if (qstrcmp(argv[1], "--spend") == 0) {
+                std::fputs(sellToMember(arg, QStringLiteral("储值卡")).toUtf8().constData(), stdout);
+                return 0;
+            }
+            Db::Transaction tx;
+            if (arg == u"after") Db::afterCommit([] { _exit(0); });
+            sellToMember(QStringLiteral("5"), QStringLiteral("储值卡"));
+            if (arg == u"before") _exit(0);
+            tx.commit();
+        } catch (const Slips::Refused& e) {
+            std::fputs(e.text().toUtf8().constData(), stdout);
+            return 3;
+        } catch (const Db::Error& e) {
+            std::fputs(e.text().toUtf8().constData(), stderr);
+            return 1;
+        }
+        return 1;
+    }
+    TstMembers t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_members.moc"
