@@ -1280,6 +1280,8 @@ Transaction::Transaction(Sync sync) {
 }
 
 void Transaction::rollback() {
+    // What it wrote is undone: nothing of it is told.
+    g_written.clear();
     if (!isOpen()) return;
     if (!sqlite()) {
         connection().rollback();
@@ -1318,7 +1320,10 @@ void Transaction::commit() {
     if (!sqlite()) {
         const bool ok = connection().commit();
         const QSqlError e = connection().lastError();
-        if (!ok) connection().rollback();
+        if (!ok) {
+            connection().rollback();
+            g_written.clear();
+        }
         serverStatements().transactionEnded();
         if (!ok) rolledBack();
         if (!ok) failWith(e);
