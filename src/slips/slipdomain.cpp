@@ -179,7 +179,7 @@ void audit(const KindDesc& kind, const Header& h, const QList<Line>& lines, cons
         try {
             LedgerPaid here = ledger;
             // A chain member's balances are head office's: spent there, one with this audit.
-            if (Chain::role() == Chain::Role::Shop && (!ledger.stored.isZero() || !ledger.points.isZero())) {
+            if ((!ledger.stored.isZero() || !ledger.points.isZero()) && Chain::role() == Chain::Role::Shop) {
                 Decimal points;
                 if (!ledger.points.isZero()) {
                     const Members::PointsRule rule = Members::pointsRule();
