@@ -2,6 +2,7 @@
 #include "admin/changes.h"
 #include "chain/pgadmin.h"
 #include "data/clock.h"
+#include "data/decimal.h"
 #include "data/db.h"
 #include "data/postgres.h"
 
@@ -29,6 +30,8 @@ QString catalogueSubscription(const QString& code) { return QStringLiteral("zb_"
 QString transferPublication(const QString& code) { return QStringLiteral("kxr_db_") + code; }
 // Head office's tables a shop receives beside the catalogue: written only by head office.
 const QStringList DownTables = {QStringLiteral("lsdb"), QStringLiteral("lsmd")};
+// The members' file and its two ledgers, head office's, sent down to every shop.
+const QString MembersPublication = QStringLiteral("kxr_members");
 
 QString quotedName(const QString& name) { return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
 
@@ -199,6 +202,96 @@ end $f$)").arg(schema),
     };
 }
 
+// A shop's members as its own file gives way to head office's at the join (once: before the
+// members come down). A card head office has is head office's member from then on; a card it has
+// not goes up to head office's file with its balances, as head office's ledger rows 调整. A card
+// at both whose balance at the shop head office does not hold too (the earned points a shop of
+// the earlier step sent up it does) refuses the join: two accounts of one card are the
+// operator's to put together, never lost. Throws Db::Error.
+struct GoingUp {
+    QVariantList file;   // hykh, sj, xm, pym, dj, sr, rq, bz
+    Decimal points, stored;
+};
+// Points a shop's audited headers carry that head office's trigger will add as the first copy
+// takes them up: already in the shop's balances, so marked at head office as added.
+struct Earned {
+    QString number, card;
+    Decimal points;
+};
+struct MembersAtJoin {
+    QList<GoingUp> goingUp;
+    QList<Earned> copied;
+};
+QString joinLabel(const QString& code) { return QStringLiteral("门店 %1 加入连锁时的余额").arg(code); }
+
+MembersAtJoin membersAtJoin(Pg::Admin& s, Pg::Admin& h, const QString& code, bool copyToCome) {
+    const QString label = QStringLiteral("门店 ") + code;
+    MembersAtJoin out;
+    for (const QVariantList& m : s.rows(QStringLiteral("select id, hykh, sj, xm, pym, dj, sr, rq, bz, jf, czye from public.hy order by id"))) {
+        GoingUp g{m.mid(1, 8), Decimal::fromRaw(m[9].toLongLong()), Decimal::fromRaw(m[10].toLongLong())};
+        const QVariant there = h.scalar(QStringLiteral("select id from public.hy where lower(hykh) = lower(?)"), {m[1]});
+        if (!there.isValid() || there.isNull()) {
+            out.goingUp << g;
+            continue;
+        }
+        // Gone up already by a join broken off after head office's part.
+        if (h.scalar(QStringLiteral("select count(*) from public.jfmx where hyid = ? and bz = ? union all "
+                                    "select count(*) from public.czmx where hyid = ? and bz = ? order by 1 desc limit 1"),
+                     {there, joinLabel(code), there, joinLabel(code)}).toInt() > 0)
+            continue;
+        // Earned here and already added at head office by its trigger.
+        const QStringList sentUp = h.column(QStringLiteral("select dh from public.jfmx where hyid = ? and bz = ? and lx = '消费积分'"),
+                                            {there, label});
+        Decimal points = g.points;
+        for (const QVariantList& r : s.rows(QStringLiteral("select dh, jf from public.jfmx where hyid = ? and lx = '消费积分'"), {m[0]}))
+            if (sentUp.contains(r[0].toString())) points -= Decimal::fromRaw(r[1].toLongLong());
+        if (!points.isZero() || !g.stored.isZero())
+            throw Db::Error(QStringLiteral("本店会员“%1”（卡号%2）尚有总部没有的积分%3、储值余额%4元，不能加入连锁！"
+                                           "请先在总部为该会员调整积分和储值，再在本店调整为零。")
+                                .arg(m[3].toString(), m[1].toString(), points.toString(), g.stored.format00()));
+    }
+    if (copyToCome) {
+        const QString books = s.scalar(QStringLiteral("select to_regclass(?)::text"), {shopSchema(code) + QStringLiteral(".xsglz")}).isNull()
+            ? QStringLiteral("public") : shopSchema(code);
+        for (const QVariantList& r : s.rows(QStringLiteral("select dh, hykh, hyjf from %1.xsglz where shbj = '已审核' and hyjf <> 0 "
+                                                           "and hykh <> '' order by id").arg(books)))
+            out.copied << Earned{r[0].toString(), r[1].toString(), Decimal::fromRaw(r[2].toLongLong())};
+    }
+    return out;
+}
+
+// Head office's file takes the members going up: the file's columns, and each balance as a
+// ledger row of its own so that ledger and balance agree. The points of the headers the first
+// copy brings are marked as added (with a row taking them off again: they are in the balances).
+void takeUpMembers(Pg::Admin& h, const MembersAtJoin& members, const QString& code) {
+    const QString label = joinLabel(code), earnedLabel = QStringLiteral("门店 ") + code;
+    const QString day = Clock::today().toString(Qt::ISODate), time = Clock::now().time().toString(QStringLiteral("hh:mm:ss"));
+    auto raw = [](Decimal d) { return QVariant::fromValue<qlonglong>(d.raw()); };
+    for (const GoingUp& g : members.goingUp) {
+        QVariantList values = g.file;
+        values << raw(g.points) << raw(g.stored);
+        const QVariant id = h.scalar(QStringLiteral("insert into public.hy (hykh, sj, xm, pym, dj, sr, rq, bz, jf, czye) "
+                                                    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) returning id"),
+                                     values);
+        if (!g.points.isZero())
+            h.exec(QStringLiteral("insert into public.jfmx (hyid, rq, sj, lx, jf, bz) values (?, ?, ?, '调整', ?, ?)"),
+                   {id, day, time, raw(g.points), label});
+        if (!g.stored.isZero())
+            h.exec(QStringLiteral("insert into public.czmx (hyid, rq, sj, lx, je, bz) values (?, ?, ?, '调整', ?, ?)"),
+                   {id, day, time, raw(g.stored), label});
+    }
+    for (const Earned& e : members.copied) {
+        const QVariant id = h.scalar(QStringLiteral("select id from public.hy where lower(hykh) = lower(?)"), {e.card});
+        if (!id.isValid() || id.isNull()
+            || h.scalar(QStringLiteral("select count(*) from public.jfmx where hyid = ? and dh = ? and bz = ? and lx = '消费积分'"),
+                        {id, e.number, earnedLabel}).toInt() > 0)
+            continue;
+        h.exec(QStringLiteral("insert into public.jfmx (hyid, rq, sj, dh, lx, jf, bz) values (?, ?, ?, ?, '消费积分', ?, ?), "
+                              "(?, ?, ?, ?, '调整', ?, ?)"),
+               {id, day, time, e.number, raw(e.points), earnedLabel, id, day, time, e.number, raw(-e.points), label});
+    }
+}
+
 QString refusalWord(const QString& table) {
     static const QHash<QString, QString> words = {
         {QStringLiteral("sp"), QStringLiteral("商品资料")},   {QStringLiteral("lb"), QStringLiteral("商品类别")},
@@ -206,6 +299,8 @@ QString refusalWord(const QString& table) {
         {QStringLiteral("hydj"), QStringLiteral("会员等级")}, {QStringLiteral("skfs"), QStringLiteral("收款方式")},
         {QStringLiteral("lsbb"), QStringLiteral("版本号")},   {QStringLiteral("lsdb"), QStringLiteral("调拨单")},
         {QStringLiteral("lsmd"), QStringLiteral("门店列表")},
+        {QStringLiteral("hy"), QStringLiteral("会员资料")},   {QStringLiteral("czmx"), QStringLiteral("会员资料")},
+        {QStringLiteral("jfmx"), QStringLiteral("会员资料")},
     };
     return QStringLiteral("连锁门店不可修改总部的%1！").arg(words.value(table));
 }
@@ -239,24 +334,27 @@ begin
   return null;
 end $f$)";
 
-// Points a member earned at a shop, on the audited header as it arrives: added to head office's
-// ledger once (a header that arrives again finds its row), for a card head office knows; a card
-// that is not in head office's file is the shop's own customer and stays there.
+// Points a member earned at a shop, on the audited header as it arrives (and again as it is
+// updated): head office's ledger brought to what the header says, for a card head office knows —
+// the slip's rows 消费积分 from that shop sum to its hyjf. A header that arrives again adds
+// nothing; one audited again after a give-back (which took its points off as a row 消费积分
+// below zero) adds them again. A card that is not in head office's file adds nothing.
 const char* MemberPoints = R"(create or replace function public.kxr_member_points() returns trigger
 language plpgsql as $f$
 declare
   label text := '门店 ' || substring(tg_table_schema from 4);
   m bigint;
+  so_far bigint;
 begin
-  if new.hyjf = 0 or new.hykh = '' or new.shbj <> '已审核' then return null; end if;
+  if new.hykh = '' or new.shbj <> '已审核' then return null; end if;
   select id into m from public.hy where lower(hykh) = lower(new.hykh) for update;
   if not found then return null; end if;
-  if exists (select 1 from public.jfmx where hyid = m and dh = new.dh and bz = label and lx = '消费积分') then
-    return null;
-  end if;
+  select coalesce(sum(jf), 0) into so_far from public.jfmx
+    where hyid = m and dh = new.dh and bz = label and lx = '消费积分';
+  if so_far = new.hyjf then return null; end if;
   insert into public.jfmx (hyid, rq, sj, dh, lx, jf, je, czy, bz)
-    values (m, new.kdrq, to_char(localtimestamp, 'HH24:MI:SS'), new.dh, '消费积分', new.hyjf, 0, new.zhidan, label);
-  update public.hy set jf = jf + new.hyjf where id = m;
+    values (m, new.kdrq, to_char(localtimestamp, 'HH24:MI:SS'), new.dh, '消费积分', new.hyjf - so_far, 0, new.zhidan, label);
+  update public.hy set jf = jf + (new.hyjf - so_far) where id = m;
   return null;
 end $f$)";
 
@@ -378,6 +476,13 @@ Role role() { return setup().role; }
 
 QString catalogueRefusal() { return role() == Role::Shop ? refusalWord(QStringLiteral("sp")) : QString(); }
 
+QString memberRefusal() { return role() == Role::Shop ? refusalWord(QStringLiteral("hy")) : QString(); }
+
+const QStringList& memberTables() {
+    static const QStringList t = {"hy", "czmx", "jfmx"};
+    return t;
+}
+
 bool makeHeadOffice(const Server::Settings& hq, const QString& password, QString* why) {
     Pg::Admin h;
     QString reason;
@@ -485,6 +590,11 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
         if (others > 0 && !finishing)
             throw Db::Error(QStringLiteral("还有 %1 台电脑连接着本店的数据库，请先退出它们的软件再加入连锁！").arg(others));
         const QString shopName = s.scalar(QStringLiteral("select mczc from public.danwei order by id limit 1")).toString();
+        // The members come down once; the shop's own file gives way to head office's then.
+        const bool membersDown =
+            s.scalar(QStringLiteral("select count(*) from pg_subscription where subname = ? and ? = any(subpublications)"),
+                     {catalogueSubscription(code), MembersPublication}).toInt() > 0;
+        const MembersAtJoin members = membersDown ? MembersAtJoin() : membersAtJoin(s, h, code, !subscribed);
         const QString hqOwner = programOwner(h), shopOwner = programOwner(s);
         toShop = Pg::generatedPassword();
         toHq = Pg::generatedPassword();
@@ -546,6 +656,18 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
                 h.exec(QStringLiteral("create publication %1 for table public.lsdb where (dcmd = %2 or drmd = %2), "
                                       "public.lsmd (id, mddm, mc) with (publish = 'insert, update, delete')")
                            .arg(transferPublication(code), Pg::literal(code)));
+            // The members' file and ledgers go down to every shop, with their columns as the
+            // catalogue's (fixed when made); a shop's give-back reads its headers here.
+            takeUpMembers(h, members, code);
+            if (h.scalar(QStringLiteral("select count(*) from pg_publication where pubname = ?"), {MembersPublication}).toInt() == 0) {
+                QStringList parts;
+                for (const QString& t : memberTables())
+                    parts << QStringLiteral("public.%1 (%2)").arg(t, publishedColumns(h, t).join(u','));
+                h.exec(QStringLiteral("create publication %1 for table %2 with (publish = 'insert, update, delete')")
+                           .arg(MembersPublication, parts.join(QStringLiteral(", "))));
+            }
+            h.exec(QStringLiteral("grant usage on schema %1 to %2").arg(schema, login));
+            h.exec(QStringLiteral("grant select on %1.xsglz to %2").arg(schema, login));
             h.commit();
         } catch (...) {
             h.rollback();
@@ -607,6 +729,16 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
                                       "for each statement execute function %2.owned_by_head_office(%3)")
                            .arg(t, schema, Pg::literal(refusalWord(t))));
             }
+            // Head office's members replace the shop's own (those went up, or head office has the
+            // card): the first copy then meets no row of the shop's.
+            if (!membersDown)
+                for (const QString& t : memberTables()) s.exec(QStringLiteral("delete from public.%1").arg(t));
+            for (const QString& t : memberTables()) {
+                s.exec(QStringLiteral("drop trigger if exists kxr_owned_all on public.%1").arg(t));
+                s.exec(QStringLiteral("create trigger kxr_owned_all before insert or update or delete or truncate on public.%1 "
+                                      "for each statement execute function %2.owned_by_head_office(%3)")
+                           .arg(t, schema, Pg::literal(refusalWord(t))));
+            }
             // The movement slip's reasons offer the transfer out (a receipt comes from 调拨入库).
             s.exec(QStringLiteral("insert into public.rklx (lx) select '调拨出库' "
                                   "where not exists (select 1 from public.rklx where lx = '调拨出库')"));
@@ -649,7 +781,7 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
         const QString again = QStringLiteral("（改正后再按“加入连锁”即可完成）");
         subscribe(h, shopSubscription(code), conninfo(seen, headOfficeLogin(code), toShop), {shopPublication(code)},
                   QStringLiteral("总部服务器连接不上本店服务器 %1:%2%3：").arg(seen.host).arg(seen.port).arg(again));
-        subscribe(s, catalogueSubscription(code), conninfo(hq, shopLogin(code), toHq), {CataloguePublication, transferPublication(code)},
+        subscribe(s, catalogueSubscription(code), conninfo(hq, shopLogin(code), toHq), {CataloguePublication, transferPublication(code), MembersPublication},
                   QStringLiteral("本店服务器连接不上总部服务器 %1:%2%3：").arg(hq.host).arg(hq.port).arg(again));
     } catch (const Db::Error& e) {
         return failed(why, e.text());

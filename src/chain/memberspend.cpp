@@ -6,6 +6,9 @@
 #include "data/server.h"
 #include "data/session.h"
 #include "data/sql.h"
+#include "members/loyalty.h"
+
+#include <functional>
 
 #include <memory>
 
@@ -15,8 +18,10 @@ namespace {
 QVariant raw(Decimal d) { return QVariant::fromValue<qlonglong>(d.raw()); }
 Decimal dec(const QVariant& v) { return Decimal::fromRaw(v.toLongLong()); }
 
-const QString StoredShort = QStringLiteral("会员储值余额不足！当前余额：%1");
-const QString PointsShort = QStringLiteral("会员积分不足！当前积分：%1");
+using Loyalty::PointsShort;
+using Loyalty::StoredShort;
+using Loyalty::TopUpMark;
+const QString Short = QStringLiteral("会员“%1”的%2余额%3不足以扣回本单的%4，不能反审！");
 
 // This shop's connection to head office under its own login there; nullptr with the reason.
 std::shared_ptr<Pg::Admin> headOffice(QString* why) {
@@ -37,17 +42,70 @@ std::shared_ptr<Pg::Admin> headOffice(QString* why) {
 // judged while the till that prepared it is still deciding.
 const QString SpendLock = QStringLiteral("select pg_advisory_xact_lock(hashtext(?))");
 
-// Ends the prepared spend `gid` at head office as the shop's books say: committed when its slip is
-// audited here, taken back when not. False when either server cannot say or do it now.
-bool settle(Pg::Admin& hq, const QString& gid, const QString& number) {
+// What a prepared transaction of this shop at head office belongs to, by its name: a give-back
+// (suffix GiveBack) is the shop's un-audit, anything else its audit or top-up.
+const QString GiveBack = QStringLiteral("_th");
+
+// Ends the prepared transaction `gid` at head office as the shop's books say: a spend committed
+// when its slip is audited here (a top-up when its money row is here), a give-back when the slip
+// is not audited any more; taken back otherwise. False when either server cannot say or do it now.
+bool settle(Pg::Admin& hq, const QString& gid, const QString& name) {
     try {
+        const bool back = name.endsWith(GiveBack);
+        const QString number = back ? name.chopped(GiveBack.size()) : name;
         const bool audited = Db::exists(QStringLiteral("select 1 from xsglz where dh = ? and shbj = '已审核'"), {number});
-        hq.exec(QStringLiteral("%1 prepared %2").arg(audited ? QStringLiteral("commit") : QStringLiteral("rollback"), Pg::literal(gid)));
+        const bool done = back ? !audited
+                               : audited || Db::exists(QStringLiteral("select 1 from skfx where dh = ? and ly = ?"), {number, TopUpMark});
+        hq.exec(QStringLiteral("%1 prepared %2").arg(done ? QStringLiteral("commit") : QStringLiteral("rollback"), Pg::literal(gid)));
         return true;
     } catch (const Db::Error&) {
         return false;
     }
 }
+
+// Runs `write` at head office on `hq` in a transaction of its own, prepared as `gid` and made one
+// with the shop's open transaction: committed after the shop's commit, settled by the shop's books
+// after its rollback. Throws SpendRefused (`away` with the reason when head office cannot be
+// reached or fails); then nothing is written there.
+void twoPhase(const std::shared_ptr<Pg::Admin>& hq, const QString& gid, const QString& name, const QString& away,
+              const std::function<bool()>& write) {
+    Db::scalar(SpendLock, {gid});
+    try {
+        hq->exec(QStringLiteral("begin"));
+        if (!write()) {
+            hq->exec(QStringLiteral("rollback"));
+            return;
+        }
+        hq->exec(QStringLiteral("prepare transaction %1").arg(Pg::literal(gid)));
+    } catch (const SpendRefused&) {
+        hq->rollback();
+        throw;
+    } catch (const Db::Error& e) {
+        hq->rollback();
+        bool answers = false;   // the line, or head office's refusal
+        try {
+            answers = hq->scalar(QStringLiteral("select 1")).isValid();
+        } catch (const Db::Error&) {
+        }
+        throw SpendRefused((answers ? HeadOfficeFailed : away).arg(e.text()));
+    }
+    // Head office's row stays locked until one of these: a second shop spending the same
+    // member waits for it and then reads the balance after.
+    Db::afterCommit([hq, gid] {
+        try {
+            hq->exec(QStringLiteral("commit prepared %1").arg(Pg::literal(gid)));
+        } catch (const Db::Error&) {
+            // Head office went away between the commits: settleSpends commits it later.
+        }
+    });
+    // A failed commit may still have committed (the line lost on its answer): judged by the
+    // shop's books, as settleSpends does; what cannot be judged now waits for it.
+    Db::afterRollback([hq, gid, name] { settle(*hq, gid, name); });
+}
+
+QString label() { return QStringLiteral("门店 %1").arg(setup().shopCode); }
+QString nowDay() { return Clock::today().toString(Qt::ISODate); }
+QString nowTime() { return Clock::now().time().toString(QStringLiteral("hh:mm:ss")); }
 
 } // namespace
 
@@ -59,61 +117,79 @@ void spendAtHeadOffice(const Spend& s) {
     QString why;
     std::shared_ptr<Pg::Admin> hq = headOffice(&why);
     if (!hq) throw SpendRefused(HeadOfficeAway.arg(why));
-    const QString gid = spendName(setup().shopCode, s.number);
-    Db::scalar(SpendLock, {gid});
-    const QString label = QStringLiteral("门店 %1").arg(setup().shopCode);
-    const QString day = Clock::today().toString(Qt::ISODate), time = Clock::now().time().toString(QStringLiteral("hh:mm:ss"));
-    try {
-        hq->exec(QStringLiteral("begin"));
+    twoPhase(hq, spendName(setup().shopCode, s.number), s.number, HeadOfficeAway, [&] {
         const QList<QVariantList> rows =
             hq->rows(QStringLiteral("select id, jf, czye from public.hy where lower(hykh) = lower(?) for update"), {s.card});
         if (rows.isEmpty()) throw SpendRefused(NoMemberAtHeadOffice.arg(s.card));
         const QVariant member = rows[0][0];
         const Decimal points = dec(rows[0][1]), stored = dec(rows[0][2]);
-        if (points - s.points < Decimal()) throw SpendRefused(PointsShort.arg(points.toString()));
+        if (points - s.points + s.earned < Decimal()) throw SpendRefused(PointsShort.arg(points.toString()));
         if (stored - s.stored < Decimal()) throw SpendRefused(StoredShort.arg(stored.format00()));
         const QString operatorName = Sql::stored(Session::operatorName());
-        if (!s.points.isZero()) {
+        if (!s.points.isZero())
             hq->exec(QStringLiteral("insert into public.jfmx (hyid, rq, sj, dh, lx, jf, je, czy, bz) values (?, ?, ?, ?, '积分抵现', ?, ?, ?, ?)"),
-                     {member, day, time, s.number, raw(-s.points), raw(s.pointsValue), operatorName, label});
-            hq->exec(QStringLiteral("update public.hy set jf = jf - ? where id = ?"), {raw(s.points), member});
-        }
+                     {member, nowDay(), nowTime(), s.number, raw(-s.points), raw(s.pointsValue), operatorName, label()});
+        // A return's points taken back at once (the header's arrival then finds them there).
+        if (!s.earned.isZero())
+            hq->exec(QStringLiteral("insert into public.jfmx (hyid, rq, sj, dh, lx, jf, je, czy, bz) values (?, ?, ?, ?, '消费积分', ?, 0, ?, ?)"),
+                     {member, nowDay(), nowTime(), s.number, raw(s.earned), operatorName, label()});
+        if (!s.points.isZero() || !s.earned.isZero())
+            hq->exec(QStringLiteral("update public.hy set jf = jf - ? + ? where id = ?"), {raw(s.points), raw(s.earned), member});
         if (!s.stored.isZero()) {
             hq->exec(QStringLiteral("insert into public.czmx (hyid, rq, sj, dh, lx, je, czy, bz) values (?, ?, ?, ?, '储值消费', ?, ?, ?)"),
-                     {member, day, time, s.number, raw(-s.stored), operatorName, label});
+                     {member, nowDay(), nowTime(), s.number, raw(-s.stored), operatorName, label()});
             hq->exec(QStringLiteral("update public.hy set czye = czye - ? where id = ?"), {raw(s.stored), member});
         }
-        hq->exec(QStringLiteral("prepare transaction %1").arg(Pg::literal(gid)));
-    } catch (const SpendRefused&) {
-        try {
-            hq->exec(QStringLiteral("rollback"));
-        } catch (const Db::Error&) {
-        }
-        throw;
-    } catch (const Db::Error& e) {
-        try {
-            hq->exec(QStringLiteral("rollback"));
-        } catch (const Db::Error&) {
-        }
-        bool answers = false;   // the line, or head office's refusal
-        try {
-            answers = hq->scalar(QStringLiteral("select 1")).isValid();
-        } catch (const Db::Error&) {
-        }
-        throw SpendRefused((answers ? HeadOfficeFailed : HeadOfficeAway).arg(e.text()));
-    }
-    // Head office's row stays locked until one of these: a second shop spending the same
-    // member waits for it and then reads the balance after.
-    Db::afterCommit([hq, gid] {
-        try {
-            hq->exec(QStringLiteral("commit prepared %1").arg(Pg::literal(gid)));
-        } catch (const Db::Error&) {
-            // Head office went away between the commits: settleSpends commits it later.
-        }
+        return true;
     });
-    // A failed commit may still have committed (the line lost on its answer): judged by the slip,
-    // as settleSpends does; what cannot be judged now waits for it.
-    Db::afterRollback([hq, gid, number = s.number] { settle(*hq, gid, number); });
+}
+
+void giveBackAtHeadOffice(const QString& number, const QString& card, Decimal earned) {
+    QString why;
+    std::shared_ptr<Pg::Admin> hq = headOffice(&why);
+    if (!hq) throw SpendRefused(GiveBackAway.arg(why));
+    const QString code = setup().shopCode;
+    twoPhase(hq, spendName(code, number) + GiveBack, number + GiveBack, GiveBackAway, [&] {
+        const QList<QVariantList> rows =
+            hq->rows(QStringLiteral("select id, jf, czye, xm from public.hy where lower(hykh) = lower(?) for update"), {card});
+        // A member deleted at head office since has nothing left to give back or take.
+        if (rows.isEmpty()) return false;
+        const QVariant member = rows[0][0];
+        const Decimal points = dec(rows[0][1]), stored = dec(rows[0][2]);
+        // Points the slip earned are head office's once its header is there (its trigger adds
+        // them); taken back before, they would be added after.
+        if (!earned.isZero()
+            && !hq->scalar(QStringLiteral("select 1 from %1.xsglz where dh = ? and shbj = '已审核'").arg(shopSchema(code)), {number}).isValid())
+            throw SpendRefused(NotUpYet);
+        // What the slip moved at head office so far, given back whole: a second un-audit finds 0.
+        const QVariantList where{member, number, label()};
+        const Decimal storedNet = dec(hq->scalar(QStringLiteral("select coalesce(sum(je), 0) from public.czmx where hyid = ? and dh = ? and bz = ?"), where));
+        const Decimal spentNet = dec(hq->scalar(QStringLiteral("select coalesce(sum(jf), 0) from public.jfmx where hyid = ? and dh = ? and bz = ? "
+                                                               "and lx <> '消费积分'"), where));
+        const Decimal earnedNet = dec(hq->scalar(QStringLiteral("select coalesce(sum(jf), 0) from public.jfmx where hyid = ? and dh = ? and bz = ? "
+                                                                "and lx = '消费积分'"), where));
+        if (storedNet.isZero() && spentNet.isZero() && earnedNet.isZero()) return false;
+        const QString name = rows[0][3].toString();
+        if (points - spentNet - earnedNet < Decimal())
+            throw SpendRefused(Short.arg(name, QStringLiteral("积分"), points.toString(), (spentNet + earnedNet).toString()));
+        if (stored - storedNet < Decimal())
+            throw SpendRefused(Short.arg(name, QStringLiteral("储值"), stored.format00(), storedNet.format00()));
+        const QString operatorName = Sql::stored(Session::operatorName());
+        if (!spentNet.isZero())
+            hq->exec(QStringLiteral("insert into public.jfmx (hyid, rq, sj, dh, lx, jf, czy, bz) values (?, ?, ?, ?, '反审', ?, ?, ?)"),
+                     {member, nowDay(), nowTime(), number, raw(-spentNet), operatorName, label()});
+        // The points earned go back as earned points below zero: an audit again, arriving,
+        // adds them again.
+        if (!earnedNet.isZero())
+            hq->exec(QStringLiteral("insert into public.jfmx (hyid, rq, sj, dh, lx, jf, czy, bz) values (?, ?, ?, ?, '消费积分', ?, ?, ?)"),
+                     {member, nowDay(), nowTime(), number, raw(-earnedNet), operatorName, label()});
+        if (!storedNet.isZero())
+            hq->exec(QStringLiteral("insert into public.czmx (hyid, rq, sj, dh, lx, je, czy, bz) values (?, ?, ?, ?, '反审', ?, ?, ?)"),
+                     {member, nowDay(), nowTime(), number, raw(-storedNet), operatorName, label()});
+        hq->exec(QStringLiteral("update public.hy set jf = jf - ?, czye = czye - ? where id = ?"),
+                 {raw(spentNet + earnedNet), raw(storedNet), member});
+        return true;
+    });
 }
 
 int settleSpends() {
@@ -129,11 +205,10 @@ int settleSpends() {
                            "and starts_with(gid, ?) order by prepared"),
             {prefix});
         for (const QString& gid : pending) {
-            const QString number = gid.mid(prefix.size());
             Db::Transaction tx;
             Db::scalar(SpendLock, {gid});   // a till still auditing it finishes first
             // False: settled meanwhile by the till that made it, or a server gone.
-            if (settle(*hq, gid, number)) ++settled;
+            if (settle(*hq, gid, gid.mid(prefix.size()))) ++settled;
             tx.commit();
         }
     } catch (const Db::Error&) {

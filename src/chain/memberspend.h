@@ -21,7 +21,10 @@ public:
 
 inline const QString HeadOfficeAway =
     QStringLiteral("连接不上总部，不能用会员储值或积分付款，请改用其他付款方式！（%1）");
-inline const QString SpentAtHeadOffice = QStringLiteral("本单的会员储值、积分已记在总部，连锁门店不可反审！");
+inline const QString GiveBackAway =
+    QStringLiteral("连接不上总部，不能退回会员储值或积分，请稍后再反审！（%1）");
+// The slip's points were earned at head office only once its header is there.
+inline const QString NotUpYet = QStringLiteral("本单还没有传到总部，会员积分无法退回，请稍后再反审！");
 // Head office answered but could not finish it (a member held by another spend past the wait, no
 // prepared transactions allowed there).
 inline const QString HeadOfficeFailed =
@@ -34,12 +37,20 @@ struct Spend {
     Decimal stored;      // yuan from stored value (below zero: given back)
     Decimal points;      // points taken (below zero: given back)
     Decimal pointsValue; // the yuan they paid
+    Decimal earned;      // points earned, written at once only when below zero (a return)
 };
 // At a chain shop, inside the audit's open transaction: the member's row at head office locked,
 // the balances checked and the ledger rows written there and prepared. Throws SpendRefused
 // (head office away, the member unknown there, a balance short: Loyalty's words with head
 // office's balance); the audit then writes nothing.
 void spendAtHeadOffice(const Spend& s);
+
+// At a chain shop, inside an un-audit's open transaction: what slip `number` moved at head office
+// for the member of `card` (stored value and points paid, points earned — `earned` as the slip
+// says) given back whole there, one with the un-audit in the same way. Throws SpendRefused (head
+// office away; the slip's header not at head office yet while it earned points; a balance that
+// cannot give back what the slip added); the un-audit then writes nothing.
+void giveBackAtHeadOffice(const QString& number, const QString& card, Decimal earned);
 
 // At a chain shop: every spend of this shop head office still holds prepared (a till that died
 // between the two commits) committed when the shop's slip is audited, taken back when not. Waits

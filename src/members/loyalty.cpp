@@ -1,6 +1,7 @@
 #include "members/loyalty.h"
 #include "admin/accounts.h"
 #include "admin/journal.h"
+#include "chain/chain.h"
 #include "data/clock.h"
 #include "data/db.h"
 #include "data/session.h"
@@ -142,6 +143,7 @@ std::variant<QString, Voucher> topUp(const TopUp& t) {
     if (!t.amount || *t.amount <= Decimal()) return AmountBad;
     const Decimal amount = t.amount->round2(), bonus = t.bonus.value_or(Decimal()).round2();
     if (bonus < Decimal()) return BonusBad;
+    if (const QString chain = Chain::memberRefusal(); !chain.isEmpty()) return chain;
     return Db::retried([&]() -> std::variant<QString, Voucher> {
         Db::Transaction tx;
         const std::optional<Members::Member> m = locked(t.member);
@@ -178,6 +180,8 @@ std::variant<QString, Voucher> topUp(const TopUp& t) {
 // ---------------------------------------------------------------- adjustments
 
 std::variant<QString, Decimal> adjust(Ledger ledger, qint64 member, Decimal change, const QString& reason) {
+    // A chain member's balances are adjusted at head office.
+    if (const QString chain = Chain::memberRefusal(); !chain.isEmpty()) return chain;
     if (Session::operatorName() != Accounts::Administrator) return AdminOnly;
     if (change.isZero()) return ChangeZero;
     if (ledger == Ledger::Points && change.raw() % Decimal::Scale != 0) return PointsWhole;

@@ -1,5 +1,6 @@
 #include "members/members.h"
 #include "admin/journal.h"
+#include "chain/chain.h"
 #include "data/clock.h"
 #include "data/db.h"
 #include "master/pinyin.h"
@@ -146,6 +147,7 @@ std::optional<Words::Refusal> checkEntry(const Entry& e) {
 }
 
 Words::Saved saveEntry(const Entry& e, std::optional<qint64> id) {
+    if (const QString chain = Chain::memberRefusal(); !chain.isEmpty()) return Words::Refusal{chain, QString(), true};
     if (auto refused = checkEntry(e)) return *refused;
     return Db::retried([&]() -> Words::Saved {
         Db::Transaction tx;
@@ -172,6 +174,7 @@ Words::Saved saveEntry(const Entry& e, std::optional<qint64> id) {
 }
 
 std::optional<QString> remove(qint64 id) {
+    if (const QString chain = Chain::memberRefusal(); !chain.isEmpty()) return chain;
     return Db::retried([&]() -> std::optional<QString> {
         Db::Transaction tx;
         // Locked: a till paying from the stored value meanwhile goes first or finds it gone.

@@ -177,24 +177,29 @@ void audit(const KindDesc& kind, const Header& h, const QList<Line>& lines, cons
     // The member earns points on what was paid by other methods, and pays from the ledgers.
     if (kind.sales() && h.member != 0) {
         try {
-            LedgerPaid here = ledger;
-            // A chain member's balances are head office's: spent there, one with this audit.
-            if ((!ledger.stored.isZero() || !ledger.points.isZero()) && Chain::role() == Chain::Role::Shop) {
+            const Decimal earnedOn = h.paid - ledger.stored - ledger.points;
+            Decimal earned;
+            // A chain member's account is head office's: spent there, one with this audit; the
+            // points earned go up on the header, and the shop writes no row of its own.
+            if (Chain::role() == Chain::Role::Shop) {
+                const Members::PointsRule rule = Members::pointsRule();
+                earned = Loyalty::pointsFor(earnedOn, rule);
                 Decimal points;
                 if (!ledger.points.isZero()) {
-                    const Members::PointsRule rule = Members::pointsRule();
                     const std::optional<Decimal> used = Loyalty::pointsPaying(ledger.points.abs(), rule);
                     if (!used) throw Refused(Loyalty::PointsStep.arg(rule.worth.toString()));
                     points = ledger.points.isNegative() ? -*used : *used;
                 }
-                Chain::spendAtHeadOffice({h.number, h.memberCard, ledger.stored, points, ledger.points});
-                here = {};
+                // A return takes its points back at once; a sale's go up with the header.
+                if (!ledger.stored.isZero() || !ledger.points.isZero() || earned.isNegative())
+                    Chain::spendAtHeadOffice({h.number, h.memberCard, ledger.stored, points, ledger.points,
+                                              earned.isNegative() ? earned : Decimal()});
+            } else {
+                earned = Loyalty::postSlip({h.number, h.date, h.member, h.memberCard, earnedOn, ledger.points, ledger.stored}).earned;
             }
-            const Loyalty::Posted posted = Loyalty::postSlip({h.number, h.date, h.member, h.memberCard,
-                                                              h.paid - ledger.stored - ledger.points, here.points, here.stored});
             // On the header they travel up with it at a chain.
-            if (!posted.earned.isZero())
-                Db::exec(QStringLiteral("update %1 set hyjf=? where dh=?").arg(kind.headerTable), {raw(posted.earned), h.number});
+            if (!earned.isZero())
+                Db::exec(QStringLiteral("update %1 set hyjf=? where dh=?").arg(kind.headerTable), {raw(earned), h.number});
         } catch (const Loyalty::Refused& e) {
             throw Refused(e.text());
         } catch (const Chain::SpendRefused& e) {
@@ -550,15 +555,29 @@ void unauditOnce(const KindDesc& kind, const QString& number) {
         throw Refused(paymentsFirst(kind));
     Journal::record(Journal::What::SlipUnaudit, number, journalText(kind, number), QStringLiteral("审核：未审核"));
     for (const Line& l : inLockOrder(slipLines(kind, number))) postStock(kind, l, true, reason == TransferIn);
-    // A chain member's payment and points earned live at head office; giving them back there is
-    // not done yet.
-    if (kind.sales() && Chain::role() == Chain::Role::Shop
-        && (Db::exists(QStringLiteral("select 1 from %1 where dh=? and hyjf<>0").arg(kind.headerTable), {number})
-            || Db::exists(QStringLiteral("select 1 from %1 where dh=? and ly=? and fs in (select mc from skfs where lx in (?, ?))")
-                              .arg(kind.moneyLedger),
-                          {number, CheckOutMark, Methods::StoredValue, Methods::Points})))
-        throw Refused(Chain::SpentAtHeadOffice);
-    if (kind.sales()) {
+    // A chain member's payment and points earned live at head office: given back there, one
+    // with this un-audit.
+    if (kind.sales() && Chain::role() == Chain::Role::Shop) {
+        QString card;
+        Decimal earned;
+        if (Db::Rows m = Db::query(QStringLiteral("select hykh, hyjf from %1 where dh=?").arg(kind.headerTable), {number}); m.next()) {
+            card = m.text(0);
+            earned = m.dec(1);
+        }
+        if (!card.isEmpty()
+            && (!earned.isZero()
+                || Db::exists(QStringLiteral("select 1 from %1 where dh=? and ly=? and fs in (select mc from skfs where lx in (?, ?))")
+                                  .arg(kind.moneyLedger),
+                              {number, CheckOutMark, Methods::StoredValue, Methods::Points}))) {
+            try {
+                Chain::giveBackAtHeadOffice(number, card, earned);
+            } catch (const Chain::SpendRefused& e) {
+                throw Refused(e.text());
+            }
+        }
+    }
+    // A chain shop's member rows are head office's.
+    if (kind.sales() && Chain::role() != Chain::Role::Shop) {
         try {
             Loyalty::reverseSlip(number);
         } catch (const Loyalty::Refused& e) {

@@ -9,6 +9,7 @@
 #include "data/postgres.h"
 #include "data/server.h"
 #include "members/loyalty.h"
+#include "members/members.h"
 #include "slips/slipdomain.h"
 #include "slips/slipkinds.h"
 #include "slips/till.h"
@@ -113,25 +114,74 @@ private slots:
                                 "('饮料', 'KKKL', '可口可乐', '瓶', 20000, 1000000, 20000, 2000000)"));
         QString why;
         QVERIFY2(Chain::makeHeadOffice(hq_->settings(Database), hq_->password(), &why), qPrintable(why));
-        // Each shop joined from its own PC: its logins kept in its own folder.
-        for (PgCluster* c : {a_.get(), b_.get()}) {
-            openOn(*c);
-            QVERIFY2(Chain::joinShop(c->settings(Database), c->password(), hq_->settings(Database), hq_->password(),
-                                     c == a_.get() ? QStringLiteral("a") : QStringLiteral("b"), {}, &why),
-                     qPrintable(why));
-        }
-        QVERIFY(resumed(*b_, QStringLiteral("select count(*) from sp"), QStringLiteral("1")));
-        PgSession b(*b_, Database);
-        QVERIFY(b.exec({QStringLiteral("update sp set kcsl = 1000000, kcje = 2000000, kcjg = 20000")}));
-        // The member: 100.00 of stored value at head office; the card known at both shops.
+        // The member: 100.00 of stored value at head office.
         PgSession h(*hq_, Database);
         QVERIFY(h.exec({QStringLiteral("insert into hy (hykh, xm, czye) values ('%1', '王五', 1000000)").arg(Card),
                         QStringLiteral("insert into czmx (hyid, rq, dh, lx, je, ss) select id, '2026-01-01', 'CZD20260101001', "
                                        "'充值', 1000000, 1000000 from hy")}));
-        for (PgCluster* c : {a_.get(), b_.get()}) {
-            PgSession s(*c, Database);
-            QVERIFY(s.exec({QStringLiteral("insert into hy (hykh, xm) values ('%1', '王五')").arg(Card)}));
+        // Members of the shops' own before the join: at a the card head office has (no balance:
+        // head office's wins) and one it has not, with 12.00 and 3 points (it goes up); at b
+        // head office's card with 5.00 of b's own, which refuses b's join until settled.
+        {
+            PgSession a(*a_, Database), b(*b_, Database);
+            QVERIFY(a.exec({QStringLiteral("insert into hy (hykh, xm) values ('%1', '王五')").arg(Card),
+                            QStringLiteral("insert into hy (hykh, xm, czye, jf) values ('VIP009', '赵六', 120000, 30000)"),
+                            QStringLiteral("insert into czmx (hyid, rq, lx, je) select id, '2026-01-01', '充值', 120000 from hy where hykh = 'VIP009'"),
+                            QStringLiteral("insert into jfmx (hyid, rq, lx, jf) select id, '2026-01-01', '调整', 30000 from hy where hykh = 'VIP009'")}));
+            QVERIFY(b.exec({QStringLiteral("insert into hy (hykh, xm, czye) values ('%1', '王五', 50000)").arg(Card)}));
         }
+        // Each shop joined from its own PC: its logins kept in its own folder.
+        openOn(*a_);
+        QVERIFY2(Chain::joinShop(a_->settings(Database), a_->password(), hq_->settings(Database), hq_->password(), QStringLiteral("a"), {}, &why),
+                 qPrintable(why));
+        openOn(*b_);
+        QVERIFY(!Chain::joinShop(b_->settings(Database), b_->password(), hq_->settings(Database), hq_->password(), QStringLiteral("b"), {}, &why));
+        QCOMPARE(why, QStringLiteral("本店会员“王五”（卡号VIP001）尚有总部没有的积分0、储值余额5.00元，不能加入连锁！"
+                                     "请先在总部为该会员调整积分和储值，再在本店调整为零。"));
+        QCOMPARE(Chain::role(), Chain::Role::Single);
+        QCOMPARE(at(*hq_, QStringLiteral("select count(*) from lsmd")), QStringLiteral("1"));
+        {
+            PgSession b(*b_, Database);
+            QVERIFY(b.exec({QStringLiteral("update hy set czye = 0")}));
+        }
+        QVERIFY2(Chain::joinShop(b_->settings(Database), b_->password(), hq_->settings(Database), hq_->password(), QStringLiteral("b"), {}, &why),
+                 qPrintable(why));
+        QVERIFY(resumed(*b_, QStringLiteral("select count(*) from sp"), QStringLiteral("1")));
+        PgSession b(*b_, Database);
+        QVERIFY(b.exec({QStringLiteral("update sp set kcsl = 1000000, kcje = 2000000, kcjg = 20000")}));
+        // Head office's file at both shops, a's member gone up with its balances in the ledgers.
+        const QString file = QStringLiteral("select string_agg(hykh || ' ' || czye || ' ' || jf, ',' order by hykh) from hy");
+        QCOMPARE(at(*hq_, file), QStringLiteral("VIP001 1000000 0,VIP009 120000 30000"));
+        QCOMPARE(at(*hq_, QStringLiteral("select string_agg(lx || ' ' || je || ' ' || bz, ',') from czmx where hyid = (select id from hy where hykh = 'VIP009')")),
+                 QStringLiteral("调整 120000 门店 a 加入连锁时的余额"));
+        for (PgCluster* c : {a_.get(), b_.get()}) QVERIFY(resumed(*c, file, at(*hq_, file)));
+    }
+
+    // A member made at head office comes down to both shops with its balance; a shop cannot
+    // write the file or the ledgers, by the rules or by hand.
+    void fileComesDown() {
+        PgSession h(*hq_, Database);
+        QVERIFY(h.exec({QStringLiteral("insert into hy (hykh, xm, czye) values ('VIP002', '孙七', 66000)"),
+                        QStringLiteral("insert into czmx (hyid, rq, dh, lx, je, ss) select id, '2026-01-02', 'CZD20260102001', "
+                                       "'充值', 66000, 66000 from hy where hykh = 'VIP002'")}));
+        const QString sql = QStringLiteral("select czye || ' ' || (select sum(je) from czmx where hyid = hy.id) from hy where hykh = 'VIP002'");
+        for (PgCluster* c : {a_.get(), b_.get()}) QVERIFY(resumed(*c, sql, QStringLiteral("66000 66000")));
+        openOn(*a_);
+        const Words::Saved saved = Members::saveEntry({QStringLiteral("VIP003"), {}, QStringLiteral("周八"), QStringLiteral("普通会员"), {}, {}}, std::nullopt);
+        QVERIFY(std::holds_alternative<Words::Refusal>(saved));
+        QCOMPARE(std::get<Words::Refusal>(saved).text, QStringLiteral("连锁门店不可修改总部的会员资料！"));
+        const qint64 id = Db::scalar(QStringLiteral("select id from hy where hykh = 'VIP002'")).toLongLong();
+        QCOMPARE(Members::remove(id), std::optional<QString>(QStringLiteral("连锁门店不可修改总部的会员资料！")));
+        const auto adjusted = Loyalty::adjust(Loyalty::Ledger::Points, id, Decimal::fromInt(1), QStringLiteral("试"));
+        QCOMPARE(std::get<QString>(adjusted), QStringLiteral("连锁门店不可修改总部的会员资料！"));
+        PgSession a(*a_, Database);
+        for (const QString& write : {QStringLiteral("update hy set xm = '钱九'"), QStringLiteral("delete from jfmx"),
+                                     QStringLiteral("insert into czmx (hyid, je) values (1, 1)")}) {
+            QString why;
+            QVERIFY2(!a.exec({write}, &why), qPrintable(write));
+            QVERIFY2(why.contains(QStringLiteral("连锁门店不可修改总部的会员资料！")), qPrintable(why));
+        }
+        QCOMPARE(at(*a_, sql), QStringLiteral("66000 66000"));
         QCOMPARE(account(), QStringLiteral("1000000 true"));
     }
 
@@ -168,26 +218,24 @@ private slots:
         }
         QCOMPARE(sold, 1);
         QCOMPARE(account(), QStringLiteral("200000 true"));
+        // Both shops see the balance after it, and neither wrote a row of its own.
+        for (PgCluster* c : {a_.get(), b_.get()})
+            QVERIFY(resumed(*c, QStringLiteral("select czye || ' ' || (select count(*) from czmx) from hy where hykh = '%1'").arg(Card),
+                            QStringLiteral("200000 ") + at(*hq_, QStringLiteral("select count(*) from czmx"))));
         QCOMPARE(prepared(), QStringLiteral("0"));
         const QString code = winner == a_.get() ? QStringLiteral("a") : QStringLiteral("b");
-        QCOMPARE(at(*hq_, QStringLiteral("select string_agg(dh || ' ' || lx || ' ' || je || ' ' || bz, ',') from czmx where lx <> '充值'")),
+        QCOMPARE(at(*hq_, QStringLiteral("select string_agg(dh || ' ' || lx || ' ' || je || ' ' || bz, ',') from czmx where lx = '储值消费'")),
                  QStringLiteral("%1 储值消费 -800000 门店 %2").arg(number, code));
-        // Taking the sale back at the shop would leave head office's row: refused.
-        openOn(*winner);
-        try {
-            Slips::unauditSlip(Slips::kindDesc(Kind::Retail), number);
-            QFAIL("the un-audit went through");
-        } catch (const Slips::Refused& e) {
-            QCOMPARE(e.text(), Chain::SpentAtHeadOffice);
-        }
-        QCOMPARE(audited(*winner), QStringLiteral("1"));
     }
 
-    // Head office away: stored value is refused with the reason, and nothing is written;
-    // cash sells on.
+    // Head office away: stored value is refused with the reason, and nothing is written; so is
+    // taking back a slip paid by it; cash sells on. Back, the slip is taken back and its 5.00
+    // given back at head office once.
     void headOfficeAway() {
-        QVERIFY2(hq_->stopServer(), qPrintable(hq_->error()));
         openOn(*a_);
+        const QString paid = sellToMember(QStringLiteral("5"), QStringLiteral("储值卡"));
+        QCOMPARE(account(), QStringLiteral("150000 true"));
+        QVERIFY2(hq_->stopServer(), qPrintable(hq_->error()));
         const QString before = audited(*a_);
         try {
             sellToMember(QStringLiteral("5"), QStringLiteral("储值卡"));
@@ -195,11 +243,22 @@ private slots:
         } catch (const Slips::Refused& e) {
             QVERIFY2(e.text().startsWith(Chain::HeadOfficeAway.section(u'（', 0, 0)), qPrintable(e.text()));
         }
+        try {
+            Slips::unauditSlip(Slips::kindDesc(Kind::Retail), paid);
+            QFAIL("the un-audit went through without head office");
+        } catch (const Slips::Refused& e) {
+            QVERIFY2(e.text().startsWith(Chain::GiveBackAway.section(u'（', 0, 0)), qPrintable(e.text()));
+        }
         QCOMPARE(audited(*a_), before);
         QVERIFY(!sellToMember(QStringLiteral("5"), {}).isEmpty());
         QCOMPARE(audited(*a_).toInt(), before.toInt() + 1);
         QVERIFY2(hq_->startServer(), qPrintable(hq_->error()));
+        QCOMPARE(account(), QStringLiteral("150000 true"));
+        Slips::unauditSlip(Slips::kindDesc(Kind::Retail), paid);
         QCOMPARE(account(), QStringLiteral("200000 true"));
+        QCOMPARE(at(*hq_, QStringLiteral("select string_agg(lx || ' ' || je, ',' order by id) from czmx where dh = '%1'").arg(paid)),
+                 QStringLiteral("储值消费 -50000,反审 50000"));
+        QCOMPARE(prepared(), QStringLiteral("0"));
     }
 
     // A till dies with its spend of 5.00 prepared at head office (the member's row held there
@@ -235,7 +294,7 @@ private slots:
         openOn(*a_);
         const QString number = sellToMember(QStringLiteral("30"), {});
         QCOMPARE(at(*a_, QStringLiteral("select hyjf from xsglz where dh = '%1'").arg(number)), QStringLiteral("300000"));
-        QVERIFY(resumed(*hq_, QStringLiteral("select jf from hy"), QStringLiteral("350000")));
+        QVERIFY(resumed(*hq_, QStringLiteral("select jf from hy where hykh = 'VIP001'"), QStringLiteral("350000")));
         QCOMPARE(points(), QStringLiteral("350000 true 2"));
         QCOMPARE(at(*hq_, QStringLiteral("select string_agg(bz, ',') from jfmx where dh = '%1'").arg(number)), QStringLiteral("门店 a"));
         openOn(*b_);
@@ -249,14 +308,73 @@ private slots:
         }
         QCOMPARE(points(), QStringLiteral("50000 true 2"));
         QCOMPARE(prepared(), QStringLiteral("0"));
-        // Their slip cannot be taken back at a: the points are head office's.
+        // Their slip cannot be taken back at a: b spent 30 of its 35 points.
         openOn(*a_);
         try {
             Slips::unauditSlip(Slips::kindDesc(Kind::Retail), number);
             QFAIL("the un-audit went through");
         } catch (const Slips::Refused& e) {
-            QCOMPARE(e.text(), Chain::SpentAtHeadOffice);
+            QCOMPARE(e.text(), QStringLiteral("会员“王五”的积分余额5不足以扣回本单的30，不能反审！"));
         }
+        QCOMPARE(points(), QStringLiteral("50000 true 2"));
+    }
+
+    // Points earned at a, taken back: refused while the slip has not reached head office (its
+    // points would be added after), given back once it has; its header then leaving head office
+    // takes nothing more.
+    void earnedPointsGivenBack() {
+        PgSession h(*hq_, Database);
+        QVERIFY(h.exec({QStringLiteral("alter subscription md_a disable")}));
+        openOn(*a_);
+        const QString number = sellToMember(QStringLiteral("20"), {});
+        try {
+            Slips::unauditSlip(Slips::kindDesc(Kind::Retail), number);
+            QFAIL("the un-audit went through before head office had the slip");
+        } catch (const Slips::Refused& e) {
+            QCOMPARE(e.text(), Chain::NotUpYet);
+        }
+        QVERIFY(h.exec({QStringLiteral("alter subscription md_a enable")}));
+        const QString jf = QStringLiteral("select jf from hy where hykh = '%1'").arg(Card);
+        QVERIFY(resumed(*hq_, jf, QStringLiteral("250000")));
+        openOn(*a_);
+        Slips::unauditSlip(Slips::kindDesc(Kind::Retail), number);
+        QCOMPARE(at(*hq_, jf), QStringLiteral("50000"));
+        // The un-audited header leaves head office and adds nothing.
+        QVERIFY(resumed(*hq_, QStringLiteral("select count(*) from md_a.xsglz where dh = '%1'").arg(number), QStringLiteral("0")));
+        QCOMPARE(at(*hq_, jf), QStringLiteral("50000"));
+        QCOMPARE(at(*hq_, QStringLiteral("select string_agg(lx || ' ' || jf, ',' order by id) from jfmx where dh = '%1'").arg(number)),
+                 QStringLiteral("消费积分 200000,消费积分 -200000"));
+        QCOMPARE(points().section(u' ', 0, 1), QStringLiteral("50000 true"));
+        QCOMPARE(prepared(), QStringLiteral("0"));
+    }
+
+    // A till dies in an un-audit with its give-back of 5.00 prepared at head office: before the
+    // shop's commit the slip stays audited and nothing is given back; after it, the slip is
+    // taken back and the 5.00 given back, once. The shop's next start settles it by the slip.
+    void tillDiesGivingBack_data() {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("before the shop's commit") << "before";
+        QTest::newRow("after the shop's commit") << "after";
+    }
+    void tillDiesGivingBack() {
+        QFETCH(QString, when);
+        openOn(*a_);
+        const QString before = account();
+        const QString number = sellToMember(QStringLiteral("5"), QStringLiteral("储值卡"));
+        const QString sold = account();
+        QVERIFY(sold != before);
+        QProcess* p = till({QStringLiteral("--undo"), folderOf(*a_), when, number});
+        QVERIFY(p->waitForFinished(30000));
+        QCOMPARE(p->exitCode(), 0);
+        QCOMPARE(prepared(), QStringLiteral("1"));
+        const bool committed = when == u"after";
+        QCOMPARE(at(*a_, QStringLiteral("select shbj from xsglz where dh = '%1'").arg(number)),
+                 committed ? QStringLiteral("未审核") : QStringLiteral("已审核"));
+        openOn(*a_);
+        QCOMPARE(Chain::settleSpends(), 1);
+        QCOMPARE(prepared(), QStringLiteral("0"));
+        QCOMPARE(account(), committed ? before : sold);
+        QCOMPARE(Chain::settleSpends(), 0);
     }
 
     void cleanupTestCase() { Db::close(); }
@@ -268,6 +386,25 @@ int main(int argc, char** argv) {
     // shop the folder names: prints the number (0) or the refusal (3).
     // "--die <folder> before|after": the same for 5.00, the process gone before or after the
     // shop's commit, its spend left prepared at head office.
+    // "--undo <folder> before|after <number>": that slip taken back, the process gone before or
+    // after the shop's commit, its give-back left prepared at head office.
+    if (argc == 5 && qstrcmp(argv[1], "--undo") == 0) {
+        usePortableFolder(QString::fromLocal8Bit(argv[2]));
+        Server::setKeychainEnabled(false);
+        QString why;
+        if (!Db::open(&why)) return 2;
+        const bool after = qstrcmp(argv[3], "after") == 0;
+        try {
+            Db::Transaction tx;
+            if (after) Db::afterCommit([] { _exit(0); });
+            Slips::unauditSlip(Slips::kindDesc(Kind::Retail), QString::fromLocal8Bit(argv[4]));
+            if (!after) _exit(0);
+            tx.commit();
+        } catch (const Db::Error& e) {
+            std::fputs(e.text().toUtf8().constData(), stderr);
+        }
+        return 1;
+    }
     if (argc == 4 && (qstrcmp(argv[1], "--spend") == 0 || qstrcmp(argv[1], "--die") == 0)) {
         usePortableFolder(QString::fromLocal8Bit(argv[2]));
         Server::setKeychainEnabled(false);
