@@ -731,10 +731,9 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
             }
             // Head office's members replace the shop's own (those went up, or head office has the
             // card): the first copy then meets no row of the shop's.
-            if (!membersDown)
-                for (const QString& t : memberTables()) s.exec(QStringLiteral("delete from public.%1").arg(t));
             for (const QString& t : memberTables()) {
                 s.exec(QStringLiteral("drop trigger if exists kxr_owned_all on public.%1").arg(t));
+                if (!membersDown) s.exec(QStringLiteral("delete from public.%1").arg(t));
                 s.exec(QStringLiteral("create trigger kxr_owned_all before insert or update or delete or truncate on public.%1 "
                                       "for each statement execute function %2.owned_by_head_office(%3)")
                            .arg(t, schema, Pg::literal(refusalWord(t))));

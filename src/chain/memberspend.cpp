@@ -68,7 +68,7 @@ bool settle(Pg::Admin& hq, const QString& gid, const QString& name) {
 // after its rollback. Throws SpendRefused (`away` with the reason when head office cannot be
 // reached or fails); then nothing is written there.
 void twoPhase(const std::shared_ptr<Pg::Admin>& hq, const QString& gid, const QString& name, const QString& away,
-              const std::function<bool()>& write) {
+              const QString& failed, const std::function<bool()>& write) {
     Db::scalar(SpendLock, {gid});
     try {
         hq->exec(QStringLiteral("begin"));
@@ -87,7 +87,7 @@ void twoPhase(const std::shared_ptr<Pg::Admin>& hq, const QString& gid, const QS
             answers = hq->scalar(QStringLiteral("select 1")).isValid();
         } catch (const Db::Error&) {
         }
-        throw SpendRefused((answers ? HeadOfficeFailed : away).arg(e.text()));
+        throw SpendRefused((answers ? failed : away).arg(e.text()));
     }
     // Head office's row stays locked until one of these: a second shop spending the same
     // member waits for it and then reads the balance after.
@@ -117,7 +117,7 @@ void spendAtHeadOffice(const Spend& s) {
     QString why;
     std::shared_ptr<Pg::Admin> hq = headOffice(&why);
     if (!hq) throw SpendRefused(HeadOfficeAway.arg(why));
-    twoPhase(hq, spendName(setup().shopCode, s.number), s.number, HeadOfficeAway, [&] {
+    twoPhase(hq, spendName(setup().shopCode, s.number), s.number, HeadOfficeAway, HeadOfficeFailed, [&] {
         const QList<QVariantList> rows =
             hq->rows(QStringLiteral("select id, jf, czye from public.hy where lower(hykh) = lower(?) for update"), {s.card});
         if (rows.isEmpty()) throw SpendRefused(NoMemberAtHeadOffice.arg(s.card));
@@ -149,7 +149,7 @@ void giveBackAtHeadOffice(const QString& number, const QString& card, Decimal ea
     std::shared_ptr<Pg::Admin> hq = headOffice(&why);
     if (!hq) throw SpendRefused(GiveBackAway.arg(why));
     const QString code = setup().shopCode;
-    twoPhase(hq, spendName(code, number) + GiveBack, number + GiveBack, GiveBackAway, [&] {
+    twoPhase(hq, spendName(code, number) + GiveBack, number + GiveBack, GiveBackAway, GiveBackFailed, [&] {
         const QList<QVariantList> rows =
             hq->rows(QStringLiteral("select id, jf, czye, xm from public.hy where lower(hykh) = lower(?) for update"), {card});
         // A member deleted at head office since has nothing left to give back or take.
@@ -190,6 +190,28 @@ void giveBackAtHeadOffice(const QString& number, const QString& card, Decimal ea
                  {raw(spentNet + earnedNet), raw(storedNet), member});
         return true;
     });
+}
+
+Decimal topUpAtHeadOffice(const TopUp& t) {
+    QString why;
+    std::shared_ptr<Pg::Admin> hq = headOffice(&why);
+    if (!hq) throw SpendRefused(TopUpAway.arg(why));
+    Decimal after;
+    twoPhase(hq, spendName(setup().shopCode, t.number), t.number, TopUpAway, TopUpFailed, [&] {
+        const QList<QVariantList> rows =
+            hq->rows(QStringLiteral("select id, czye from public.hy where lower(hykh) = lower(?) for update"), {t.card});
+        if (rows.isEmpty()) throw SpendRefused(NoMemberAtHeadOffice.arg(t.card));
+        const Decimal credited = t.amount + t.bonus;
+        const QString remark = t.remark.trimmed().isEmpty() ? label() : label() + u' ' + t.remark.trimmed();
+        hq->exec(QStringLiteral("insert into public.czmx (hyid, rq, sj, dh, lx, je, ss, zs, fs, czy, bz) "
+                                "values (?, ?, ?, ?, '充值', ?, ?, ?, ?, ?, ?)"),
+                 {rows[0][0], nowDay(), nowTime(), t.number, raw(credited), raw(t.amount), raw(t.bonus), Sql::stored(t.method),
+                  Sql::stored(Session::operatorName()), Sql::stored(remark)});
+        hq->exec(QStringLiteral("update public.hy set czye = czye + ? where id = ?"), {raw(credited), rows[0][0]});
+        after = dec(rows[0][1]) + credited;
+        return true;
+    });
+    return after;
 }
 
 int settleSpends() {

@@ -23,6 +23,9 @@ inline const QString HeadOfficeAway =
     QStringLiteral("连接不上总部，不能用会员储值或积分付款，请改用其他付款方式！（%1）");
 inline const QString GiveBackAway =
     QStringLiteral("连接不上总部，不能退回会员储值或积分，请稍后再反审！（%1）");
+inline const QString GiveBackFailed = QStringLiteral("总部未能退回会员储值或积分，请稍后再反审！（%1）");
+inline const QString TopUpAway = QStringLiteral("连接不上总部，不能为会员充值，请稍后再试！（%1）");
+inline const QString TopUpFailed = QStringLiteral("总部未能完成会员充值，请稍后再试！（%1）");
 // The slip's points were earned at head office only once its header is there.
 inline const QString NotUpYet = QStringLiteral("本单还没有传到总部，会员积分无法退回，请稍后再反审！");
 // Head office answered but could not finish it (a member held by another spend past the wait, no
@@ -52,9 +55,22 @@ void spendAtHeadOffice(const Spend& s);
 // cannot give back what the slip added); the un-audit then writes nothing.
 void giveBackAtHeadOffice(const QString& number, const QString& card, Decimal earned);
 
-// At a chain shop: every spend of this shop head office still holds prepared (a till that died
-// between the two commits) committed when the shop's slip is audited, taken back when not. Waits
-// for a till still in its audit. Returns how many were settled; never throws.
+// A top-up at a chain shop, inside its open transaction beside the shop's own money row: head
+// office's ledger row 充值 (voucher `number`, `bz`: the shop and the remark) and balance, made
+// one with it in the same way. Returns head office's balance after; throws SpendRefused (head
+// office away, the member not there), and then the shop writes nothing.
+struct TopUp {
+    QString number, card;
+    Decimal amount, bonus;   // the money taken, given with it
+    QString method, remark;
+};
+Decimal topUpAtHeadOffice(const TopUp& t);
+
+// At a chain shop: every spend, give-back and top-up of this shop head office still holds
+// prepared (a till that died between the two commits) committed when the shop's books have
+// what it belongs to (the slip audited, or no longer for a give-back; the top-up's money row),
+// taken back when not. Waits for a till still in its audit. Returns how many were settled;
+// never throws.
 int settleSpends();
 
 // The name of a shop's spend at head office (the prepared transaction's).

@@ -2,6 +2,7 @@
 #include "admin/accounts.h"
 #include "admin/journal.h"
 #include "chain/chain.h"
+#include "chain/memberspend.h"
 #include "data/clock.h"
 #include "data/db.h"
 #include "data/session.h"
@@ -143,7 +144,8 @@ std::variant<QString, Voucher> topUp(const TopUp& t) {
     if (!t.amount || *t.amount <= Decimal()) return AmountBad;
     const Decimal amount = t.amount->round2(), bonus = t.bonus.value_or(Decimal()).round2();
     if (bonus < Decimal()) return BonusBad;
-    if (const QString chain = Chain::memberRefusal(); !chain.isEmpty()) return chain;
+    // A chain member's stored value is head office's: written there, one with the shop's money row.
+    const bool atHeadOffice = Chain::role() == Chain::Role::Shop;
     return Db::retried([&]() -> std::variant<QString, Voucher> {
         Db::Transaction tx;
         const std::optional<Members::Member> m = locked(t.member);
@@ -151,7 +153,10 @@ std::variant<QString, Voucher> topUp(const TopUp& t) {
         // Voucher numbers are given one at a time.
         Db::serialise(QStringLiteral("czd"));
         const QString day = Clock::today().toString(QStringLiteral("yyyyMMdd"));
-        const QString last = Db::scalar(QStringLiteral("select max(dh) from czmx where dh like ?"), {TopUpPrefix + day + u'%'})
+        // A chain shop numbers by its own money rows (head office's ledger holds every shop's).
+        const QString last = Db::scalar(atHeadOffice ? QStringLiteral("select max(dh) from skfx where dh like ? and ly = ?")
+                                                     : QStringLiteral("select max(dh) from czmx where dh like ?"),
+                                        atHeadOffice ? QVariantList{TopUpPrefix + day + u'%', TopUpMark} : QVariantList{TopUpPrefix + day + u'%'})
                                  .toString();
         const int serial = last.isEmpty() ? 1 : last.mid(11, 3).toInt() + 1;
         if (serial > 999) return DailyLimit;
@@ -165,7 +170,16 @@ std::variant<QString, Voucher> topUp(const TopUp& t) {
             return e.text();
         }
         const QString method = stamp.method;
-        write(Ledger::Stored, m->id, today(), number, Kind::TopUp, credited, amount, bonus, method, t.remark);
+        Decimal balance = m->stored + credited;
+        if (atHeadOffice) {
+            try {
+                balance = Chain::topUpAtHeadOffice({number, m->card, amount, bonus, method, t.remark});
+            } catch (const Chain::SpendRefused& e) {
+                return e.text();
+            }
+        } else {
+            write(Ledger::Stored, m->id, today(), number, Kind::TopUp, credited, amount, bonus, method, t.remark);
+        }
         Db::exec(QStringLiteral("insert into skfx (shbj, rq, dh, kh, je, jsr, bz, ly, zhidan, fs, ckh, dn, bc) "
                                 "values ('已审核', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                  {today(), number, m->name, raw(amount), Sql::stored(t.handler.isEmpty() ? Session::operatorName() : t.handler),
@@ -173,7 +187,7 @@ std::variant<QString, Voucher> topUp(const TopUp& t) {
                   stamp.reference, stamp.pc, stamp.shift});
         tx.commit();
         return Voucher{number, Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), m->card, m->name, amount, bonus,
-                       m->stored + credited, method, Session::operatorName()};
+                       balance, method, Session::operatorName()};
     });
 }
 

@@ -75,6 +75,7 @@ class TstMembers : public QObject {
         return at(*hq_, QStringLiteral("select jf || ' ' || (jf = (select coalesce(sum(jf), 0) from jfmx where hyid = hy.id)) || ' ' || "
                                        "(select count(*) from jfmx where lx = '消费积分') from hy where hykh = '%1'").arg(Card));
     }
+    static qint64 memberId() { return Db::scalar(QStringLiteral("select id from hy where hykh = ?"), {Card}).toLongLong(); }
     QString prepared() const { return at(*hq_, QStringLiteral("select count(*) from pg_prepared_xacts")); }
     static QString audited(const PgCluster& c) {
         return at(c, QStringLiteral("select count(*) from xsglz where shbj = '已审核'"));
@@ -250,13 +251,18 @@ private slots:
             QVERIFY2(e.text().startsWith(Chain::GiveBackAway.section(u'（', 0, 0)), qPrintable(e.text()));
         }
         QCOMPARE(audited(*a_), before);
+        const QString money = at(*a_, QStringLiteral("select count(*) from skfx"));
+        const auto topUp = Loyalty::topUp({memberId(), Decimal::fromInt(50), Decimal(), {}, {}, {}});
+        QVERIFY(std::holds_alternative<QString>(topUp));
+        QVERIFY2(std::get<QString>(topUp).startsWith(Chain::TopUpAway.section(u'（', 0, 0)), qPrintable(std::get<QString>(topUp)));
+        QCOMPARE(at(*a_, QStringLiteral("select count(*) from skfx")), money);
         QVERIFY(!sellToMember(QStringLiteral("5"), {}).isEmpty());
         QCOMPARE(audited(*a_).toInt(), before.toInt() + 1);
         QVERIFY2(hq_->startServer(), qPrintable(hq_->error()));
         QCOMPARE(account(), QStringLiteral("150000 true"));
         Slips::unauditSlip(Slips::kindDesc(Kind::Retail), paid);
         QCOMPARE(account(), QStringLiteral("200000 true"));
-        QCOMPARE(at(*hq_, QStringLiteral("select string_agg(lx || ' ' || je, ',' order by id) from czmx where dh = '%1'").arg(paid)),
+        QCOMPARE(at(*hq_, QStringLiteral("select string_agg(lx || ' ' || je, ',' order by id) from czmx where dh = '%1' and bz = '门店 a'").arg(paid)),
                  QStringLiteral("储值消费 -50000,反审 50000"));
         QCOMPARE(prepared(), QStringLiteral("0"));
     }
@@ -296,7 +302,7 @@ private slots:
         QCOMPARE(at(*a_, QStringLiteral("select hyjf from xsglz where dh = '%1'").arg(number)), QStringLiteral("300000"));
         QVERIFY(resumed(*hq_, QStringLiteral("select jf from hy where hykh = 'VIP001'"), QStringLiteral("350000")));
         QCOMPARE(points(), QStringLiteral("350000 true 2"));
-        QCOMPARE(at(*hq_, QStringLiteral("select string_agg(bz, ',') from jfmx where dh = '%1'").arg(number)), QStringLiteral("门店 a"));
+        QCOMPARE(at(*hq_, QStringLiteral("select string_agg(bz, ',') from jfmx where dh = '%1' and lx = '消费积分'").arg(number)), QStringLiteral("门店 a"));
         openOn(*b_);
         QVERIFY(!sellToMember(QStringLiteral("0.3"), QStringLiteral("积分")).isEmpty());
         QCOMPARE(points(), QStringLiteral("50000 true 2"));
@@ -342,7 +348,7 @@ private slots:
         // The un-audited header leaves head office and adds nothing.
         QVERIFY(resumed(*hq_, QStringLiteral("select count(*) from md_a.xsglz where dh = '%1'").arg(number), QStringLiteral("0")));
         QCOMPARE(at(*hq_, jf), QStringLiteral("50000"));
-        QCOMPARE(at(*hq_, QStringLiteral("select string_agg(lx || ' ' || jf, ',' order by id) from jfmx where dh = '%1'").arg(number)),
+        QCOMPARE(at(*hq_, QStringLiteral("select string_agg(lx || ' ' || jf, ',' order by id) from jfmx where dh = '%1' and bz = '门店 a'").arg(number)),
                  QStringLiteral("消费积分 200000,消费积分 -200000"));
         QCOMPARE(points().section(u' ', 0, 1), QStringLiteral("50000 true"));
         QCOMPARE(prepared(), QStringLiteral("0"));
@@ -377,6 +383,44 @@ private slots:
         QCOMPARE(Chain::settleSpends(), 0);
     }
 
+    // A top-up at b: head office's ledger and balance with b's money row, one voucher; seen at
+    // a. A till that dies between the commits is settled by its money row.
+    void topUpAtShop() {
+        openOn(*b_);
+        const QString before = account().section(u' ', 0, 0);
+        const auto topUp = Loyalty::topUp({memberId(), Decimal::fromInt(50), Decimal::fromInt(5), {}, {}, QStringLiteral("开业")});
+        if (const QString* refused = std::get_if<QString>(&topUp)) QFAIL(qPrintable(*refused));
+        const Loyalty::Voucher v = std::get<Loyalty::Voucher>(topUp);
+        const Decimal after = Decimal::fromRaw(before.toLongLong()) + Decimal::fromInt(55);
+        QCOMPARE(v.balance, after);
+        QCOMPARE(account(), QStringLiteral("%1 true").arg(after.raw()));
+        QCOMPARE(at(*hq_, QStringLiteral("select lx || ' ' || je || ' ' || ss || ' ' || zs || ' ' || bz from czmx where dh = '%1' and bz like '门店 b%'").arg(v.number)),
+                 QStringLiteral("充值 550000 500000 50000 门店 b 开业"));
+        QCOMPARE(at(*b_, QStringLiteral("select je || ' ' || ly from skfx where dh = '%1'").arg(v.number)), QStringLiteral("500000 充值"));
+        QVERIFY(resumed(*a_, QStringLiteral("select czye from hy where hykh = '%1'").arg(Card), QString::number(after.raw())));
+        QCOMPARE(prepared(), QStringLiteral("0"));
+    }
+    void tillDiesToppingUp_data() {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("before the shop's commit") << "before";
+        QTest::newRow("after the shop's commit") << "after";
+    }
+    void tillDiesToppingUp() {
+        QFETCH(QString, when);
+        const QString before = account();
+        const QString money = at(*b_, QStringLiteral("select count(*) from skfx"));
+        QProcess* p = till({QStringLiteral("--topup"), folderOf(*b_), when});
+        QVERIFY(p->waitForFinished(30000));
+        QCOMPARE(p->exitCode(), 0);
+        QCOMPARE(prepared(), QStringLiteral("1"));
+        const bool committed = when == u"after";
+        QCOMPARE(at(*b_, QStringLiteral("select count(*) from skfx")).toInt(), money.toInt() + (committed ? 1 : 0));
+        openOn(*b_);
+        QCOMPARE(Chain::settleSpends(), 1);
+        QCOMPARE(prepared(), QStringLiteral("0"));
+        QCOMPARE(account(), committed ? QStringLiteral("%1 true").arg(before.section(u' ', 0, 0).toLongLong() + 100000) : before);
+    }
+
     void cleanupTestCase() { Db::close(); }
 };
 
@@ -385,7 +429,8 @@ int main(int argc, char** argv) {
     // "--spend <folder> <price>": one bottle sold to the member by stored value, as a till of the
     // shop the folder names: prints the number (0) or the refusal (3).
     // "--die <folder> before|after": the same for 5.00, the process gone before or after the
-    // shop's commit, its spend left prepared at head office.
+    // shop's commit, its spend left prepared at head office; "--topup <folder> before|after" the
+    // same for a top-up of 10.00.
     // "--undo <folder> before|after <number>": that slip taken back, the process gone before or
     // after the shop's commit, its give-back left prepared at head office.
     if (argc == 5 && qstrcmp(argv[1], "--undo") == 0) {
@@ -405,7 +450,7 @@ int main(int argc, char** argv) {
         }
         return 1;
     }
-    if (argc == 4 && (qstrcmp(argv[1], "--spend") == 0 || qstrcmp(argv[1], "--die") == 0)) {
+    if (argc == 4 && (qstrcmp(argv[1], "--spend") == 0 || qstrcmp(argv[1], "--die") == 0 || qstrcmp(argv[1], "--topup") == 0)) {
         usePortableFolder(QString::fromLocal8Bit(argv[2]));
         Server::setKeychainEnabled(false);
         QString why;
@@ -418,7 +463,13 @@ int main(int argc, char** argv) {
             }
             Db::Transaction tx;
             if (arg == u"after") Db::afterCommit([] { _exit(0); });
-            sellToMember(QStringLiteral("5"), QStringLiteral("储值卡"));
+            if (qstrcmp(argv[1], "--topup") == 0) {
+                const qint64 member = Db::scalar(QStringLiteral("select id from hy where hykh = ?"), {Card}).toLongLong();
+                if (!std::holds_alternative<Loyalty::Voucher>(Loyalty::topUp({member, Decimal::fromInt(10), Decimal(), {}, {}, {}})))
+                    return 3;
+            } else {
+                sellToMember(QStringLiteral("5"), QStringLiteral("储值卡"));
+            }
             if (arg == u"before") _exit(0);
             tx.commit();
         } catch (const Slips::Refused& e) {
