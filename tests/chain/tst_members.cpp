@@ -421,6 +421,42 @@ private slots:
         QCOMPARE(account(), committed ? QStringLiteral("%1 true").arg(before.section(u' ', 0, 0).toLongLong() + 100000) : before);
     }
 
+    // A shop of the earlier step (its own file, the points earned there in its own ledger too,
+    // head office's members not subscribed) joins again: refused while it holds 2 points head
+    // office has not, then its file gives way to head office's, which comes down; the points it
+    // sent up are not counted twice.
+    void earlierShopJoinsAgain() {
+        openOn(*b_);
+        const QString jf = QStringLiteral("select jf from hy where hykh = '%1'").arg(Card);
+        const qint64 before = at(*hq_, jf).toLongLong();
+        const QString number = sellToMember(QStringLiteral("10"), {});
+        QVERIFY(resumed(*hq_, jf, QString::number(before + 100000)));
+        PgSession b(*b_, Database);
+        QVERIFY2(b.exec({QStringLiteral("alter subscription zb_b drop publication kxr_members"),
+                         QStringLiteral("drop trigger kxr_owned_all on hy"), QStringLiteral("drop trigger kxr_owned_all on czmx"),
+                         QStringLiteral("drop trigger kxr_owned_all on jfmx"), QStringLiteral("delete from jfmx"),
+                         QStringLiteral("delete from czmx"), QStringLiteral("delete from hy"),
+                         QStringLiteral("insert into hy (hykh, xm, jf) values ('%1', '王五', 120000)").arg(Card),
+                         QStringLiteral("insert into jfmx (hyid, dh, lx, jf) select id, '%1', '消费积分', 100000 from hy").arg(number),
+                         QStringLiteral("insert into jfmx (hyid, lx, jf) select id, '调整', 20000 from hy")}),
+                 qPrintable(b.error()));
+        QString why;
+        QVERIFY(!Chain::joinShop(b_->settings(Database), b_->password(), hq_->settings(Database), hq_->password(), QStringLiteral("b"), {}, &why));
+        QCOMPARE(why, QStringLiteral("本店会员“王五”（卡号VIP001）尚有总部没有的积分2、储值余额0.00元，不能加入连锁！"
+                                     "请先在总部为该会员调整积分和储值，再在本店调整为零。"));
+        QVERIFY(b.exec({QStringLiteral("insert into jfmx (hyid, lx, jf) select id, '调整', -20000 from hy"),
+                        QStringLiteral("update hy set jf = 100000")}));
+        QVERIFY2(Chain::joinShop(b_->settings(Database), b_->password(), hq_->settings(Database), hq_->password(), QStringLiteral("b"), {}, &why),
+                 qPrintable(why));
+        QCOMPARE(at(*hq_, jf).toLongLong(), before + 100000);
+        const QString file = QStringLiteral("select string_agg(hykh || ' ' || czye || ' ' || jf, ',' order by hykh) || ' ' || "
+                                            "(select count(*) from jfmx) || ' ' || (select count(*) from czmx) from hy");
+        QVERIFY(resumed(*b_, file, at(*hq_, file)));
+        QVERIFY(!b.exec({QStringLiteral("update hy set xm = '钱九'")}, &why));
+        QVERIFY2(why.contains(QStringLiteral("连锁门店不可修改总部的会员资料！")), qPrintable(why));
+        QCOMPARE(points().section(u' ', 1, 1), QStringLiteral("true"));
+    }
+
     void cleanupTestCase() { Db::close(); }
 };
 
