@@ -17,6 +17,7 @@
 #include "support/testdb.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -35,10 +36,10 @@ Decimal dec(const QString& text) { return *Decimal::parse(text); }
 
 // One bottle sold at `price` to the member on the open database, paid by `method` (cash: no
 // tender). The slip's number; throws Slips::Refused, Db::Error.
-QString sellToMember(const QString& price, const QString& method) {
+QString sellToMember(const QString& price, const QString& method, const QString& card = Card) {
     TillPayer payer;
-    payer.member = Db::scalar(QStringLiteral("select id from hy where hykh = ?"), {Card}).toLongLong();
-    payer.card = Card;
+    payer.member = Db::scalar(QStringLiteral("select id from hy where hykh = ?"), {card}).toLongLong();
+    payer.card = card;
     if (!method.isEmpty()) payer.tenders << Slips::Tender{method, dec(price), {}, {}};
     return tillCheckOut(Kind::Retail, {{QStringLiteral("KKKL"), QStringLiteral("可口可乐"), "1", price}}, Till::WalkIn, true, payer);
 }
@@ -73,7 +74,7 @@ class TstMembers : public QObject {
     // Its points at head office, whether their ledger sums to them, and the rows earned at shops.
     QString points() const {
         return at(*hq_, QStringLiteral("select jf || ' ' || (jf = (select coalesce(sum(jf), 0) from jfmx where hyid = hy.id)) || ' ' || "
-                                       "(select count(*) from jfmx where lx = '消费积分') from hy where hykh = '%1'").arg(Card));
+                                       "(select count(*) from jfmx where lx = '消费积分' and hyid = hy.id) from hy where hykh = '%1'").arg(Card));
     }
     static qint64 memberId() { return Db::scalar(QStringLiteral("select id from hy where hykh = ?"), {Card}).toLongLong(); }
     QString prepared() const { return at(*hq_, QStringLiteral("select count(*) from pg_prepared_xacts")); }
@@ -121,7 +122,8 @@ private slots:
                         QStringLiteral("insert into czmx (hyid, rq, dh, lx, je, ss) select id, '2026-01-01', 'CZD20260101001', "
                                        "'充值', 1000000, 1000000 from hy")}));
         // Members of the shops' own before the join: at a the card head office has (no balance:
-        // head office's wins) and one it has not, with 12.00 and 3 points (it goes up); at b
+        // head office's wins) and one it has not, with 12.00 and 3 points (it goes up, with what
+        // it earns below); at b
         // head office's card with 5.00 of b's own, which refuses b's join until settled.
         {
             PgSession a(*a_, Database), b(*b_, Database);
@@ -131,6 +133,11 @@ private slots:
                             QStringLiteral("insert into jfmx (hyid, rq, lx, jf) select id, '2026-01-01', '调整', 30000 from hy where hykh = 'VIP009'")}));
             QVERIFY(b.exec({QStringLiteral("insert into hy (hykh, xm, czye) values ('%1', '王五', 50000)").arg(Card)}));
         }
+        // A sale of a's own to its member before the join: 7 points in a's ledger and on the
+        // header, which head office's first copy brings up; they are in the balance going up.
+        openOn(*a_);
+        const QString early = sellToMember(QStringLiteral("7"), {}, QStringLiteral("VIP009"));
+        QCOMPARE(at(*a_, QStringLiteral("select jf from hy where hykh = 'VIP009'")), QStringLiteral("100000"));
         // Each shop joined from its own PC: its logins kept in its own folder.
         openOn(*a_);
         QVERIFY2(Chain::joinShop(a_->settings(Database), a_->password(), hq_->settings(Database), hq_->password(), QStringLiteral("a"), {}, &why),
@@ -152,7 +159,10 @@ private slots:
         QVERIFY(b.exec({QStringLiteral("update sp set kcsl = 1000000, kcje = 2000000, kcjg = 20000")}));
         // Head office's file at both shops, a's member gone up with its balances in the ledgers.
         const QString file = QStringLiteral("select string_agg(hykh || ' ' || czye || ' ' || jf, ',' order by hykh) from hy");
-        QCOMPARE(at(*hq_, file), QStringLiteral("VIP001 1000000 0,VIP009 120000 30000"));
+        QVERIFY(resumed(*hq_, QStringLiteral("select count(*) from md_a.xsglz where dh = '%1'").arg(early), QStringLiteral("1")));
+        QCOMPARE(at(*hq_, file), QStringLiteral("VIP001 1000000 0,VIP009 120000 100000"));
+        QCOMPARE(at(*hq_, QStringLiteral("select sum(jf)::bigint from jfmx where hyid = (select id from hy where hykh = 'VIP009')")),
+                 QStringLiteral("100000"));
         QCOMPARE(at(*hq_, QStringLiteral("select string_agg(lx || ' ' || je || ' ' || bz, ',') from czmx where hyid = (select id from hy where hykh = 'VIP009')")),
                  QStringLiteral("调整 120000 门店 a 加入连锁时的余额"));
         for (PgCluster* c : {a_.get(), b_.get()}) QVERIFY(resumed(*c, file, at(*hq_, file)));
@@ -192,6 +202,7 @@ private slots:
     void twoShopsAtOnce() {
         PgSession blocker(*hq_, Database);
         QVERIFY(blocker.exec({QStringLiteral("begin"), QStringLiteral("select 1 from hy for update")}));
+        const QHash<PgCluster*, int> before{{a_.get(), audited(*a_).toInt()}, {b_.get(), audited(*b_).toInt()}};
         QProcess* atA = till({QStringLiteral("--spend"), folderOf(*a_), QStringLiteral("80")});
         QProcess* atB = till({QStringLiteral("--spend"), folderOf(*b_), QStringLiteral("80")});
         QVERIFY(QTest::qWaitFor([&] {
@@ -210,11 +221,11 @@ private slots:
                 ++sold;
                 number = out;
                 winner = shop;
-                QCOMPARE(audited(*shop), QStringLiteral("1"));
+                QCOMPARE(audited(*shop).toInt(), before[shop] + 1);
             } else {
                 QCOMPARE(p->exitCode(), 3);
                 QCOMPARE(out, Loyalty::StoredShort.arg(QStringLiteral("20.00")));
-                QCOMPARE(audited(*shop), QStringLiteral("0"));
+                QCOMPARE(audited(*shop).toInt(), before[shop]);
             }
         }
         QCOMPARE(sold, 1);
