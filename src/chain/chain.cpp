@@ -731,9 +731,17 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
             }
             // Head office's members replace the shop's own (those went up, or head office has the
             // card): the first copy then meets no row of the shop's.
+            // Its former rows are kept beside its books (md_<code>.hy_before_join, …), its history.
             for (const QString& t : memberTables()) {
                 s.exec(QStringLiteral("drop trigger if exists kxr_owned_all on public.%1").arg(t));
-                if (!membersDown) s.exec(QStringLiteral("delete from public.%1").arg(t));
+                if (!membersDown) {
+                    if (s.scalar(QStringLiteral("select to_regclass(?)::text"), {QStringLiteral("%1.%2_before_join").arg(schema, t)}).isNull())
+                        s.exec(QStringLiteral("create table %1.%2_before_join as select * from public.%2").arg(schema, t));
+                    else
+                        s.exec(QStringLiteral("insert into %1.%2_before_join select * from public.%2").arg(schema, t));
+                    s.exec(QStringLiteral("alter table %1.%2_before_join owner to %3").arg(schema, t, quotedName(shopOwner)));
+                    s.exec(QStringLiteral("delete from public.%1").arg(t));
+                }
                 s.exec(QStringLiteral("create trigger kxr_owned_all before insert or update or delete or truncate on public.%1 "
                                       "for each statement execute function %2.owned_by_head_office(%3)")
                            .arg(t, schema, Pg::literal(refusalWord(t))));

@@ -166,6 +166,10 @@ private slots:
         QCOMPARE(at(*hq_, QStringLiteral("select string_agg(lx || ' ' || je || ' ' || bz, ',') from czmx where hyid = (select id from hy where hykh = 'VIP009')")),
                  QStringLiteral("调整 120000 门店 a 加入连锁时的余额"));
         for (PgCluster* c : {a_.get(), b_.get()}) QVERIFY(resumed(*c, file, at(*hq_, file)));
+        // a keeps its former rows beside its books.
+        QCOMPARE(at(*a_, QStringLiteral("select (select count(*) from md_a.hy_before_join) || ' ' || (select count(*) from md_a.czmx_before_join) "
+                                        "|| ' ' || (select count(*) from md_a.jfmx_before_join)")),
+                 QStringLiteral("2 1 2"));
     }
 
     // A member made at head office comes down to both shops with its balance; a shop cannot
