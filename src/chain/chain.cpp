@@ -300,7 +300,7 @@ QString refusalWord(const QString& table) {
         {QStringLiteral("lsbb"), QStringLiteral("版本号")},   {QStringLiteral("lsdb"), QStringLiteral("调拨单")},
         {QStringLiteral("lsmd"), QStringLiteral("门店列表")},
         {QStringLiteral("hy"), QStringLiteral("会员资料")},   {QStringLiteral("czmx"), QStringLiteral("会员资料")},
-        {QStringLiteral("jfmx"), QStringLiteral("会员资料")},
+        {QStringLiteral("jfmx"), QStringLiteral("会员资料")}, {QStringLiteral("hycs"), QStringLiteral("会员资料")},
     };
     return QStringLiteral("连锁门店不可修改总部的%1！").arg(words.value(table));
 }
@@ -479,7 +479,7 @@ QString catalogueRefusal() { return role() == Role::Shop ? refusalWord(QStringLi
 QString memberRefusal() { return role() == Role::Shop ? refusalWord(QStringLiteral("hy")) : QString(); }
 
 const QStringList& memberTables() {
-    static const QStringList t = {"hy", "czmx", "jfmx"};
+    static const QStringList t = {"hy", "czmx", "jfmx", "hycs"};
     return t;
 }
 
@@ -666,6 +666,7 @@ bool joinShop(const Server::Settings& shop, const QString& shopPassword, const S
                 h.exec(QStringLiteral("create publication %1 for table %2 with (publish = 'insert, update, delete')")
                            .arg(MembersPublication, parts.join(QStringLiteral(", "))));
             }
+            for (const QString& t : memberTables()) h.exec(QStringLiteral("grant select on public.%1 to %2").arg(t, login));
             h.exec(QStringLiteral("grant usage on schema %1 to %2").arg(schema, login));
             h.exec(QStringLiteral("grant select on %1.xsglz to %2").arg(schema, login));
             h.commit();

@@ -33,7 +33,7 @@ Role role();
 // A refusal when this database may not change catalogue rows head office owns, "" when it may
 // (every role but a chain shop). The server refuses such a write at a shop in any case.
 QString catalogueRefusal();
-// The same for the members' file and ledgers (hy, czmx, jfmx), head office's at a chain shop.
+// The same for the members' file, ledgers and points rule, head office's at a chain shop.
 QString memberRefusal();
 
 // Ownership. Head office owns the catalogue and publishes it down; a shop's subscription
@@ -41,9 +41,9 @@ QString memberRefusal();
 // catalogue columns only: the shop's stock columns are never in the message.
 const QStringList& catalogueTables();   // sp, lb, dw, cx, hydj, skfs, and lsbb: head office's version
 const QStringList& stockColumns();      // kcsl, kcjg, kcje: the shop's own in sp
-// A chain member is one account, kept at head office: the file and both ledgers go down to
-// every shop (publication kxr_members), read-only there like the catalogue.
-const QStringList& memberTables();      // hy, czmx, jfmx
+// A chain member is one account, kept at head office: the file, both ledgers and the points
+// rule go down to every shop (publication kxr_members), read-only there like the catalogue.
+const QStringList& memberTables();      // hy, czmx, jfmx, hycs
 // A shop owns its books and publishes them up from its schema md_<code>, where they live at
 // the shop and at head office alike. A table with a condition goes up only while its rows
 // meet it (audited slips, saved lines); stock per goods goes up as the table kc (id, kcsl,

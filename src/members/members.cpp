@@ -108,6 +108,7 @@ PointsRule pointsRule() {
 std::optional<QString> setPointsRule(const PointsRule& rule) {
     if (rule.perYuan < Decimal()) return PerYuanRange;
     if (rule.worth <= Decimal()) return WorthRange;
+    if (const QString chain = Chain::memberRefusal(); !chain.isEmpty()) return chain;
     Db::retried([&] {
         Db::Transaction tx;
         if (Db::exec(QStringLiteral("update hycs set jfbl=?, jfdx=?"), {raw(rule.perYuan), raw(rule.worth)}) == 0)

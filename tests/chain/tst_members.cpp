@@ -121,7 +121,7 @@ private slots:
         QVERIFY(h.exec({QStringLiteral("insert into hy (hykh, xm, czye) values ('%1', '王五', 1000000)").arg(Card),
                         QStringLiteral("insert into czmx (hyid, rq, dh, lx, je, ss) select id, '2026-01-01', 'CZD20260101001', "
                                        "'充值', 1000000, 1000000 from hy")}));
-        // Members of the shops' own before the join: at a the card head office has (no balance:
+        // Members of the shops' own before the join (and b's own points rule): at a the card head office has (no balance:
         // head office's wins) and one it has not, with 12.00 and 3 points (it goes up, with what
         // it earns below); at b
         // head office's card with 5.00 of b's own, which refuses b's join until settled.
@@ -131,7 +131,8 @@ private slots:
                             QStringLiteral("insert into hy (hykh, xm, czye, jf) values ('VIP009', '赵六', 120000, 30000)"),
                             QStringLiteral("insert into czmx (hyid, rq, lx, je) select id, '2026-01-01', '充值', 120000 from hy where hykh = 'VIP009'"),
                             QStringLiteral("insert into jfmx (hyid, rq, lx, jf) select id, '2026-01-01', '调整', 30000 from hy where hykh = 'VIP009'")}));
-            QVERIFY(b.exec({QStringLiteral("insert into hy (hykh, xm, czye) values ('%1', '王五', 50000)").arg(Card)}));
+            QVERIFY(b.exec({QStringLiteral("insert into hy (hykh, xm, czye) values ('%1', '王五', 50000)").arg(Card),
+                            QStringLiteral("update hycs set jfbl = 20000")}));
         }
         // A sale of a's own to its member before the join: 7 points in a's ledger and on the
         // header, which head office's first copy brings up; they are in the balance going up.
@@ -166,6 +167,8 @@ private slots:
         QCOMPARE(at(*hq_, QStringLiteral("select string_agg(lx || ' ' || je || ' ' || bz, ',') from czmx where hyid = (select id from hy where hykh = 'VIP009')")),
                  QStringLiteral("调整 120000 门店 a 加入连锁时的余额"));
         for (PgCluster* c : {a_.get(), b_.get()}) QVERIFY(resumed(*c, file, at(*hq_, file)));
+        // Head office's points rule is b's too (b earned 2 a yuan before).
+        QVERIFY(resumed(*b_, QStringLiteral("select string_agg(jfbl || ' ' || jfdx, ',') from hycs"), QStringLiteral("10000 100")));
         // a keeps its former rows beside its books.
         QCOMPARE(at(*a_, QStringLiteral("select (select count(*) from md_a.hy_before_join) || ' ' || (select count(*) from md_a.czmx_before_join) "
                                         "|| ' ' || (select count(*) from md_a.jfmx_before_join)")),
@@ -189,6 +192,8 @@ private slots:
         QCOMPARE(Members::remove(id), std::optional<QString>(QStringLiteral("连锁门店不可修改总部的会员资料！")));
         const auto adjusted = Loyalty::adjust(Loyalty::Ledger::Points, id, Decimal::fromInt(1), QStringLiteral("试"));
         QCOMPARE(std::get<QString>(adjusted), QStringLiteral("连锁门店不可修改总部的会员资料！"));
+        QCOMPARE(Members::setPointsRule({Decimal::fromInt(2), Decimal::fromRaw(100)}),
+                 std::optional<QString>(QStringLiteral("连锁门店不可修改总部的会员资料！")));
         PgSession a(*a_, Database);
         for (const QString& write : {QStringLiteral("update hy set xm = '钱九'"), QStringLiteral("delete from jfmx"),
                                      QStringLiteral("insert into czmx (hyid, je) values (1, 1)")}) {
