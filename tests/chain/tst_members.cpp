@@ -477,6 +477,25 @@ private slots:
         QCOMPARE(points().section(u' ', 1, 1), QStringLiteral("true"));
     }
 
+    // A return to the member at a takes the points it earned back at head office at once, one
+    // with the slip; its header arriving then adds nothing.
+    void returnTakesItsPointsBack() {
+        openOn(*a_);
+        const QString jf = QStringLiteral("select jf from hy where hykh = '%1'").arg(Card);
+        const qint64 before = at(*hq_, jf).toLongLong();
+        TillPayer payer;
+        payer.member = memberId();
+        payer.card = Card;
+        const QString number = tillCheckOut(Kind::Retail, {{QStringLiteral("KKKL"), QStringLiteral("可口可乐"), "-1", "3"}}, Till::WalkIn, true, payer);
+        QCOMPARE(at(*hq_, jf).toLongLong(), before - 30000);
+        QCOMPARE(at(*hq_, QStringLiteral("select string_agg(lx || ' ' || jf, ',') from jfmx where dh = '%1' and bz = '门店 a'").arg(number)),
+                 QStringLiteral("消费积分 -30000"));
+        QVERIFY(resumed(*hq_, QStringLiteral("select hyjf from md_a.xsglz where dh = '%1'").arg(number), QStringLiteral("-30000")));
+        QCOMPARE(at(*hq_, jf).toLongLong(), before - 30000);
+        QCOMPARE(points().section(u' ', 1, 1), QStringLiteral("true"));
+        QCOMPARE(prepared(), QStringLiteral("0"));
+    }
+
     void cleanupTestCase() { Db::close(); }
 };
 
