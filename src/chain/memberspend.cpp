@@ -9,7 +9,6 @@
 #include "members/loyalty.h"
 
 #include <functional>
-
 #include <memory>
 
 namespace Chain {

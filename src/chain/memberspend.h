@@ -1,11 +1,11 @@
 #pragma once
 // A chain member's stored value and points are one account, kept at head office: a shop's
-// payment from them is checked and written there, over a connection the shop opens under its
-// own login at head office, and made one with the shop's audit by PostgreSQL's two-phase
-// commit — prepared at head office inside the audit's transaction, committed there once the
-// shop's commit is done, taken back when the audit rolls back. A prepared one a crash left
-// behind is settled by whether the shop's slip exists (settleSpends). Without head office the
-// payment is refused and every other method sells on.
+// payment from them, its give-back when the slip is un-audited, and a top-up at the shop are
+// checked and written there, over a connection the shop opens under its own login at head
+// office, and made one with the shop's transaction by PostgreSQL's two-phase commit — prepared
+// at head office inside it, committed there once the shop's commit is done, taken back when it
+// rolls back. A prepared one a crash left behind is settled by the shop's books (settleSpends).
+// Without head office these are refused; every other method sells on.
 #include "data/decimal.h"
 #include "data/error.h"
 
