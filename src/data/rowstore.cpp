@@ -23,7 +23,8 @@ RowStore::Column::Kind RowStore::Column::kindOf(int typeId) {
     case QMetaType::LongLong:
     case QMetaType::Int: return Kind::Int;
     case QMetaType::Double: return Kind::Real;
-    case QMetaType::QString: return Kind::Text;
+    case QMetaType::QString:
+    case QMetaType::QByteArray: return Kind::Text;   // their bytes; `type` tells which
     default: return Kind::Variant;
     }
 }
@@ -62,7 +63,8 @@ void RowStore::Column::push(const QVariant& v) {
             break;
         case Kind::Real: reals.push_back(*static_cast<const double*>(v.constData())); break;
         default: {
-            const QByteArray b = static_cast<const QString*>(v.constData())->toUtf8();
+            const QByteArray b = type.id() == QMetaType::QByteArray ? *static_cast<const QByteArray*>(v.constData())
+                                                                   : static_cast<const QString*>(v.constData())->toUtf8();
             if (b.size() > LongestText) {
                 toVariants();
                 vars.push_back(v);
@@ -102,7 +104,7 @@ void RowStore::Column::store(size_t i, const QVariant& v) {
         dead += spans[i].size;
         spans[i] = Span{0, 0};
         if (null) break;
-        const QByteArray b = v.toString().toUtf8();
+        const QByteArray b = type.id() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
         if (b.size() > LongestText) {
             toVariants();
             vars[i] = v;
@@ -127,7 +129,9 @@ QVariant RowStore::Column::value(size_t i) const {
     switch (kind) {
     case Kind::Int: return type.id() == QMetaType::Int ? QVariant(int(ints[i])) : QVariant(qlonglong(ints[i]));
     case Kind::Real: return reals[i];
-    case Kind::Text: return textAt(i);
+    case Kind::Text:
+        if (type.id() == QMetaType::QByteArray) return QByteArray(bytes.data() + spans[i].at, qsizetype(spans[i].size));
+        return textAt(i);
     default: return {};
     }
 }
@@ -140,13 +144,13 @@ RowStore::Column::Span RowStore::Column::place(const char* utf8, qsizetype size)
     return s;
 }
 
-bool RowStore::Column::pushText(const char* utf8, qsizetype size) {
+bool RowStore::Column::pushText(const char* utf8, qsizetype size, QMetaType as) {
     if (kind == Kind::Unset && size <= LongestText) {
         kind = Kind::Text;
-        type = QMetaType::fromType<QString>();
+        type = as;
         spans.resize(nulls.size(), Span{0, 0});
     }
-    if (kind != Kind::Text || size > LongestText) return false;
+    if (kind != Kind::Text || type != as || size > LongestText) return false;
     spans.push_back(place(utf8, size));
     nulls.push_back(false);
     return true;
@@ -265,8 +269,19 @@ qint64 RowStore::integer(int r, int c) const {
 
 QString RowStore::text(int r, int c) const {
     const Column& col = cols_[size_t(c)];
-    if (col.kind == Column::Kind::Text && !col.nulls[size_t(r)]) return col.textAt(size_t(r));
+    if (col.kind == Column::Kind::Text && !col.nulls[size_t(r)] && col.type.id() == QMetaType::QString)
+        return col.textAt(size_t(r));
     return value(r, c).toString();
+}
+
+QByteArrayView RowStore::bytes(int r, int c) const {
+    const Column& col = cols_[size_t(c)];
+    if (col.kind != Column::Kind::Text || col.nulls[size_t(r)]) return {};
+    return QByteArrayView(col.bytes.data() + col.spans[size_t(r)].at, qsizetype(col.spans[size_t(r)].size));
+}
+
+void RowStore::removeColumn(int c) {
+    if (c >= 0 && size_t(c) < cols_.size()) cols_.erase(cols_.begin() + c);
 }
 
 void RowStore::pushInteger(int c, qint64 v) {
@@ -281,7 +296,12 @@ void RowStore::pushInteger(int c, qint64 v) {
 
 void RowStore::pushText(int c, const char* utf8, qsizetype size) {
     Column& col = cols_[size_t(c)];
-    if (!col.pushText(utf8, size)) col.push(QString::fromUtf8(utf8, size));
+    if (!col.pushText(utf8, size, QMetaType::fromType<QString>())) col.push(QString::fromUtf8(utf8, size));
+}
+
+void RowStore::pushBlob(int c, const char* data, qsizetype size) {
+    Column& col = cols_[size_t(c)];
+    if (!col.pushText(data, size, QMetaType::fromType<QByteArray>())) col.push(QByteArray(data, size));
 }
 
 void RowStore::pushNull(int c, QMetaType type) {

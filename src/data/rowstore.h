@@ -1,6 +1,7 @@
 #pragma once
 // A result's rows held column by column: integers as 64-bit numbers, doubles as doubles,
-// texts as their UTF-8 bytes one after another in one block per column, a null as one bit;
+// texts as their UTF-8 bytes (byte arrays as themselves) one after another in one block per
+// column, a null as one bit;
 // a QVariant or QString is made only when a cell is asked for. A list of 100,000 goods then
 // costs about its texts and eight bytes a number or text, not a variant and a heap block a
 // cell. A column whose cells do not share one type (SQLite allows it) keeps them as
@@ -31,6 +32,7 @@ public:
     // no variant is made where the column holds the type itself.
     void pushInteger(int column, qint64 v);
     void pushText(int column, const char* utf8, qsizetype size);
+    void pushBlob(int column, const char* data, qsizetype size);
     void pushNull(int column, QMetaType type);
     void pushValue(int column, const QVariant& v) { cols_[size_t(column)].push(v); }
     void endRow() { ++count_; }
@@ -47,6 +49,10 @@ public:
     // holds the type itself.
     qint64 integer(int row, int column) const;
     QString text(int row, int column) const;
+    // The bytes of a text (UTF-8) or bytes cell held as such; empty for a null or other cell.
+    QByteArrayView bytes(int row, int column) const;
+    // Drops a column from every row.
+    void removeColumn(int column);
 
 private:
     struct Column {
@@ -73,7 +79,7 @@ private:
         static Kind kindOf(int typeId);
         bool fits(const QVariant& v);   // settles the kind on the first value
         void push(const QVariant& v);
-        bool pushText(const char* utf8, qsizetype size);   // false: not a column of texts
+        bool pushText(const char* utf8, qsizetype size, QMetaType as);   // false: not a column of those
         Span place(const char* utf8, qsizetype size);
         QString textAt(size_t i) const {
             return QString::fromUtf8(bytes.data() + spans[i].at, qsizetype(spans[i].size));

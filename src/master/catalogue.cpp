@@ -4,6 +4,7 @@
 #include "chain/chain.h"
 #include "data/db.h"
 #include "master/pinyin.h"
+#include "data/collation.h"
 #include "records/stock.h"
 
 namespace Catalogue {
@@ -100,6 +101,7 @@ Words::Saved saveEntry(const Entry& e, std::optional<qint64> id) {
     values.append({QStringLiteral("bz"), e.remark});
     values.append({QStringLiteral("jz"), e.weighed ? 1 : 0});
     values.append({QStringLiteral("plu"), e.plu});
+    values.append({QStringLiteral("pypx"), Collation::key(e.name)});
 
     return Db::retried([&]() -> Words::Saved {
         Db::Transaction tx;
