@@ -328,39 +328,33 @@ bool bareLookUp(Stmt& s, const QByteArray& c, BareGoods* g) {
     return found == 1;
 }
 
-// A stock-list row as bare storage: the integer columns, the texts and the name's sort key as read.
-struct BareRow {
-    std::array<qint64, 13> ints;         // id, jj, xjpf, xjls, kcsl, kcjg, kcje, slt, jet, jz, plu, kcxx, kcsx
-    std::array<std::string, 6> texts;    // lb, txm, ppgg, dw, ms, bz
+// A stock-list row as bare storage: the columns the list reads (Catalogue::stockInCategory).
+struct BareListRow {
+    std::array<qint64, 6> ints;          // id, kcsl, kcjg, kcje, xjpf, xjls
+    std::array<std::string, 6> texts;    // txm, ppgg, dw, ms, bz, lb
     std::string key;                     // pypx
 };
-constexpr int TextColumns[] = {1, 2, 3, 4, 13, 14};   // of select * from sp
-constexpr int GoodsColumns = 19;
-constexpr int KeyColumn = 19;
 
-std::vector<BareRow> bareFetchRows(sqlite3* h) {
-    Stmt s(h, "select * from sp");
-    std::vector<BareRow> rows;
+std::vector<BareListRow> bareListRows(sqlite3* h) {
+    Stmt s(h, "select id, kcsl, kcjg, kcje, xjpf, xjls, txm, ppgg, dw, ms, bz, lb, pypx from sp");
+    std::vector<BareListRow> rows;
     while (sqlite3_step(s.st) == SQLITE_ROW) {
-        BareRow r;
-        int ti = 0, ii = 0;
-        for (int c = 0; c < GoodsColumns; ++c) {
-            if (ti < 6 && TextColumns[ti] == c) r.texts[ti++] = textOf(s.st, c);
-            else r.ints[ii++] = sqlite3_column_int64(s.st, c);
-        }
-        r.key.assign(static_cast<const char*>(sqlite3_column_blob(s.st, KeyColumn)), size_t(sqlite3_column_bytes(s.st, KeyColumn)));
+        BareListRow r;
+        for (int c = 0; c < 6; ++c) r.ints[size_t(c)] = sqlite3_column_int64(s.st, c);
+        for (int c = 0; c < 6; ++c) r.texts[size_t(c)] = textOf(s.st, 6 + c);
+        r.key.assign(static_cast<const char*>(sqlite3_column_blob(s.st, 12)), size_t(sqlite3_column_bytes(s.st, 12)));
         rows.push_back(std::move(r));
     }
     return rows;
 }
 
 // The rows in pinyin order of the name: fetched, then sorted by their stored keys (memcmp).
-std::vector<BareRow> bareStockList(sqlite3* h) {
-    std::vector<BareRow> rows = bareFetchRows(h);
+std::vector<BareListRow> bareStockList(sqlite3* h) {
+    std::vector<BareListRow> rows = bareListRows(h);
     std::vector<int> order(rows.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rows[a].key < rows[b].key; });
-    std::vector<BareRow> sorted;
+    std::vector<BareListRow> sorted;
     sorted.reserve(rows.size());
     for (int i : order) sorted.push_back(std::move(rows[i]));
     return sorted;
@@ -479,13 +473,13 @@ int memoryChild(int& argc, char** argv) {
     QApplication::processEvents();
     const qint64 rss0 = resident();
     const size_t heap0 = heapInUse();
-    std::vector<BareRow> held;
+    std::vector<BareListRow> held;
     qint64 rows = 0;
     if (bare) {
         held = bareStockList(h);
         rows = qint64(held.size());
     } else {
-        dm()->AQkcfx1->openInPinyinOrder(Catalogue::inCategory(QString()), Catalogue::OrderField, Catalogue::OrderKeyField);
+        dm()->AQkcfx1->openInPinyinOrder(Catalogue::stockInCategory(QString()), Catalogue::OrderField, Catalogue::OrderKeyField);
         rows = dm()->AQkcfx1->recordCount();
     }
     const qint64 rss1 = resident();
@@ -685,14 +679,14 @@ int main(int argc, char** argv) {
         sqlite3* h = Db::handle();
         // The rows into the store beside the same rows into bare storage.
         Dataset ds(QStringLiteral("fetch"));
-        std::vector<BareRow> held;
+        std::vector<BareListRow> held;
         const Pair f = alternate(Rounds, [&] {
             QElapsedTimer s; s.start();
-            ds.open(Catalogue::inCategory(QString()));
+            ds.open(Catalogue::stockInCategory(QString()));
             return seconds(s);
         }, [&] {
             QElapsedTimer s; s.start();
-            held = bareFetchRows(h);
+            held = bareListRows(h);
             return seconds(s);
         });
         if (int(held.size()) != ds.recordCount()) std::printf("  rows differ: %zu, %d\n", held.size(), ds.recordCount());
@@ -736,11 +730,11 @@ int main(int argc, char** argv) {
 
         // The export of the list as shown beside a bare libxlsxwriter loop over the same texts.
         w.load();
-        const std::vector<BareRow> bare = bareStockList(h);
+        const std::vector<BareListRow> bare = bareStockList(h);
         QTemporaryDir out;
         GridExport::setFolder(out.path());
         // The grid's columns as the bare rows hold them: a text's index, or ~ an integer's.
-        const int source[] = {1, 2, 3, ~4, ~5, ~6, ~2, ~3, 4, 5, 0};
+        const int source[] = {0, 1, 2, ~1, ~2, ~3, ~4, ~5, 3, 4, 5};
         int file = 0;
         const Pair e = alternate(4, [&] {
             QElapsedTimer s; s.start();
@@ -927,7 +921,7 @@ int main(int argc, char** argv) {
         TFkcfx1 w;
         w.show();
         QApplication::processEvents();
-        std::vector<BareRow> held;
+        std::vector<BareListRow> held;
         int listed = 0;
         const Pair p = alternate(Rounds, [&] {
             QElapsedTimer s; s.start();

@@ -26,7 +26,7 @@ public:
     template <typename Cell>
     void appendWith(Cell&& cell) {
         for (size_t c = 0; c < cols_.size(); ++c) cols_[c].push(cell(int(c)));
-        ++count_;
+        endRow();
     }
     // Appends a row cell by cell, as the engine gives them (column by column, then endRow()):
     // no variant is made where the column holds the type itself.
@@ -35,10 +35,15 @@ public:
     void pushBlob(int column, const char* data, qsizetype size);
     void pushNull(int column, QMetaType type);
     void pushValue(int column, const QVariant& v) { cols_[size_t(column)].push(v); }
-    void endRow() { ++count_; }
+    void endRow() {
+        if (!at_.empty()) at_.push_back(int(held_));
+        ++held_;
+        ++count_;
+    }
     void setRow(int row, const Row& cells);
     void remove(int row);
-    // Row i becomes the old row order[i]; `order` holds every row once.
+    // Row i becomes the old row order[i]; `order` holds every row once. The cells stay where
+    // they lie, the rows are looked up through the order (a million rows are not moved).
     void reorder(const std::vector<int>& order);
 
     Row row(int row) const;
@@ -92,8 +97,13 @@ private:
         QVariant value(size_t i) const;
         void toVariants();
         void remove(size_t i);
-        void reorder(const std::vector<int>& order);
     };
+    // Where row r's cells lie: at_[r] once reordered (rows removed since leave their cells
+    // unreached), r otherwise.
+    size_t at(int r) const { return at_.empty() ? size_t(r) : size_t(at_[size_t(r)]); }
+
     std::vector<Column> cols_;
+    std::vector<int> at_;
+    size_t held_ = 0;   // rows' cells held, reached or not
     int count_ = 0;
 };

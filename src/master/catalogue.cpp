@@ -53,6 +53,11 @@ Sql::Where ofCategory(const QString& category) {
 
 Sql::Select inCategory(const QString& category) { return Sql::Select(QStringLiteral("select * from sp")).add(ofCategory(category)); }
 
+Sql::Select stockInCategory(const QString& category) {
+    return Sql::Select(QStringLiteral("select id, txm, ppgg, dw, kcsl, kcjg, kcje, xjpf, xjls, ms, bz, lb, pypx from sp"))
+        .add(ofCategory(category));
+}
+
 Sql::Select matching(const QString& typed) {
     const QString pattern = Sql::contains(typed);
     return Sql::Select(QStringLiteral("SELECT * FROM sp"))

@@ -37,6 +37,9 @@ inline constexpr qint64 MaxPlu = 999999;
 // as they open (Dataset::openInPinyinOrder on OrderField with the stored keys of
 // OrderKeyField): SQL would call the collation on every comparison.
 Sql::Select inCategory(const QString& category);
+// The same rows with the columns the stock list shows, prints and works with, and the names'
+// sort keys: a million goods are read in two thirds of the time of every column.
+Sql::Select stockInCategory(const QString& category);
 // The condition of it: none for "", else the category (Latin letters without case).
 Sql::Where ofCategory(const QString& category);
 inline const QString OrderField = QStringLiteral("ppgg");
