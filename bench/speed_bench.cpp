@@ -7,7 +7,7 @@
 // first; medians.
 // Not part of the test suite: cmake --build build --target speed_bench, then
 // build/bench/speed_bench [divisor [group]] (e.g. 10 for a quick run on a tenth of the data;
-// a group runs only those figures: list, sale, start, look, audit, report, load, server, tenyear).
+// a group runs only those figures: list, million, sale, start, look, audit, report, load, server, tenyear).
 #include "app/login.h"
 #include "app/startup.h"
 #include "data/collation.h"
@@ -17,6 +17,7 @@
 #include "data/dm.h"
 #include "data/engine.h"
 #include "data/pcsettings.h"
+#include "data/collation.h"
 #include "data/postgres.h"
 #include "data/server.h"
 #include "data/session.h"
@@ -56,6 +57,7 @@
 #include <malloc.h>
 #include <sqlite3.h>
 #include <string>
+#include <tuple>
 #include <vector>
 #include <xlsxwriter.h>
 
@@ -111,8 +113,9 @@ void bindText(sqlite3_stmt* st, int i, const QByteArray& b) { sqlite3_bind_text(
 void fillGoods(sqlite3* h, int from, int to) {
     check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h);
     sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(h, "insert into sp (lb, txm, ppgg, dw, jj, xjpf, xjls, kcsl, kcjg, kcje, ms) "
-                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &st, nullptr), h);
+    // With the name's sort key, as every write of a goods name stores it.
+    check(sqlite3_prepare_v2(h, "insert into sp (lb, txm, ppgg, dw, jj, xjpf, xjls, kcsl, kcjg, kcje, ms, pypx) "
+                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &st, nullptr), h);
     for (int n = from; n < to; ++n) {
         bindText(st, 1, Categories[n % 10]);
         bindText(st, 2, code(n));
@@ -126,6 +129,8 @@ void fillGoods(sqlite3* h, int from, int to) {
         sqlite3_bind_int64(st, 9, cost);
         sqlite3_bind_int64(st, 10, cost * (n % 50));
         bindText(st, 11, n % 3 ? QByteArray() : QByteArray("畅销"));
+        const QByteArray key = Collation::key(QString::fromUtf8(name(n)));
+        sqlite3_bind_blob(st, 12, key.constData(), int(key.size()), SQLITE_TRANSIENT);
         check(sqlite3_step(st), h);
         sqlite3_reset(st);
     }
@@ -323,39 +328,33 @@ bool bareLookUp(Stmt& s, const QByteArray& c, BareGoods* g) {
     return found == 1;
 }
 
-// A stock-list row as bare storage: the integer columns and the texts as read.
-struct BareRow {
-    std::array<qint64, 13> ints;         // id, jj, xjpf, xjls, kcsl, kcjg, kcje, slt, jet, jz, plu, kcxx, kcsx
-    std::array<std::string, 6> texts;    // lb, txm, ppgg, dw, ms, bz
+// A stock-list row as bare storage: the columns the list reads (Catalogue::stockInCategory).
+struct BareListRow {
+    std::array<qint64, 6> ints;          // id, kcsl, kcjg, kcje, xjpf, xjls
+    std::array<std::string, 6> texts;    // txm, ppgg, dw, ms, bz, lb
+    std::string key;                     // pypx
 };
-constexpr int TextColumns[] = {1, 2, 3, 4, 13, 14};   // of select * from sp
-constexpr int GoodsColumns = 19;
 
-std::vector<BareRow> bareFetchRows(sqlite3* h) {
-    Stmt s(h, "select * from sp");
-    std::vector<BareRow> rows;
+std::vector<BareListRow> bareListRows(sqlite3* h) {
+    Stmt s(h, "select id, kcsl, kcjg, kcje, xjpf, xjls, txm, ppgg, dw, ms, bz, lb, pypx from sp");
+    std::vector<BareListRow> rows;
     while (sqlite3_step(s.st) == SQLITE_ROW) {
-        BareRow r;
-        int ti = 0, ii = 0;
-        for (int c = 0; c < GoodsColumns; ++c) {
-            if (ti < 6 && TextColumns[ti] == c) r.texts[ti++] = textOf(s.st, c);
-            else r.ints[ii++] = sqlite3_column_int64(s.st, c);
-        }
+        BareListRow r;
+        for (int c = 0; c < 6; ++c) r.ints[size_t(c)] = sqlite3_column_int64(s.st, c);
+        for (int c = 0; c < 6; ++c) r.texts[size_t(c)] = textOf(s.st, 6 + c);
+        r.key.assign(static_cast<const char*>(sqlite3_column_blob(s.st, 12)), size_t(sqlite3_column_bytes(s.st, 12)));
         rows.push_back(std::move(r));
     }
     return rows;
 }
 
-// The rows in pinyin order of the name, from keys made once per row.
-std::vector<BareRow> bareStockList(sqlite3* h) {
-    std::vector<BareRow> rows = bareFetchRows(h);
-    std::vector<Collation::SortKey> keys;
-    keys.reserve(rows.size());
-    for (const BareRow& r : rows) keys.emplace_back(QString::fromUtf8(r.texts[2].data(), qsizetype(r.texts[2].size())));
+// The rows in pinyin order of the name: fetched, then sorted by their stored keys (memcmp).
+std::vector<BareListRow> bareStockList(sqlite3* h) {
+    std::vector<BareListRow> rows = bareListRows(h);
     std::vector<int> order(rows.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[a] < keys[b]; });
-    std::vector<BareRow> sorted;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rows[a].key < rows[b].key; });
+    std::vector<BareListRow> sorted;
     sorted.reserve(rows.size());
     for (int i : order) sorted.push_back(std::move(rows[i]));
     return sorted;
@@ -474,13 +473,13 @@ int memoryChild(int& argc, char** argv) {
     QApplication::processEvents();
     const qint64 rss0 = resident();
     const size_t heap0 = heapInUse();
-    std::vector<BareRow> held;
+    std::vector<BareListRow> held;
     qint64 rows = 0;
     if (bare) {
         held = bareStockList(h);
         rows = qint64(held.size());
     } else {
-        dm()->AQkcfx1->openInPinyinOrder(Catalogue::inCategory(QString()), Catalogue::OrderField);
+        dm()->AQkcfx1->openInPinyinOrder(Catalogue::stockInCategory(QString()), Catalogue::OrderField, Catalogue::OrderKeyField);
         rows = dm()->AQkcfx1->recordCount();
     }
     const qint64 rss1 = resident();
@@ -680,14 +679,14 @@ int main(int argc, char** argv) {
         sqlite3* h = Db::handle();
         // The rows into the store beside the same rows into bare storage.
         Dataset ds(QStringLiteral("fetch"));
-        std::vector<BareRow> held;
+        std::vector<BareListRow> held;
         const Pair f = alternate(Rounds, [&] {
             QElapsedTimer s; s.start();
-            ds.open(Catalogue::inCategory(QString()));
+            ds.open(Catalogue::stockInCategory(QString()));
             return seconds(s);
         }, [&] {
             QElapsedTimer s; s.start();
-            held = bareFetchRows(h);
+            held = bareListRows(h);
             return seconds(s);
         });
         if (int(held.size()) != ds.recordCount()) std::printf("  rows differ: %zu, %d\n", held.size(), ds.recordCount());
@@ -731,11 +730,11 @@ int main(int argc, char** argv) {
 
         // The export of the list as shown beside a bare libxlsxwriter loop over the same texts.
         w.load();
-        const std::vector<BareRow> bare = bareStockList(h);
+        const std::vector<BareListRow> bare = bareStockList(h);
         QTemporaryDir out;
         GridExport::setFolder(out.path());
         // The grid's columns as the bare rows hold them: a text's index, or ~ an integer's.
-        const int source[] = {1, 2, 3, ~4, ~5, ~6, ~2, ~3, 4, 5, 0};
+        const int source[] = {0, 1, 2, ~1, ~2, ~3, ~4, ~5, 3, 4, 5};
         int file = 0;
         const Pair e = alternate(4, [&] {
             QElapsedTimer s; s.start();
@@ -908,6 +907,54 @@ int main(int argc, char** argv) {
         Db::ensureOpen();
         std::printf("load: %s\n", qPrintable(loadNow()));
         std::fflush(stdout);
+    }
+    // ---- the stock list at 1,000,000 goods (the look-up's goods, or filled here alone)
+    if (db && wanted("million")) {
+        sqlite3* h = Db::handle();
+        const int have = int(Db::scalar("select count(*) from sp").toLongLong());
+        if (have < allGoods) {
+            t.restart();
+            fillGoods(h, have, allGoods);
+            std::printf("filled %d goods in %.1f s\n", allGoods, seconds(t));
+            std::fflush(stdout);
+        }
+        TFkcfx1 w;
+        w.show();
+        QApplication::processEvents();
+        std::vector<BareListRow> held;
+        int listed = 0;
+        const Pair p = alternate(Rounds, [&] {
+            QElapsedTimer s; s.start();
+            w.load();
+            listed = dm()->AQkcfx1->recordCount();
+            return seconds(s);
+        }, [&] {
+            QElapsedTimer s; s.start();
+            held = bareStockList(h);
+            return seconds(s);
+        });
+        if (int(held.size()) != listed) std::printf("  rows differ: %zu, %d\n", held.size(), listed);
+        held = {};
+        note({QStringLiteral("stock list opened in pinyin order at %1 goods (window)").arg(allGoods),
+              QString::number(p.ours * 1000, 'f', 0) + QStringLiteral(" ms"), QString::number(p.ref * 1000, 'f', 0) + QStringLiteral(" ms"),
+              times(p.ours / p.ref), QStringLiteral("≤ 1000 ms"), p.ours <= 1.0});
+        w.close();
+        dm()->AQkcfx1->close();
+        std::vector<double> oursRss, bareRss, oursHeap, bareHeap;
+        for (int i = 0; i < Rounds / 2; ++i) {
+            for (bool bare : {i % 2 == 0, i % 2 != 0}) {
+                QByteArray out;
+                runChild(self, {QStringLiteral("--memory"), bare ? QStringLiteral("bare") : QStringLiteral("ours"), db->folder()}, &out);
+                const QList<QByteArray> v = out.trimmed().split(' ');
+                const double rows = std::max(1.0, v.value(0).toDouble());
+                (bare ? bareRss : oursRss).push_back(v.value(1).toDouble() / rows);
+                (bare ? bareHeap : oursHeap).push_back(v.value(2).toDouble() / rows);
+            }
+        }
+        for (const auto& [name, ours, bare] : {std::tuple{QStringLiteral("resident memory of the list's rows at %1 goods"), median(oursRss), median(bareRss)},
+                                               std::tuple{QStringLiteral("heap in use by them at %1 goods"), median(oursHeap), median(bareHeap)}})
+            note({name.arg(allGoods), QString::number(ours, 'f', 0) + QStringLiteral(" B/row"), QString::number(bare, 'f', 0) + QStringLiteral(" B/row"),
+                  times(ours / bare), QStringLiteral("reported"), true});
     }
     if (db && wanted("look")) {
         Stmt look(LookUp);

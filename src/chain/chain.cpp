@@ -66,8 +66,11 @@ QStringList columnsOf(Pg::Admin& a, const QString& schema, const QString& table,
 // What goes down of a catalogue table: every column of sp but the stock, all of the others, as
 // they are when head office is made. The lists stay so after an upgrade adds a column: a shop
 // still on the older program would refuse a row carrying it (docs/chain.md, upgrades).
+// Goods go without the stock and without the names' sort keys (sp.pypx): each side makes those
+// with its own collator (Collation::key) and writes them, which a shop may.
 QStringList publishedColumns(Pg::Admin& a, const QString& table) {
-    return columnsOf(a, QStringLiteral("public"), table, table == u"sp" ? stockColumns() : QStringList());
+    return columnsOf(a, QStringLiteral("public"), table,
+                     table == u"sp" ? stockColumns() + QStringList{QStringLiteral("pypx")} : QStringList());
 }
 
 // Checks a server and a login fit for the chain's setup; throws Db::Error with what is wrong.

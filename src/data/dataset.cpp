@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -32,6 +33,7 @@ void Dataset::clearSql() {
     lines_.clear();
     values_.clear();
     order_.clear();
+    orderKey_.clear();
 }
 
 Dataset& Dataset::add(const QString& line, const QVariantList& values) {
@@ -53,7 +55,7 @@ void Dataset::setSql(const QString& sql, const QVariantList& values) {
 void Dataset::open(const Db::Progress& progress) {
     close();
     fetch(progress);
-    if (!order_.isEmpty()) sortRows(fieldIndex(order_), false, -1);
+    if (!order_.isEmpty() && !sortByKeys()) sortRows(fieldIndex(order_), false, -1);
     open_ = true;
     sort_.clear();
     cur_ = rows_.isEmpty() ? -1 : 0;
@@ -72,6 +74,91 @@ void Dataset::openInPinyinOrder(const Sql::Select& select, const QString& field,
     for (const Sql::Line& l : select.lines) add(l.text, l.values);
     order_ = field;
     open(progress);
+}
+
+void Dataset::openInPinyinOrder(const Sql::Select& select, const QString& field, const QString& keyField,
+                                const Db::Progress& progress) {
+    clearSql();
+    for (const Sql::Line& l : select.lines) add(l.text, l.values);
+    order_ = field;
+    orderKey_ = keyField;
+    open(progress);
+}
+
+bool Dataset::sortByKeys() {
+    const int k = orderKey_.isEmpty() ? -1 : fieldIndex(orderKey_);
+    const int f = fieldIndex(order_);
+    if (k < 0 || f < 0) return false;
+    const int n = rows_.count();
+    const int idField = fieldIndex(QStringLiteral("id"));
+    // A key that does not fit its name is made here; the others are read where they lie.
+    std::vector<QByteArrayView> keys(static_cast<size_t>(n));
+    std::vector<QByteArray> made;
+    std::vector<std::pair<qint64, QByteArray>> stale;
+    for (int r = 0; r < n; ++r) {
+        QByteArrayView name = rows_.bytes(r, f);
+        QByteArray other;
+        if (name.isEmpty() && !rows_.isNull(r, f)) name = other = rows_.text(r, f).toUtf8();
+        const QByteArrayView key = rows_.bytes(r, k);
+        if (Collation::keyFits(key, name)) {
+            keys[size_t(r)] = key;
+            continue;
+        }
+        made.push_back(Collation::key(QString::fromUtf8(name)));
+        if (idField >= 0) stale.emplace_back(rows_.integer(r, idField), made.back());
+        keys[size_t(r)] = QByteArrayView();   // filled below: made may still move
+    }
+    {
+        size_t m = 0;
+        for (int r = 0; r < n; ++r)
+            if (keys[size_t(r)].isNull()) keys[size_t(r)] = made[m++];
+    }
+    // The 24 bytes after the version held beside each row's number sort nearly every row
+    // without reaching into the keys again (they lie in fetch order: each a miss of the
+    // cache); rows alike so far compare the rest of their keys, then as fetched.
+    constexpr qsizetype Held = 3;
+    struct Item { quint64 head[Held]; int row; };
+    std::vector<Item> items(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        const QByteArrayView key = keys[size_t(r)];
+        Item& it = items[size_t(r)];
+        it.row = r;
+        for (qsizetype h = 0; h < Held; ++h) {
+            quint64 v = 0;
+            for (qsizetype i = 4 + 8 * h; i < 12 + 8 * h; ++i) v = v << 8 | (i < key.size() ? quint8(key[i]) : 0);
+            it.head[h] = v;
+        }
+    }
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        for (qsizetype h = 0; h < Held; ++h)
+            if (a.head[h] != b.head[h]) return a.head[h] < b.head[h];
+        const QByteArrayView x = keys[size_t(a.row)], y = keys[size_t(b.row)];
+        const int c = std::memcmp(x.data(), y.data(), size_t(std::min(x.size(), y.size())));
+        if (c != 0) return c < 0;
+        if (x.size() != y.size()) return x.size() < y.size();
+        return a.row < b.row;
+    });
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) order[size_t(i)] = items[size_t(i)].row;
+    items = {};
+    keys = {};
+    // The keys are not kept: a title click sorts by its own, and the rows cost what they did.
+    rows_.removeColumn(k);
+    fields_.removeAt(k);
+    decimal_.removeAt(k);
+    rows_.reorder(order);
+    // Written back for the next opening, in one transaction; a database that refuses it (read
+    // only, a chain shop's guard) keeps the old keys and the list is sorted all the same.
+    const QString table = rowsTable();
+    if (!stale.empty() && !table.isEmpty() && !Db::readOnly() && !Db::inTransaction()) {
+        try {
+            Db::Transaction tx(Db::Sync::Lines);
+            Db::storeSortKeys(table, orderKey_, stale);
+            tx.commit();
+        } catch (const Db::Error&) {
+        }
+    }
+    return true;
 }
 
 void Dataset::fetch(const Db::Progress& progress) {

@@ -31,7 +31,12 @@ public:
     // The same with the rows in pinyin order of `field` (ties as fetched), as "order by field
     // collate pinyin" gives them, sorted here from keys made once per row instead of a
     // collation call per comparison. Kept by reopen(); the next SQL drops it.
+    // With `keyField`, a column of the rows' stored sort keys (Collation::key of `field`):
+    // they are sorted bytewise, a key that no longer fits its name (or another ICU's) is made
+    // here and written back to the row, and the column is dropped from the rows once sorted.
     void openInPinyinOrder(const Sql::Select& select, const QString& field, const Db::Progress& progress = {});
+    void openInPinyinOrder(const Sql::Select& select, const QString& field, const QString& keyField,
+                           const Db::Progress& progress = {});
     int exec();
     void close();
     bool isOpen() const { return open_; }
@@ -130,6 +135,8 @@ private:
     void applySort();
     // Sorts the rows by a field; where `row` went (-1 stays -1).
     int sortRows(int field, bool desc, int row);
+    // openInPinyinOrder's sort by the stored keys; false when the rows have no key column.
+    bool sortByKeys();
 
     QStringList lines_;
     QVariantList values_;
@@ -142,6 +149,7 @@ private:
     bool bof_ = true;
     QString sort_;
     QString order_;   // the field of openInPinyinOrder
+    QString orderKey_;   // and its stored keys' field
     int disabled_ = 0;
     bool pendingReset_ = false;
 };

@@ -767,6 +767,9 @@ void appendRow(sqlite3_stmt* st, RowStore& store) {
             store.pushText(c, reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
             break;
         case SQLITE_NULL: store.pushNull(c, QMetaType::fromType<QString>()); break;
+        case SQLITE_BLOB:
+            store.pushBlob(c, static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
+            break;
         default: store.pushValue(c, cellOf(st, c)); break;
         }
     }
@@ -1117,6 +1120,22 @@ QVector<QVariant> insertRow(const QString& sql, const QVariantList& values, cons
 }
 
 void setWrittenListener(WrittenListener listener) { g_writtenListener = std::move(listener); }
+
+void storeSortKeys(const QString& table, const QString& column, const std::vector<std::pair<qint64, QByteArray>>& keys) {
+    if (sqlite()) {
+        const QString sql = QStringLiteral("update %1 set %2=? where id=?").arg(table, column);
+        for (const auto& [id, key] : keys) runSqlite(sql, {key, id});
+        return;
+    }
+    // A thousand rows a statement: one round trip each.
+    for (size_t at = 0; at < keys.size(); at += 1000) {
+        QStringList rows;
+        for (size_t i = at; i < std::min(keys.size(), at + 1000); ++i)
+            rows << QStringLiteral("(%1,'\\x%2'::bytea)").arg(keys[i].first).arg(QString::fromLatin1(keys[i].second.toHex()));
+        runServer(QStringLiteral("update %1 set %2 = v.k from (values %3) v(id, k) where %1.id = v.id")
+                      .arg(table, column, rows.join(u',')), {});
+    }
+}
 
 QVariant scalar(const QString& sql, const QVariantList& values) {
     if (sqlite()) {

@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Sql { struct Select; }
 class RowStore;
@@ -241,6 +243,9 @@ void afterRollback(std::function<void()> callback);
 // hub listens.
 using WrittenListener = std::function<void(const QString& table, const QList<qint64>& ids)>;
 void setWrittenListener(WrittenListener listener);
+// Writes each row's stored sort key (`column` of `table`, by id), noting nothing: a key is no
+// change any window shows or follows, and a list may write back many at once. Throws Error.
+void storeSortKeys(const QString& table, const QString& column, const std::vector<std::pair<qint64, QByteArray>>& keys);
 
 // Runs `work`, one operation that opens its own transaction (a slip's save, an audit, a
 // payment); when the server broke it off for a Conflict, it runs again, up to Attempts times

@@ -236,7 +236,7 @@ QStringList prelude() {
         // Equality that ignores case (ICU secondary strength); it also takes full-width Latin
         // letters and digits for their plain forms, which SQLite's NOCASE does not.
         QStringLiteral("create collation nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false)"),
-        // The order of QCollator(zh_CN) with numeric mode, ignoring case: the same ICU rules.
+        // The order of Collation::compare (ICU zh_CN, numbers by value, case ignored): the same rules.
         QStringLiteral("create collation pinyin (provider = icu, locale = 'zh-u-kn-ks-level2')"),
         QStringLiteral("create domain fixed4 as bigint"),
         // a × b of two ten-thousandth counts, rounded half to even, as the SQLite function.

@@ -1,4 +1,5 @@
 #include "data/postgres.h"
+#include "data/collation.h"
 #include "data/db.h"
 #include "data/password.h"
 #include "data/pgschema.h"
@@ -171,6 +172,27 @@ void remakeChainViews(const QSqlDatabase& db, QSqlQuery& q) {
     }
 }
 
+// The goods' stored sort keys for the rows without one (after the upgrade that made the
+// column), a thousand rows a statement; nothing when the schema has no such column.
+void fillPinyinKeys(const QSqlDatabase& db, QSqlQuery& q) {
+    if (scalar(db, QStringLiteral("select count(*) from information_schema.columns where table_schema = 'public' "
+                                  "and table_name = 'sp' and column_name = 'pypx'")).toInt() == 0)
+        return;
+    std::vector<std::pair<qint64, QByteArray>> keys;
+    {
+        QSqlQuery r(db);
+        r.setForwardOnly(true);
+        run(r, QStringLiteral("select id, ppgg from public.sp where pypx is null"));
+        while (r.next()) keys.emplace_back(r.value(0).toLongLong(), Collation::key(r.value(1).toString()));
+    }
+    for (size_t at = 0; at < keys.size(); at += 1000) {
+        QStringList rows;
+        for (size_t i = at; i < std::min(keys.size(), at + 1000); ++i)
+            rows << QStringLiteral("(%1,'\\x%2'::bytea)").arg(keys[i].first).arg(QString::fromLatin1(keys[i].second.toHex()));
+        run(q, QStringLiteral("update public.sp set pypx = v.k from (values %1) v(id, k) where sp.id = v.id").arg(rows.join(u',')));
+    }
+}
+
 // Brings a server database of an older schema to this program's, in one transaction; the
 // version row is locked first, so two PCs starting together do not both upgrade.
 void upgrade(const QSqlDatabase& db) {
@@ -194,6 +216,7 @@ void upgrade(const QSqlDatabase& db) {
             }
             run(q, QStringLiteral("update %1 set user_version = %2").arg(VersionTable).arg(v));
         }
+        if (from <= steps.size()) fillPinyinKeys(db, q);
         remakeChainViews(db, q);
         if (!conn.commit()) throw Db::Error(errorText(conn.lastError()));
     } catch (const Db::Error& e) {

@@ -2,14 +2,6 @@
 
 namespace {
 
-template <typename T>
-void reordered(std::vector<T>& v, const std::vector<int>& order) {
-    if (v.empty()) return;
-    std::vector<T> out;
-    out.reserve(order.size());
-    for (int i : order) out.push_back(std::move(v[size_t(i)]));
-    v = std::move(out);
-}
 
 template <typename T>
 void erased(std::vector<T>& v, size_t i) {
@@ -23,7 +15,8 @@ RowStore::Column::Kind RowStore::Column::kindOf(int typeId) {
     case QMetaType::LongLong:
     case QMetaType::Int: return Kind::Int;
     case QMetaType::Double: return Kind::Real;
-    case QMetaType::QString: return Kind::Text;
+    case QMetaType::QString:
+    case QMetaType::QByteArray: return Kind::Text;   // their bytes; `type` tells which
     default: return Kind::Variant;
     }
 }
@@ -62,7 +55,8 @@ void RowStore::Column::push(const QVariant& v) {
             break;
         case Kind::Real: reals.push_back(*static_cast<const double*>(v.constData())); break;
         default: {
-            const QByteArray b = static_cast<const QString*>(v.constData())->toUtf8();
+            const QByteArray b = type.id() == QMetaType::QByteArray ? *static_cast<const QByteArray*>(v.constData())
+                                                                   : static_cast<const QString*>(v.constData())->toUtf8();
             if (b.size() > LongestText) {
                 toVariants();
                 vars.push_back(v);
@@ -102,7 +96,7 @@ void RowStore::Column::store(size_t i, const QVariant& v) {
         dead += spans[i].size;
         spans[i] = Span{0, 0};
         if (null) break;
-        const QByteArray b = v.toString().toUtf8();
+        const QByteArray b = type.id() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
         if (b.size() > LongestText) {
             toVariants();
             vars[i] = v;
@@ -127,7 +121,9 @@ QVariant RowStore::Column::value(size_t i) const {
     switch (kind) {
     case Kind::Int: return type.id() == QMetaType::Int ? QVariant(int(ints[i])) : QVariant(qlonglong(ints[i]));
     case Kind::Real: return reals[i];
-    case Kind::Text: return textAt(i);
+    case Kind::Text:
+        if (type.id() == QMetaType::QByteArray) return QByteArray(bytes.data() + spans[i].at, qsizetype(spans[i].size));
+        return textAt(i);
     default: return {};
     }
 }
@@ -140,13 +136,13 @@ RowStore::Column::Span RowStore::Column::place(const char* utf8, qsizetype size)
     return s;
 }
 
-bool RowStore::Column::pushText(const char* utf8, qsizetype size) {
+bool RowStore::Column::pushText(const char* utf8, qsizetype size, QMetaType as) {
     if (kind == Kind::Unset && size <= LongestText) {
         kind = Kind::Text;
-        type = QMetaType::fromType<QString>();
+        type = as;
         spans.resize(nulls.size(), Span{0, 0});
     }
-    if (kind != Kind::Text || size > LongestText) return false;
+    if (kind != Kind::Text || type != as || size > LongestText) return false;
     spans.push_back(place(utf8, size));
     nulls.push_back(false);
     return true;
@@ -191,23 +187,12 @@ void RowStore::Column::remove(size_t i) {
     if (i < nulls.size()) nulls.erase(nulls.begin() + qptrdiff(i));
 }
 
-void RowStore::Column::reorder(const std::vector<int>& order) {
-    reordered(ints, order);
-    reordered(reals, order);
-    reordered(spans, order);
-    // The bytes follow in the new order, so that reading down the rows reads along them.
-    if (!spans.empty()) rebuild();
-    reordered(vars, order);
-    if (!nulls.empty()) {
-        std::vector<bool> out(order.size());
-        for (size_t i = 0; i < order.size(); ++i) out[i] = nulls[size_t(order[i])];
-        nulls = std::move(out);
-    }
-}
 
 void RowStore::reset(int columns) {
     cols_.clear();
     cols_.resize(size_t(std::max(0, columns)));
+    at_.clear();
+    held_ = 0;
     count_ = 0;
 }
 
@@ -216,41 +201,50 @@ void RowStore::append(const Row& row) {
 }
 
 void RowStore::setRow(int r, const Row& cells) {
-    for (size_t c = 0; c < cols_.size(); ++c)
-        cols_[c].put(size_t(r), c < size_t(cells.size()) ? cells[qsizetype(c)] : QVariant());
+    const size_t i = at(r);
+    for (size_t c = 0; c < cols_.size(); ++c) cols_[c].put(i, c < size_t(cells.size()) ? cells[qsizetype(c)] : QVariant());
 }
 
 void RowStore::remove(int r) {
     if (r < 0 || r >= count_) return;
-    for (Column& c : cols_) c.remove(size_t(r));
+    if (at_.empty()) {
+        for (Column& c : cols_) c.remove(size_t(r));
+        --held_;
+    } else {
+        at_.erase(at_.begin() + r);
+    }
     --count_;
 }
 
 void RowStore::reorder(const std::vector<int>& order) {
-    for (Column& c : cols_) c.reorder(order);
+    std::vector<int> at(order.size());
+    for (size_t i = 0; i < order.size(); ++i) at[i] = int(this->at(order[i]));
+    at_ = std::move(at);
 }
 
 RowStore::Row RowStore::row(int r) const {
     Row out;
     out.reserve(qsizetype(cols_.size()));
-    for (const Column& c : cols_) out.append(c.value(size_t(r)));
+    for (const Column& c : cols_) out.append(c.value(at(r)));
     return out;
 }
 
-QVariant RowStore::value(int r, int c) const { return cols_[size_t(c)].value(size_t(r)); }
+QVariant RowStore::value(int r, int c) const { return cols_[size_t(c)].value(at(r)); }
 
 bool RowStore::isNull(int r, int c) const {
     const Column& col = cols_[size_t(c)];
-    return col.kind == Column::Kind::Variant ? col.vars[size_t(r)].isNull() : bool(col.nulls[size_t(r)]);
+    const size_t i = at(r);
+    return col.kind == Column::Kind::Variant ? col.vars[i].isNull() : bool(col.nulls[i]);
 }
 
 bool RowStore::isNumber(int r, int c) const {
     const Column& col = cols_[size_t(c)];
+    const size_t i = at(r);
     switch (col.kind) {
     case Column::Kind::Int:
-    case Column::Kind::Real: return !col.nulls[size_t(r)];
+    case Column::Kind::Real: return !col.nulls[i];
     case Column::Kind::Variant: {
-        const Column::Kind k = Column::kindOf(col.vars[size_t(r)].typeId());
+        const Column::Kind k = Column::kindOf(col.vars[i].typeId());
         return k == Column::Kind::Int || k == Column::Kind::Real;
     }
     default: return false;
@@ -259,14 +253,27 @@ bool RowStore::isNumber(int r, int c) const {
 
 qint64 RowStore::integer(int r, int c) const {
     const Column& col = cols_[size_t(c)];
-    if (col.kind == Column::Kind::Int && !col.nulls[size_t(r)]) return col.ints[size_t(r)];
-    return value(r, c).toLongLong();
+    const size_t i = at(r);
+    if (col.kind == Column::Kind::Int && !col.nulls[i]) return col.ints[i];
+    return col.value(i).toLongLong();
 }
 
 QString RowStore::text(int r, int c) const {
     const Column& col = cols_[size_t(c)];
-    if (col.kind == Column::Kind::Text && !col.nulls[size_t(r)]) return col.textAt(size_t(r));
-    return value(r, c).toString();
+    const size_t i = at(r);
+    if (col.kind == Column::Kind::Text && !col.nulls[i] && col.type.id() == QMetaType::QString) return col.textAt(i);
+    return col.value(i).toString();
+}
+
+QByteArrayView RowStore::bytes(int r, int c) const {
+    const Column& col = cols_[size_t(c)];
+    const size_t i = at(r);
+    if (col.kind != Column::Kind::Text || col.nulls[i]) return {};
+    return QByteArrayView(col.bytes.data() + col.spans[i].at, qsizetype(col.spans[i].size));
+}
+
+void RowStore::removeColumn(int c) {
+    if (c >= 0 && size_t(c) < cols_.size()) cols_.erase(cols_.begin() + c);
 }
 
 void RowStore::pushInteger(int c, qint64 v) {
@@ -281,7 +288,12 @@ void RowStore::pushInteger(int c, qint64 v) {
 
 void RowStore::pushText(int c, const char* utf8, qsizetype size) {
     Column& col = cols_[size_t(c)];
-    if (!col.pushText(utf8, size)) col.push(QString::fromUtf8(utf8, size));
+    if (!col.pushText(utf8, size, QMetaType::fromType<QString>())) col.push(QString::fromUtf8(utf8, size));
+}
+
+void RowStore::pushBlob(int c, const char* data, qsizetype size) {
+    Column& col = cols_[size_t(c)];
+    if (!col.pushText(data, size, QMetaType::fromType<QByteArray>())) col.push(QByteArray(data, size));
 }
 
 void RowStore::pushNull(int c, QMetaType type) {

@@ -1,6 +1,7 @@
 #pragma once
 // A result's rows held column by column: integers as 64-bit numbers, doubles as doubles,
-// texts as their UTF-8 bytes one after another in one block per column, a null as one bit;
+// texts as their UTF-8 bytes (byte arrays as themselves) one after another in one block per
+// column, a null as one bit;
 // a QVariant or QString is made only when a cell is asked for. A list of 100,000 goods then
 // costs about its texts and eight bytes a number or text, not a variant and a heap block a
 // cell. A column whose cells do not share one type (SQLite allows it) keeps them as
@@ -25,18 +26,24 @@ public:
     template <typename Cell>
     void appendWith(Cell&& cell) {
         for (size_t c = 0; c < cols_.size(); ++c) cols_[c].push(cell(int(c)));
-        ++count_;
+        endRow();
     }
     // Appends a row cell by cell, as the engine gives them (column by column, then endRow()):
     // no variant is made where the column holds the type itself.
     void pushInteger(int column, qint64 v);
     void pushText(int column, const char* utf8, qsizetype size);
+    void pushBlob(int column, const char* data, qsizetype size);
     void pushNull(int column, QMetaType type);
     void pushValue(int column, const QVariant& v) { cols_[size_t(column)].push(v); }
-    void endRow() { ++count_; }
+    void endRow() {
+        if (!at_.empty()) at_.push_back(int(held_));
+        ++held_;
+        ++count_;
+    }
     void setRow(int row, const Row& cells);
     void remove(int row);
-    // Row i becomes the old row order[i]; `order` holds every row once.
+    // Row i becomes the old row order[i]; `order` holds every row once. The cells stay where
+    // they lie, the rows are looked up through the order (a million rows are not moved).
     void reorder(const std::vector<int>& order);
 
     Row row(int row) const;
@@ -47,6 +54,10 @@ public:
     // holds the type itself.
     qint64 integer(int row, int column) const;
     QString text(int row, int column) const;
+    // The bytes of a text (UTF-8) or bytes cell held as such; empty for a null or other cell.
+    QByteArrayView bytes(int row, int column) const;
+    // Drops a column from every row.
+    void removeColumn(int column);
 
 private:
     struct Column {
@@ -73,7 +84,7 @@ private:
         static Kind kindOf(int typeId);
         bool fits(const QVariant& v);   // settles the kind on the first value
         void push(const QVariant& v);
-        bool pushText(const char* utf8, qsizetype size);   // false: not a column of texts
+        bool pushText(const char* utf8, qsizetype size, QMetaType as);   // false: not a column of those
         Span place(const char* utf8, qsizetype size);
         QString textAt(size_t i) const {
             return QString::fromUtf8(bytes.data() + spans[i].at, qsizetype(spans[i].size));
@@ -86,8 +97,13 @@ private:
         QVariant value(size_t i) const;
         void toVariants();
         void remove(size_t i);
-        void reorder(const std::vector<int>& order);
     };
+    // Where row r's cells lie: at_[r] once reordered (rows removed since leave their cells
+    // unreached), r otherwise.
+    size_t at(int r) const { return at_.empty() ? size_t(r) : size_t(at_[size_t(r)]); }
+
     std::vector<Column> cols_;
+    std::vector<int> at_;
+    size_t held_ = 0;   // rows' cells held, reached or not
     int count_ = 0;
 };

@@ -1,4 +1,5 @@
 #include "data/schema.h"
+#include "data/collation.h"
 #include "data/db.h"
 
 #include <QDir>
@@ -64,6 +65,29 @@ QSet<QString> readDecimalColumns() {
     return names;
 }
 
+void pinyinKeyFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const QByteArray k = Collation::key(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                                          sqlite3_value_bytes(argv[0])));
+    sqlite3_result_blob(ctx, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+}
+
+// The goods' stored sort keys for the rows without one (the upgrade that made the column),
+// in the upgrade's transaction; nothing when the schema has no such column.
+bool fillPinyinKeys(sqlite3* h, QString* why) {
+    sqlite3_stmt* st = nullptr;
+    bool has = false;
+    if (sqlite3_prepare_v2(h, "select 1 from pragma_table_info('sp') where name = 'pypx'", -1, &st, nullptr) == SQLITE_OK)
+        has = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    if (!has) return true;
+    sqlite3_create_function_v2(h, "kxr_pinyin_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, pinyinKeyFunc,
+                               nullptr, nullptr, nullptr);
+    const bool ok = runScript(h, QStringLiteral("update sp set pypx = kxr_pinyin_key(ppgg) where pypx is null"), why);
+    sqlite3_create_function_v2(h, "kxr_pinyin_key", 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return ok;
+}
+
 } // namespace
 
 namespace Schema {
@@ -97,7 +121,7 @@ bool runUpgrades(sqlite3* handle, int from, const QStringList& scripts, QString*
     for (int v = from + 1; v <= scripts.size() + 1; ++v)
         if (!runScript(handle, scripts[v - 2] + QStringLiteral("\n;\nPRAGMA user_version = %1;").arg(v), why))
             return false;
-    return true;
+    return from > scripts.size() || fillPinyinKeys(handle, why);
 }
 
 QString currentScript() {

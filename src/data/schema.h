@@ -14,7 +14,8 @@ QString seedScript();
 // files do not form a chain 0002, 0003, … or cannot be read.
 bool upgrades(QStringList* scripts, QString* why = nullptr);
 // Runs the upgrades that follow version `from` inside the caller's transaction, setting
-// user_version after each; false with the engine's text.
+// user_version after each, then fills the goods' stored sort keys that are missing; false
+// with the engine's text.
 bool runUpgrades(sqlite3* handle, int from, const QStringList& scripts, QString* why = nullptr);
 // The newest schema as one script: the base, then every upgrade with its version.
 QString currentScript();

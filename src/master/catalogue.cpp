@@ -4,6 +4,7 @@
 #include "chain/chain.h"
 #include "data/db.h"
 #include "master/pinyin.h"
+#include "data/collation.h"
 #include "records/stock.h"
 
 namespace Catalogue {
@@ -51,6 +52,11 @@ Sql::Where ofCategory(const QString& category) {
 }
 
 Sql::Select inCategory(const QString& category) { return Sql::Select(QStringLiteral("select * from sp")).add(ofCategory(category)); }
+
+Sql::Select stockInCategory(const QString& category) {
+    return Sql::Select(QStringLiteral("select id, txm, ppgg, dw, kcsl, kcjg, kcje, xjpf, xjls, ms, bz, lb, pypx from sp"))
+        .add(ofCategory(category));
+}
 
 Sql::Select matching(const QString& typed) {
     const QString pattern = Sql::contains(typed);
@@ -100,6 +106,7 @@ Words::Saved saveEntry(const Entry& e, std::optional<qint64> id) {
     values.append({QStringLiteral("bz"), e.remark});
     values.append({QStringLiteral("jz"), e.weighed ? 1 : 0});
     values.append({QStringLiteral("plu"), e.plu});
+    values.append({QStringLiteral("pypx"), Collation::key(e.name)});
 
     return Db::retried([&]() -> Words::Saved {
         Db::Transaction tx;

@@ -34,12 +34,18 @@ std::optional<Goods> byPlu(qint64 plu);
 inline constexpr qint64 MaxPlu = 999999;
 
 // Every goods row of a category ("": of all). Lists show them by name in pinyin order, sorted
-// as they open (Dataset::openInPinyinOrder on OrderField): SQL would call the collation on
-// every comparison.
+// as they open (Dataset::openInPinyinOrder on OrderField with the stored keys of
+// OrderKeyField): SQL would call the collation on every comparison.
 Sql::Select inCategory(const QString& category);
+// The same rows with the columns the stock list shows, prints and works with, and the names'
+// sort keys: a million goods are read in two thirds of the time of every column.
+Sql::Select stockInCategory(const QString& category);
 // The condition of it: none for "", else the category (Latin letters without case).
 Sql::Where ofCategory(const QString& category);
 inline const QString OrderField = QStringLiteral("ppgg");
+// Each row's sort key of its name (Collation::key), written with every name; a list makes
+// and writes again a key that does not fit its name.
+inline const QString OrderKeyField = QStringLiteral("pypx");
 
 // The goods whose name, code or category contains the typed text (the pickers' search).
 Sql::Select matching(const QString& typed);

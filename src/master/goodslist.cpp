@@ -90,7 +90,7 @@ void TFsp1::load() { showCategory(CategoryTree::AllText, true); }
 void TFsp1::showCategory(const QString& category, bool all) {
     Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds_);
-        ds_->openInPinyinOrder(Catalogue::inCategory(all ? QString() : category), Catalogue::OrderField);
+        ds_->openInPinyinOrder(Catalogue::inCategory(all ? QString() : category), Catalogue::OrderField, Catalogue::OrderKeyField);
     });
     refreshCount();
 }

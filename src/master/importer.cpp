@@ -8,6 +8,7 @@
 #include "data/decimal.h"
 #include "master/catalogue.h"
 #include "master/pinyin.h"
+#include "data/collation.h"
 
 #include <QDir>
 #include <QSet>
@@ -45,7 +46,10 @@ QVector<Target> makeTargets() {
                col("数量提成", "slt", K::Number), col("金额提成", "jet", K::Number), col("商品描述", "ms"),
                col("备注", "bz"), optionalCol("计重", "jz", K::Flag), optionalCol("PLU号", "plu", K::Plu),
                optionalCol("库存下限", "kcxx", K::Number), optionalCol("库存上限", "kcsx", K::Number),
-               optionalCol("会员价", "hyj", K::Number)}});
+               optionalCol("会员价", "hyj", K::Number)},
+              // The name's sort key, as every write of a goods name keeps it.
+              {"pypx"},
+              [](const QVariantList& v) { return QVariantList{Collation::key(v.value(2).toString())}; }});
     t.append({"ghs", "导入厂商资料", "厂商资料.xls", {"mc"}, companyColumns()});
     t.append({"kh", "导入客户资料", "客户资料.xls", {"mc"}, companyColumns()});
     t.append({"yg", "导入员工资料", "员工资料.xls", {"xm"},

@@ -199,7 +199,7 @@ void Picker::load() {
     }
     Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds_);
-        if (desc_.goods()) ds_->openInPinyinOrder(Catalogue::inCategory({}), Catalogue::OrderField);
+        if (desc_.goods()) ds_->openInPinyinOrder(Catalogue::inCategory({}), Catalogue::OrderField, Catalogue::OrderKeyField);
         else ds_->open(Parties::listQuery(desc_.table));
     });
 }
@@ -218,7 +218,7 @@ void Picker::showCategory(const QString& category, bool all) {
     }
     Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds_);
-        ds_->openInPinyinOrder(Catalogue::inCategory(all ? QString() : category), Catalogue::OrderField);
+        ds_->openInPinyinOrder(Catalogue::inCategory(all ? QString() : category), Catalogue::OrderField, Catalogue::OrderKeyField);
     });
     grid_->setFocus();
 }

@@ -1,6 +1,7 @@
 #include "records/stock.h"
 #include "admin/changes.h"
 #include "admin/journal.h"
+#include "data/collation.h"
 #include "data/db.h"
 #include "data/sql.h"
 
@@ -91,8 +92,8 @@ static ConversionResult convertOnce(const Conversion& c) {
         if (target && target->id == source->id) return refuse(Text::SameUnit, ConversionResult::Unit);
         const QString targetWas = target ? Journal::stockOf(target->id) : QStringLiteral("新建 ") + Journal::goodsText(c.code, c.name, c.unit);
         if (!target) {
-            r.targetId = Db::insert(QStringLiteral("insert into sp (lb,txm,ppgg,dw,kcsl,kcjg,kcje) values (?,?,?,?,?,0,0)"),
-                                    {QStringLiteral("未知"), c.code, c.name, c.unit, qlonglong(r.total.raw())});
+            r.targetId = Db::insert(QStringLiteral("insert into sp (lb,txm,ppgg,dw,kcsl,kcjg,kcje,pypx) values (?,?,?,?,?,0,0,?)"),
+                                    {QStringLiteral("未知"), c.code, c.name, c.unit, qlonglong(r.total.raw()), Collation::key(c.name)});
             r.created = true;
             Changes::goods({r.targetId});
         } else {

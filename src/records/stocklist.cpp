@@ -160,7 +160,8 @@ void TFkcfx1::showCategory(const QString& category, bool all) {
     Dataset* ds = dm()->AQkcfx1;
     Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
-        ds->openInPinyinOrder(Catalogue::inCategory(all ? QString() : category), Catalogue::OrderField);
+        ds->openInPinyinOrder(Catalogue::stockInCategory(all ? QString() : category), Catalogue::OrderField,
+                              Catalogue::OrderKeyField);
     });
     totalsFromRows();
 }

@@ -4,6 +4,7 @@
 #include "chain/chain.h"
 #include "chain/memberspend.h"
 #include "data/clock.h"
+#include "data/collation.h"
 #include "data/db.h"
 #include "data/sql.h"
 #include "finance/methods.h"
@@ -116,10 +117,10 @@ void postStock(const KindDesc& kind, Line l, bool back, bool atCost = false) {
             s.value = (s.unitCost * s.quantity).round2();
         }
         // Taken back, the row also gets the cost as its purchase price.
-        Changes::goods({Db::insert(QStringLiteral("insert into sp (lb, txm, ppgg, dw, jj, kcsl, kcje, kcjg) "
-                                                  "values ('未知', ?, ?, ?, ?, ?, ?, ?)"),
+        Changes::goods({Db::insert(QStringLiteral("insert into sp (lb, txm, ppgg, dw, jj, kcsl, kcje, kcjg, pypx) "
+                                                  "values ('未知', ?, ?, ?, ?, ?, ?, ?, ?)"),
                                    {l.code, l.name, l.unit, raw(back ? s.unitCost : Decimal()), raw(s.quantity),
-                                    raw(s.value), raw(s.unitCost)})});
+                                    raw(s.value), raw(s.unitCost), Collation::key(l.name)})});
         return;
     }
     switch (kind.kind) {

@@ -6,6 +6,8 @@
 #include "chain/chainbooks.h"
 #include "chain/chain.h"
 #include "chain/pgadmin.h"
+#include "data/collation.h"
+#include "data/dataset.h"
 #include "data/db.h"
 #include "data/pgmaintenance.h"
 #include "data/postgres.h"
@@ -221,10 +223,20 @@ private slots:
         QCOMPARE(at(*a_, QStringLiteral("select kcsl || '/' || kcjg || '/' || kcje from sp")).toString(),
                  QStringLiteral("90000/20000/180000"));
         QCOMPARE(at(*b_, QStringLiteral("select kcsl || '/' || kcjg || '/' || kcje from sp")).toString(), QStringLiteral("0/0/0"));
+        // The names' sort keys stay each side's own: the catalogue does not carry them, and a
+        // shop's list makes them and keeps them (its guard lets that write pass).
+        QVERIFY(!at(*hq_, QStringLiteral("select array_to_string(attnames, ',') from pg_publication_tables "
+                                         "where pubname = 'kxr_catalogue' and tablename = 'sp'"))
+                     .toString().contains(QLatin1String("pypx")));
         for (PgCluster* shop : {a_.get(), b_.get()}) {
             openOn(*shop);
             QCOMPARE(priceHere(), QStringLiteral("3.5"));
             sale(priceHere());
+            Dataset list(QStringLiteral("list"));
+            list.openInPinyinOrder(Catalogue::stockInCategory({}), Catalogue::OrderField, Catalogue::OrderKeyField);
+            QVERIFY(!list.isEmpty());
+            QCOMPARE(Db::scalar(QStringLiteral("select pypx from sp where txm = 'KKKL'")).toByteArray(),
+                     Collation::key(QStringLiteral("可口可乐")));
         }
         // Apart at head office, each shop's sums its own.
         QVERIFY(allArrive(*a_, "md_a"));

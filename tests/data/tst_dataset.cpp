@@ -1,3 +1,4 @@
+#include "data/collation.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/engine.h"
@@ -6,6 +7,7 @@
 #include "ui/datagrid.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QSqlQuery>
@@ -230,6 +232,34 @@ private slots:
         QVERIFY(ds->valueAt(first, ds->fieldIndex("id")).toLongLong() < ds->valueAt(first + 1, ds->fieldIndex("id")).toLongLong());
         ds->open(Sql::Select("select * from yg").add("order by id"));
         QCOMPARE(listed().first(), names.first());
+    }
+
+    // A name's stored key compares bytewise (memcmp, then the shorter first: SQLite's blobs,
+    // PostgreSQL's bytea) as the names compare, over names that trip sorts up; the order is
+    // the one QCollator(zh_CN) gave wherever it tells two names apart; a key fits its own name
+    // only.
+    void keysCompareAsNames() {
+        const QStringList names{"可乐2", "可乐10", "可乐02", "可乐", "可 乐", "ab", "AB", "Ab", "abc", "a", "阿明", "啊",
+                                "10号", "9号", "Ｚ全角", "z", "Z", "张三", "长城", "重庆", "中国", "", "-1", "1.5",
+                                QString::fromUtf8("\xf0\xa0\x80\x80字"), QString::fromUtf8("\xee\x80\x80私用"),
+                                QString::fromUtf8("e\xcc\x81"), QString::fromUtf8("\xc3\xa9")};
+        QCollator before(QLocale(QLocale::Chinese, QLocale::China));
+        before.setNumericMode(true);
+        before.setCaseSensitivity(Qt::CaseInsensitive);
+        auto sign = [](int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
+        for (const QString& a : names) {
+            QVERIFY(Collation::keyFits(Collation::key(a), a.toUtf8()));
+            for (const QString& b : names) {
+                const int c = Collation::compare(a, b);
+                QCOMPARE(c == 0, a == b);
+                QCOMPARE(sign(Collation::key(a).compare(Collation::key(b))), c);
+                QCOMPARE(Collation::SortKey(a).compare(Collation::SortKey(b)), c);
+                if (const int q = sign(before.compare(a, b)); q != 0) QCOMPARE(c, q);
+                else QCOMPARE(c, a == b ? 0 : (a.toUcs4() < b.toUcs4() ? -1 : 1));   // ties by code point
+                if (a != b) QVERIFY(!Collation::keyFits(Collation::key(a), b.toUtf8()));
+            }
+        }
+        QVERIFY(!Collation::keyFits({}, QByteArray()));
     }
 
     // Rows a rule wrote join, change in and leave the rows a list holds, without a query: a

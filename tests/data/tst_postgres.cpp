@@ -1,6 +1,7 @@
 // The shop database on PostgreSQL: the test cluster itself, the schema made from the SQLite
 // files, the collations and dmul beside SQLite's, what a server database is, and the copy of
 // a shop file into it. One cluster serves the whole program.
+#include "data/collation.h"
 #include "data/db.h"
 #include "data/dbfile.h"
 #include "data/dm.h"
@@ -545,6 +546,7 @@ private slots:
             QVERIFY2(made, qPrintable(why));
             PgSession s(*pg_, "tills");
             QCOMPARE(s.scalar("select user_version from kxr_schema").toInt(), 4);
+            QVERIFY(s.exec({"insert into sp (lb, txm, ppgg, dw) values ('饮料', 'KL10', '可乐10', '瓶'), ('饮料', 'KL2', '可乐2', '瓶')"}));
         }
         QTemporaryDir folder;
         usePortableFolder(folder.path());
@@ -573,6 +575,10 @@ private slots:
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.read(5), QByteArray("PGDMP"));
         QCOMPARE(Db::scalar("select count(*) from xsglc where hh=''").toInt(), 0);
+        // The goods there were got their names' sort keys.
+        for (Db::Rows r = Db::query("select ppgg, pypx from sp"); r.next();)
+            QCOMPARE(r.value(1).toByteArray(), Collation::key(r.text(0)));
+        Db::exec("delete from sp");
 
         Db::exec("insert into sp (lb, txm, ppgg, dw, kcsl) values ('饮料', 'KKKL', '可口可乐', '瓶', 240000)");
         const QString dump = folder.filePath("KXR20240315.bak");

@@ -37,6 +37,7 @@ private slots:
         QTest::newRow("nulls of two types") << Cells{nullText, qlonglong(4), nullInt};
         QTest::newRow("integer then int") << Cells{qlonglong(1), 2};
         QTest::newRow("only nulls") << Cells{nullText, QVariant(), nullText};
+        QTest::newRow("bytes (a stored sort key) and nulls") << Cells{QByteArray("\x01\x00k", 3), nullText, QByteArray("ab")};
         QTest::newRow("a date among texts") << Cells{QStringLiteral("a"), QDate(2024, 3, 15), QStringLiteral("b")};
     }
     void cellsComeBackAsTheyWent() {
@@ -66,6 +67,21 @@ private slots:
             QVERIFY(same(s.value(r, 1), cells[cells.size() - 1 - i]));
             QCOMPARE(s.row(r).size(), 2);
         }
+
+        // Once reordered, rows are still written over, removed, added and reordered again, each
+        // where the order put it.
+        s.setRow(0, {qlonglong(100), cells[0]});
+        s.remove(1);
+        s.append({qlonglong(101), cells[1]});
+        QVERIFY(same(s.value(0, 1), cells[0]));
+        QCOMPARE(s.integer(s.count() - 1, 0), 101LL);
+        std::vector<qint64> before;
+        for (int r = 0; r < s.count(); ++r) before.push_back(s.integer(r, 0));
+        std::vector<int> again(size_t(s.count()));
+        for (size_t i = 0; i < again.size(); ++i) again[i] = int((i + 2) % again.size());
+        s.reorder(again);
+        for (int r = 0; r < s.count(); ++r) QCOMPARE(s.integer(r, 0), before[size_t(again[size_t(r)])]);
+        QVERIFY(same(s.value(s.count() - 2, 1), cells[0]));   // row 0 went to the end but one
     }
 };
 

@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "data/collation.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/schema.h"
@@ -133,6 +134,15 @@ private slots:
         DM1::destroy();
         QVERIFY(DM1::create());
         QCOMPARE(QDir(Db::backupFolder()).entryList(QDir::Files).size(), 1);
+    }
+
+    // The delivered upgrades give an older file's goods their names' sort keys.
+    void upgradeGivesGoodsTheirSortKeys() {
+        VersionOne db;
+        QCOMPARE(db.error(), QString());
+        QString why;
+        QVERIFY2(DM1::create(&why), qPrintable(why));
+        QCOMPARE(TestDb::scalar("select pypx from sp").toByteArray(), Collation::key(QStringLiteral("可口可乐")));
     }
 
     // Files the program cannot bring up to date are refused with the start-up error and stay

@@ -7,6 +7,7 @@
 #include "master/goods.h"
 #include "master/partywindows.h"
 
+#include "data/collation.h"
 #include "data/db.h"
 #include "data/engine.h"
 #include "data/dm.h"
@@ -383,6 +384,9 @@ void TestImport::goodsSkipThoseAlreadyThere() {
     const QStringList first = {"饮料", "KL", "可乐", "瓶", "2.5", "3", "3.5", "3", "2", "7", "0.1", "0.02", "罐装", "备注一", "0", "0", "0", "0", "0"};
     const QStringList second = {"饮料", "KL", "可乐", "箱", "0", "30", "36", "1.5", "2.5", "3.75", "0", "0", "", "", "0", "0", "0", "0", "0"};
     QCOMPARE(storedRows("sp").mid(1), (QList<QStringList>{first, second}));
+    // Imported names come with their sort keys (the row SQL wrote above has none).
+    for (Db::Rows q = Db::query("select ppgg, pypx from sp where id > (select min(id) from sp)"); q.next();)
+        QCOMPARE(q.value(1).toByteArray(), Collation::key(q.text(0)));
 }
 
 // What is "already there" is the engine's own equality: SQLite's nocase folds A–Z only, the

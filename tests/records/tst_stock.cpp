@@ -6,6 +6,7 @@
 #include "records/stock.h"
 #include "records/stockwindows.h"
 
+#include "data/collation.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
@@ -324,6 +325,62 @@ private slots:
         QCOMPARE(w->panels()->text(4), prices ? QStringLiteral("261") : QString());
         w->close();
         QVERIFY(!dm()->AQkcfx1->isOpen());
+    }
+
+    // The list in the order of Collation::compare over names that trip sorts up (digits by
+    // value, Latin case, full-width and mixed, equal names, a character beyond U+FFFF), however
+    // the names were written: saved in the editor, renamed there, and rows SQL wrote without a
+    // key or kept the old name's key under a new name (an older program; a chain shop, where
+    // head office's rows arrive without the shop's keys). The keys the list had to make are
+    // written back, so the next opening reads them all.
+    void stockListInCollationOrder() {
+        TestDb db;
+        TestDb::exec("insert into lb (lb) values ('杂货')");
+        const QStringList saved{"可乐10", "可乐2", "可乐", "abc", "ABC", "阿明", "10号", "9号", "Ｚ全角", "长城"};
+        const QStringList bare{"Abc", "ab", "啊", "z", "张三", "重庆", "中国", "可乐2", QString::fromUtf8("\xf0\xa0\x80\x80字"),
+                               QString::fromUtf8("\xee\x80\x80私用"), "可 乐", "可乐02"};
+        QList<qint64> ids;
+        int n = 0;
+        for (const QString& name : saved) {
+            const auto r = Catalogue::saveEntry({"杂货", name, QStringLiteral("C%1").arg(++n), "个", {}, {}, {}}, std::nullopt);
+            QVERIFY(std::holds_alternative<qint64>(r));
+            ids << std::get<qint64>(r);
+        }
+        for (const QString& name : bare)
+            ids << Db::insert("insert into sp (lb, txm, ppgg, dw) values ('杂货', ?, ?, '个')", {QStringLiteral("C%1").arg(++n), name});
+        QCOMPARE(TestDb::count("sp", "pypx is null"), bare.size());
+        // Renamed in the editor (its key follows), and behind its back (the old key stays).
+        QVERIFY(std::holds_alternative<qint64>(Catalogue::saveEntry({"杂货", "Ab可乐", "C1", "个", {}, {}, {}}, ids[0])));
+        TestDb::exec("update sp set ppgg = '可乐1' where id = ?", {ids[3]});
+
+        auto expected = [] {
+            QList<std::pair<QString, qint64>> rows;
+            for (Db::Rows r = Db::query("select ppgg, id from sp"); r.next();) rows.append({r.text(0), r.value(1).toLongLong()});
+            std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+                const int c = Collation::compare(a.first, b.first);
+                return c != 0 ? c < 0 : a.second < b.second;
+            });
+            QStringList out;
+            for (const auto& row : rows) out << row.first;
+            return out;
+        };
+        auto w = openStockList(true, false);
+        QCOMPARE(listed(dm()->AQkcfx1, "ppgg"), expected());
+        QVERIFY(!dm()->AQkcfx1->hasField("pypx"));   // sorted, the keys are not kept
+        // Equal names as stored, by id.
+        const int twin = listed(dm()->AQkcfx1, "ppgg").indexOf("可乐2");
+        QCOMPARE(dm()->AQkcfx1->valueAt(twin, dm()->AQkcfx1->fieldIndex("id")).toLongLong(), ids[1]);
+        QCOMPARE(dm()->AQkcfx1->valueAt(twin + 1, dm()->AQkcfx1->fieldIndex("ppgg")).toString(), QStringLiteral("可乐2"));
+        auto keysFit = [] {
+            for (Db::Rows r = Db::query("select ppgg, pypx from sp"); r.next();)
+                if (r.value(1).toByteArray() != Collation::key(r.text(0))) return false;
+            return true;
+        };
+        QVERIFY(keysFit());
+        // A category, and an opening over keys all read.
+        w->tree()->click(w->tree()->node("杂货"));
+        QCOMPARE(listed(dm()->AQkcfx1, "ppgg"), expected());
+        w->close();
     }
 
     void refusals_data() {
