@@ -1,4 +1,5 @@
 #include "finance/statementwindows.h"
+#include "ui/booksbox.h"
 #include "admin/capitals.h"
 #include "data/clock.h"
 #include "data/session.h"
@@ -208,6 +209,7 @@ TFrj1::TFrj1(QWidget* parent)
     if (const int mine = operator_->findText(Session::operatorName()); mine > 0) operator_->setCurrentIndex(mine);
     addLabelledBox(filterRow(), QStringLiteral("日期"), day_, this);
     addLabelledBox(filterRow(), QStringLiteral("操作员"), operator_, this);
+    books_ = addBooksBox(filterRow(), this);
     filterRow()->addWidget(new QLabel(QStringLiteral("结余＝收款－付款＋其他收入－其他支出，下列各收款方式之和"), this));
     filterRow()->addStretch();
     Keys::enterPresses(day_, button(QStringLiteral("tongji")));
@@ -225,7 +227,7 @@ TFrj1::TFrj1(QWidget* parent)
 
 bool TFrj1::run() {
     const QString who = operator_->currentIndex() == 0 ? QString() : operator_->currentText();
-    closing_ = Closing::closingOf(day_->date(), who);
+    closing_ = Chain::reading(booksOf(books_), [&] { return Closing::closingOf(day_->date(), who); });
     QList<QHash<QString, QString>> rows;
     for (const Closing::Item& i : closing_.items())
         rows.append({{"xm", i.caption}, {"bs", QString::number(i.count)}, {"je", shown(i.amount)}});

@@ -7,6 +7,7 @@
 #include "finance/statements.h"
 #include "ui/reportwindow.h"
 
+class BooksBox;
 class QComboBox;
 class QDateEdit;
 
@@ -72,4 +73,5 @@ private:
     QDateEdit* day_;
     QComboBox* operator_;
     Closing::Day closing_;
+    BooksBox* books_ = nullptr;   // head office: which books
 };

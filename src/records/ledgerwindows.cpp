@@ -166,7 +166,7 @@ void DetailWindow::followSlip(Slips::Kind kind) {
     const Ledger of = kind == Slips::Kind::Purchase ? Ledger::Purchase
                       : kind == Slips::Kind::Movement ? Ledger::Movement
                                                       : Ledger::Sales;
-    if (of == d_.ledger && dataset()->isOpen()) showRows(shown_);
+    if (of == d_.ledger && dataset()->isOpen()) showRows(shown_, books_);
 }
 
 void DetailWindow::firstShown() { load(); }
@@ -186,14 +186,15 @@ void DetailWindow::applyCostRule() {
 
 void DetailWindow::load() { showRows(dayLines(Clock::today())); }
 
-void DetailWindow::showRows(const QList<Line>& lines) {
+void DetailWindow::showRows(const QList<Line>& lines, const Chain::Books& books) {
     shown_ = lines;
+    books_ = books;
     Dataset* ds = dataset();
     const Db::Progress p = Dialogs::progress(this, QStringLiteral("正在查询，请稍候……"));
     try {
         Dataset::ControlsOff off(ds);
-        const Totals t = detailTotals(d_, lines, p);
-        ds->open(detailQuery(d_, lines), p);
+        const Totals t = Chain::reading(books, [&] { return detailTotals(d_, lines, p); });
+        ds->open(Chain::inBooks(detailQuery(d_, lines), books), p);
         panels_->setText(2, t.quantity.toString());
         panels_->setText(4, t.amount.toString());
         if (d_.cost()) {
@@ -246,6 +247,7 @@ LedgerFilterDialog::LedgerFilterDialog(const LedgerScreen& d, const QString& cla
     code_ = addText(QStringLiteral("Edit3"), QStringLiteral("商品编码"));
     name_ = addText(QStringLiteral("Edit4"), QStringLiteral("商品名称"));
     number_ = addText(QStringLiteral("Edit5"), QStringLiteral("单　　号"));
+    books_ = addBooks();
     addButtons(action == QStringLiteral("统计") ? QStringLiteral("tj") : QStringLiteral("cx"), action,
                QStringLiteral("gb"), QStringLiteral("关闭"));
     Keys::enterMovesTo(type_, party_);
@@ -269,7 +271,7 @@ DetailQuery::DetailQuery(DetailWindow* window, QWidget* parent)
       window_(window) {}
 
 bool DetailQuery::run() {
-    window_->showRows(filterLines(d_, filter()));
+    window_->showRows(filterLines(d_, filter()), books());
     return true;
 }
 
@@ -320,12 +322,12 @@ void SummaryWindow::showGroupColumn(Grouping g) {
         grid()->gridModel()->setColumnTitle(column, g == Grouping::Party ? d_.partyTitle : QStringLiteral("经办人"));
 }
 
-bool SummaryWindow::summarize(Grouping g, const Filter& f) {
+bool SummaryWindow::summarize(Grouping g, const Filter& f, const Chain::Books& books) {
     Dataset* ds = dataset();
     const Db::Progress p = Dialogs::progress(this, QStringLiteral("正在统计，请稍候……"));
     try {
         Dataset::ControlsOff off(ds);
-        ds->open(summaryQuery(d_, g, f), p);
+        ds->open(Chain::inBooks(summaryQuery(d_, g, f), books), p);
         const Totals t = summaryTotals(*ds);
         panels_->setText(2, t.quantity.toString());
         panels_->setText(3, t.amount.toString());
@@ -344,6 +346,7 @@ bool SummaryWindow::summarize(Grouping g, const Filter& f) {
     }
     grouping_ = g;
     filter_ = f;
+    books_ = books;
     showGroupColumn(g);
     Msg::info(Done, this);
     return true;
@@ -373,7 +376,7 @@ void SummaryWindow::drillDown() {
         default: return new TFrkfx1;
         }
     });
-    if (auto* detail = qobject_cast<DetailWindow*>(w)) detail->showRows(lines);
+    if (auto* detail = qobject_cast<DetailWindow*>(w)) detail->showRows(lines, books_);
 }
 
 void SummaryWindow::statistics() {
@@ -426,7 +429,7 @@ Grouping SummaryQuery::grouping() const {
     }
 }
 
-bool SummaryQuery::run() { return window_->summarize(grouping(), filter()); }
+bool SummaryQuery::run() { return window_->summarize(grouping(), filter(), books()); }
 
 // ---------------------------------------------------------------- commission
 

@@ -1,0 +1,36 @@
+#include "chain/books.h"
+#include "chain/chain.h"
+
+namespace Chain {
+
+QStringList Books::schemas() const {
+    switch (which) {
+    case Own: return {};
+    case Whole: return {WholeChainSchema};
+    case Shop: return {shopSchema(shop)};
+    }
+    return {};
+}
+
+Books defaultBooks() { return role() == Role::HeadOffice ? Books::whole() : Books::own(); }
+
+Books Books::ofSchemas(const QStringList& schemas) {
+    const QString first = schemas.value(0);
+    if (first == WholeChainSchema) return whole();
+    if (first.startsWith(QLatin1String("md_"))) return of(first.mid(3));
+    return own();
+}
+
+QList<BooksChoice> booksChoices() {
+    if (role() != Role::HeadOffice) return {};
+    QList<BooksChoice> out{{QStringLiteral("全部"), Books::whole()}, {HeadOfficeRows, Books::own()}};
+    Db::Rows r = Db::query(QStringLiteral("select mddm, mc from lsmd order by mddm"));
+    while (r.next()) {
+        const QString code = r.text(0);
+        const QString name = r.text(1).trimmed();
+        out << BooksChoice{name.isEmpty() ? code : code + u' ' + name, Books::of(code)};
+    }
+    return out;
+}
+
+} // namespace Chain

@@ -1,0 +1,287 @@
+// Head office's reports over the chain: one shop's figures read at head office are the shop's
+// own, 全部 is every shop's and head office's own added up, and only head office shows the
+// 门店 box. Three private servers (head office, shops a and b); both shops buy and sell under
+// the same slip numbers, so a report that mixed shops up would show it.
+#include "chain/books.h"
+#include "chain/chain.h"
+#include "data/db.h"
+#include "data/dm.h"
+#include "data/postgres.h"
+#include "data/server.h"
+#include "records/ledgers.h"
+#include "records/ledgerwindows.h"
+#include "records/sliprecords.h"
+#include "records/stock.h"
+#include "records/stockwindows.h"
+#include "slips/slipdomain.h"
+#include "slips/slipkinds.h"
+#include "support/pgcluster.h"
+#include "support/testdb.h"
+#include "support/testkit.h"
+#include "ui/booksbox.h"
+#include "ui/panelbar.h"
+
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using Chain::Books;
+using Slips::Kind;
+
+namespace {
+
+const QString Database = QStringLiteral("kxr");
+
+// A report's rows as figures: the text columns make the key, the decimal columns are summed
+// per key (so that 全部 can be compared with the shops' sum).
+using Figures = QMap<QString, QList<qint64>>;
+
+Figures figuresOf(Db::Rows r) {
+    Figures out;
+    QList<int> numbers, keys;
+    for (int c = 0; c < r.columns(); ++c) {
+        const QString name = r.name(c);
+        if (name == u"id" || name == u"md") continue;
+        (Dataset::isDecimalName(name) ? numbers : keys) << c;
+    }
+    while (r.next()) {
+        QStringList key;
+        for (int c : keys) key << r.text(c);
+        QList<qint64>& sums = out[key.join(u'|')];
+        sums.resize(numbers.size());
+        for (int i = 0; i < numbers.size(); ++i) sums[i] += r.integer(numbers[i]);
+    }
+    return out;
+}
+
+Figures added(const QList<Figures>& parts) {
+    Figures out;
+    for (const Figures& f : parts)
+        for (auto it = f.begin(); it != f.end(); ++it) {
+            QList<qint64>& sums = out[it.key()];
+            sums.resize(it.value().size());
+            for (int i = 0; i < it.value().size(); ++i) sums[i] += it.value()[i];
+        }
+    return out;
+}
+
+QString shown(const Figures& f) {
+    QStringList out;
+    for (auto it = f.begin(); it != f.end(); ++it) {
+        QStringList n;
+        for (qint64 v : it.value()) n << QString::number(v);
+        out << it.key() + u'=' + n.join(u',');
+    }
+    return out.join(QStringLiteral("; "));
+}
+
+// The reports compared, each as the rule its window calls.
+Figures report(const QString& name, const Books& books) {
+    using namespace Ledgers;
+    if (name == u"商品进销存统计表") return figuresOf(Db::query(Chain::inBooks(Stock::statisticsQuery({}), books)));
+    if (name == u"销售统计表")
+        return figuresOf(Db::query(Chain::inBooks(summaryQuery(desc(Ledger::Sales), Grouping::Party, {}), books)));
+    if (name == u"采购统计表")
+        return figuresOf(Db::query(Chain::inBooks(summaryQuery(desc(Ledger::Purchase), Grouping::None, {}), books)));
+    if (name == u"销售明细") {
+        const Totals t = Chain::reading(books, [] { return detailTotals(desc(Ledger::Sales), {}); });
+        return {{QString(), {t.quantity.raw(), t.amount.raw(), t.cost.raw(), t.profit.raw()}}};
+    }
+    if (name == u"采购单据") {
+        const Slips::KindDesc& k = Slips::kindDesc(Kind::Purchase);
+        const QList<Decimal> sums = Chain::reading(books, [&] {
+            return Slips::recordTotals(k, {QStringLiteral("hjsl"), QStringLiteral("hjje"), QStringLiteral("sfe"), QStringLiteral("qk")}, Sql::Where());
+        });
+        QList<qint64> raw;
+        for (const Decimal& d : sums) raw << d.raw();
+        return {{QString(), raw}};
+    }
+    qFatal("no report %s", qPrintable(name));
+}
+
+} // namespace
+
+class TstChainReports : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    std::unique_ptr<PgCluster> hq_, a_, b_;
+
+    void openOn(const PgCluster& c) {
+        Db::close();
+        usePortableFolder(dir_.path());
+        QString why;
+        QVERIFY2(Server::write(c.settings(Database), c.password(), &why), qPrintable(why));
+        QVERIFY2(Db::open(&why), qPrintable(why));
+        QVERIFY2(DM1::create(&why), qPrintable(why));
+    }
+    static QString at(const PgCluster& c, const QString& sql) {
+        PgSession s(c, Database);
+        return s.scalar(sql).toString();
+    }
+    // What head office has of a shop's ledgers and headers, as the shop has it.
+    static QString arrived(const PgCluster& c, const QString& schema) {
+        return at(c, QStringLiteral("select (select count(*) from %1.cgfx) || '/' || (select count(*) from %1.xsfx) || '/' || "
+                                    "(select count(*) from %1.cgglz) || '/' || (select count(*) from %1.xsglz where shbj = '已审核') || '/' || "
+                                    "(select coalesce(sum(kcsl), 0) from %1.kc)").arg(schema));
+    }
+    bool allArrive(const PgCluster& shop, const QString& schema) {
+        const QString expected = arrived(shop, schema);
+        if (QTest::qWaitFor([&] { return arrived(*hq_, schema) == expected; }, 30000)) return true;
+        qWarning("%s: %s at the shop, %s at head office; head office's log ends:\n%s", qPrintable(schema), qPrintable(expected),
+                 qPrintable(arrived(*hq_, schema)), qPrintable(hq_->log().right(3000)));
+        return false;
+    }
+    // One day's trade: two purchases and three sales, the numbers the same in every shop.
+    static void trade(const char* bought, const char* price, const char* sold) {
+        savedSlip(Kind::Purchase, QStringLiteral("CGD20240310001"), QStringLiteral("可口可乐公司"), bought, "2", nullptr, true);
+        savedSlip(Kind::Purchase, QStringLiteral("CGD20240310002"), QStringLiteral("饮料批发部"), "5", "2.1", "0", true);
+        savedSlip(Kind::Retail, QStringLiteral("LSD20240310001"), QStringLiteral("零售客户"), sold, price, nullptr, true, {.cost = "2"});
+        savedSlip(Kind::Wholesale, QStringLiteral("PFD20240310001"), QStringLiteral("张三超市"), "4", "2.8", "0", true, {.cost = "2"});
+        savedSlip(Kind::Retail, QStringLiteral("LSD20240310002"), QStringLiteral("零售客户"), "1", price, nullptr, false);
+    }
+
+private slots:
+    void initTestCase() {
+        Server::setKeychainEnabled(false);
+        hq_ = std::make_unique<PgCluster>(PgCluster::Logical);
+        if (!hq_->ok() && hq_->error().startsWith(QLatin1String("no PostgreSQL server")))
+            QSKIP(qPrintable(hq_->error()));
+        a_ = std::make_unique<PgCluster>(PgCluster::Logical);
+        b_ = std::make_unique<PgCluster>(PgCluster::Logical);
+        for (PgCluster* c : {hq_.get(), a_.get(), b_.get()}) {
+            QVERIFY2(c->ok(), qPrintable(c->error()));
+            QString why;
+            QVERIFY2(c->createDatabase(Database, &why), qPrintable(why));
+            QVERIFY2(Pg::createShop(c->settings(Database), c->password(), QStringLiteral("888"), &why), qPrintable(why));
+        }
+        openOn(*a_);
+        Db::exec(QStringLiteral("insert into sp (lb, txm, ppgg, dw, kcsl, kcjg, kcje) values ('饮料', 'KKKL', '可口可乐', '瓶', 0, 0, 0)"));
+        QString why;
+        QVERIFY2(Chain::makeHeadOffice(hq_->settings(Database), hq_->password(), &why), qPrintable(why));
+        for (auto [c, code] : {std::pair{a_.get(), "a"}, std::pair{b_.get(), "b"}})
+            QVERIFY2(Chain::joinShop(c->settings(Database), c->password(), hq_->settings(Database), hq_->password(),
+                                     QLatin1String(code), {}, &why),
+                     qPrintable(why));
+        QVERIFY(QTest::qWaitFor([&] { return at(*b_, QStringLiteral("select count(*) from sp")) == u"1"; }, 30000));
+        openOn(*a_);
+        trade("30", "3", "6");
+        openOn(*b_);
+        trade("50", "3.5", "9");
+        // Head office buys and sells for itself too (a warehouse of its own).
+        openOn(*hq_);
+        trade("100", "3.2", "20");
+        QVERIFY(allArrive(*a_, QStringLiteral("md_a")));
+        QVERIFY(allArrive(*b_, QStringLiteral("md_b")));
+    }
+    void cleanupTestCase() { Db::close(); }
+
+    // Each report read at head office for one shop is the report read in that shop; 全部 is
+    // the shops' and head office's own added up.
+    void oneShopAsAtTheShop_data() {
+        QTest::addColumn<QString>("report");
+        for (const char* r : {"商品进销存统计表", "销售统计表", "采购统计表", "销售明细", "采购单据"})
+            QTest::newRow(r) << QString::fromUtf8(r);
+    }
+    void oneShopAsAtTheShop() {
+        QFETCH(QString, report);
+        QMap<QString, Figures> atShop;
+        for (auto [c, code] : {std::pair{a_.get(), "a"}, std::pair{b_.get(), "b"}}) {
+            openOn(*c);
+            atShop[QLatin1String(code)] = ::report(report, Books::own());
+            QVERIFY(!atShop[QLatin1String(code)].isEmpty());
+        }
+        openOn(*hq_);
+        const Figures own = ::report(report, Books::own());
+        for (const QString& code : {QStringLiteral("a"), QStringLiteral("b")})
+            QCOMPARE(shown(::report(report, Books::of(code))), shown(atShop[code]));
+        QCOMPARE(shown(::report(report, Books::whole())), shown(added({atShop["a"], atShop["b"], own})));
+        // The shops' books differ, so a report that read the wrong ones would show it.
+        QVERIFY(shown(atShop["a"]) != shown(atShop["b"]));
+        // Head office's connection reads its own again afterwards, and writes nothing meanwhile.
+        QCOMPARE(shown(::report(report, Books::own())), shown(own));
+        {
+            const Db::Reading shopA(Books::of("a").schemas());
+            QVERIFY_THROWS_EXCEPTION(Db::Error, Db::exec(QStringLiteral("delete from xsfx")));
+        }
+        QVERIFY(at(*hq_, QStringLiteral("select count(*) from md_a.xsfx")) != u"0");
+    }
+
+    // The 门店 box of 商品进销存统计表 and the statistics dialog at head office: 全部 first, then
+    // 总部 and each shop; a shop chosen shows that shop's figures.
+    void boxAtHeadOffice() {
+        openOn(*a_);
+        const Figures shopA = ::report(QStringLiteral("商品进销存统计表"), Books::own());
+        openOn(*hq_);
+        MsgScript msgs;
+        TFkctj1 w;
+        w.show();
+        auto* box = w.findChild<QComboBox*>(QStringLiteral("md"));
+        QVERIFY(box);
+        QCOMPARE(box->itemText(0), QStringLiteral("全部"));
+        QCOMPARE(box->itemText(1), QStringLiteral("总部"));
+        QCOMPARE(box->count(), 4);
+        box->setCurrentIndex(2);   // shop a
+        QTest::mouseClick(w.button(QStringLiteral("tongji")), Qt::LeftButton);
+        Dataset* ds = dm()->AQkctj1;
+        QVERIFY(ds->isOpen());
+        QCOMPARE(ds->recordCount(), shopA.size());
+        QCOMPARE(ds->sum(QStringLiteral("ysl")).raw(), shopA.first().value(6));
+
+        // The slip records: 全部 lists every shop's slips under the same numbers, and a slip
+        // looked at shows its own shop's lines.
+        TFcggl1 list;
+        list.show();
+        list.listWhere(Sql::Where(), Books::whole());
+        Dataset* headers = list.dataset();
+        QCOMPARE(headers->recordCount(), 6);
+        int rowB = -1;
+        for (int r = 0; r < headers->recordCount(); ++r)
+            if (headers->textAt(r, QStringLiteral("md")) == u"b" && headers->textAt(r, QStringLiteral("dh")) == u"CGD20240310001") rowB = r;
+        QVERIFY(rowB >= 0);
+        headers->first();
+        for (int r = 0; r < rowB; ++r) headers->next();
+        QCOMPARE(headers->text(QStringLiteral("dh")), QStringLiteral("CGD20240310001"));
+        SlipBrowse* browse = SlipBrowse::open(purchaseFamily(), headers);
+        QVERIFY(browse);
+        QCOMPARE(browse->panels()->text(2), QStringLiteral("50"));
+        Dataset* lines = dm()->dataset(Slips::kindScreen(Kind::Purchase).lineDataset);
+        QCOMPARE(lines->recordCount(), 1);
+        QCOMPARE(lines->text(QStringLiteral("sl")), QStringLiteral("50"));
+        browse->close();
+        // Head office only looks at a shop's slips.
+        msgs.clear();
+        list.unaudit();
+        QCOMPARE(msgs.last(), QStringLiteral("门店的单据只能在门店修改！"));
+        QCOMPARE(at(*b_, QStringLiteral("select shbj from cgglz where dh = 'CGD20240310001'")), QStringLiteral("已审核"));
+    }
+
+    // A single shop and a chain shop are never asked which books.
+    void noBoxElsewhere_data() {
+        QTest::addColumn<int>("where");
+        QTest::newRow("单店") << 0;
+        QTest::newRow("门店") << 1;
+    }
+    void noBoxElsewhere() {
+        QFETCH(int, where);
+        std::unique_ptr<TestDb> single;
+        if (where == 0) {
+            Db::close();
+            single = std::make_unique<TestDb>();
+        } else {
+            openOn(*a_);
+        }
+        TFkctj1 w;
+        w.show();
+        QVERIFY(!w.findChild<QComboBox*>(QStringLiteral("md")));
+        TFxshz1 summary;
+        TFcxxshz1 dialog(&summary, &summary);
+        QVERIFY(!dialog.findChild<QComboBox*>(QStringLiteral("md")));
+        TFxsgl1 list;
+        TFcxxs1 query(&list, &list);
+        QVERIFY(!query.findChild<QComboBox*>(QStringLiteral("md")));
+    }
+};
+
+QTEST_MAIN(TstChainReports)
+#include "tst_chainreports.moc"
