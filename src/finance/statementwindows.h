@@ -32,6 +32,7 @@ private:
     QComboBox* party_;
     QDateEdit* from_;
     QDateEdit* to_;
+    BooksBox* books_ = nullptr;   // head office: which shop's books
     Statements::Statement statement_;
 };
 
@@ -52,6 +53,7 @@ private:
     const Payments::Side& side() const;
     QComboBox* side_;
     QDateEdit* day_;
+    BooksBox* books_ = nullptr;   // head office: which shop's books
     Statements::Ageing ageing_;
 };
 

@@ -8,6 +8,13 @@
 #include "data/dm.h"
 #include "data/postgres.h"
 #include "data/server.h"
+#include "finance/closing.h"
+#include "finance/payments.h"
+#include "finance/statements.h"
+#include "records/overview.h"
+#include "records/profit.h"
+#include "master/catalogue.h"
+#include "records/stockalerts.h"
 #include "records/ledgers.h"
 #include "records/ledgerwindows.h"
 #include "records/sliprecords.h"
@@ -37,12 +44,12 @@ const QString Database = QStringLiteral("kxr");
 // per key (so that 全部 can be compared with the shops' sum).
 using Figures = QMap<QString, QList<qint64>>;
 
-Figures figuresOf(Db::Rows r) {
+Figures figuresOf(Db::Rows r, const QStringList& only = {}) {
     Figures out;
     QList<int> numbers, keys;
     for (int c = 0; c < r.columns(); ++c) {
         const QString name = r.name(c);
-        if (name == u"id" || name == u"md") continue;
+        if (name == u"id" || name == u"md" || (!only.isEmpty() && !only.contains(name))) continue;
         (Dataset::isDecimalName(name) ? numbers : keys) << c;
     }
     while (r.next()) {
@@ -97,6 +104,70 @@ Figures report(const QString& name, const Books& books) {
         for (const Decimal& d : sums) raw << d.raw();
         return {{QString(), raw}};
     }
+    const QDate day(2024, 3, 10);
+    if (name == u"日结") {
+        const Closing::Day d = Chain::reading(books, [&] { return Closing::closingOf(day, {}); });
+        Figures f;
+        for (const Closing::Item& i : d.items()) f[i.caption] = {i.count, i.amount.raw()};
+        for (const Closing::MethodRow& m : d.methods) f[QStringLiteral("方式 ") + m.method] = {m.count, m.balance().raw()};
+        return f;
+    }
+    if (name == u"收款方式汇总") {
+        Figures f;
+        for (const Closing::MethodRow& m :
+             Chain::reading(books, [&] { return Closing::byMethod(day, day, Closing::GroupBy::Day); }))
+            f[m.group + u' ' + m.method] = {m.count, m.received.raw(), m.paid.raw(), m.income.raw(), m.expense.raw()};
+        return f;
+    }
+    if (name == u"库存明细表")
+        return figuresOf(Db::query(Chain::inBooks(Catalogue::inCategory({}), books)),
+                         {QStringLiteral("txm"), QStringLiteral("kcsl"), QStringLiteral("kcje")});
+    if (name == u"库存报警") {
+        Figures f;
+        for (const StockAlerts::Row& r : Chain::reading(books, [&] {
+                 return StockAlerts::list(StockAlerts::Side::BelowMinimum, {}, QDate(2024, 3, 12));
+             }))
+            f[r.code + u' ' + r.supplier] = {r.stock.raw(), r.quantity.raw(), r.price.raw(), r.sold.raw()};
+        return f;
+    }
+    if (name == u"滞销商品") {
+        Figures f;
+        for (const StockAlerts::SlowMover& m : Chain::reading(books, [&] { return StockAlerts::slowMovers(30, {}, QDate(2024, 5, 1)); }))
+            f[m.code + u' ' + m.lastSale.toString(Qt::ISODate)] = {m.stock.raw(), m.unitCost.raw(), m.value.raw()};
+        return f;
+    }
+    if (name == u"经营利润表") {
+        Figures f;
+        const Profit::Table t = Chain::reading(books, [] { return Profit::table(QDate(2024, 3, 1), QDate(2024, 3, 31), Profit::Period::Day); });
+        for (const Profit::Row& r : t.rows)
+            if (!r.sales.isZero()) f[r.period] = {r.sales.raw(), r.cost.raw(), r.gross.raw(), r.income.raw(), r.expense.raw()};
+        return f;
+    }
+    if (name == u"经营概况") {
+        const Overview::Data d = Chain::reading(books, [] { return Overview::load(QDate(2024, 3, 12)); });
+        Figures f{{QStringLiteral("应收"), {d.receivables.raw()}},
+                  {QStringLiteral("应付"), {d.payables.raw()}},
+                  {QStringLiteral("库存"), {d.stockValue.raw()}}};
+        for (const Overview::Share& sh : d.stock) f[QStringLiteral("类别 ") + sh.name] = {sh.value.raw()};
+        for (const Overview::Goods& g : d.topSales) f[QStringLiteral("前十 ") + g.code] = {g.sales.raw(), g.profit.raw()};
+        for (const Profit::Row& r : d.months)
+            if (!r.sales.isZero()) f[r.period] = {r.sales.raw(), r.gross.raw()};
+        return f;
+    }
+    if (name == u"往来对账单") {
+        Figures f;
+        const Statements::Statement st = Chain::reading(books, [] {
+            return Statements::statementOf(Payments::paymentSide(), QStringLiteral("可口可乐公司"), QDate(2024, 3, 1), QDate(2024, 3, 31));
+        });
+        for (const Statements::Line& l : st.lines) f[l.date + u' ' + l.number + u' ' + l.what] = {l.due.raw(), l.paid.raw(), l.balance.raw()};
+        return f;
+    }
+    if (name == u"往来账龄分析表") {
+        Figures f;
+        const Statements::Ageing a = Chain::reading(books, [] { return Statements::ageingAt(Payments::receiptSide(), QDate(2024, 4, 30)); });
+        for (const Statements::AgeRow& r : a.rows) f[r.party] = {r.bucket[0].raw(), r.bucket[1].raw(), r.total.raw()};
+        return f;
+    }
     qFatal("no report %s", qPrintable(name));
 }
 
@@ -133,11 +204,11 @@ class TstChainReports : public QObject {
         return false;
     }
     // One day's trade: two purchases and three sales, the numbers the same in every shop.
-    static void trade(const char* bought, const char* price, const char* sold) {
+    static void trade(const char* bought, const char* price, const char* sold, const char* onCredit) {
         savedSlip(Kind::Purchase, QStringLiteral("CGD20240310001"), QStringLiteral("可口可乐公司"), bought, "2", nullptr, true);
         savedSlip(Kind::Purchase, QStringLiteral("CGD20240310002"), QStringLiteral("饮料批发部"), "5", "2.1", "0", true);
         savedSlip(Kind::Retail, QStringLiteral("LSD20240310001"), QStringLiteral("零售客户"), sold, price, nullptr, true, {.cost = "2"});
-        savedSlip(Kind::Wholesale, QStringLiteral("PFD20240310001"), QStringLiteral("张三超市"), "4", "2.8", "0", true, {.cost = "2"});
+        savedSlip(Kind::Wholesale, QStringLiteral("PFD20240310001"), QStringLiteral("张三超市"), onCredit, "2.8", "0", true, {.cost = "2"});
         savedSlip(Kind::Retail, QStringLiteral("LSD20240310002"), QStringLiteral("零售客户"), "1", price, nullptr, false);
     }
 
@@ -164,13 +235,18 @@ private slots:
                                      QLatin1String(code), {}, &why),
                      qPrintable(why));
         QVERIFY(QTest::qWaitFor([&] { return at(*b_, QStringLiteral("select count(*) from sp")) == u"1"; }, 30000));
+        // A minimum stock of 100 for every shop, from head office's catalogue.
+        openOn(*hq_);
+        Db::exec(QStringLiteral("update sp set kcxx = 1000000, kcsx = 2000000"));
+        for (PgCluster* c : {a_.get(), b_.get()})
+            QVERIFY(QTest::qWaitFor([&] { return at(*c, QStringLiteral("select kcxx from sp")) == u"1000000"; }, 30000));
         openOn(*a_);
-        trade("30", "3", "6");
+        trade("30", "3", "6", "4");
         openOn(*b_);
-        trade("50", "3.5", "9");
+        trade("50", "3.5", "9", "7");
         // Head office buys and sells for itself too (a warehouse of its own).
         openOn(*hq_);
-        trade("100", "3.2", "20");
+        trade("100", "3.2", "20", "2");
         QVERIFY(allArrive(*a_, QStringLiteral("md_a")));
         QVERIFY(allArrive(*b_, QStringLiteral("md_b")));
     }
@@ -178,13 +254,19 @@ private slots:
 
     // Each report read at head office for one shop is the report read in that shop; 全部 is
     // the shops' and head office's own added up.
+    // `adds`: 全部 is offered and is the sum (a stock alert holds one shop's stock against its
+    // limits; the last sale of the chain is no sum).
     void oneShopAsAtTheShop_data() {
         QTest::addColumn<QString>("report");
-        for (const char* r : {"商品进销存统计表", "销售统计表", "采购统计表", "销售明细", "采购单据"})
-            QTest::newRow(r) << QString::fromUtf8(r);
+        QTest::addColumn<bool>("adds");
+        for (const char* r : {"商品进销存统计表", "销售统计表", "采购统计表", "销售明细", "采购单据", "日结", "收款方式汇总", "库存明细表", "经营利润表", "经营概况"})
+            QTest::newRow(r) << QString::fromUtf8(r) << true;
+        for (const char* r : {"库存报警", "滞销商品", "往来对账单", "往来账龄分析表"})
+            QTest::newRow(r) << QString::fromUtf8(r) << false;
     }
     void oneShopAsAtTheShop() {
         QFETCH(QString, report);
+        QFETCH(bool, adds);
         QMap<QString, Figures> atShop;
         for (auto [c, code] : {std::pair{a_.get(), "a"}, std::pair{b_.get(), "b"}}) {
             openOn(*c);
@@ -195,7 +277,7 @@ private slots:
         const Figures own = ::report(report, Books::own());
         for (const QString& code : {QStringLiteral("a"), QStringLiteral("b")})
             QCOMPARE(shown(::report(report, Books::of(code))), shown(atShop[code]));
-        QCOMPARE(shown(::report(report, Books::whole())), shown(added({atShop["a"], atShop["b"], own})));
+        if (adds) QCOMPARE(shown(::report(report, Books::whole())), shown(added({atShop["a"], atShop["b"], own})));
         // The shops' books differ, so a report that read the wrong ones would show it.
         QVERIFY(shown(atShop["a"]) != shown(atShop["b"]));
         // Head office's connection reads its own again afterwards, and writes nothing meanwhile.
