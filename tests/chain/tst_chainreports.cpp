@@ -28,7 +28,9 @@
 #include "ui/booksbox.h"
 #include "ui/panelbar.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -178,6 +180,14 @@ class TstChainReports : public QObject {
     QTemporaryDir dir_;
     std::unique_ptr<PgCluster> hq_, a_, b_;
 
+    // KXR_SCREENSHOTS=<folder> keeps the README's picture of the statistics at head office.
+    static void picture(QWidget* w, const QString& name) {
+        const QString folder = qEnvironmentVariable("KXR_SCREENSHOTS");
+        if (folder.isEmpty()) return;
+        QApplication::processEvents();
+        QDir().mkpath(folder);
+        w->grab().save(folder + u'/' + name);
+    }
     void openOn(const PgCluster& c) {
         Db::close();
         usePortableFolder(dir_.path());
@@ -309,6 +319,7 @@ private slots:
         QVERIFY(ds->isOpen());
         QCOMPARE(ds->recordCount(), shopA.size());
         QCOMPARE(ds->sum(QStringLiteral("ysl")).raw(), shopA.first().value(6));
+        picture(&w, QStringLiteral("chain-reports.png"));
 
         // The slip records: 全部 lists every shop's slips under the same numbers, and a slip
         // looked at shows its own shop's lines.
