@@ -116,6 +116,18 @@ void makeChainViews(Pg::Admin& h, const QString& owner) {
     };
     for (const ShopTable& t : shopTables()) made(Pg::wholeChainView(t.name, columnsOf(h, QStringLiteral("public"), t.name, {}), codes));
     made(Pg::chainGoodsViews(columnsOf(h, QStringLiteral("public"), QStringLiteral("sp"), {}), codes));
+    // The owner's web view (its read-only logins) reads the chain as the reports do, also what
+    // a later upgrade makes again.
+    QStringList schemas{WholeChainSchema};
+    for (const QString& code : codes) schemas << shopSchema(code);
+    for (const QString& reader : h.column(QStringLiteral("select rolname::text from pg_roles "
+                                                         "where rolconfig @> array['default_transaction_read_only=on']::text[]")))
+        for (const QString& schema : std::as_const(schemas)) {
+            h.exec(QStringLiteral("grant usage on schema %1 to %2").arg(schema, quotedName(reader)));
+            h.exec(QStringLiteral("grant select on all tables in schema %1 to %2").arg(schema, quotedName(reader)));
+            h.exec(QStringLiteral("alter default privileges for role %1 in schema %2 grant select on tables to %3")
+                       .arg(quotedName(owner), schema, quotedName(reader)));
+        }
 }
 
 // The first shop's catalogue becomes head office's (which has no goods yet): its rows under

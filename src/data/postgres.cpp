@@ -345,7 +345,11 @@ bool createWebLogin(const Server::Settings& s, const QString& password, const QS
         QSqlQuery q(db);
         const QString role = quoted(user);
         // Every schema on the path: a chain shop keeps its books in md_<code> before public.
-        const QStringList schemas = column(db, QStringLiteral("select unnest(current_schemas(false))::text"));
+        QStringList schemas = column(db, QStringLiteral("select unnest(current_schemas(false))::text"));
+        // At head office also every shop's books and the whole chain's views (chain/books.h).
+        for (const QString& name : column(db, QStringLiteral("select nspname::text from pg_namespace "
+                                                             "where nspname like 'md\\_%' or nspname = 'chain_all' order by nspname")))
+            if (!schemas.contains(name)) schemas << name;
         const QString owner = quoted(scalar(db, QStringLiteral("select pg_get_userbyid(relowner)::text from pg_class where oid = to_regclass(?)"),
                                             {VersionTable}).toString());
         const bool exists = scalar(db, QStringLiteral("select count(*) from pg_roles where rolname = ?"), {user}).toLongLong() > 0;

@@ -27,6 +27,7 @@
 #include "support/testkit.h"
 #include "ui/booksbox.h"
 #include "ui/panelbar.h"
+#include "web/site.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -347,6 +348,46 @@ private slots:
         list.unaudit();
         QCOMPARE(msgs.last(), QStringLiteral("门店的单据只能在门店修改！"));
         QCOMPARE(at(*b_, QStringLiteral("select shbj from cgglz where dh = 'CGD20240310001'")), QStringLiteral("已审核"));
+    }
+
+    // The owner's web view at head office: the same 门店 choice, kept by the menu's links; the
+    // pages that meet slips by number ask for one shop; its read-only login may read the chain.
+    void webViewChoosesTheShop() {
+        openOn(*hq_);
+        Server::Login login;
+        QString why;
+        QVERIFY2(Pg::createWebLogin(hq_->settings(Database), hq_->password(), QStringLiteral("kxr_web"), &login, &why), qPrintable(why));
+        QCOMPARE(at(*hq_, QStringLiteral("select has_table_privilege('kxr_web', 'chain_all.xsfx', 'SELECT') and "
+                                         "has_table_privilege('kxr_web', 'md_b.sp', 'SELECT') and "
+                                         "has_table_privilege('kxr_web', 'md_a.xsfx', 'SELECT') and "
+                                         "not has_table_privilege('kxr_web', 'md_a.xsfx', 'INSERT')")),
+                 QStringLiteral("true"));
+        const Clock::Fixed day(QDate(2024, 3, 10));
+        Web::Site site({});
+        const Web::Reply in = site.handle({QStringLiteral("POST"), QStringLiteral("/login"),
+                                           {{QStringLiteral("name"), QStringLiteral("系统管理员")}, {QStringLiteral("password"), QStringLiteral("888")}}});
+        QString token;
+        for (const auto& [name, value] : in.headers)
+            if (name == "Set-Cookie") token = QString::fromLatin1(value).section(u';', 0, 0).section(u'=', 1);
+        QVERIFY2(!token.isEmpty(), in.body.constData());
+        auto page = [&](const QString& path, const QString& md) {
+            Web::Request r{QStringLiteral("GET"), path, {}, token};
+            if (!md.isNull()) r.params.insert(QStringLiteral("md"), md);
+            return QString::fromUtf8(site.handle(r).body);
+        };
+        // 今日销售: a 6 × 3 + 4 × 2.8, b 9 × 3.5 + 7 × 2.8, head office 20 × 3.2 + 2 × 2.8.
+        const struct {
+            QString md, sales;
+        } cases[] = {{{}, QStringLiteral("149.9")}, {QStringLiteral("a"), QStringLiteral("29.2")},
+                     {QStringLiteral("b"), QStringLiteral("51.1")}, {QStringLiteral("-"), QStringLiteral("69.6")}};
+        for (const auto& c : cases) {
+            const QString body = page(QStringLiteral("/"), c.md);
+            QVERIFY2(body.contains(QStringLiteral("今日销售")) && body.contains(QStringLiteral(">%1<").arg(c.sales)), qPrintable(c.md + body));
+            QVERIFY(body.contains(QStringLiteral("<select id=\"md\" name=\"md\">")));
+            if (!c.md.isEmpty()) QVERIFY(body.contains(QStringLiteral("href=\"/overview?md=%1\"").arg(c.md == u"-" ? QStringLiteral("-") : c.md)));
+        }
+        QVERIFY(page(QStringLiteral("/debts"), {}).contains(QStringLiteral("id=\"one-shop\"")));
+        QVERIFY(!page(QStringLiteral("/debts"), QStringLiteral("a")).contains(QStringLiteral("id=\"one-shop\"")));
     }
 
     // A single shop and a chain shop are never asked which books.
