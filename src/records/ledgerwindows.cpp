@@ -445,6 +445,12 @@ TFxstj3::TFxstj3(QWidget* parent) : ListWindow(QStringLiteral("TFxstj3"), QStrin
     auto* till = new QLabel(QStringLiteral("至"), this);
     till->setBuddy(to_);
     for (QWidget* w : std::initializer_list<QWidget*>{who, employee_, byDate_, from_, till, to_}) addToolbarWidget(w);
+    // Head office: whose sales earn it (the rates are the catalogue's, the same everywhere).
+    books_ = BooksBox::make(this);
+    if (books_) {
+        addToolbarWidget(books_->label());
+        addToolbarWidget(books_);
+    }
     addSeparator();
     DataGrid* g = setGrid(dataset(), {text("yuangong", "员工", 305), number("sltc", "销售提成额", 150),
                                       number("jetc", "金额提成额", 150), number("ztc", "总提成额", 150)});
@@ -482,7 +488,7 @@ void TFxstj3::compute() {
     const Db::Progress p = Dialogs::progress(this, QStringLiteral("正在统计，请稍候……"));
     try {
         Dataset::ControlsOff off(ds);
-        ds->open(commissionQuery(f), p);
+        ds->open(Chain::inBooks(commissionQuery(f), booksOf(books_)), p);
         const CommissionTotals t = commissionTotals(*ds);
         panels_->setText(2, t.quantity.toString());
         panels_->setText(3, t.amount.toString());

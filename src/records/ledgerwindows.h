@@ -262,4 +262,5 @@ private:
     QCheckBox* byDate_;
     QDateEdit* from_;
     QDateEdit* to_;
+    BooksBox* books_ = nullptr;
 };

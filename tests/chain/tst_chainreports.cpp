@@ -107,6 +107,7 @@ Figures report(const QString& name, const Books& books) {
         for (const Decimal& d : sums) raw << d.raw();
         return {{QString(), raw}};
     }
+    if (name == u"员工提成表") return figuresOf(Db::query(Chain::inBooks(commissionQuery({}), books)));
     const QDate day(2024, 3, 10);
     if (name == u"日结") {
         const Closing::Day d = Chain::reading(books, [&] { return Closing::closingOf(day, {}); });
@@ -246,9 +247,9 @@ private slots:
                                      QLatin1String(code), {}, &why),
                      qPrintable(why));
         QVERIFY(QTest::qWaitFor([&] { return at(*b_, QStringLiteral("select count(*) from sp")) == u"1"; }, 30000));
-        // A minimum stock of 100 for every shop, from head office's catalogue.
+        // A minimum stock of 100 for every shop and 5% of sales to the handler, from head office's catalogue.
         openOn(*hq_);
-        Db::exec(QStringLiteral("update sp set kcxx = 1000000, kcsx = 2000000"));
+        Db::exec(QStringLiteral("update sp set kcxx = 1000000, kcsx = 2000000, jet = 500"));
         for (PgCluster* c : {a_.get(), b_.get()})
             QVERIFY(QTest::qWaitFor([&] { return at(*c, QStringLiteral("select kcxx from sp")) == u"1000000"; }, 30000));
         openOn(*a_);
@@ -270,7 +271,7 @@ private slots:
     void oneShopAsAtTheShop_data() {
         QTest::addColumn<QString>("report");
         QTest::addColumn<bool>("adds");
-        for (const char* r : {"商品进销存统计表", "销售统计表", "采购统计表", "销售明细", "采购单据", "日结", "收款方式汇总", "库存明细表", "经营利润表", "经营概况"})
+        for (const char* r : {"商品进销存统计表", "销售统计表", "采购统计表", "销售明细", "采购单据", "日结", "收款方式汇总", "库存明细表", "经营利润表", "经营概况", "员工提成表"})
             QTest::newRow(r) << QString::fromUtf8(r) << true;
         for (const char* r : {"库存报警", "滞销商品", "往来对账单", "往来账龄分析表"})
             QTest::newRow(r) << QString::fromUtf8(r) << false;
