@@ -95,7 +95,15 @@ const SlipFamily& movementFamily() {
 
 SlipList::SlipList(const SlipFamily& family, QWidget* parent)
     : ListWindow(family.listClass, family.listCaption, parent), family_(family) {
-    DataGrid* g = setGrid(dataset(), family.columns);
+    // At head office the whole chain's list says whose slip each row is (its md, last).
+    QList<ColumnSpec> columns = family.columns;
+    try {
+        if (!Chain::booksChoices().isEmpty()) columns << ColumnSpec::centred("md", "门店", 60);
+    } catch (const Db::Error&) {
+        // Without the shops' list the grid shows its own columns.
+    }
+    shopColumn_ = columns.size() > family.columns.size() ? int(columns.size()) - 1 : -1;
+    DataGrid* g = setGrid(dataset(), columns);
     setCommands({
         {"fs", "反审", QStyle::SP_BrowserReload, [this] { unaudit(); }, "N2", "反审核", 2},
         {"cd", "查单", QStyle::SP_FileDialogContentsView, [this] { view(); }, {}, {}, 0, true},
@@ -175,6 +183,7 @@ void SlipList::showRecords(const Sql::Where& conditions, bool byNumber, const Ch
         showTotals(conditions, books);
         ds->open(Chain::inBooks(recordsQuery(family_.desc(), conditions, byNumber), books));
     });
+    if (shopColumn_ >= 0) grid()->setColumnHidden(shopColumn_, !ds->hasField(QStringLiteral("md")));
 }
 
 bool SlipList::ownSlip() {

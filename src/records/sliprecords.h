@@ -82,6 +82,7 @@ private:
     const SlipFamily& family_;
     PanelBar* panels_;
     bool acting_ = false;   // its own un-audit or delete: the list shows that itself
+    int shopColumn_ = -1;   // head office: the 门店 column, shown for the whole chain's list
 };
 
 class TFcggl1 : public SlipList {

@@ -330,6 +330,9 @@ private slots:
         list.listWhere(Sql::Where(), Books::whole());
         Dataset* headers = list.dataset();
         QCOMPARE(headers->recordCount(), 6);
+        const int shopColumn = list.grid()->model()->columnCount() - 1;
+        QCOMPARE(list.grid()->model()->headerData(shopColumn, Qt::Horizontal).toString(), QStringLiteral("门店"));
+        QVERIFY(!list.grid()->isColumnHidden(shopColumn));
         int rowB = -1;
         for (int r = 0; r < headers->recordCount(); ++r)
             if (headers->textAt(r, QStringLiteral("md")) == u"b" && headers->textAt(r, QStringLiteral("dh")) == u"CGD20240310001") rowB = r;
