@@ -23,6 +23,9 @@ Books Books::ofSchemas(const QStringList& schemas) {
 
 QList<BooksChoice> booksChoices() {
     if (role() != Role::HeadOffice) return {};
+    // A head office whose shops joined before the views were made reads its own books only:
+    // 全部 would find none of them and silently read public.
+    if (Db::scalar(QStringLiteral("select to_regclass('chain_all.sp') is not null")).toBool() == false) return {};
     QList<BooksChoice> out{{QStringLiteral("全部"), Books::whole()}, {HeadOfficeRows, Books::own()}};
     Db::Rows r = Db::query(QStringLiteral("select mddm, mc from lsmd order by mddm"));
     while (r.next()) {
