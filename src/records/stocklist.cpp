@@ -231,6 +231,7 @@ bool TFkcfx1::guardList(const QString& emptyText) {
 TFcxsp1* TFkcfx1::makeQuery() {
     auto* q = new TFcxsp1(QStringLiteral("kc"), this);
     q->onStockTotals = [this](const QString& quantity, const QString& value) { setTotals(quantity, value); };
+    q->books = booksOf(books_);
     return q;
 }
 

@@ -19,6 +19,7 @@
 #include "records/ledgerwindows.h"
 #include "records/sliprecords.h"
 #include "records/stock.h"
+#include "master/goods.h"
 #include "records/stockwindows.h"
 #include "slips/slipdomain.h"
 #include "slips/slipkinds.h"
@@ -322,6 +323,26 @@ private slots:
         QCOMPARE(ds->recordCount(), shopA.size());
         QCOMPARE(ds->sum(QStringLiteral("ysl")).raw(), shopA.first().value(6));
         picture(&w, QStringLiteral("chain-reports.png"));
+
+        // The stock list: shop b's stock, listed and queried; none of it changed here.
+        const QString stockB = at(*b_, QStringLiteral("select kcsl from sp where txm = 'KKKL'"));
+        {
+            TFkcfx1 stock;
+            stock.show();
+            auto* shop = stock.findChild<QComboBox*>(QStringLiteral("md"));
+            QVERIFY(shop);
+            shop->setCurrentIndex(3);   // shop b
+            Dataset* goods = dm()->AQkcfx1;
+            QCOMPARE(QString::number(goods->decAt(0, QStringLiteral("kcsl")).raw()), stockB);
+            goods->close();
+            TFcxsp1 q(QStringLiteral("kc"), &stock);
+            q.books = Books::of(QStringLiteral("b"));
+            QVERIFY(q.run());
+            QCOMPARE(QString::number(goods->decAt(0, QStringLiteral("kcsl")).raw()), stockB);
+            msgs.clear();
+            stock.zero();
+            QCOMPARE(msgs.last(), QStringLiteral("门店的库存只能在门店修改，请先在“门店”中选择总部！"));
+        }
 
         // The slip records: 全部 lists every shop's slips under the same numbers, and a slip
         // looked at shows its own shop's lines.
