@@ -12,6 +12,16 @@ QStringList Books::schemas() const {
     return {};
 }
 
+QString printedName(const Books& books) {
+    if (books.which == Books::Own && role() != Role::HeadOffice) return {};
+    for (const BooksChoice& c : booksChoices())
+        if (c.books == books)
+            return QStringLiteral("（%1）").arg(books.which == Books::Whole  ? QStringLiteral("全部门店")
+                                              : books.which == Books::Own ? HeadOfficeRows
+                                                                           : QStringLiteral("门店 ") + c.caption);
+    return {};
+}
+
 Books defaultBooks() { return role() == Role::HeadOffice ? Books::whole() : Books::own(); }
 
 Books Books::ofSchemas(const QStringList& schemas) {

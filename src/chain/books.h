@@ -42,6 +42,9 @@ struct BooksChoice {
     Books books;
 };
 QList<BooksChoice> booksChoices();
+// What a printed report says it read: "" for a database's own books outside head office, else
+// "（全部门店）", "（总部）" or "（门店 <code> <name>）". Throws Db::Error.
+QString printedName(const Books& books);
 // What a report reads before anything is chosen: the whole chain at head office, else its own.
 Books defaultBooks();
 

@@ -122,10 +122,17 @@ QList<ColumnSpec> summaryColumns(const LedgerScreen& d) {
     return c;
 }
 
-void printTable(QWidget* parent, const char* report, int variant, const Dataset* ds, const QStringList& totals) {
+void printTable(QWidget* parent, const char* report, int variant, const Dataset* ds, const QStringList& totals,
+                const Chain::Books& books) {
     Print::ReportForm& f = Print::form(QLatin1String(report));
     f.reset();
-    f.useVariant(variant, dm()->shopText(QStringLiteral("mcdy")));
+    QString whose;
+    try {
+        whose = Chain::printedName(books);
+    } catch (const Db::Error&) {
+        // The page goes out under the shop's header alone.
+    }
+    f.useVariant(variant, dm()->shopText(QStringLiteral("mcdy")) + whose);
     DatasetRows rows(ds);
     f.setRows(&rows);
     for (int i = 0; i < totals.size(); ++i) f.setSlot(QStringLiteral("e%1").arg(i + 1), totals[i]);
@@ -227,7 +234,7 @@ void DetailWindow::query() {
 
 void DetailWindow::printList() {
     if (!guardOpen()) return;
-    printTable(this, "TFdycgfx1", d_.reportVariant, dataset(), {panels_->text(2), panels_->text(4)});
+    printTable(this, "TFdycgfx1", d_.reportVariant, dataset(), {panels_->text(2), panels_->text(4)}, books_);
 }
 
 void DetailWindow::exportList() {
@@ -391,7 +398,7 @@ void SummaryWindow::statistics() {
 
 void SummaryWindow::printList() {
     if (!guardOpen()) return;
-    printTable(this, "TFdycghz1", d_.reportVariant, dataset(), {panels_->text(2), panels_->text(3)});
+    printTable(this, "TFdycghz1", d_.reportVariant, dataset(), {panels_->text(2), panels_->text(3)}, books_);
 }
 
 void SummaryWindow::exportList() {
@@ -512,7 +519,7 @@ bool TFxstj3::guardOpen() {
 
 void TFxstj3::printList() {
     if (!guardOpen()) return;
-    printTable(this, "TFdyxstj3", 0, dataset(), {panels_->text(2), panels_->text(3), panels_->text(4)});
+    printTable(this, "TFdyxstj3", 0, dataset(), {panels_->text(2), panels_->text(3), panels_->text(4)}, booksOf(books_));
 }
 
 void TFxstj3::exportList() {

@@ -141,7 +141,7 @@ bool TFkctj1::guardOpen() {
 void TFkctj1::print() {
     if (!guardOpen()) return;
     try {
-        const QString header = dm()->shopText(QStringLiteral("mcdy"));
+        const QString header = dm()->shopText(QStringLiteral("mcdy")) + (books_ ? books_->printedName() : QString());
         Print::ReportForm& f = Print::form(QStringLiteral("TFdykctj1"));
         f.useVariant(0, header);
         DatasetRows rows(dm()->AQkctj1);

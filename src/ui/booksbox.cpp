@@ -27,6 +27,14 @@ Chain::Books BooksBox::books() const {
     return i >= 0 && i < choices_.size() ? choices_[i].books : Chain::Books::own();
 }
 
+QString BooksBox::printedName() const {
+    try {
+        return Chain::printedName(books());
+    } catch (const Db::Error&) {
+        return {};
+    }
+}
+
 Chain::Books booksOf(const BooksBox* box) { return box ? box->books() : Chain::Books::own(); }
 
 BooksBox* addBooksBox(QBoxLayout* row, QWidget* parent, bool whole) {

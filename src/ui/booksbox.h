@@ -14,6 +14,8 @@ public:
     // `whole`: 全部 offered (a report whose figures add up over shops).
     static BooksBox* make(QWidget* parent, bool whole = true);
     Chain::Books books() const;
+    // What a printed report says it read (Chain::printedName); "" when it cannot tell.
+    QString printedName() const;
     // The box's caption, its buddy.
     QLabel* label() const { return label_; }
 

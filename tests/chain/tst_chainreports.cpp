@@ -323,6 +323,9 @@ private slots:
         QCOMPARE(ds->recordCount(), shopA.size());
         QCOMPARE(ds->sum(QStringLiteral("ysl")).raw(), shopA.first().value(6));
         picture(&w, QStringLiteral("chain-reports.png"));
+        // Printed, the report says whose books it shows.
+        QCOMPARE(Chain::printedName(Books::of(QStringLiteral("a"))), QStringLiteral("（门店 a 柯星商店）"));
+        QCOMPARE(Chain::printedName(Books::whole()), QStringLiteral("（全部门店）"));
 
         // The stock list: shop b's stock, listed and queried; none of it changed here.
         const QString stockB = at(*b_, QStringLiteral("select kcsl from sp where txm = 'KKKL'"));
@@ -433,6 +436,7 @@ private slots:
         TFkctj1 w;
         w.show();
         QVERIFY(!w.findChild<QComboBox*>(QStringLiteral("md")));
+        QCOMPARE(Chain::printedName(Books::own()), QString());
         TFxshz1 summary;
         TFcxxshz1 dialog(&summary, &summary);
         QVERIFY(!dialog.findChild<QComboBox*>(QStringLiteral("md")));
