@@ -1,4 +1,5 @@
 #include "chain/chain.h"
+#include "chain/books.h"
 #include "admin/changes.h"
 #include "chain/pgadmin.h"
 #include "data/clock.h"
@@ -109,6 +110,30 @@ void makeChainViews(Pg::Admin& h, const QString& owner) {
         h.exec(QStringLiteral("create view chain.%1 as %2").arg(t, parts.join(QStringLiteral(" union all "))));
         h.exec(QStringLiteral("alter view chain.%1 owner to %2").arg(t, quotedName(owner)));
     }
+    // The reports read the chain through views of the tables' own names (chain/books.h); the
+    // program's login owns them, so that its upgrades make them again.
+    h.exec(QStringLiteral("create schema if not exists %1 authorization %2").arg(WholeChainSchema, quotedName(owner)));
+    auto made = [&](const QStringList& statements) {
+        for (const QString& st : statements) {
+            h.exec(st);
+            if (st.startsWith(QLatin1String("create view ")))
+                h.exec(QStringLiteral("alter view %1 owner to %2").arg(st.section(u' ', 2, 2), quotedName(owner)));
+        }
+    };
+    for (const ShopTable& t : shopTables()) made(Pg::wholeChainView(t.name, columnsOf(h, QStringLiteral("public"), t.name, {}), codes));
+    made(Pg::chainGoodsViews(columnsOf(h, QStringLiteral("public"), QStringLiteral("sp"), {}), codes));
+    // The owner's web view (its read-only logins) reads the chain as the reports do, also what
+    // a later upgrade makes again.
+    QStringList schemas{WholeChainSchema};
+    for (const QString& code : codes) schemas << shopSchema(code);
+    for (const QString& reader : h.column(QStringLiteral("select rolname::text from pg_roles "
+                                                         "where rolconfig @> array['default_transaction_read_only=on']::text[]")))
+        for (const QString& schema : std::as_const(schemas)) {
+            h.exec(QStringLiteral("grant usage on schema %1 to %2").arg(schema, quotedName(reader)));
+            h.exec(QStringLiteral("grant select on all tables in schema %1 to %2").arg(schema, quotedName(reader)));
+            h.exec(QStringLiteral("alter default privileges for role %1 in schema %2 grant select on tables to %3")
+                       .arg(quotedName(owner), schema, quotedName(reader)));
+        }
 }
 
 // The first shop's catalogue becomes head office's (which has no goods yet): its rows under

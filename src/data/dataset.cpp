@@ -30,6 +30,8 @@ Dataset::Dataset(const QString& name, const QString& initialSql, QObject* parent
 
 void Dataset::clearSql() {
     close();
+    // Opened while head office reads a shop's books: read again from the same books.
+    schemas_ = Db::readingSchemas();
     lines_.clear();
     values_.clear();
     order_.clear();
@@ -65,12 +67,14 @@ void Dataset::open(const Db::Progress& progress) {
 
 void Dataset::open(const Sql::Select& select, const Db::Progress& progress) {
     clearSql();
+    if (!select.schemas.isEmpty()) schemas_ = select.schemas;
     for (const Sql::Line& l : select.lines) add(l.text, l.values);
     open(progress);
 }
 
 void Dataset::openInPinyinOrder(const Sql::Select& select, const QString& field, const Db::Progress& progress) {
     clearSql();
+    if (!select.schemas.isEmpty()) schemas_ = select.schemas;
     for (const Sql::Line& l : select.lines) add(l.text, l.values);
     order_ = field;
     open(progress);
@@ -165,6 +169,7 @@ void Dataset::fetch(const Db::Progress& progress) {
     fields_.clear();
     decimal_.clear();
     try {
+        const Db::Reading books(schemas_);
         // A statement long enough to report its progress is a report's: it yields to the counter.
         if (progress.tick) {
             Db::readLong(sql(), values_, progress, &fields_, rows_);
@@ -304,6 +309,7 @@ void Dataset::dropRow(int gone) {
 QVector<QVariant> Dataset::storedRow(qint64 id) const {
     const QString table = rowsTable();
     if (table.isEmpty() || fields_.isEmpty()) throw Db::Error(QStringLiteral("数据集不可编辑"));
+    const Db::Reading books(schemas_);
     Db::Rows r = Db::query(QStringLiteral("select %1 from %2 where id=?").arg(fields_.join(u','), table), {id});
     if (!r.next()) return {};
     QVector<QVariant> row(fields_.size());

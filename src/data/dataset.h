@@ -76,6 +76,8 @@ public:
     QStringList fieldNames() const { return fields_; }
     int fieldIndex(const QString& name) const;
     bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+    // The schemas it reads first (Db::Reading); empty: the connection's own.
+    const QStringList& schemas() const { return schemas_; }
     bool isDecimalField(int index) const;
     QVariant value(const QString& name) const;
     QVariant value(int pos) const;
@@ -140,6 +142,7 @@ private:
 
     QStringList lines_;
     QVariantList values_;
+    QStringList schemas_;   // the books it reads (Db::Reading), kept for reopening
     bool open_ = false;
     QStringList fields_;
     QVector<bool> decimal_;

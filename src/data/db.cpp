@@ -135,6 +135,12 @@ StatementCache& statements() {
 
 bool sqlite() { return g_engine == Dialect::Engine::Sqlite; }
 
+// The schemas a Reading guard reads first, innermost last set.
+QStringList g_reading;
+void refuseWhileReading() {
+    if (!g_reading.isEmpty()) throw Error(QStringLiteral("查看其他门店的账时不能修改数据！"));
+}
+
 // A value given as Qt's SQLite driver would take it: null for a null variant, a null text,
 // bytes or an invalid date; integers, doubles and bytes as themselves; anything else as its
 // text.
@@ -871,6 +877,8 @@ Rows query(const QString& sql, const QVariantList& values, const Progress& progr
 }
 
 Rows query(const Sql::Select& select, const Progress& progress) {
+    // The server sends the whole result at once: the rows outlive the guard.
+    const Reading books(select.schemas);
     return query(select.text(), select.values(), progress);
 }
 
@@ -1069,6 +1077,7 @@ Prepared::Prepared(const QString& sql) : sql_(sql), s_(std::make_unique<Rows::St
 Prepared::~Prepared() = default;
 
 void Prepared::run(const QVariantList& values) {
+    refuseWhileReading();
     if (sqlite()) {
         // Kept prepared by the cache: the same text is parsed once for all the rows.
         runSqlite(sql_, values);
@@ -1089,12 +1098,14 @@ bool Prepared::found(const QVariantList& values) {
 }
 
 int exec(const QString& sql, const QVariantList& values) {
+    refuseWhileReading();
     const int n = sqlite() ? runSqlite(sql, values) : runServer(sql, values).q->numRowsAffected();
     if (n > 0) noteWritten(sql, values, -1);
     return n;
 }
 
 qint64 insert(const QString& sql, const QVariantList& values) {
+    refuseWhileReading();
     qint64 id = 0;
     if (!sqlite()) {
         id = scalar(Dialect::insertReturningId(sql, g_engine), values).toLongLong();
@@ -1109,6 +1120,7 @@ qint64 insert(const QString& sql, const QVariantList& values) {
 QVector<QVariant> insertRow(const QString& sql, const QVariantList& values, const QStringList& columns) {
     const int id = int(columns.indexOf(QStringLiteral("id")));
     if (id < 0) throw Error(QStringLiteral("插入的记录没有 id 列"));
+    refuseWhileReading();
     QVector<QVariant> row(columns.size());
     {
         Rows r = query(sql + QStringLiteral(" returning ") + columns.join(u','), values);
@@ -1118,6 +1130,33 @@ QVector<QVariant> insertRow(const QString& sql, const QVariantList& values, cons
     noteWritten(sql, values, row[id].toLongLong());
     return row;
 }
+
+Reading::Reading(const QStringList& schemas) : outer_(g_reading) {
+    if (schemas.isEmpty() || schemas == g_reading || sqlite()) return;
+    before_ = scalar(QStringLiteral("select current_setting('search_path')")).toString();
+    QStringList path;
+    for (const QString& s : schemas) path << QStringLiteral("\"%1\"").arg(s);
+    path << QStringLiteral("public");
+    scalar(QStringLiteral("select set_config('search_path', ?, false)"), {path.join(QStringLiteral(", "))});
+    // A kept statement was planned for the tables it found before (a view of the whole chain
+    // has one column more: the server refuses a plan whose result changes its type).
+    serverStatements().clear();
+    g_reading = schemas;
+    set_ = true;
+}
+
+Reading::~Reading() {
+    if (!set_) return;
+    g_reading = outer_;
+    try {
+        scalar(QStringLiteral("select set_config('search_path', ?, false)"), {before_});
+    } catch (const Error&) {
+        // The connection is gone: a new one starts with the database's own path.
+    }
+    serverStatements().clear();
+}
+
+QStringList readingSchemas() { return g_reading; }
 
 void setWrittenListener(WrittenListener listener) { g_writtenListener = std::move(listener); }
 

@@ -282,6 +282,25 @@ void letGo(const QString& table, qint64 id);
 // create) one transaction at a time. Nothing on SQLite, where a write holds the whole file.
 void serialise(const QString& name);
 
+// Head office reads one shop's books, or the whole chain's, with the program's own statements:
+// while a guard lives, an unqualified table name is found first in `schemas` (md_<code>, or
+// the chain-wide views), then in public, where the catalogue stays. It only reads: a write
+// under it throws Error and writes nothing. Guards nest; each puts back what it found. On
+// SQLite (never in a chain) it does nothing.
+class Reading {
+public:
+    explicit Reading(const QStringList& schemas);
+    ~Reading();
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+private:
+    QString before_;
+    QStringList outer_;
+    bool set_ = false;
+};
+// The schemas of the innermost guard; empty when none.
+QStringList readingSchemas();
+
 // Called when the connection closes, so datasets can drop their rows.
 void onClose(std::function<void()> callback);
 

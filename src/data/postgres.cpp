@@ -141,8 +141,8 @@ void followShopSchemas(const QSqlDatabase& db, QSqlQuery& q, const QString& stat
     const QRegularExpressionMatch m = addColumn.match(statement);
     if (!m.hasMatch()) return;
     const QStringList schemas = column(db, QStringLiteral("select nspname::text from pg_namespace where nspname like 'md\\_%' "
-                                                          "and nspname <> current_schema() "
-                                                          "and to_regclass(quote_ident(nspname) || '.' || ?) is not null order by nspname"),
+                                                          "and nspname <> current_schema() and exists (select 1 from pg_tables t "
+                                                          "where t.schemaname = nspname and t.tablename = ?) order by nspname"),
                                        {m.captured(1)});
     for (const QString& schema : schemas) run(q, QStringLiteral("alter table %1.%2 add column %3").arg(schema, m.captured(1), m.captured(2)));
 }
@@ -158,9 +158,23 @@ QString inPublic(const QString& statement) {
 }
 
 // Head office's chain-wide views (chain.<table>: every md_<code>.<table> with the code first)
-// fix their columns when made: made again after an upgrade, a new column last.
+// fix their columns when made: made again after an upgrade, a new column last. So are the
+// views the reports read the chain through (chain_all, md_<code>.sp).
 void remakeChainViews(const QSqlDatabase& db, QSqlQuery& q) {
     if (scalar(db, QStringLiteral("select to_regnamespace('chain')::text")).isNull()) return;
+    if (!scalar(db, QStringLiteral("select to_regnamespace('chain_all')::text")).isNull()) {
+        QStringList codes;
+        for (const QString& schema : column(db, QStringLiteral("select nspname::text from pg_namespace where nspname like 'md\\_%' order by nspname")))
+            codes << schema.mid(3);
+        auto columnsOf = [&](const QString& table) {
+            return column(db, QStringLiteral("select column_name::text from information_schema.columns where table_schema = 'public' "
+                                             "and table_name = ? order by ordinal_position"), {table});
+        };
+        for (const QString& view : column(db, QStringLiteral("select viewname::text from pg_views where schemaname = 'chain_all' "
+                                                             "and viewname <> 'sp' order by viewname")))
+            for (const QString& st : Pg::wholeChainView(view, columnsOf(view), codes)) run(q, st);
+        for (const QString& st : Pg::chainGoodsViews(columnsOf(QStringLiteral("sp")), codes)) run(q, st);
+    }
     for (const QString& view : column(db, QStringLiteral("select viewname::text from pg_views where schemaname = 'chain' order by viewname"))) {
         QStringList parts;
         for (const QString& schema : column(db, QStringLiteral("select nspname::text from pg_namespace where nspname like 'md\\_%' "
@@ -354,7 +368,11 @@ bool createWebLogin(const Server::Settings& s, const QString& password, const QS
         QSqlQuery q(db);
         const QString role = quoted(user);
         // Every schema on the path: a chain shop keeps its books in md_<code> before public.
-        const QStringList schemas = column(db, QStringLiteral("select unnest(current_schemas(false))::text"));
+        QStringList schemas = column(db, QStringLiteral("select unnest(current_schemas(false))::text"));
+        // At head office also every shop's books and the whole chain's views (chain/books.h).
+        for (const QString& name : column(db, QStringLiteral("select nspname::text from pg_namespace "
+                                                             "where nspname like 'md\\_%' or nspname = 'chain_all' order by nspname")))
+            if (!schemas.contains(name)) schemas << name;
         const QString owner = quoted(scalar(db, QStringLiteral("select pg_get_userbyid(relowner)::text from pg_class where oid = to_regclass(?)"),
                                             {VersionTable}).toString());
         const bool exists = scalar(db, QStringLiteral("select count(*) from pg_roles where rolname = ?"), {user}).toLongLong() > 0;
@@ -528,6 +546,45 @@ bool copyDatabase(const QString& sqlitePath, const Server::Settings& s, const QS
         return fail(e.text());
     }
     return true;
+}
+
+QStringList wholeChainView(const QString& table, const QStringList& columns, const QStringList& codes) {
+    const QString list = columns.join(u',');
+    QStringList parts{QStringLiteral("select %1, '总部'::text as md from public.%2").arg(list, table)};
+    for (const QString& code : codes)
+        parts << QStringLiteral("select %1, '%2'::text as md from md_%2.%3").arg(list, code, table);
+    return {QStringLiteral("drop view if exists chain_all.%1").arg(table),
+            QStringLiteral("create view chain_all.%1 as %2").arg(table, parts.join(QStringLiteral(" union all ")))};
+}
+
+QStringList chainGoodsViews(const QStringList& columns, const QStringList& codes) {
+    auto goods = [&](const QString& quantity, const QString& value, const QString& from) {
+        QStringList cols;
+        for (const QString& c : columns) {
+            if (c == u"kcsl") cols << QStringLiteral("(%1)::bigint as kcsl").arg(quantity);
+            else if (c == u"kcje") cols << QStringLiteral("(%1)::bigint as kcje").arg(value);
+            else if (c == u"kcjg")
+                cols << QStringLiteral("(case when %1 <> 0 then round((%2)::numeric * 10000 / (%1)) else sp.kcjg end)::bigint as kcjg")
+                            .arg(quantity, value);
+            else cols << QStringLiteral("sp.") + c;
+        }
+        return QStringLiteral("select %1 from %2").arg(cols.join(u','), from);
+    };
+    QStringList out;
+    QStringList stock;
+    for (const QString& code : codes) {
+        out << QStringLiteral("drop view if exists md_%1.sp").arg(code)
+            << QStringLiteral("create view md_%1.sp as %2").arg(code, goods(QStringLiteral("coalesce(kc.kcsl, 0)"), QStringLiteral("coalesce(kc.kcje, 0)"),
+                                                                            QStringLiteral("public.sp left join md_%1.kc kc on kc.id = sp.id").arg(code)));
+        stock << QStringLiteral("select id, kcsl, kcje from md_%1.kc").arg(code);
+    }
+    const QString all = stock.isEmpty() ? QStringLiteral("public.sp left join (select 0::bigint as id, 0::bigint as sl, 0::bigint as je) kc on false")
+                                        : QStringLiteral("public.sp left join (select id, sum(kcsl) as sl, sum(kcje) as je from (%1) s group by id) kc "
+                                                         "on kc.id = sp.id").arg(stock.join(QStringLiteral(" union all ")));
+    out << QStringLiteral("drop view if exists chain_all.sp")
+        << QStringLiteral("create view chain_all.sp as %1").arg(goods(QStringLiteral("sp.kcsl + coalesce(kc.sl, 0)"),
+                                                                      QStringLiteral("sp.kcje + coalesce(kc.je, 0)"), all));
+    return out;
 }
 
 } // namespace Pg

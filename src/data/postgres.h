@@ -72,4 +72,14 @@ using CopyProgress = std::function<bool(qint64 done, qint64 total)>;
 bool copyDatabase(const QString& sqlitePath, const Server::Settings& s, const QString& password,
                   const CopyProgress& progress = {}, QString* why = nullptr);
 
+// Head office's views that let the program's own statements read the chain (chain/books.h):
+// chain_all.<table> holds head office's own rows of public.<table> (md '总部') and every shop's
+// md_<code>.<table>, with the shop in column md after `columns` (public.<table>'s, in order);
+// the statements that make it again.
+QStringList wholeChainView(const QString& table, const QStringList& columns, const QStringList& codes);
+// The goods as a shop's books see them: md_<code>.sp is the catalogue with that shop's stock
+// (its kc; none: 0), chain_all.sp with head office's stock and every shop's added up, the cost
+// price their value over their quantity. `columns`: public.sp's, in order.
+QStringList chainGoodsViews(const QStringList& columns, const QStringList& codes);
+
 } // namespace Pg

@@ -61,6 +61,9 @@ struct Select {
     QVariantList values() const;
 
     QList<Line> lines;
+    // Read with these schemas first (Db::Reading: head office reading a shop's books or the
+    // whole chain's); empty: the connection's own.
+    QStringList schemas;
 };
 
 } // namespace Sql

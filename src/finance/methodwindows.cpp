@@ -1,4 +1,5 @@
 #include "finance/methodwindows.h"
+#include "ui/booksbox.h"
 #include "admin/changes.h"
 #include "data/dataset.h"
 #include "data/db.h"
@@ -357,6 +358,7 @@ TFskfshz1::TFskfshz1(QWidget* parent)
         filterRow()->addWidget(box);
         filterRow()->addSpacing(8);
     }
+    books_ = addBooksBox(filterRow(), this);
     filterRow()->addWidget(new QLabel(QStringLiteral("结余＝销售收款－采购付款＋其他收入－其他支出"), this));
     filterRow()->addStretch();
     Keys::enterPresses(group_, button(QStringLiteral("tongji")));
@@ -368,7 +370,8 @@ TFskfshz1::TFskfshz1(QWidget* parent)
 
 bool TFskfshz1::run() {
     const auto group = static_cast<Closing::GroupBy>(group_->currentIndex());
-    const QList<Closing::MethodRow> rows = Closing::byMethod(from_->date(), to_->date(), group);
+    const QList<Closing::MethodRow> rows =
+        Chain::reading(booksOf(books_), [&] { return Closing::byMethod(from_->date(), to_->date(), group); });
     QList<QHash<QString, QString>> shown;
     QList<Decimal> totals(SumFields.size());
     int count = 0;

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QPointer>
 
+class BooksBox;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
@@ -110,5 +111,6 @@ private:
     QDateEdit* to_;
     QComboBox* group_;
     QList<Closing::MethodRow> rows_;
+    BooksBox* books_ = nullptr;   // head office: which books
     QList<Decimal> totals_;
 };

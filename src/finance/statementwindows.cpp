@@ -1,4 +1,5 @@
 #include "finance/statementwindows.h"
+#include "ui/booksbox.h"
 #include "admin/capitals.h"
 #include "data/clock.h"
 #include "data/session.h"
@@ -57,10 +58,13 @@ TFdzd1::TFdzd1(QWidget* parent)
     addLabelledBox(filterRow(), QStringLiteral("名称"), party_, this);
     addLabelledBox(filterRow(), QStringLiteral("日期从"), from_, this);
     addLabelledBox(filterRow(), QStringLiteral("至"), to_, this);
+    // One shop's books: its slips and money rows are matched by number.
+    books_ = addBooksBox(filterRow(), this, false);
     filterRow()->addStretch();
     Keys::enterPresses(party_, button(QStringLiteral("tongji")));
     Keys::enterPresses(to_, button(QStringLiteral("tongji")));
     connect(side_, &QComboBox::currentIndexChanged, this, &TFdzd1::sideChanged);
+    if (books_) connect(books_, &QComboBox::currentIndexChanged, this, &TFdzd1::sideChanged);
     // Returns and refunds in red.
     textGrid()->rowsModel()->rowForeground = [this](int row) {
         const auto& lines = statement_.lines;
@@ -87,7 +91,7 @@ void TFdzd1::sideChanged() {
     const QString typed = party_->currentText();
     party_->clear();
     try {
-        party_->addItems(Statements::parties(s));
+        party_->addItems(Chain::reading(booksOf(books_), [&] { return Statements::parties(s); }));
     } catch (const Db::Error&) {
         // Without the list a name can still be typed.
     }
@@ -102,7 +106,7 @@ bool TFdzd1::run() {
         party_->setFocus();
         return false;
     }
-    statement_ = Statements::statementOf(s, party, from_->date(), to_->date());
+    statement_ = Chain::reading(booksOf(books_), [&] { return Statements::statementOf(s, party, from_->date(), to_->date()); });
     QList<QHash<QString, QString>> rows;
     for (const Statements::Line& l : statement_.lines) {
         const bool edge = l.kind == Statements::Line::Opening || l.kind == Statements::Line::Closing;
@@ -144,6 +148,7 @@ TFzlfx1::TFzlfx1(QWidget* parent)
     day_->setDate(Clock::today());
     addLabelledBox(filterRow(), QStringLiteral("账款"), side_, this);
     addLabelledBox(filterRow(), QStringLiteral("截止日期"), day_, this);
+    books_ = addBooksBox(filterRow(), this, false);
     filterRow()->addWidget(new QLabel(QStringLiteral("账龄：截止日期距单据日期的天数"), this));
     filterRow()->addStretch();
     Keys::enterPresses(day_, button(QStringLiteral("tongji")));
@@ -163,7 +168,7 @@ const Payments::Side& TFzlfx1::side() const {
 }
 
 bool TFzlfx1::run() {
-    ageing_ = Statements::ageingAt(side(), day_->date());
+    ageing_ = Chain::reading(booksOf(books_), [&] { return Statements::ageingAt(side(), day_->date()); });
     auto rowOf = [](const Statements::AgeRow& r) {
         QHash<QString, QString> row{{"mc", r.party}, {"hj", shown(r.total)}};
         for (int b = 0; b < Statements::Buckets; ++b) row.insert(QStringLiteral("z%1").arg(b + 1), shown(r.bucket[b]));
@@ -208,6 +213,7 @@ TFrj1::TFrj1(QWidget* parent)
     if (const int mine = operator_->findText(Session::operatorName()); mine > 0) operator_->setCurrentIndex(mine);
     addLabelledBox(filterRow(), QStringLiteral("日期"), day_, this);
     addLabelledBox(filterRow(), QStringLiteral("操作员"), operator_, this);
+    books_ = addBooksBox(filterRow(), this);
     filterRow()->addWidget(new QLabel(QStringLiteral("结余＝收款－付款＋其他收入－其他支出，下列各收款方式之和"), this));
     filterRow()->addStretch();
     Keys::enterPresses(day_, button(QStringLiteral("tongji")));
@@ -225,7 +231,7 @@ TFrj1::TFrj1(QWidget* parent)
 
 bool TFrj1::run() {
     const QString who = operator_->currentIndex() == 0 ? QString() : operator_->currentText();
-    closing_ = Closing::closingOf(day_->date(), who);
+    closing_ = Chain::reading(booksOf(books_), [&] { return Closing::closingOf(day_->date(), who); });
     QList<QHash<QString, QString>> rows;
     for (const Closing::Item& i : closing_.items())
         rows.append({{"xm", i.caption}, {"bs", QString::number(i.count)}, {"je", shown(i.amount)}});

@@ -7,6 +7,7 @@
 #include "finance/statements.h"
 #include "ui/reportwindow.h"
 
+class BooksBox;
 class QComboBox;
 class QDateEdit;
 
@@ -31,6 +32,7 @@ private:
     QComboBox* party_;
     QDateEdit* from_;
     QDateEdit* to_;
+    BooksBox* books_ = nullptr;   // head office: which shop's books
     Statements::Statement statement_;
 };
 
@@ -51,6 +53,7 @@ private:
     const Payments::Side& side() const;
     QComboBox* side_;
     QDateEdit* day_;
+    BooksBox* books_ = nullptr;   // head office: which shop's books
     Statements::Ageing ageing_;
 };
 
@@ -72,4 +75,5 @@ private:
     QDateEdit* day_;
     QComboBox* operator_;
     Closing::Day closing_;
+    BooksBox* books_ = nullptr;   // head office: which books
 };

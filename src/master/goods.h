@@ -1,6 +1,7 @@
 #pragma once
 // The goods catalogue (table sp): the list window TFsp1, the editor TFtjsp1 and the query
 // dialog TFcxsp1 that serves the goods list ("sp") and the stock list ("kc").
+#include "chain/books.h"
 #include "data/decimal.h"
 #include "master/catalogue.h"
 #include "ui/listwindow.h"
@@ -100,6 +101,8 @@ public:
     // "kc": the total quantity and value for the stock list's panels 2 and 4; the value
     // is empty when stock prices are hidden.
     std::function<void(const QString& quantity, const QString& value)> onStockTotals;
+    // "kc" at head office: whose stock (the stock list's 门店 box).
+    Chain::Books books;
 
 private:
     QString mode_;

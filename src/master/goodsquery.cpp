@@ -40,8 +40,8 @@ bool TFcxsp1::run() {
     return Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
         if (mode_ == QLatin1String("kc")) {
-            const Catalogue::StockTotals t = Catalogue::stockTotals(q);
-            ds->open(Catalogue::search(q));
+            const Catalogue::StockTotals t = Chain::reading(books, [&] { return Catalogue::stockTotals(q); });
+            ds->open(Chain::inBooks(Catalogue::search(q), books));
             const QString value = Session::showsStockPrices() ? t.value.toString() : QString();
             if (onStockTotals) onStockTotals(t.quantity.toString(), value);
         } else {

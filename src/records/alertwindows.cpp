@@ -1,4 +1,5 @@
 #include "records/alertwindows.h"
+#include "ui/booksbox.h"
 #include "data/clock.h"
 #include "data/session.h"
 #include "master/categorytree.h"
@@ -85,6 +86,8 @@ TFkcbj1::TFkcbj1(QWidget* parent)
     supplier_ = choice(this, QStringLiteral("ghs"), suppliers);
     addLabelledBox(filterRow(), QStringLiteral("类别"), category_, this);
     addLabelledBox(filterRow(), QStringLiteral("最近厂商"), supplier_, this);
+    // Limits are one shop's: the whole chain's stock is not held against them.
+    books_ = addBooksBox(filterRow(), this, false);
     filterRow()->addWidget(legend(QStringLiteral("数量＜=0：不正常库存"), this));
     filterRow()->addStretch();
     // The tabs stand right above the grid they choose.
@@ -117,7 +120,7 @@ bool TFkcbj1::run() {
     const QString supplier = supplier_->currentText().trimmed();
     if (supplier == NoSupplier) f.supplier = QString();
     else if (!supplier.isEmpty() && supplier != AllSuppliers) f.supplier = supplier;
-    rows_ = StockAlerts::list(side(), f, Clock::today());
+    rows_ = Chain::reading(booksOf(books_), [&] { return StockAlerts::list(side(), f, Clock::today()); });
 
     QList<QHash<QString, QString>> rows;
     Decimal cost;
@@ -160,6 +163,10 @@ void TFkcbj1::makeSlips() {
     } catch (const Db::Error&) {}
     if (!may) {
         Msg::warn(QStringLiteral("你无权采购开单！"), this);
+        return;
+    }
+    if (booksOf(books_).which != Chain::Books::Own) {
+        Msg::warn(QStringLiteral("门店的采购单只能在门店生成！"), this);
         return;
     }
     if (side() != StockAlerts::Side::BelowMinimum || rows_.isEmpty()) {
@@ -235,6 +242,7 @@ TFzxsp1::TFzxsp1(QWidget* parent)
     category_ = categoryChoice(this);
     addLabelledBox(filterRow(), QStringLiteral("未销售天数"), days_, this);
     addLabelledBox(filterRow(), QStringLiteral("类别"), category_, this);
+    books_ = addBooksBox(filterRow(), this);
     filterRow()->addStretch();
     Keys::enterPresses(days_, button(QStringLiteral("tongji")));
     Keys::enterPresses(category_, button(QStringLiteral("tongji")));
@@ -245,7 +253,7 @@ TFzxsp1::TFzxsp1(QWidget* parent)
 bool TFzxsp1::run() {
     const QDate today = Clock::today();
     daysShown_ = days_->value();
-    rows_ = StockAlerts::slowMovers(daysShown_, chosenCategory(category_), today);
+    rows_ = Chain::reading(booksOf(books_), [&] { return StockAlerts::slowMovers(daysShown_, chosenCategory(category_), today); });
     QList<QHash<QString, QString>> rows;
     Decimal quantity, value;
     for (const StockAlerts::SlowMover& m : rows_) {

@@ -5,6 +5,7 @@
 #include "records/stockalerts.h"
 #include "ui/reportwindow.h"
 
+class BooksBox;
 class QComboBox;
 class QSpinBox;
 class QTabBar;
@@ -33,6 +34,7 @@ private:
     QTabBar* tabs_;
     QComboBox* category_;
     QComboBox* supplier_;
+    BooksBox* books_ = nullptr;   // head office: whose stock (a shop's limits are for its own)
     QList<StockAlerts::Row> rows_;
 };
 
@@ -52,6 +54,7 @@ protected:
 private:
     QSpinBox* days_;
     QComboBox* category_;
+    BooksBox* books_ = nullptr;   // head office: which books
     QList<StockAlerts::SlowMover> rows_;
     int daysShown_ = 0;
 };

@@ -122,10 +122,17 @@ QList<ColumnSpec> summaryColumns(const LedgerScreen& d) {
     return c;
 }
 
-void printTable(QWidget* parent, const char* report, int variant, const Dataset* ds, const QStringList& totals) {
+void printTable(QWidget* parent, const char* report, int variant, const Dataset* ds, const QStringList& totals,
+                const Chain::Books& books) {
     Print::ReportForm& f = Print::form(QLatin1String(report));
     f.reset();
-    f.useVariant(variant, dm()->shopText(QStringLiteral("mcdy")));
+    QString whose;
+    try {
+        whose = Chain::printedName(books);
+    } catch (const Db::Error&) {
+        // The page goes out under the shop's header alone.
+    }
+    f.useVariant(variant, dm()->shopText(QStringLiteral("mcdy")) + whose);
     DatasetRows rows(ds);
     f.setRows(&rows);
     for (int i = 0; i < totals.size(); ++i) f.setSlot(QStringLiteral("e%1").arg(i + 1), totals[i]);
@@ -166,7 +173,7 @@ void DetailWindow::followSlip(Slips::Kind kind) {
     const Ledger of = kind == Slips::Kind::Purchase ? Ledger::Purchase
                       : kind == Slips::Kind::Movement ? Ledger::Movement
                                                       : Ledger::Sales;
-    if (of == d_.ledger && dataset()->isOpen()) showRows(shown_);
+    if (of == d_.ledger && dataset()->isOpen()) showRows(shown_, books_);
 }
 
 void DetailWindow::firstShown() { load(); }
@@ -186,14 +193,15 @@ void DetailWindow::applyCostRule() {
 
 void DetailWindow::load() { showRows(dayLines(Clock::today())); }
 
-void DetailWindow::showRows(const QList<Line>& lines) {
+void DetailWindow::showRows(const QList<Line>& lines, const Chain::Books& books) {
     shown_ = lines;
+    books_ = books;
     Dataset* ds = dataset();
     const Db::Progress p = Dialogs::progress(this, QStringLiteral("正在查询，请稍候……"));
     try {
         Dataset::ControlsOff off(ds);
-        const Totals t = detailTotals(d_, lines, p);
-        ds->open(detailQuery(d_, lines), p);
+        const Totals t = Chain::reading(books, [&] { return detailTotals(d_, lines, p); });
+        ds->open(Chain::inBooks(detailQuery(d_, lines), books), p);
         panels_->setText(2, t.quantity.toString());
         panels_->setText(4, t.amount.toString());
         if (d_.cost()) {
@@ -226,7 +234,7 @@ void DetailWindow::query() {
 
 void DetailWindow::printList() {
     if (!guardOpen()) return;
-    printTable(this, "TFdycgfx1", d_.reportVariant, dataset(), {panels_->text(2), panels_->text(4)});
+    printTable(this, "TFdycgfx1", d_.reportVariant, dataset(), {panels_->text(2), panels_->text(4)}, books_);
 }
 
 void DetailWindow::exportList() {
@@ -246,6 +254,7 @@ LedgerFilterDialog::LedgerFilterDialog(const LedgerScreen& d, const QString& cla
     code_ = addText(QStringLiteral("Edit3"), QStringLiteral("商品编码"));
     name_ = addText(QStringLiteral("Edit4"), QStringLiteral("商品名称"));
     number_ = addText(QStringLiteral("Edit5"), QStringLiteral("单　　号"));
+    books_ = addBooks();
     addButtons(action == QStringLiteral("统计") ? QStringLiteral("tj") : QStringLiteral("cx"), action,
                QStringLiteral("gb"), QStringLiteral("关闭"));
     Keys::enterMovesTo(type_, party_);
@@ -269,7 +278,7 @@ DetailQuery::DetailQuery(DetailWindow* window, QWidget* parent)
       window_(window) {}
 
 bool DetailQuery::run() {
-    window_->showRows(filterLines(d_, filter()));
+    window_->showRows(filterLines(d_, filter()), books());
     return true;
 }
 
@@ -320,12 +329,12 @@ void SummaryWindow::showGroupColumn(Grouping g) {
         grid()->gridModel()->setColumnTitle(column, g == Grouping::Party ? d_.partyTitle : QStringLiteral("经办人"));
 }
 
-bool SummaryWindow::summarize(Grouping g, const Filter& f) {
+bool SummaryWindow::summarize(Grouping g, const Filter& f, const Chain::Books& books) {
     Dataset* ds = dataset();
     const Db::Progress p = Dialogs::progress(this, QStringLiteral("正在统计，请稍候……"));
     try {
         Dataset::ControlsOff off(ds);
-        ds->open(summaryQuery(d_, g, f), p);
+        ds->open(Chain::inBooks(summaryQuery(d_, g, f), books), p);
         const Totals t = summaryTotals(*ds);
         panels_->setText(2, t.quantity.toString());
         panels_->setText(3, t.amount.toString());
@@ -344,6 +353,7 @@ bool SummaryWindow::summarize(Grouping g, const Filter& f) {
     }
     grouping_ = g;
     filter_ = f;
+    books_ = books;
     showGroupColumn(g);
     Msg::info(Done, this);
     return true;
@@ -373,7 +383,7 @@ void SummaryWindow::drillDown() {
         default: return new TFrkfx1;
         }
     });
-    if (auto* detail = qobject_cast<DetailWindow*>(w)) detail->showRows(lines);
+    if (auto* detail = qobject_cast<DetailWindow*>(w)) detail->showRows(lines, books_);
 }
 
 void SummaryWindow::statistics() {
@@ -388,7 +398,7 @@ void SummaryWindow::statistics() {
 
 void SummaryWindow::printList() {
     if (!guardOpen()) return;
-    printTable(this, "TFdycghz1", d_.reportVariant, dataset(), {panels_->text(2), panels_->text(3)});
+    printTable(this, "TFdycghz1", d_.reportVariant, dataset(), {panels_->text(2), panels_->text(3)}, books_);
 }
 
 void SummaryWindow::exportList() {
@@ -426,7 +436,7 @@ Grouping SummaryQuery::grouping() const {
     }
 }
 
-bool SummaryQuery::run() { return window_->summarize(grouping(), filter()); }
+bool SummaryQuery::run() { return window_->summarize(grouping(), filter(), books()); }
 
 // ---------------------------------------------------------------- commission
 
@@ -442,6 +452,12 @@ TFxstj3::TFxstj3(QWidget* parent) : ListWindow(QStringLiteral("TFxstj3"), QStrin
     auto* till = new QLabel(QStringLiteral("至"), this);
     till->setBuddy(to_);
     for (QWidget* w : std::initializer_list<QWidget*>{who, employee_, byDate_, from_, till, to_}) addToolbarWidget(w);
+    // Head office: whose sales earn it (the rates are the catalogue's, the same everywhere).
+    books_ = BooksBox::make(this);
+    if (books_) {
+        addToolbarWidget(books_->label());
+        addToolbarWidget(books_);
+    }
     addSeparator();
     DataGrid* g = setGrid(dataset(), {text("yuangong", "员工", 305), number("sltc", "销售提成额", 150),
                                       number("jetc", "金额提成额", 150), number("ztc", "总提成额", 150)});
@@ -479,7 +495,7 @@ void TFxstj3::compute() {
     const Db::Progress p = Dialogs::progress(this, QStringLiteral("正在统计，请稍候……"));
     try {
         Dataset::ControlsOff off(ds);
-        ds->open(commissionQuery(f), p);
+        ds->open(Chain::inBooks(commissionQuery(f), booksOf(books_)), p);
         const CommissionTotals t = commissionTotals(*ds);
         panels_->setText(2, t.quantity.toString());
         panels_->setText(3, t.amount.toString());
@@ -503,7 +519,7 @@ bool TFxstj3::guardOpen() {
 
 void TFxstj3::printList() {
     if (!guardOpen()) return;
-    printTable(this, "TFdyxstj3", 0, dataset(), {panels_->text(2), panels_->text(3), panels_->text(4)});
+    printTable(this, "TFdyxstj3", 0, dataset(), {panels_->text(2), panels_->text(3), panels_->text(4)}, booksOf(books_));
 }
 
 void TFxstj3::exportList() {

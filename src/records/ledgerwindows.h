@@ -3,7 +3,9 @@
 // query dialogs, the summary tables (TFcghz1, TFxshz1, TFrkhz1) with their statistics
 // dialogs and drill-down, and the employee commission table TFxstj3. Each family is one
 // class over LedgerScreen; the rules live in ledgers.h.
+#include "chain/books.h"
 #include "records/ledgers.h"
+#include "ui/booksbox.h"
 #include "slips/slipkinds.h"
 #include "ui/listwindow.h"
 #include "ui/querydialog.h"
@@ -57,8 +59,9 @@ public:
     PanelBar* panels() const { return panels_; }
 
     void load();                                        // today's rows
-    // Totals into the panels, then the rows, for the lines given (query, drill-down).
-    void showRows(const QList<Ledgers::Line>& lines);
+    // Totals into the panels, then the rows, for the lines given (query, drill-down), read
+    // from `books` (head office: the chain's, a shop's or its own).
+    void showRows(const QList<Ledgers::Line>& lines, const Chain::Books& books = Chain::defaultBooks());
     void query();        // "查询"
     void printList();    // "打印"
     void exportList();   // "导出"
@@ -76,6 +79,7 @@ private:
     const LedgerScreen& d_;
     PanelBar* panels_;
     QList<Ledgers::Line> shown_;
+    Chain::Books books_;
 };
 
 class TFcgfx1 : public DetailWindow {
@@ -108,6 +112,7 @@ public:
     QLineEdit* nameBox() const { return name_; }
     QLineEdit* numberBox() const { return number_; }
     Ledgers::Filter filter() const;
+    Chain::Books books() const { return booksOf(books_); }
 
 protected:
     const LedgerScreen& d_;
@@ -119,6 +124,7 @@ private:
     QLineEdit* code_;
     QLineEdit* name_;
     QLineEdit* number_;
+    BooksBox* books_;
 };
 
 // "按条件查询" of a detail window.
@@ -161,8 +167,8 @@ public:
 
     // Closes the result and prepares the grid for a grouping (the dialog's radio buttons).
     void prepare(Ledgers::Grouping g, bool zeroTotals);
-    // Computes and shows a summary; false when it failed or was stopped.
-    bool summarize(Ledgers::Grouping g, const Ledgers::Filter& f);
+    // Computes and shows a summary of `books`; false when it failed or was stopped.
+    bool summarize(Ledgers::Grouping g, const Ledgers::Filter& f, const Chain::Books& books = Chain::defaultBooks());
     void drillDown();    // "明细", double-click
     void statistics();   // "统计"
     void printList();    // "打印"
@@ -179,6 +185,7 @@ private:
     // The grouping and conditions of the result shown: the drill-down repeats them.
     Ledgers::Grouping grouping_ = Ledgers::Grouping::None;
     Ledgers::Filter filter_;
+    Chain::Books books_;
 };
 
 class TFcghz1 : public SummaryWindow {
@@ -255,4 +262,5 @@ private:
     QCheckBox* byDate_;
     QDateEdit* from_;
     QDateEdit* to_;
+    BooksBox* books_ = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "records/overviewwindow.h"
+#include "ui/booksbox.h"
 #include "data/clock.h"
 #include "data/session.h"
 #include "print/printface.h"
@@ -101,6 +102,13 @@ TFjygk1::TFjygk1(QWidget* parent) : ListWindow(QStringLiteral("TFjygk1"), QStrin
                  {"bc", "保存", QStyle::SP_DialogSaveButton, [this] { save(); }}});
     statusLabel()->hide();
     statusLabel()->setObjectName(QString());
+    // Head office: the whole chain's, its own or one shop's.
+    books_ = BooksBox::make(this);
+    if (books_) {
+        addToolbarWidget(books_->label());
+        addToolbarWidget(books_);
+        connect(books_, &QComboBox::currentIndexChanged, this, &TFjygk1::refresh);
+    }
 
     area_ = new QWidget(this);
     area_->setObjectName(QStringLiteral("tb"));
@@ -143,7 +151,7 @@ QChartView* TFjygk1::addChart(const QString& name, int row, int column) {
 void TFjygk1::refresh() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        const Overview::Data d = Overview::load(Clock::today());
+        const Overview::Data d = Chain::reading(booksOf(books_), [] { return Overview::load(Clock::today()); });
         QApplication::restoreOverrideCursor();
         display(d);
     } catch (const Db::Error& e) {

@@ -10,6 +10,7 @@
 
 #include <QHash>
 
+class BooksBox;
 class QChartView;
 class QGridLayout;
 class QLabel;
@@ -40,4 +41,5 @@ private:
     QLabel* summary_;
     QHash<QString, QChartView*> charts_;
     Overview::Data data_;
+    BooksBox* books_ = nullptr;   // head office: which books
 };

@@ -1,4 +1,5 @@
 #include "records/profitwindow.h"
+#include "ui/booksbox.h"
 #include "records/ledgers.h"
 #include "ui/daterange.h"
 #include "ui/keys.h"
@@ -43,6 +44,7 @@ TFjylr1::TFjylr1(QWidget* parent)
     filterRow()->addWidget(buddyLabel(QStringLiteral("统计方式"), period_, this));
     filterRow()->addWidget(period_);
     filterRow()->addSpacing(8);
+    books_ = addBooksBox(filterRow(), this);
     filterRow()->addWidget(new QLabel(QStringLiteral("净利润＝毛利润＋其他收入－其他支出"), this));
     filterRow()->addStretch();
     Keys::enterPresses(period_, button(QStringLiteral("tongji")));
@@ -60,7 +62,8 @@ TFjylr1::TFjylr1(QWidget* parent)
 }
 
 bool TFjylr1::run() {
-    table_ = Profit::table(from_->date(), to_->date(), period_->currentIndex() == 1 ? Profit::Period::Month : Profit::Period::Day);
+    const Profit::Period period = period_->currentIndex() == 1 ? Profit::Period::Month : Profit::Period::Day;
+    table_ = Chain::reading(booksOf(books_), [&] { return Profit::table(from_->date(), to_->date(), period); });
     QList<QHash<QString, QString>> rows;
     for (const Profit::Row& r : table_.rows) {
         QHash<QString, QString> row{{"qj", r.period}};

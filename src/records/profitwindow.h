@@ -6,6 +6,7 @@
 #include "records/profit.h"
 #include "ui/reportwindow.h"
 
+class BooksBox;
 class QComboBox;
 class QDateEdit;
 
@@ -27,5 +28,6 @@ private:
     QDateEdit* from_;
     QDateEdit* to_;
     QComboBox* period_;
+    BooksBox* books_ = nullptr;   // head office: which books
     Profit::Table table_;
 };

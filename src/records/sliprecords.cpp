@@ -1,4 +1,5 @@
 #include "records/sliprecords.h"
+#include "ui/booksbox.h"
 #include "admin/changes.h"
 #include "data/clock.h"
 #include "slips/slipdatasets.h"
@@ -94,7 +95,15 @@ const SlipFamily& movementFamily() {
 
 SlipList::SlipList(const SlipFamily& family, QWidget* parent)
     : ListWindow(family.listClass, family.listCaption, parent), family_(family) {
-    DataGrid* g = setGrid(dataset(), family.columns);
+    // At head office the whole chain's list says whose slip each row is (its md, last).
+    QList<ColumnSpec> columns = family.columns;
+    try {
+        if (!Chain::booksChoices().isEmpty()) columns << ColumnSpec::centred("md", "门店", 60);
+    } catch (const Db::Error&) {
+        // Without the shops' list the grid shows its own columns.
+    }
+    shopColumn_ = columns.size() > family.columns.size() ? int(columns.size()) - 1 : -1;
+    DataGrid* g = setGrid(dataset(), columns);
     setCommands({
         {"fs", "反审", QStyle::SP_BrowserReload, [this] { unaudit(); }, "N2", "反审核", 2},
         {"cd", "查单", QStyle::SP_FileDialogContentsView, [this] { view(); }, {}, {}, 0, true},
@@ -149,8 +158,9 @@ void SlipList::firstShown() { load(); }
 
 Dataset* SlipList::closedWithWindow() const { return dataset(); }
 
-void SlipList::showTotals(const Sql::Where& conditions) {
-    const QList<Decimal> sums = recordTotals(family_.desc(), family_.totalFields(), conditions);
+void SlipList::showTotals(const Sql::Where& conditions, const Chain::Books& books) {
+    const QList<Decimal> sums =
+        Chain::reading(books, [&] { return recordTotals(family_.desc(), family_.totalFields(), conditions); });
     const QList<int> panels = family_.totalPanels();
     for (int i = 0; i < panels.size(); ++i) panels_->setText(panels[i], sums[i].toString());
 }
@@ -162,17 +172,27 @@ void SlipList::sumShownRows() {
     for (int i = 0; i < fields.size(); ++i) panels_->setText(panels[i], ds->sum(fields[i]).toString());
 }
 
-void SlipList::load() { showRecords(hungRecords(), true); }
+void SlipList::load() { showRecords(hungRecords(), true, Chain::Books::own()); }
 
-void SlipList::listWhere(const Sql::Where& conditions) { showRecords(conditions, false); }
+void SlipList::listWhere(const Sql::Where& conditions, const Chain::Books& books) { showRecords(conditions, false, books); }
 
-void SlipList::showRecords(const Sql::Where& conditions, bool byNumber) {
+void SlipList::showRecords(const Sql::Where& conditions, bool byNumber, const Chain::Books& books) {
     Dataset* ds = dataset();
     Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
-        showTotals(conditions);
-        ds->open(recordsQuery(family_.desc(), conditions, byNumber));
+        showTotals(conditions, books);
+        ds->open(Chain::inBooks(recordsQuery(family_.desc(), conditions, byNumber), books));
     });
+    if (shopColumn_ >= 0) grid()->setColumnHidden(shopColumn_, !ds->hasField(QStringLiteral("md")));
+}
+
+bool SlipList::ownSlip() {
+    Dataset* ds = dataset();
+    const Chain::Books row = ds->hasField(QStringLiteral("md")) ? Chain::Books::ofRow(ds->text(QStringLiteral("md")))
+                                                                : Chain::Books::ofSchemas(ds->schemas());
+    if (row.which == Chain::Books::Own) return true;
+    Msg::warn(QStringLiteral("门店的单据只能在门店修改！"), this);
+    return false;
 }
 
 void SlipList::unaudit() {
@@ -186,6 +206,7 @@ void SlipList::unaudit() {
         Msg::warn(AlreadyUnaudited, this);
         return;
     }
+    if (!ownSlip()) return;
     if (!Msg::ask(QStringLiteral("确定要反审此单据么？"), this)) return;
     const KindScreen& kind = family_.desc();
     const QScopedValueRollback<bool> own(acting_, true);
@@ -222,6 +243,7 @@ void SlipList::removeSlip() {
         Msg::warn(AuditedUnchangeable, this);
         return;
     }
+    if (!ownSlip()) return;
     if (!Msg::ask(QStringLiteral("确定要删除此单据么？\r特别提醒：\r") + family_.deleteTail, this)) return;
     const KindScreen& kind = family_.desc();
     const QScopedValueRollback<bool> own(acting_, true);
@@ -387,7 +409,11 @@ void SlipBrowse::fill() {
     Dataset* lines = dm()->dataset(kind.lineDataset);
     Msg::attempt(this, [&] {
         Dataset::ControlsOff off(lines);
-        lines->open(slipLinesQuery(kind, header->text(QStringLiteral("dh"))));
+        // A slip of the whole chain's list is read in its own shop's books: numbers repeat
+        // from shop to shop.
+        const Chain::Books books = header->hasField(QStringLiteral("md")) ? Chain::Books::ofRow(header->text(QStringLiteral("md")))
+                                                                          : Chain::Books::ofSchemas(header->schemas());
+        lines->open(Chain::inBooks(slipLinesQuery(kind, header->text(QStringLiteral("dh"))), books));
     });
 }
 
@@ -460,6 +486,7 @@ SlipQuery::SlipQuery(SlipList* list, QWidget* parent)
     handler_ = addText(QStringLiteral("Edit2"), QStringLiteral("员　　工"));
     number_ = addText(QStringLiteral("Edit3"), QStringLiteral("单　　号"));
     if (family.money()) debt_ = addCheck(QStringLiteral("CheckBox2"), QStringLiteral("只显示欠款单据"));
+    books_ = addBooks();
     addButtons(QStringLiteral("cx"), QStringLiteral("查询"), QStringLiteral("gb"), QStringLiteral("关闭"));
 }
 
@@ -469,6 +496,6 @@ RecordFilter SlipQuery::filter() const {
 }
 
 bool SlipQuery::run() {
-    list_->listWhere(recordConditions(list_->family().desc(), filter()));
+    list_->listWhere(recordConditions(list_->family().desc(), filter()), booksOf(books_));
     return true;
 }

@@ -2,6 +2,7 @@
 // The slip records: for purchase, sales (retail and wholesale together) and stock movement
 // slips, a list with un-audit and delete, a window that browses one slip with its lines, and
 // the query dialog. One family of windows over the table of differences below.
+#include "chain/books.h"
 #include "data/sql.h"
 #include "slips/slipdomain.h"
 #include "slips/slipscreens.h"
@@ -14,6 +15,7 @@
 
 class Dataset;
 
+class BooksBox;
 class DataGrid;
 class PanelBar;
 class QCheckBox;
@@ -58,8 +60,8 @@ public:
     PanelBar* panels() const { return panels_; }
 
     void load();                                  // the hung slips, by number
-    // Lists the slips the conditions select, in entry order, with their totals.
-    void listWhere(const Sql::Where& conditions);
+    // Lists the slips the conditions select from `books`, in entry order, with their totals.
+    void listWhere(const Sql::Where& conditions, const Chain::Books& books = Chain::defaultBooks());
     void unaudit();     // "反审"
     void view();        // "查单"
     void removeSlip();  // "删除"
@@ -71,12 +73,16 @@ protected:
     Dataset* closedWithWindow() const override;
 
 private:
-    void showRecords(const Sql::Where& conditions, bool byNumber);
-    void showTotals(const Sql::Where& conditions);
+    void showRecords(const Sql::Where& conditions, bool byNumber, const Chain::Books& books);
+    void showTotals(const Sql::Where& conditions, const Chain::Books& books);
+    // A slip of the current row that is not this database's own (head office showing a
+    // shop's) is only looked at: warned and false.
+    bool ownSlip();
     void sumShownRows();
     const SlipFamily& family_;
     PanelBar* panels_;
     bool acting_ = false;   // its own un-audit or delete: the list shows that itself
+    int shopColumn_ = -1;   // head office: the 门店 column, shown for the whole chain's list
 };
 
 class TFcggl1 : public SlipList {
@@ -165,6 +171,7 @@ private:
     QLineEdit* handler_;
     QLineEdit* number_;
     QCheckBox* debt_ = nullptr;
+    BooksBox* books_ = nullptr;
 };
 
 class TFcxcg1 : public SlipQuery {

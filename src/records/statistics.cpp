@@ -6,6 +6,7 @@
 #include "ui/datasetrows.h"
 #include "print/preview.h"
 #include "print/report.h"
+#include "ui/booksbox.h"
 #include "ui/daterange.h"
 #include "ui/dialogs.h"
 #include "ui/export.h"
@@ -77,6 +78,8 @@ TFkctj1::TFkctj1(QWidget* parent)
     filter->addWidget(from_);
     filter->addWidget(toLabel);
     filter->addWidget(to_);
+    filter->addSpacing(12);
+    books_ = addBooksBox(filter, this);
     filter->addStretch();
     bodyLayout()->insertLayout(0, filter);
 
@@ -113,7 +116,7 @@ void TFkctj1::compute() {
     try {
         Dataset::ControlsOff off(ds);
         ds->close();
-        ds->open(Stock::statisticsQuery(q), Dialogs::progress(this, QStringLiteral("正在统计，请稍候……")));
+        ds->open(Chain::inBooks(Stock::statisticsQuery(q), booksOf(books_)), Dialogs::progress(this, QStringLiteral("正在统计，请稍候……")));
     } catch (const Db::Cancelled&) {
         // Stopped by the operator: nothing to show.
     } catch (const Db::Error& e) {
@@ -138,7 +141,7 @@ bool TFkctj1::guardOpen() {
 void TFkctj1::print() {
     if (!guardOpen()) return;
     try {
-        const QString header = dm()->shopText(QStringLiteral("mcdy"));
+        const QString header = dm()->shopText(QStringLiteral("mcdy")) + (books_ ? books_->printedName() : QString());
         Print::ReportForm& f = Print::form(QStringLiteral("TFdykctj1"));
         f.useVariant(0, header);
         DatasetRows rows(dm()->AQkctj1);

@@ -18,6 +18,7 @@
 #include "ui/keys.h"
 #include "ui/msg.h"
 #include "ui/windows.h"
+#include "ui/booksbox.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -124,6 +125,13 @@ TFkcfx1::TFkcfx1(QWidget* parent) : ListWindow(QStringLiteral("TFkcfx1"), QStrin
                  {"dayin", "打印", QStyle::SP_ComputerIcon, {}, {}, {}, 0, false, printMenu_},
                  {"daochu", "导出", QStyle::SP_DialogSaveButton, [this] { exportList(); }}});
 
+    // Head office lists the stock of the whole chain, its own or one shop's.
+    books_ = BooksBox::make(this);
+    if (books_) {
+        addToolbarWidget(books_->label());
+        addToolbarWidget(books_);
+        connect(books_, &QComboBox::currentIndexChanged, this, [this] { showCategory(category_, allCategories_); });
+    }
     connect(convertAction_, &QAction::triggered, this, &TFkcfx1::convert);
     connect(printWith_, &QAction::triggered, this, [this] { print(true); });
     connect(printWithout_, &QAction::triggered, this, [this] { print(false); });
@@ -157,11 +165,13 @@ void TFkcfx1::load() {
 }
 
 void TFkcfx1::showCategory(const QString& category, bool all) {
+    category_ = category;
+    allCategories_ = all;
     Dataset* ds = dm()->AQkcfx1;
     Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds);
-        ds->openInPinyinOrder(Catalogue::stockInCategory(all ? QString() : category), Catalogue::OrderField,
-                              Catalogue::OrderKeyField);
+        ds->openInPinyinOrder(Chain::inBooks(Catalogue::stockInCategory(all ? QString() : category), booksOf(books_)),
+                              Catalogue::OrderField, Catalogue::OrderKeyField);
     });
     totalsFromRows();
 }
@@ -221,6 +231,7 @@ bool TFkcfx1::guardList(const QString& emptyText) {
 TFcxsp1* TFkcfx1::makeQuery() {
     auto* q = new TFcxsp1(QStringLiteral("kc"), this);
     q->onStockTotals = [this](const QString& quantity, const QString& value) { setTotals(quantity, value); };
+    q->books = booksOf(books_);
     return q;
 }
 
@@ -229,7 +240,14 @@ void TFkcfx1::query() {
     Dialogs::exec(*q);
 }
 
+bool TFkcfx1::ownBooks() {
+    if (booksOf(books_).which == Chain::Books::Own) return true;
+    Msg::warn(QStringLiteral("门店的库存只能在门店修改，请先在“门店”中选择总部！"), this);
+    return false;
+}
+
 void TFkcfx1::zero() {
+    if (!ownBooks()) return;
     if (!Session::mayZeroStock()) {
         Msg::warn(QStringLiteral("你无权归零库存！"), this);
         return;
@@ -261,11 +279,13 @@ TFxgkcfx2* TFkcfx1::makeConversion() {
 }
 
 void TFkcfx1::convert() {
+    if (!ownBooks()) return;
     std::unique_ptr<TFxgkcfx2> d(makeConversion());
     if (d) Dialogs::exec(*d);
 }
 
 void TFkcfx1::split() {
+    if (!ownBooks()) return;
     if (!Session::showsStockPrices()) {
         Msg::warn(QStringLiteral("库存价格未显示，不可拆零！"), this);
         return;
@@ -278,6 +298,7 @@ void TFkcfx1::split() {
 }
 
 void TFkcfx1::assemble() {
+    if (!ownBooks()) return;
     if (!Session::showsStockPrices()) {
         Msg::warn(QStringLiteral("库存价格未显示，不可组装！"), this);
         return;

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class BooksBox;
 class PanelBar;
 class TFcxsp1;
 
@@ -67,8 +68,13 @@ private:
     bool guardList(const QString& emptyText);
     void applyPriceRight();
     void totalsFromRows();
+    // Stock is changed only in its own books (head office showing a shop's: warned, false).
+    bool ownBooks();
     CategoryTree* tree_;
     PanelBar* panels_;
+    BooksBox* books_ = nullptr;   // head office: whose stock
+    QString category_;
+    bool allCategories_ = true;
     QAction* convertAction_;
     QAction* printWith_;
     QAction* printWithout_;
@@ -144,5 +150,6 @@ private:
     QDateEdit* from_;
     QDateEdit* to_;
     PanelBar* panels_;
+    BooksBox* books_ = nullptr;   // head office: which books
     bool shown_ = false;
 };

@@ -1,4 +1,5 @@
 #include "ui/querydialog.h"
+#include "ui/booksbox.h"
 #include "ui/daterange.h"
 #include "ui/keys.h"
 #include "ui/widgets.h"
@@ -37,6 +38,14 @@ QComboBox* QueryDialog::addList(const QString& name, const QString& caption, con
     grid_->addWidget(buddyLabel(caption, c, this), row_, 0);
     grid_->addWidget(c, row_++, 1, 1, 3);
     return c;
+}
+
+BooksBox* QueryDialog::addBooks() {
+    BooksBox* box = BooksBox::make(this);
+    if (!box) return nullptr;
+    grid_->addWidget(box->label(), row_, 0);
+    grid_->addWidget(box, row_++, 1, 1, 3);
+    return box;
 }
 
 QCheckBox* QueryDialog::addCheck(const QString& name, const QString& caption) {

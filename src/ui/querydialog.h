@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QStringList>
 
+class BooksBox;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -28,6 +29,8 @@ protected:
     QLineEdit* addText(const QString& name, const QString& caption);
     QComboBox* addList(const QString& name, const QString& caption, const QStringList& items);
     QCheckBox* addCheck(const QString& name, const QString& caption);
+    // At head office the 门店 box (BooksBox); elsewhere nothing, and nullptr.
+    BooksBox* addBooks();
     // The check box is the start date's caption; `toCaption` stands before the end date.
     void addDates(const QString& checkName, const QString& checkCaption, const QString& fromName, const QString& toName,
                   const QString& toCaption);

@@ -1,4 +1,5 @@
 #include "ui/reportwindow.h"
+#include "ui/booksbox.h"
 #include "data/dm.h"
 #include "ui/export.h"
 #include "ui/msg.h"
@@ -52,10 +53,13 @@ void ReportWindow::exportList() {
     exportGrid(grid_, this);
 }
 
-QString ReportWindow::printHeader() {
+QString ReportWindow::printHeader() const {
+    QString header;
     try {
-        return dm()->shopText(QStringLiteral("mcdy"));
+        header = dm()->shopText(QStringLiteral("mcdy"));
     } catch (const Db::Error&) {
-        return {};
     }
+    // At head office the page says whose books it shows.
+    if (const auto* box = findChild<BooksBox*>()) header += box->printedName();
+    return header;
 }

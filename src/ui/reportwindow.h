@@ -32,7 +32,7 @@ protected:
     virtual bool run() = 0;
     virtual void printReport() = 0;
     // The print header that every report title begins with ("" when it cannot be read).
-    static QString printHeader();
+    QString printHeader() const;
 
 private:
     QHBoxLayout* filter_;

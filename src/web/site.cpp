@@ -1,5 +1,6 @@
 #include "web/site.h"
 #include "admin/accounts.h"
+#include "chain/books.h"
 #include "data/clock.h"
 #include "data/db.h"
 #include "web/html.h"
@@ -44,18 +45,45 @@ QString head(const QString& title, const QString& shop) {
         .arg(escaped(shop.isEmpty() ? title : title + QStringLiteral(" - ") + shop));
 }
 
-// A page in the frame every screen shares: the shop, the menu the operator may use, logout.
-QByteArray framed(const Pages::Page& p, const QString& path, const OwnerView::Viewer& v, const QString& shop) {
+// Head office's 门店 choice in a page's address: "" the whole chain, "-" head office's own,
+// else the shop's code.
+QString keyOf(const Chain::Books& b) {
+    return b.which == Chain::Books::Whole ? QString() : b.which == Chain::Books::Own ? QStringLiteral("-") : b.shop;
+}
+struct Chosen {
+    QList<Chain::BooksChoice> choices;   // none but at head office
+    int index = 0;
+    Chain::Books books() const { return choices.isEmpty() ? Chain::Books::own() : choices[index].books; }
+    QString key() const { return choices.isEmpty() ? QString() : keyOf(books()); }
+};
+
+// A page in the frame every screen shares: the shop, the menu the operator may use, logout;
+// at head office the 门店 choice, which the menu's links keep.
+QByteArray framed(const Pages::Page& p, const QString& path, const OwnerView::Viewer& v, const QString& shop,
+                  const Chosen& chosen = {}) {
     QString h = head(p.title, shop);
     h += QStringLiteral("<body><header><div class=\"top\"><span class=\"shop\">%1</span>"
                         "<form method=\"post\" action=\"/logout\" class=\"logout\"><span id=\"who\">%2</span>"
                         "<button type=\"submit\" id=\"tc\">退出</button></form></div><nav>")
              .arg(escaped(shop), escaped(v.name));
+    const QString keep = chosen.key().isEmpty()
+                             ? QString()
+                             : QStringLiteral("?md=") + QString::fromUtf8(QUrl::toPercentEncoding(chosen.key()));
     for (const Pages::Entry& e : Pages::entries())
         if (e.allowed(v))
             h += QStringLiteral("<a href=\"%1\"%2>%3</a>")
-                     .arg(e.path, e.path == path ? QStringLiteral(" class=\"on\"") : QString(), escaped(e.caption));
-    h += QStringLiteral("</nav></header><main><h1>%1</h1>%2</main>"
+                     .arg(e.path + keep, e.path == path ? QStringLiteral(" class=\"on\"") : QString(), escaped(e.caption));
+    h += QStringLiteral("</nav>");
+    if (!chosen.choices.isEmpty()) {
+        h += QStringLiteral("<form method=\"get\" action=\"%1\" id=\"md-form\"><label for=\"md\">门店</label><select id=\"md\" name=\"md\">")
+                 .arg(escaped(path));
+        for (int i = 0; i < chosen.choices.size(); ++i)
+            h += QStringLiteral("<option value=\"%1\"%2>%3</option>")
+                     .arg(escaped(keyOf(chosen.choices[i].books)), i == chosen.index ? QStringLiteral(" selected") : QString(),
+                          escaped(chosen.choices[i].caption));
+        h += QStringLiteral("</select><button type=\"submit\" id=\"md-go\">查看</button></form>");
+    }
+    h += QStringLiteral("</header><main><h1>%1</h1>%2</main>"
                         "<footer>只读查看，数据以本店电脑上的为准</footer>"
                         "<script src=\"/static/chart.js\"></script><script src=\"/static/kxr.js\"></script></body></html>")
              .arg(escaped(p.title), p.body);
@@ -157,18 +185,31 @@ Reply Site::route(const Request& r) {
         return out;
     }
     const QDate today = Clock::today();
+    // Head office reads the whole chain, its own books or one shop's, as its reports do.
+    Chosen chosen;
+    chosen.choices = Chain::booksChoices();
+    const QString md = r.params.value(QStringLiteral("md")).left(20);
+    for (int i = 0; i < chosen.choices.size(); ++i)
+        if (keyOf(chosen.choices[i].books) == md) chosen.index = i;
     Pages::Page p;
-    if (r.path == u"/") p = Pages::today(*v, today);
-    else if (r.path == u"/overview") p = Pages::overview(*v, today);
-    else if (r.path == u"/stock") p = Pages::stock(*v, r.params.value(QStringLiteral("q")).left(40));
-    else if (r.path == u"/low") p = Pages::low(*v, today);
-    else if (r.path == u"/debts") p = Pages::debts(*v, today);
-    else {
-        const int days = r.params.value(QStringLiteral("days")).toInt();
-        p = Pages::journal(*v, today, days == 1 || days == 30 ? days : 7);
+    {
+        const Db::Reading books(chosen.books().schemas());
+        // Debts and stock alerts meet slips by number and limits by one shop's stock.
+        if (chosen.books().which == Chain::Books::Whole && (r.path == u"/low" || r.path == u"/debts"))
+            p = {r.path == u"/low" ? QStringLiteral("库存报警") : QStringLiteral("往来账款"),
+                 QStringLiteral("<p class=\"note\" id=\"one-shop\">请选择总部或一个门店查看。</p>")};
+        else if (r.path == u"/") p = Pages::today(*v, today);
+        else if (r.path == u"/overview") p = Pages::overview(*v, today);
+        else if (r.path == u"/stock") p = Pages::stock(*v, r.params.value(QStringLiteral("q")).left(40));
+        else if (r.path == u"/low") p = Pages::low(*v, today);
+        else if (r.path == u"/debts") p = Pages::debts(*v, today);
+        else {
+            const int days = r.params.value(QStringLiteral("days")).toInt();
+            p = Pages::journal(*v, today, days == 1 || days == 30 ? days : 7);
+        }
     }
     Reply out;
-    out.body = framed(p, r.path, *v, OwnerView::shopName());
+    out.body = framed(p, r.path, *v, OwnerView::shopName(), chosen);
     snapshot.commit();
     return out;
 }

@@ -441,7 +441,7 @@ private slots:
         PgSession h(*hq_, Database);
         QCOMPARE(h.rows(QStringLiteral("select table_schema from information_schema.columns where column_name = 'qd' "
                                        "order by table_schema")),
-                 (QList<QStringList>{{"chain"}, {"md_a"}, {"md_b"}, {"public"}}));
+                 (QList<QStringList>{{"chain"}, {"chain_all"}, {"md_a"}, {"md_b"}, {"public"}}));
 
         // Shop b sells on the older program, then on the newer, its new column going up.
         Db::setUpgradeFolder({});
