@@ -73,16 +73,13 @@ void Dataset::open(const Sql::Select& select, const Db::Progress& progress) {
 }
 
 void Dataset::openInPinyinOrder(const Sql::Select& select, const QString& field, const Db::Progress& progress) {
-    clearSql();
-    if (!select.schemas.isEmpty()) schemas_ = select.schemas;
-    for (const Sql::Line& l : select.lines) add(l.text, l.values);
-    order_ = field;
-    open(progress);
+    openInPinyinOrder(select, field, QString(), progress);
 }
 
 void Dataset::openInPinyinOrder(const Sql::Select& select, const QString& field, const QString& keyField,
                                 const Db::Progress& progress) {
     clearSql();
+    if (!select.schemas.isEmpty()) schemas_ = select.schemas;
     for (const Sql::Line& l : select.lines) add(l.text, l.values);
     order_ = field;
     orderKey_ = keyField;
