@@ -1,1 +1,0 @@
--- Placeholder so that 0021 follows on: the upgrade 0020 of another branch takes its place.
