@@ -188,7 +188,9 @@ QString books() {
         Db::Rows q = Db::query(QString("select * from %1 order by id").arg(table));
         while (q.next()) {
             QStringList row{table};
-            for (int i = 0; i < q.columns(); ++i) row << q.value(i).toString();
+            // A name's sort key is made again from the name wherever it is missing: not the books.
+            for (int i = 0; i < q.columns(); ++i)
+                if (q.name(i) != QLatin1String("pypx")) row << q.value(i).toString();
             out << row.join(u'|');
         }
     }
