@@ -118,17 +118,28 @@ bool PgCluster::start() {
         error_ = QStringLiteral("initdb failed: ") + out;
         return false;
     }
-    // A port is free when the server can bind it; another program may hold the one tried.
-    const QString log = base_ + QStringLiteral("/server.log");
+    // A port is free when the server can bind it; another program may hold the one tried. Once
+    // its log collector runs, the server writes its reasons there, not to server.log.
+    auto logs = [this] {
+        QString text;
+        for (const QString& name : {QStringLiteral("/server.log"), QStringLiteral("/data/log/postgresql.log")}) {
+            QFile f(base_ + name);
+            if (f.open(QIODevice::ReadOnly)) text += QString::fromLocal8Bit(f.readAll()).right(2000) + u'\n';
+            f.remove();
+        }
+        return text;
+    };
+    int otherFailures = 0;
     for (int attempt = 0; attempt < 10; ++attempt) {
         port_ = int(QRandomGenerator::global()->bounded(20000, 60000));
         if (launch(&out)) return true;
-        QFile f(log);
-        const QString text = f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
-        if (!text.contains(QLatin1String("could not bind")) && !text.contains(QLatin1String("Address already in use"))) {
-            error_ = QStringLiteral("the test server did not start: ") + out + u'\n' + text.right(2000);
-            return false;
-        }
+        const QString text = logs();
+        if (text.contains(QLatin1String("could not bind")) || text.contains(QLatin1String("Address already in use"))) continue;
+        // Seen once among many servers starting at once, its reason not kept: tried again, and
+        // reported with both logs if it fails again.
+        if (++otherFailures < 3) continue;
+        error_ = QStringLiteral("the test server did not start: ") + out + u'\n' + text;
+        return false;
     }
     error_ = QStringLiteral("no free port for the test server");
     return false;
