@@ -5,6 +5,7 @@
 #include "admin/clearing.h"
 #include "chain/chainbooks.h"
 #include "chain/chain.h"
+#include "chain/chainservers.h"
 #include "chain/pgadmin.h"
 #include "data/collation.h"
 #include "data/dataset.h"
@@ -95,17 +96,10 @@ private slots:
     void initTestCase() {
         Server::setKeychainEnabled(false);
         usePortableFolder(dir_.path());
-        hq_ = std::make_unique<PgCluster>(PgCluster::Logical);
-        if (!hq_->ok() && hq_->error().startsWith(QLatin1String("no PostgreSQL server")))
-            QSKIP(qPrintable(hq_->error()));
-        a_ = std::make_unique<PgCluster>(PgCluster::Logical);
-        b_ = std::make_unique<PgCluster>(PgCluster::Logical);
-        for (PgCluster* c : {hq_.get(), a_.get(), b_.get()}) {
-            QVERIFY2(c->ok(), qPrintable(c->error()));
-            QString why;
-            QVERIFY2(c->createDatabase(Database, &why), qPrintable(why));
-            QVERIFY2(Pg::createShop(c->settings(Database), c->password(), QStringLiteral("888"), &why), qPrintable(why));
-        }
+        bool noServer = false;
+        const QString notStarted = startChainServers(hq_, a_, b_, Database, &noServer);
+        if (noServer) QSKIP(qPrintable(notStarted));
+        QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
         // Shop a has traded on its own before: goods with stock, a sale.
         openOn(*a_);
         Db::exec(QStringLiteral("insert into sp (lb, txm, ppgg, dw, jj, xjls, kcsl, kcjg, kcje) "

@@ -4,6 +4,7 @@
 // till dies between the two commits, and points earned at a go up and are spent at b. Each shop keeps its login at head office in its own
 // folder, as on its own PC. The cases run in order on the one chain initTestCase makes.
 #include "chain/chain.h"
+#include "chain/chainservers.h"
 #include "chain/memberspend.h"
 #include "data/db.h"
 #include "data/postgres.h"
@@ -100,17 +101,10 @@ class TstMembers : public QObject {
 private slots:
     void initTestCase() {
         Server::setKeychainEnabled(false);
-        hq_ = std::make_unique<PgCluster>(PgCluster::Logical);
-        if (!hq_->ok() && hq_->error().startsWith(QLatin1String("no PostgreSQL server")))
-            QSKIP(qPrintable(hq_->error()));
-        a_ = std::make_unique<PgCluster>(PgCluster::Logical);
-        b_ = std::make_unique<PgCluster>(PgCluster::Logical);
-        for (PgCluster* c : {hq_.get(), a_.get(), b_.get()}) {
-            QVERIFY2(c->ok(), qPrintable(c->error()));
-            QString why;
-            QVERIFY2(c->createDatabase(Database, &why), qPrintable(why));
-            QVERIFY2(Pg::createShop(c->settings(Database), c->password(), QStringLiteral("888"), &why), qPrintable(why));
-        }
+        bool noServer = false;
+        const QString notStarted = startChainServers(hq_, a_, b_, Database, &noServer);
+        if (noServer) QSKIP(qPrintable(notStarted));
+        QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
         openOn(*a_);
         Db::exec(QStringLiteral("insert into sp (lb, txm, ppgg, dw, jj, kcsl, kcjg, kcje) values "
                                 "('饮料', 'KKKL', '可口可乐', '瓶', 20000, 1000000, 20000, 2000000)"));

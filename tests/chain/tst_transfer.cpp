@@ -3,6 +3,7 @@
 // goes up again and head office pairs them. The line is cut by stopping a server; every wait
 // is bounded. The cases run in order on the one chain initTestCase makes.
 #include "chain/chain.h"
+#include "chain/chainservers.h"
 #include "chain/chainbooks.h"
 #include "chain/transfers.h"
 #include "data/clock.h"
@@ -127,17 +128,10 @@ private slots:
     void initTestCase() {
         Server::setKeychainEnabled(false);
         usePortableFolder(dir_.path());
-        hq_ = std::make_unique<PgCluster>(PgCluster::Logical);
-        if (!hq_->ok() && hq_->error().startsWith(QLatin1String("no PostgreSQL server")))
-            QSKIP(qPrintable(hq_->error()));
-        a_ = std::make_unique<PgCluster>(PgCluster::Logical);
-        b_ = std::make_unique<PgCluster>(PgCluster::Logical);
-        for (PgCluster* c : {hq_.get(), a_.get(), b_.get()}) {
-            QVERIFY2(c->ok(), qPrintable(c->error()));
-            QString why;
-            QVERIFY2(c->createDatabase(Database, &why), qPrintable(why));
-            QVERIFY2(Pg::createShop(c->settings(Database), c->password(), QStringLiteral("888"), &why), qPrintable(why));
-        }
+        bool noServer = false;
+        const QString notStarted = startChainServers(hq_, a_, b_, Database, &noServer);
+        if (noServer) QSKIP(qPrintable(notStarted));
+        QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
         // Shop a's goods become the chain's: 100 bottles at 2.00, 20 boxes at 12.50.
         openOn(*a_);
         Db::exec(QStringLiteral("insert into sp (lb, txm, ppgg, dw, jj, kcsl, kcjg, kcje) values "

@@ -2,6 +2,7 @@
 // a and b): a's movement slip sends to b, b's 调拨入库 receives, head office lists what is in
 // transit. The rules themselves: tst_transfer. The cases run in order on one chain.
 #include "chain/chain.h"
+#include "chain/chainservers.h"
 #include "chain/transferwindow.h"
 #include "data/db.h"
 #include "data/postgres.h"
@@ -53,17 +54,10 @@ class TstTransferWindow : public QObject {
 private slots:
     void initTestCase() {
         Server::setKeychainEnabled(false);
-        hq_ = std::make_unique<PgCluster>(PgCluster::Logical);
-        if (!hq_->ok() && hq_->error().startsWith(QLatin1String("no PostgreSQL server")))
-            QSKIP(qPrintable(hq_->error()));
-        a_ = std::make_unique<PgCluster>(PgCluster::Logical);
-        b_ = std::make_unique<PgCluster>(PgCluster::Logical);
-        for (PgCluster* c : {hq_.get(), a_.get(), b_.get()}) {
-            QVERIFY2(c->ok(), qPrintable(c->error()));
-            QString why;
-            QVERIFY2(c->createDatabase(Database, &why), qPrintable(why));
-            QVERIFY2(Pg::createShop(c->settings(Database), c->password(), QStringLiteral("888"), &why), qPrintable(why));
-        }
+        bool noServer = false;
+        const QString notStarted = startChainServers(hq_, a_, b_, Database, &noServer);
+        if (noServer) QSKIP(qPrintable(notStarted));
+        QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
         openOn(*a_);
         Db::exec(QStringLiteral("insert into sp (lb, txm, ppgg, dw, kcsl, kcjg, kcje) "
                                 "values ('饮料', 'KKKL', '可口可乐', '瓶', 100000, 20000, 200000)"));

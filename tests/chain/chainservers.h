@@ -1,0 +1,25 @@
+#pragma once
+// Head office and shops a and b, each its own cluster for logical replication, each holding the
+// program's database as a new shop: where every chain test starts.
+#include "data/postgres.h"
+#include "support/pgcluster.h"
+
+#include <memory>
+
+// Empty when all three run; otherwise why not, with *noServer set when this machine has no
+// PostgreSQL server to start (the test is then skipped, not failed).
+inline QString startChainServers(std::unique_ptr<PgCluster>& hq, std::unique_ptr<PgCluster>& a, std::unique_ptr<PgCluster>& b,
+                                 const QString& database, bool* noServer) {
+    hq = std::make_unique<PgCluster>(PgCluster::Logical);
+    *noServer = !hq->ok() && hq->error().startsWith(QLatin1String("no PostgreSQL server"));
+    if (*noServer) return hq->error();
+    a = std::make_unique<PgCluster>(PgCluster::Logical);
+    b = std::make_unique<PgCluster>(PgCluster::Logical);
+    for (PgCluster* c : {hq.get(), a.get(), b.get()}) {
+        if (!c->ok()) return c->error();
+        QString why;
+        if (!c->createDatabase(database, &why) || !Pg::createShop(c->settings(database), c->password(), QStringLiteral("888"), &why))
+            return why;
+    }
+    return {};
+}
