@@ -63,8 +63,7 @@ Sql::Select matching(const QString& typed) {
     return Sql::Select(QStringLiteral("SELECT * FROM sp"))
         .add(QStringLiteral("where ppgg") + Sql::LikeEscape, {pattern})
         .add(QStringLiteral("or txm") + Sql::LikeEscape, {pattern})
-        .add(QStringLiteral("or lb") + Sql::LikeEscape, {pattern})
-        .add(QStringLiteral("order by ppgg collate pinyin"));
+        .add(QStringLiteral("or lb") + Sql::LikeEscape, {pattern});
 }
 
 Sql::Select byKey(const QString& code, const QString& name, const QString& unit) {
@@ -197,7 +196,7 @@ Sql::Where Query::where() const {
 }
 
 Sql::Select search(const Query& q) {
-    return Sql::Select(QStringLiteral("SELECT * FROM sp")).add(q.where()).add(QStringLiteral("order by ppgg collate pinyin"));
+    return Sql::Select(QStringLiteral("SELECT * FROM sp")).add(q.where());
 }
 
 StockTotals stockTotals(const Query& q) {

@@ -47,7 +47,8 @@ inline const QString OrderField = QStringLiteral("ppgg");
 // and writes again a key that does not fit its name.
 inline const QString OrderKeyField = QStringLiteral("pypx");
 
-// The goods whose name, code or category contains the typed text (the pickers' search).
+// The goods whose name, code or category contains the typed text (the pickers' search), to be
+// opened in pinyin order as the lists are.
 Sql::Select matching(const QString& typed);
 
 // The goods rows of one name, code and unit (Latin letters without case), as stored.
@@ -106,7 +107,7 @@ struct Query {
     // the column holds a value, never a row where it is empty.
     Sql::Where where() const;
 };
-Sql::Select search(const Query& q);   // by name in pinyin order
+Sql::Select search(const Query& q);   // opened in pinyin order as the lists are
 struct StockTotals {
     Decimal quantity, value;   // sums of kcsl and kcje; 0 when nothing matches
 };

@@ -41,11 +41,11 @@ bool TFcxsp1::run() {
         Dataset::ControlsOff off(ds);
         if (mode_ == QLatin1String("kc")) {
             const Catalogue::StockTotals t = Chain::reading(books, [&] { return Catalogue::stockTotals(q); });
-            ds->open(Chain::inBooks(Catalogue::search(q), books));
+            ds->openInPinyinOrder(Chain::inBooks(Catalogue::search(q), books), Catalogue::OrderField, Catalogue::OrderKeyField);
             const QString value = Session::showsStockPrices() ? t.value.toString() : QString();
             if (onStockTotals) onStockTotals(t.quantity.toString(), value);
         } else {
-            ds->open(Catalogue::search(q));
+            ds->openInPinyinOrder(Catalogue::search(q), Catalogue::OrderField, Catalogue::OrderKeyField);
             if (onCount) onCount(ds->recordCount());
         }
     });

@@ -207,7 +207,8 @@ void Picker::load() {
 void Picker::search(const QString& text) {
     Msg::attempt(this, [&] {
         Dataset::ControlsOff off(ds_);
-        ds_->open(desc_.goods() ? Catalogue::matching(text) : Parties::named(desc_.table, desc_.nameField, text));
+        if (desc_.goods()) ds_->openInPinyinOrder(Catalogue::matching(text), Catalogue::OrderField, Catalogue::OrderKeyField);
+        else ds_->open(Parties::named(desc_.table, desc_.nameField, text));
     });
 }
 

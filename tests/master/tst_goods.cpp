@@ -7,6 +7,7 @@
 #include "master/goods.h"
 #include "master/words.h"
 
+#include "data/collation.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
@@ -704,7 +705,10 @@ void TstGoods::stockQuery() {
     QCOMPARE(gotValue, value);
     // The stock list's dataset holds the rows, by name; the goods list's is untouched.
     QCOMPARE(dm()->AQkcfx1->recordCount(), rows);
-    QVERIFY(dm()->AQkcfx1->sql().contains("order by ppgg"));
+    Dataset* listed = dm()->AQkcfx1;
+    for (int r = 1; r < listed->recordCount(); ++r)
+        QVERIFY(Collation::compare(listed->valueAt(r - 1, listed->fieldIndex("ppgg")).toString(),
+                                   listed->valueAt(r, listed->fieldIndex("ppgg")).toString()) <= 0);
     QCOMPARE(dm()->AQsp1->recordCount(), 4);
 }
 

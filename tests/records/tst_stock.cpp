@@ -380,6 +380,11 @@ private slots:
         // A category, and an opening over keys all read.
         w->tree()->click(w->tree()->node("杂货"));
         QCOMPARE(listed(dm()->AQkcfx1, "ppgg"), expected());
+        // 查询 with no condition lists them in the same order.
+        TestDb::exec("update sp set pypx = null where id = ?", {ids[5]});
+        TFcxsp1 q(QStringLiteral("kc"), w.get());
+        QVERIFY(q.run());
+        QCOMPARE(listed(dm()->AQkcfx1, "ppgg"), expected());
         w->close();
     }
 
