@@ -1,10 +1,12 @@
 #pragma once
 // Head office and shops a and b, each its own cluster for logical replication, each holding the
 // program's database as a new shop: where every chain test starts.
+#include "chain/chain.h"
 #include "data/postgres.h"
 #include "support/pgcluster.h"
 
 #include <memory>
+#include <utility>
 
 // Empty when all three run; otherwise why not, with *noServer set when this machine has no
 // PostgreSQL server to start (the test is then skipped, not failed).
@@ -21,5 +23,15 @@ inline QString startChainServers(std::unique_ptr<PgCluster>& hq, std::unique_ptr
         if (!c->createDatabase(database, &why) || !Pg::createShop(c->settings(database), c->password(), QStringLiteral("888"), &why))
             return why;
     }
+    return {};
+}
+
+// Head office made, then shops a and b joined under the codes "a" and "b": empty when done, else why.
+inline QString makeChain(PgCluster& hq, PgCluster& a, PgCluster& b, const QString& database) {
+    QString why;
+    if (!Chain::makeHeadOffice(hq.settings(database), hq.password(), &why)) return why;
+    for (auto [c, code] : {std::pair{&a, "a"}, std::pair{&b, "b"}})
+        if (!Chain::joinShop(c->settings(database), c->password(), hq.settings(database), hq.password(), QLatin1String(code), {}, &why))
+            return why;
     return {};
 }

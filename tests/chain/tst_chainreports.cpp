@@ -235,12 +235,8 @@ private slots:
         QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
         openOn(*a_);
         Db::exec(QStringLiteral("insert into sp (lb, txm, ppgg, dw, kcsl, kcjg, kcje) values ('饮料', 'KKKL', '可口可乐', '瓶', 0, 0, 0)"));
-        QString why;
-        QVERIFY2(Chain::makeHeadOffice(hq_->settings(Database), hq_->password(), &why), qPrintable(why));
-        for (auto [c, code] : {std::pair{a_.get(), "a"}, std::pair{b_.get(), "b"}})
-            QVERIFY2(Chain::joinShop(c->settings(Database), c->password(), hq_->settings(Database), hq_->password(),
-                                     QLatin1String(code), {}, &why),
-                     qPrintable(why));
+        QString why = makeChain(*hq_, *a_, *b_, Database);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
         QVERIFY(QTest::qWaitFor([&] { return at(*b_, QStringLiteral("select count(*) from sp")) == u"1"; }, 30000));
         // A minimum stock of 100 for every shop and 5% of sales to the handler, from head office's catalogue.
         openOn(*hq_);

@@ -137,12 +137,8 @@ private slots:
         Db::exec(QStringLiteral("insert into sp (lb, txm, ppgg, dw, jj, kcsl, kcjg, kcje) values "
                                 "('饮料', 'KKKL', '可口可乐', '瓶', 20000, 1000000, 20000, 2000000), "
                                 "('饮料', 'XB', '雪碧', '箱', 125000, 200000, 125000, 2500000)"));
-        QString why;
-        QVERIFY2(Chain::makeHeadOffice(hq_->settings(Database), hq_->password(), &why), qPrintable(why));
-        for (auto [c, code] : {std::pair{a_.get(), "a"}, std::pair{b_.get(), "b"}})
-            QVERIFY2(Chain::joinShop(c->settings(Database), c->password(), hq_->settings(Database), hq_->password(),
-                                     QLatin1String(code), {}, &why),
-                     qPrintable(why));
+        QString why = makeChain(*hq_, *a_, *b_, Database);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
         // Both shops know the chain's shops; b has the goods, without stock.
         QVERIFY(arrives(*a_, QStringLiteral("select string_agg(mddm, ',' order by mddm) from lsmd"), QStringLiteral("a,b")));
         QVERIFY(arrives(*b_, QStringLiteral("select count(*) from sp"), QStringLiteral("2")));

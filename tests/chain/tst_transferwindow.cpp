@@ -61,12 +61,8 @@ private slots:
         openOn(*a_);
         Db::exec(QStringLiteral("insert into sp (lb, txm, ppgg, dw, kcsl, kcjg, kcje) "
                                 "values ('饮料', 'KKKL', '可口可乐', '瓶', 100000, 20000, 200000)"));
-        QString why;
-        QVERIFY2(Chain::makeHeadOffice(hq_->settings(Database), hq_->password(), &why), qPrintable(why));
-        for (auto [c, code] : {std::pair{a_.get(), "a"}, std::pair{b_.get(), "b"}})
-            QVERIFY2(Chain::joinShop(c->settings(Database), c->password(), hq_->settings(Database), hq_->password(),
-                                     QLatin1String(code), {}, &why),
-                     qPrintable(why));
+        QString why = makeChain(*hq_, *a_, *b_, Database);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
         QVERIFY(arrives(*a_, QStringLiteral("select count(*) from lsmd"), QStringLiteral("2")));
         QVERIFY(arrives(*b_, QStringLiteral("select count(*) from sp"), QStringLiteral("1")));
     }
