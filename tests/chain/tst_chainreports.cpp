@@ -184,14 +184,6 @@ class TstChainReports : public QObject {
     QTemporaryDir dir_;
     std::unique_ptr<PgCluster> hq_, a_, b_;
 
-    // KXR_SCREENSHOTS=<folder> keeps the README's picture of the statistics at head office.
-    static void picture(QWidget* w, const QString& name) {
-        const QString folder = qEnvironmentVariable("KXR_SCREENSHOTS");
-        if (folder.isEmpty()) return;
-        QApplication::processEvents();
-        QDir().mkpath(folder);
-        w->grab().save(folder + u'/' + name);
-    }
     void openOn(const PgCluster& c) {
         Db::close();
         usePortableFolder(dir_.path());
@@ -312,7 +304,7 @@ private slots:
         QVERIFY(ds->isOpen());
         QCOMPARE(ds->recordCount(), shopA.size());
         QCOMPARE(ds->sum(QStringLiteral("ysl")).raw(), shopA.first().value(6));
-        picture(&w, QStringLiteral("chain-reports.png"));
+        keepPicture(&w, QStringLiteral("chain-reports.png"));
         // Printed, the report says whose books it shows.
         QCOMPARE(Chain::printedName(Books::of(QStringLiteral("a"))), QStringLiteral("（门店 a 柯星商店）"));
         QCOMPARE(Chain::printedName(Books::whole()), QStringLiteral("（全部门店）"));

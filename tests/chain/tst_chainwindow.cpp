@@ -1,6 +1,7 @@
 // 系统 → 连锁设置 on a head office and a shop server of their own (the setup itself: tst_chain).
 #include "app/registry.h"
 #include "chain/chain.h"
+#include "chain/chainservers.h"
 #include "chain/chainwindow.h"
 #include "data/db.h"
 #include "data/dm.h"
@@ -32,14 +33,6 @@ class TstChainWindow : public QObject {
     static void showActive(QWidget* w) {
         w->show();
         QApplication::setActiveWindow(w);
-    }
-    // KXR_SCREENSHOTS=<folder> keeps the README's pictures of the window as the test leaves it.
-    static void picture(QWidget* w, const QString& name) {
-        const QString folder = qEnvironmentVariable("KXR_SCREENSHOTS");
-        if (folder.isEmpty()) return;
-        QApplication::processEvents();
-        QDir().mkpath(folder);
-        w->grab().save(folder + u'/' + name);
     }
     void openOn(const PgCluster& c) {
         Db::close();
@@ -121,7 +114,7 @@ private slots:
         QCOMPARE(w.roleLabel()->text(), QStringLiteral("本数据库：门店 a，总部 127.0.0.1:%1/kxr。").arg(hq_->port()));
         QVERIFY(!w.joinButton()->isEnabled());
         QVERIFY(w.catalogueLinkLabel()->text().startsWith(QStringLiteral("总部链路：")));
-        picture(&w, QStringLiteral("chain-shop.png"));
+        keepPicture(&w, QStringLiteral("chain-shop.png"));
 
         // The shop's goods editor says the goods are head office's, and writes nothing.
         {
@@ -156,7 +149,7 @@ private slots:
         }, 30000));
         QCOMPARE(cell(h.linksGrid(), 0, "mddm"), QStringLiteral("a"));
         QCOMPARE(cell(h.linksGrid(), 0, "cw"), QString());
-        picture(&h, QStringLiteral("chain-head-office.png"));
+        keepPicture(&h, QStringLiteral("chain-head-office.png"));
         // Only a stopped link is started again (tst_chain stops one and starts it again).
         msgs.clear();
         h.restartButton()->click();
