@@ -1,13 +1,9 @@
 #pragma once
 // Where every chain test starts: head office and shops a and b, each its own cluster for logical
-// replication holding the program's database as a new shop; and the README's pictures they keep.
+// replication holding the program's database as a new shop.
 #include "chain/chain.h"
 #include "data/postgres.h"
 #include "support/pgcluster.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QWidget>
 
 #include <memory>
 #include <utility>
@@ -38,13 +34,4 @@ inline QString makeChain(PgCluster& hq, PgCluster& a, PgCluster& b, const QStrin
         if (!Chain::joinShop(c->settings(database), c->password(), hq.settings(database), hq.password(), QLatin1String(code), {}, &why))
             return why;
     return {};
-}
-
-// KXR_SCREENSHOTS=<folder> keeps the README's pictures of a window as the test leaves it.
-inline void keepPicture(QWidget* w, const QString& name) {
-    const QString folder = qEnvironmentVariable("KXR_SCREENSHOTS");
-    if (folder.isEmpty()) return;
-    QApplication::processEvents();
-    QDir().mkpath(folder);
-    w->grab().save(folder + u'/' + name);
 }

@@ -4,6 +4,7 @@
 // the same slip numbers, so a report that mixed shops up would show it.
 #include "chain/books.h"
 #include "chain/chain.h"
+#include "chain/chainpicture.h"
 #include "chain/chainservers.h"
 #include "data/db.h"
 #include "data/dm.h"

@@ -1,6 +1,7 @@
 // 系统 → 连锁设置 on a head office and a shop server of their own (the setup itself: tst_chain).
 #include "app/registry.h"
 #include "chain/chain.h"
+#include "chain/chainpicture.h"
 #include "chain/chainservers.h"
 #include "chain/chainwindow.h"
 #include "data/db.h"
