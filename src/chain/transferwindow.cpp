@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +32,13 @@ QTableWidget* table(QWidget* parent, const QString& name, const QStringList& hea
 QTableWidgetItem* cell(const QString& text, bool editable = false) {
     auto* i = new QTableWidgetItem(text);
     if (!editable) i->setFlags(i->flags() & ~Qt::ItemIsEditable);
+    return i;
+}
+
+// Figures sit to the right, as in every list of the program.
+QTableWidgetItem* figure(const QString& text, bool editable = false) {
+    QTableWidgetItem* i = cell(text, editable);
+    i->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return i;
 }
 
@@ -62,6 +70,7 @@ TFdbrk1::TFdbrk1(QWidget* parent) : QDialog(parent) {
                        {QStringLiteral("调出门店"), QStringLiteral("调拨单号"), QStringLiteral("调入门店"), QStringLiteral("日期"),
                         QStringLiteral("合计数量"), QStringLiteral("合计金额")});
     transfers_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    transfers_->setColumnWidth(1, 180);   // a transfer's whole number
     v->addWidget(transfers_, 1);
     lines_ = table(this, QStringLiteral("DBGrid2"),
                    {QStringLiteral("条形码"), QStringLiteral("品名规格"), QStringLiteral("单位"), QStringLiteral("调出数量"),
@@ -71,7 +80,8 @@ TFdbrk1::TFdbrk1(QWidget* parent) : QDialog(parent) {
     note_ = new QLineEdit(this);
     note_->setObjectName(QStringLiteral("bz"));
     note_->setToolTip(QStringLiteral("实收数量与调出数量不同时写明差异"));
-    bottom->addWidget(buddyLabel(QStringLiteral("差异说明"), note_, this));
+    QLabel* noteLabel = buddyLabel(QStringLiteral("差异说明"), note_, this);
+    bottom->addWidget(noteLabel);
     bottom->addWidget(note_, 1);
     receive_ = new QPushButton(QStringLiteral("收货"), this);
     receive_->setObjectName(QStringLiteral("sh"));
@@ -84,7 +94,9 @@ TFdbrk1::TFdbrk1(QWidget* parent) : QDialog(parent) {
     bottom->addWidget(close_);
     v->addLayout(bottom);
     // Head office only watches.
+    noteLabel->setVisible(atShop_);
     note_->setVisible(atShop_);
+    if (!atShop_) bottom->insertStretch(0, 1);
     receive_->setVisible(atShop_);
     if (!atShop_) lines_->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
@@ -109,8 +121,10 @@ void TFdbrk1::refresh() {
     transfers_->setRowCount(int(list_.size()));
     for (int r = 0; r < list_.size(); ++r) {
         const Transfers::Transfer& t = list_[r];
-        const QStringList texts{t.from, t.number, t.to, t.date, t.quantity.toString(), t.amount.toString()};
+        const QStringList texts{t.from, t.number, t.to, t.date};
         for (int c = 0; c < texts.size(); ++c) transfers_->setItem(r, c, cell(texts[c]));
+        transfers_->setItem(r, 4, figure(t.quantity.toString()));
+        transfers_->setItem(r, 5, figure(t.amount.format00()));
     }
     if (!list_.isEmpty()) transfers_->setCurrentCell(0, 0);
     note_->clear();
@@ -125,10 +139,13 @@ void TFdbrk1::showLines() {
     lines_->setRowCount(int(lines.size()));
     for (int i = 0; i < lines.size(); ++i) {
         const Transfers::Line& l = lines[i];
-        const QStringList texts{l.code, l.name, l.unit, l.quantity.toString(), l.price.toString()};
+        const QStringList texts{l.code, l.name, l.unit};
         for (int c = 0; c < texts.size(); ++c) lines_->setItem(i, c, cell(texts[c]));
+        lines_->setItem(i, 3, figure(l.quantity.toString()));
+        // A cost keeps its four decimals where it has them.
+        lines_->setItem(i, 4, figure(l.price.toFixed(std::max(2, l.price.decimalsUsed()))));
         // Received as sent unless typed otherwise.
-        lines_->setItem(i, Received, cell(l.quantity.toString(), atShop_));
+        lines_->setItem(i, Received, figure(l.quantity.toString(), atShop_));
     }
 }
 

@@ -2,6 +2,7 @@
 // a and b): a's movement slip sends to b, b's 调拨入库 receives, head office lists what is in
 // transit. The rules themselves: tst_transfer. The cases run in order on one chain.
 #include "chain/chain.h"
+#include "chain/chainpicture.h"
 #include "chain/chainservers.h"
 #include "chain/transferwindow.h"
 #include "data/db.h"
@@ -110,6 +111,8 @@ private slots:
             QCOMPARE(w.windowTitle(), QStringLiteral("在途调拨"));
             QCOMPARE(column(w.transfersGrid(), 1), QStringList{sent_});
             QVERIFY(!w.receiveButton()->isVisibleTo(&w));
+            w.resize(900, 420);
+            keepPicture(&w, QStringLiteral("chain-in-transit.png"));
         }
         openOn(*b_);
         MsgScript msgs;
@@ -122,6 +125,8 @@ private slots:
         QCOMPARE(msgs.last(), Transfers::DifferenceUnnoted);
         QCOMPARE(at(*b_, QStringLiteral("select count(*) from rkglz")), QStringLiteral("0"));
         w.noteBox()->setText(QStringLiteral("少一瓶"));
+        w.resize(900, 520);
+        keepPicture(&w, QStringLiteral("chain-transfer-in.png"));
         QVERIFY(w.receive());
         QVERIFY2(msgs.last().startsWith(QStringLiteral("调拨单 %1 已收货，调拨入库单号：").arg(sent_)), qPrintable(msgs.last()));
         QCOMPARE(w.transfersGrid()->rowCount(), 0);
