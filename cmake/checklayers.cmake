@@ -6,7 +6,7 @@ cmake_minimum_required(VERSION 3.25)
 # include trees the compiler sees. Fails, naming file and line, when
 #   - a file under SRC is in no layer, or in two;
 #   - a file includes a file of a higher layer (data < domain < print < ui < app < exe), or
-#     of web, in quotes or in angle brackets, or any header by a bare or relative name; a web
+#     of web, in quotes or in angle brackets, or any header by a bare, relative or absolute name; a web
 #     file (the owner's web view, beside print and ui) includes anything but data and domain;
 #   - a file breaks one of the rules below.
 # -DNO_ALLOWLIST=ON leaves the allowlists out (the check's own test).
@@ -125,7 +125,10 @@ foreach(rel IN LISTS sources)
   foreach(inc IN LISTS includes)
     string(REGEX REPLACE "#include[ \t]*[\"<]([^\">]+)[\">]" "\\1" target "${inc}")
     string(REPLACE "." "\\." quoted "${target}")
-    if(inc MATCHES "^#include[ \t]*\"" AND (NOT target MATCHES "/" OR target MATCHES "^\\.\\.?/"))
+    if(target MATCHES "^/")
+      # An absolute path passes any include tree.
+      report("${rel}" "#include[ \t]*[\"<]${quoted}[\">]" "${layer} includes ${target} by an absolute path: name it by its path under src/" FALSE)
+    elseif(inc MATCHES "^#include[ \t]*\"" AND (NOT target MATCHES "/" OR target MATCHES "^\\.\\.?/"))
       # The file's own folder comes before the include trees: a bare or relative name would
       # reach a header of any layer.
       report("${rel}" "#include[ \t]*\"${quoted}\"" "${layer} includes \"${target}\" by a bare or relative name: name it by its path under src/" FALSE)

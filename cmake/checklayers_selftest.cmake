@@ -6,6 +6,7 @@ set(cases
   "upward|fail|src/rules/rule.cpp:2: domain includes ui/window.h (ui)"
   "upward-angle|fail|src/rules/rule.cpp:1: domain includes ui/window.h (ui)"
   "bare|fail|src/ui/list.cpp:1: ui includes \"editor.h\" by a bare or relative name"
+  "absolute|fail|src/rules/rule.cpp:1: domain includes /usr/src/kxr/src/ui/window.h by an absolute path"
   "relative|fail|src/rules/rule.cpp:2: domain includes \"../ui/window.h\" by a bare or relative name"
   "sideways|pass|"
   "unlisted|fail|src/ui/forgotten.h: in no layer"

@@ -86,4 +86,9 @@ void saveGrants(const QString& name, const QStringList& permissions) {
     });
 }
 
+void removeAllButAdministrator() {
+    Db::exec(QStringLiteral("delete from yhsz\nwhere yhmc<>?"), {Administrator});
+    Db::exec(QStringLiteral("delete from quanxian\nwhere yh<>?"), {Administrator});
+}
+
 } // namespace Accounts

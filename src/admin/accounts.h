@@ -34,5 +34,8 @@ void remove(qint64 id, const QString& name);
 QStringList grants(const QString& name);
 // Replaces the operator's grants by `permissions`, all or nothing. Throws Db::Error.
 void saveGrants(const QString& name, const QStringList& permissions);
+// Clearing the basic data: every operator but the administrator goes, with their grants.
+// Inside the caller's transaction.
+void removeAllButAdministrator();
 
 } // namespace Accounts

@@ -4,32 +4,37 @@
 #include "admin/journal.h"
 #include "chain/chain.h"
 #include "data/db.h"
+#include "records/stock.h"
+
+#include <functional>
+
+// Writes: emptied (清除数据 empties the tables of a group whole)
 
 namespace Clearing {
 namespace {
 
+// A table emptied whole, or what its owner does to clear it.
 struct Statement {
     const char* table;
-    QString sql;
-    QVariantList values;
+    std::function<void()> run;
 };
 
-Statement plain(const char* table) { return {table, QStringLiteral("delete from ") + QLatin1String(table), {}}; }
+Statement plain(const char* table) {
+    return {table, [table] { Db::exec(QStringLiteral("delete from ") + QLatin1String(table)); }};
+}
 
 QList<Statement> statements(Group g) {
-    const QString admin = Accounts::Administrator;
     switch (g) {
     case Basic:
         return {plain("ghs"), plain("kh"), plain("yg"), plain("sp"), plain("lb"), plain("dw"),
-                {"yhsz", QStringLiteral("delete from yhsz\nwhere yhmc<>?"), {admin}},
-                {"quanxian", QStringLiteral("delete from quanxian\nwhere yh<>?"), {admin}}};
+                {"yhsz", Accounts::removeAllButAdministrator}, {"quanxian", [] {} /* with yhsz */}};
     case Purchase:
         return {plain("cgglz"), plain("cgglc"), plain("cgfx"), plain("cghz")};
     case Sales:
         return {plain("xsglz"), plain("xsglc"), plain("xsfx"), plain("xshz"), plain("xstj3")};
     case Stock:
         // Goods stay, with their prices and unit cost; only quantity and value go to 0.
-        return {{"sp", QStringLiteral("update sp\nset kcsl=0,kcje=0"), {}},
+        return {{"sp", ::Stock::emptyAll},
                 plain("kctj"), plain("zu"), plain("chai"), plain("rkglz"), plain("rkglc"), plain("rkfx"),
                 plain("rkhz"), plain("rklx"),
                 // Stocktakes: no list keeps them open.
@@ -64,7 +69,7 @@ void clearGroup(Group group) {
     QStringList tables;
     for (const Statement& s : statements(group)) tables << QLatin1String(s.table);
     Db::lockTables(tables);
-    for (const Statement& s : statements(group)) Db::exec(s.sql, s.values);
+    for (const Statement& s : statements(group)) s.run();
     Journal::record(Journal::What::Clearing, captions().value(group));
     Changes::replaced(tables);
     tx.commit();

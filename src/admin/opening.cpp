@@ -1,6 +1,7 @@
 #include "admin/opening.h"
 #include "admin/changes.h"
 #include "admin/journal.h"
+#include "admin/shopinfo.h"
 #include "data/db.h"
 #include "data/pcsettings.h"
 #include "master/parties.h"
@@ -9,13 +10,6 @@
 
 namespace Opening {
 namespace {
-
-const Words::List Units{QStringLiteral("dw"), QStringLiteral("dw"), QStringLiteral("计量单位不可为空！"),
-                        QStringLiteral("计量单位不可重复！")};
-const Words::List Categories{QStringLiteral("lb"), QStringLiteral("lb"), QStringLiteral("商品类别不可为空！"),
-                             QStringLiteral("商品类别不可重复！")};
-const Parties::Book Employees{QStringLiteral("yg"), QStringLiteral("xm"), QStringLiteral("姓名不可为空！"),
-                              QStringLiteral("员工姓名不可重复！"), true};
 
 // Trimmed, blanks and repeats (Latin letters without case) left out, in the order given.
 QStringList words(const QStringList& typed) {
@@ -57,7 +51,7 @@ std::optional<Words::Refusal> check(const Choices& c) {
     Parties::Entry e;
     e.texts.insert(QStringLiteral("xm"), c.cashier.trimmed());
     e.texts.insert(QStringLiteral("xb"), c.cashierSex.trimmed());
-    return Parties::checkEntry(Employees, e);
+    return Parties::checkEntry(Parties::employees(), e);
 }
 
 std::optional<Words::Refusal> apply(const Choices& c) {
@@ -66,14 +60,14 @@ std::optional<Words::Refusal> apply(const Choices& c) {
     try {
         Db::retried([&] {
             Db::Transaction t;
-            Db::exec(QStringLiteral("update danwei set mczc=?, mcdy=?"), {c.shopName.trimmed(), c.printHeader.trimmed()});
+            Shop::setNames(c.shopName.trimmed(), c.printHeader.trimmed());
             Parties::Entry e;
             e.texts.insert(QStringLiteral("xm"), cashier);
             e.texts.insert(QStringLiteral("xb"), c.cashierSex.trimmed());
             e.texts.insert(QStringLiteral("zw"), QStringLiteral("收银员"));
-            if (!Words::taken(Employees.table, Employees.nameField, cashier)) refuseOn(Parties::saveEntry(Employees, e, std::nullopt));
+            if (!Words::taken(Parties::employees().table, Parties::employees().nameField, cashier)) refuseOn(Parties::saveEntry(Parties::employees(), e, std::nullopt));
             const QStringList units = words(c.units), categories = words(c.categories);
-            for (const auto& [list, chosen] : {std::pair{&Units, &units}, std::pair{&Categories, &categories}})
+            for (const auto& [list, chosen] : {std::pair{&Words::units(), &units}, std::pair{&Words::categories(), &categories}})
                 for (const QString& w : *chosen)
                     if (!Words::taken(list->table, list->column, w)) refuseOn(Words::save(*list, w, std::nullopt));
             Journal::record(Journal::What::Opening, c.shopName.trimmed(), {},

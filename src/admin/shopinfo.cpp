@@ -41,4 +41,8 @@ std::optional<Words::Refusal> save(const Info& info) {
     return std::nullopt;
 }
 
+void setNames(const QString& shopName, const QString& printHeader) {
+    Db::exec(QStringLiteral("update danwei set mczc=?, mcdy=?"), {shopName, printHeader});
+}
+
 } // namespace Shop

@@ -22,5 +22,8 @@ Info read();
 // The name and the print header must be there, in that order; then the row is written as
 // given, in one transaction. nullopt when written. Throws Db::Error, and then nothing changes.
 std::optional<Words::Refusal> save(const Info& info);
+// The opening guide's name and print header, checked by it, inside its transaction; the shop
+// is told by the caller once it commits its whole choice.
+void setNames(const QString& shopName, const QString& printHeader);
 
 } // namespace Shop

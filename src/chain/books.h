@@ -5,6 +5,7 @@
 // a shop's tables at head office have the shop's names in its schema md_<code>, and the whole
 // chain's are views of the same names in chain_all (with the shop in column md, last), each
 // found before public, where the catalogue stays.
+#include "chain/chain.h"
 #include "data/db.h"
 #include "data/sql.h"
 
@@ -16,7 +17,6 @@ namespace Chain {
 
 // The shop code head office's own rows carry in the whole chain's views.
 inline const QString HeadOfficeRows = QStringLiteral("总部");
-inline const QString WholeChainSchema = QStringLiteral("chain_all");
 
 struct Books {
     enum Which { Own, Whole, Shop };

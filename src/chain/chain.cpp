@@ -1,5 +1,4 @@
 #include "chain/chain.h"
-#include "chain/books.h"
 #include "admin/changes.h"
 #include "chain/pgadmin.h"
 #include "data/clock.h"
@@ -10,6 +9,9 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <tuple>
+
+// Writes: servers (the chain's setup and links, over administrators' connections to head office
+// and the shop)
 
 namespace Chain {
 namespace {

@@ -54,6 +54,8 @@ struct ShopTable {
 };
 const QList<ShopTable>& shopTables();
 inline const QString StockTable = QStringLiteral("kc");
+// Head office's views of the whole chain: each shop table's name over every shop's (chain/books.h).
+inline const QString WholeChainSchema = QStringLiteral("chain_all");
 
 // A shop code: 1 to 8 lower-case letters and digits, a letter first; names its schema
 // md_<code>, its subscription at head office and the replication logins.

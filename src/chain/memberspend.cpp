@@ -6,7 +6,7 @@
 #include "data/server.h"
 #include "data/session.h"
 #include "data/sql.h"
-#include "members/loyalty.h"
+#include "members/loyaltywords.h"
 
 #include <functional>
 #include <memory>

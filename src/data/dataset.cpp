@@ -185,11 +185,6 @@ void Dataset::fetch(const Db::Progress& progress) {
     for (const QString& f : std::as_const(fields_)) decimal_ << isDecimalName(f);
 }
 
-int Dataset::exec() {
-    close();
-    return Db::exec(sql(), values_);
-}
-
 void Dataset::close() {
     const bool was = open_ || !rows_.isEmpty();
     open_ = false;

@@ -25,7 +25,7 @@ public:
     QString sql() const { return lines_.join(u'\n'); }
     void setSql(const QString& sql, const QVariantList& values = {});
 
-    // --- open / execute (throw Db::Error; Db::Cancelled when the progress stops it, closed then)
+    // --- open (throw Db::Error; Db::Cancelled when the progress stops it, closed then)
     void open(const Db::Progress& progress = {});
     void open(const Sql::Select& select, const Db::Progress& progress = {});   // replaces the SQL
     // The same with the rows in pinyin order of `field` (ties as fetched), as "order by field
@@ -37,7 +37,6 @@ public:
     void openInPinyinOrder(const Sql::Select& select, const QString& field, const Db::Progress& progress = {});
     void openInPinyinOrder(const Sql::Select& select, const QString& field, const QString& keyField,
                            const Db::Progress& progress = {});
-    int exec();
     void close();
     bool isOpen() const { return open_; }
     // Same SQL and sort, current row kept by id when possible; one reset.

@@ -39,14 +39,11 @@ DM1::DM1() {
     AQrkhz1 = make("AQrkhz1", "select * from rkhz");
     AQrklx1 = make("AQrklx1", "select*from rklx");
     AQkctj1 = make("AQkctj1", "select*from kctj");
-    AQzu1 = make("AQzu1", "select*from zu");
-    AQchai1 = make("AQchai1", "select*from chai");
     AQfkfx1 = make("AQfkfx1", "select*from fkfx");
     AQskfx1 = make("AQskfx1", "select*from skfx");
     AQszxm1 = make("AQszxm1", "select*from szxm");
     AQszfx1 = make("AQszfx1", "select*from szfx");
     AQyhsz1 = make("AQyhsz1", "select*from yhsz");
-    AQquanxian1 = make("AQquanxian1", "select*from quanxian");
     AQ1 = make("AQ1", QString());
     ATdanwei1 = make("ATdanwei1", "select * from danwei");
     // Closing the connection closes every dataset with it.

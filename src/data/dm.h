@@ -18,9 +18,9 @@ public:
     Dataset* AQcgz1; Dataset* AQcgc1; Dataset* AQcgfx1; Dataset* AQcghz1;
     Dataset* AQxsz1; Dataset* AQxsc1; Dataset* AQxsfx1; Dataset* AQxshz1; Dataset* AQxstj3;
     Dataset* AQrkz1; Dataset* AQrkc1; Dataset* AQrkfx1; Dataset* AQrkhz1; Dataset* AQrklx1;
-    Dataset* AQkctj1; Dataset* AQzu1; Dataset* AQchai1;
+    Dataset* AQkctj1;
     Dataset* AQfkfx1; Dataset* AQskfx1; Dataset* AQszxm1; Dataset* AQszfx1;
-    Dataset* AQyhsz1; Dataset* AQquanxian1;
+    Dataset* AQyhsz1;
     Dataset* AQ1;
     Dataset* ATdanwei1;
 

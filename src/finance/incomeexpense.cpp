@@ -7,6 +7,8 @@
 
 #include <functional>
 
+// Writes: szxm, szfx
+
 namespace IncomeExpense {
 
 namespace {

@@ -4,7 +4,7 @@
 #include "data/db.h"
 #include "data/pcsettings.h"
 #include "data/sql.h"
-#include "finance/shifts.h"
+#include "finance/openshift.h"
 
 namespace Methods {
 

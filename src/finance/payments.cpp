@@ -2,12 +2,14 @@
 #include "admin/changes.h"
 #include "admin/journal.h"
 #include "data/db.h"
-#include "members/loyalty.h"
+#include "members/loyaltywords.h"
 #include "data/session.h"
 #include "data/sql.h"
 #include "finance/methods.h"
 
 #include <stdexcept>
+
+// Writes: fkfx, skfx, cgglz, xsglz (a payment's rows, and what it leaves owing on its slip)
 
 namespace Payments {
 
@@ -281,6 +283,33 @@ Sql::Select debtSlipsQuery(const Side& side, const QString& party, const std::op
 
 void deletePayment(const Side& side, qint64 id) {
     Db::retried([&] { deleteOnce(side, id); });
+}
+
+QList<qint64> writeRows(const Slips::KindDesc& kind, const QList<MoneyRow>& rows) {
+    const QString party = kind.sales() ? QStringLiteral("kh") : QStringLiteral("ghs");
+    QList<qint64> ids;
+    for (const MoneyRow& r : rows) {
+        const bool handed = kind.sales() && r.handed;
+        const QString sql = QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz, ly, zhidan, fs, ckh, dn, bc%3) "
+                                           "values ('已审核', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%4)")
+                                .arg(kind.moneyLedger, party, handed ? QStringLiteral(", sx") : QString(),
+                                     handed ? QStringLiteral(", ?") : QString());
+        QVariantList values{r.date, r.number, r.partner, qlonglong(r.amount.raw()), r.handler, r.remark, r.mark,
+                            r.maker, r.method, r.reference, r.pc, r.shift};
+        if (handed) values << qlonglong(r.handed->raw());
+        ids << Db::insert(sql, values);
+    }
+    if (!ids.isEmpty()) Changes::money(kind.moneyLedger, ids);
+    return ids;
+}
+
+void dropRows(const Slips::KindDesc& kind, const QString& number, const QString& mark) {
+    QList<qint64> gone;
+    for (Db::Rows q = Db::query(QStringLiteral("select id from %1 where dh=? and ly=?").arg(kind.moneyLedger), {number, mark});
+         q.next();)
+        gone << q.integer(0);
+    Db::exec(QStringLiteral("delete from %1 where dh=? and ly=?").arg(kind.moneyLedger), {number, mark});
+    if (!gone.isEmpty()) Changes::money(kind.moneyLedger, gone);
 }
 
 } // namespace Payments

@@ -6,7 +6,7 @@
 #include "data/session.h"
 #include "data/sql.h"
 #include "finance/methods.h"
-#include "slips/slipdomain.h"
+#include "slips/slipkinds.h"
 
 #include <QDateTime>
 
@@ -17,21 +17,6 @@ namespace {
 
 QVariant raw(Decimal d) { return QVariant::fromValue<qlonglong>(d.raw()); }
 QString nowText() { return Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
-
-const QString Columns = QStringLiteral("id, dn, czy, kssj, jssj, byj, zt");
-
-Shift shiftOf(const Db::Rows& q) {
-    return Shift{q.integer(0), q.text(1), q.text(2), q.text(3), q.text(4), q.dec(5), q.text(6)};
-}
-
-std::optional<Shift> openOf(const QString& pc, const QString& operatorName) {
-    // The state written out, not bound: so the open shifts' index serves the look-up, and
-    // the statement is not prepared again for every value bound.
-    static const QString sql = QStringLiteral("select %1 from jb where dn=? and czy=? and zt='%2'").arg(Columns, Open);
-    Db::Rows q = Db::query(sql, {stored(pc), stored(operatorName)});
-    if (!q.next()) return std::nullopt;
-    return shiftOf(q);
-}
 
 std::variant<QString, Shift> startOnce(Decimal floatAmount) {
     if (floatAmount.isNegative()) return FloatNegative;
@@ -100,13 +85,6 @@ std::variant<QString, Handover> closeOnce(qint64 shiftId, const QList<std::pair<
 }
 
 } // namespace
-
-std::optional<Shift> current() { return openOf(PcSettings::pcName(), Session::operatorName()); }
-
-qint64 currentId() {
-    const std::optional<Shift> s = current();
-    return s ? s->id : 0;
-}
 
 std::variant<QString, Shift> start(Decimal floatAmount) {
     return Db::retried([&] { return startOnce(floatAmount); });

@@ -4,6 +4,7 @@
 // the handover counts the drawer and the other methods against what the rows say. The shift
 // row is written when it starts, so a crash loses nothing of it; it is closed once. No widgets.
 #include "data/decimal.h"
+#include "finance/openshift.h"
 
 #include <QList>
 #include <QString>
@@ -12,27 +13,11 @@
 
 namespace Shifts {
 
-inline const QString Open = QStringLiteral("当班");
-inline const QString Closed = QStringLiteral("已交班");
-
 inline const QString AlreadyClosed = QStringLiteral("本班已交班，不可重复交班！");
 inline const QString NoneOpen = QStringLiteral("本机当前没有未交班的班次！");
 inline const QString FloatNegative = QStringLiteral("备用金不可为负数！");
 inline const QString CountNegative = QStringLiteral("%1实点金额不可为负数！");
 
-struct Shift {
-    qint64 id = 0;
-    QString pc;             // dn
-    QString operatorName;   // czy
-    QString start, end;     // "yyyy-mm-dd hh:mm:ss"; end "" while open
-    Decimal floatAmount;    // byj
-    QString state;          // zt
-};
-
-// The open shift of this PC and the operator logged in. Throws Db::Error.
-std::optional<Shift> current();
-// Its id, 0 for none (what a money row written now carries). Throws Db::Error.
-qint64 currentId();
 // Starts the shift of this PC and the operator logged in with the float put in the drawer; a
 // shift already open (another window, another start) is kept and returned. Refused (the text)
 // for a negative float. Throws Db::Error.

@@ -5,7 +5,7 @@
 #include "data/db.h"
 #include "master/pinyin.h"
 #include "data/collation.h"
-#include "records/stock.h"
+#include "records/stockvalue.h"
 
 namespace Catalogue {
 
@@ -123,6 +123,14 @@ Words::Saved saveEntry(const Entry& e, std::optional<qint64> id) {
         tx.commit();
         return saved;
     });
+}
+
+qint64 addUnlisted(const QString& code, const QString& name, const QString& unit, Decimal purchasePrice) {
+    const qint64 id = Db::insert(QStringLiteral("insert into sp (lb, txm, ppgg, dw, jj, kcsl, kcje, kcjg, pypx) "
+                                                "values ('未知', ?, ?, ?, ?, 0, 0, 0, ?)"),
+                                 {code, name, unit, qlonglong(purchasePrice.raw()), Collation::key(name)});
+    Changes::goods({id});
+    return id;
 }
 
 void remove(qint64 id) {

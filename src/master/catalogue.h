@@ -84,6 +84,11 @@ inline const QString LimitsCross = QStringLiteral("库存上限不可小于库�
 // Db::Error, and then nothing is written.
 Words::Saved saveEntry(const Entry& e, std::optional<qint64> id);
 
+// Adds goods a slip or a conversion names and the catalogue lacks (renamed or deleted
+// since): category "未知", no stock yet, `purchasePrice` as its 进价. Inside the caller's
+// transaction. Gives the new row's id.
+qint64 addUnlisted(const QString& code, const QString& name, const QString& unit, Decimal purchasePrice);
+
 // Deletes the goods row `id` and with it its stock, writing the journal's line (the goods,
 // its quantity and value), in one transaction. Throws Db::Error ("没有可删除的记录" when the
 // row is gone already), and then nothing changes.

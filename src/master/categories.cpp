@@ -18,31 +18,31 @@
 #include <QVBoxLayout>
 
 Dataset* WordKind::dataset() const {
-    if (table == QLatin1String("lb")) return dm()->AQlb1;
-    return table == QLatin1String("dw") ? dm()->AQdw1 : dm()->AQrklx1;
+    if (words == &Words::categories) return dm()->AQlb1;
+    return words == &Words::units ? dm()->AQdw1 : dm()->AQrklx1;
 }
 
 const WordKind& categoryKind() {
     static const WordKind k{
-        "lb", "TFlb1", "TFtjlb1", "商品类别设置", "类别", "商品类别", "新增商品类别", "修改商品类别", true,
-        "商品类别不可为空！", "商品类别不可重复！", "没有类别可选择！", "没有类别可修改！", "没有类别可删除！",
+        &Words::categories, "TFlb1", "TFtjlb1", "商品类别设置", "类别", "商品类别", "新增商品类别", "修改商品类别", true,
+        "没有类别可选择！", "没有类别可修改！", "没有类别可删除！",
         "确定要删除此类别么？"};
     return k;
 }
 
 const WordKind& unitKind() {
     static const WordKind k{
-        "dw", "TFdw1", "TFtjdw1", "计量单位设置", "计量单位", "计量单位", "新增计量单位", "修改计量单位", false,
-        "计量单位不可为空！", "计量单位不可重复！", "没有单位可选择！", "没有单位可修改！", "没有单位可删除！",
+        &Words::units, "TFdw1", "TFtjdw1", "计量单位设置", "计量单位", "计量单位", "新增计量单位", "修改计量单位", false,
+        "没有单位可选择！", "没有单位可修改！", "没有单位可删除！",
         "确定要删除此单位么？"};
     return k;
 }
 
 const WordKind& reasonKind() {
     static const WordKind k{
-        "rklx", "TFrklx1", "TFtjrklx1", "异动原因设置", "异动原因", "异动原因", "新增异动原因", "", true,
-        "异动原因不可为空！", "异动原因不可重复！", "没有原因可选择！", "", "没有原因可删除！",
-        "确定要删除此原因么？", "lx", false, 260};
+        &Words::reasons, "TFrklx1", "TFtjrklx1", "异动原因设置", "异动原因", "异动原因", "新增异动原因", "", true,
+        "没有原因可选择！", "", "没有原因可删除！",
+        "确定要删除此原因么？", false, 260};
     return k;
 }
 
@@ -128,10 +128,10 @@ WordList::WordList(const WordKind& kind, QLineEdit* target, QWidget* parent)
     setCommands(commands);
     reload();
     connect(Changes::hub(), &Changes::wordsChanged, this, [this](const QString& table, const QList<qint64>& ids) {
-        if (table == kind_.table) follow(ids);
+        if (table == kind_.table()) follow(ids);
     });
     connect(Changes::hub(), &Changes::tablesReplaced, this, [this](const QStringList& tables) {
-        if (tables.contains(kind_.table)) follow({});
+        if (tables.contains(kind_.table())) follow({});
     });
 }
 
@@ -142,7 +142,7 @@ void WordList::reload() {
     Dataset* ds = kind_.dataset();
     Dataset::ControlsOff off(ds);
     Msg::attempt(this, [&] {
-        ds->open(Words::listQuery(kind_.table));
+        ds->open(Words::listQuery(kind_.table()));
     });
 }
 

@@ -14,7 +14,7 @@ class QLineEdit;
 class QPushButton;
 
 struct WordKind {
-    QString table;            // "lb" / "dw"; the word's column has the same name
+    const Words::List& (*words)();   // the rules' list: its table, column and refusals
     QString listClass;        // "TFlb1"
     QString editorClass;      // "TFtjlb1"
     QString listCaption;      // "商品类别设置"
@@ -23,17 +23,15 @@ struct WordKind {
     QString addCaption;       // "新增商品类别"
     QString modifyCaption;    // "修改商品类别"
     bool titleSort = true;
-    QString emptyText;        // "商品类别不可为空！"
-    QString duplicateText;    // "商品类别不可重复！"
     QString noneToChoose;
     QString noneToModify;
     QString noneToDelete;
     QString deleteQuestion;
-    QString field = {};       // the word's column when it is not named as the table (rklx.lx)
     bool modifiable = true;   // the list's pop-up menu offers "修改"
     int columnWidth = 220;
-    QString column() const { return field.isEmpty() ? table : field; }
-    Words::List list() const { return {table, column(), emptyText, duplicateText}; }
+    const Words::List& list() const { return words(); }
+    QString table() const { return words().table; }
+    QString column() const { return words().column; }
     Dataset* dataset() const; // AQlb1 / AQdw1 / AQrklx1
 };
 

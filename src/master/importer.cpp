@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+// Writes: sp, ghs, kh, yg, hy (the rows an import adds)
+
 namespace Import {
 namespace {
 

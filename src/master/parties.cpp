@@ -2,7 +2,27 @@
 #include "admin/changes.h"
 #include "data/db.h"
 
+// Writes: ghs, kh, yg (through its books)
 namespace Parties {
+
+const Book& suppliers() {
+    static const Book b{QStringLiteral("ghs"), QStringLiteral("mc"), QStringLiteral("名称不可为空！"),
+                        QStringLiteral("厂商名称不可重复！")};
+    return b;
+}
+
+const Book& customers() {
+    static const Book b{QStringLiteral("kh"), QStringLiteral("mc"), QStringLiteral("名称不可为空！"),
+                        QStringLiteral("客户名称不可重复！")};
+    return b;
+}
+
+const Book& employees() {
+    static const Book b{QStringLiteral("yg"), QStringLiteral("xm"), QStringLiteral("姓名不可为空！"),
+                        QStringLiteral("员工姓名不可重复！"), true};
+    return b;
+}
+
 
 Sql::Select named(const QString& table, const QString& nameField, const QString& typed) {
     return Sql::Select(QStringLiteral("SELECT * FROM %1").arg(table))

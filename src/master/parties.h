@@ -1,6 +1,6 @@
 #pragma once
 // The address books — suppliers (ghs), customers (kh), employees (yg) — as the lists, the
-// pickers and the query dialog read them. Table and field names come from the descriptors.
+// pickers and the query dialog read them. What is written goes through the books below.
 #include "data/decimal.h"
 #include "data/sql.h"
 #include "master/words.h"
@@ -41,6 +41,10 @@ struct Book {
     bool sexRequired = false;
 };
 inline const QString SexEmpty = QStringLiteral("性别不可为空！");
+// The three books, the rules' own: a window chooses one.
+const Book& suppliers();   // ghs
+const Book& customers();   // kh
+const Book& employees();   // yg
 
 // One entry as its editor holds it: each text column's trimmed text (the sex among them),
 // and the salary of an employee.

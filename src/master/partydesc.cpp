@@ -26,6 +26,7 @@ QList<PartyQueryField> companyQuery() {
 
 PartyDesc makeSuppliers() {
     PartyDesc d;
+    d.rules = &Parties::suppliers;
     d.table = "ghs";
     d.nameField = "mc";
     d.datasetName = "AQghs1";
@@ -35,8 +36,6 @@ PartyDesc makeSuppliers() {
     d.listCaption = "厂商资料";
     d.addCaption = "新增厂商资料";
     d.modifyCaption = "修改厂商资料";
-    d.emptyName = "名称不可为空！";
-    d.duplicate = "厂商名称不可重复！";
     d.noneToModify = "没有厂商可修改！";
     d.noneToDelete = "没有厂商可删除！";
     d.deleteQuestion = "确定要删除此厂商么？";
@@ -51,6 +50,7 @@ PartyDesc makeSuppliers() {
 
 PartyDesc makeCustomers() {
     PartyDesc d = makeSuppliers();
+    d.rules = &Parties::customers;
     d.table = "kh";
     d.datasetName = "AQkh1";
     d.listClass = "TFkh1";
@@ -58,7 +58,6 @@ PartyDesc makeCustomers() {
     d.listCaption = "客户资料";
     d.addCaption = "新增客户资料";
     d.modifyCaption = "修改客户资料";
-    d.duplicate = "客户名称不可重复！";
     d.noneToModify = "没有客户可修改！";
     d.noneToDelete = "没有客户可删除！";
     d.deleteQuestion = "确定要删除此客户么？";
@@ -69,6 +68,7 @@ PartyDesc makeCustomers() {
 
 PartyDesc makeEmployees() {
     PartyDesc d;
+    d.rules = &Parties::employees;
     d.table = "yg";
     d.nameField = "xm";
     d.datasetName = "AQyg1";
@@ -78,8 +78,6 @@ PartyDesc makeEmployees() {
     d.listCaption = "员工资料";
     d.addCaption = "新增员工资料";
     d.modifyCaption = "修改员工资料";
-    d.emptyName = "姓名不可为空！";
-    d.duplicate = "员工姓名不可重复！";
     d.noneToModify = "没有员工可修改！";
     d.noneToDelete = "没有员工可删除！";
     d.deleteQuestion = "确定要删除此员工么？";

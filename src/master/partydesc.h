@@ -36,7 +36,8 @@ struct PartyQueryField {
 };
 
 struct PartyDesc {
-    QString table;               // "ghs", "kh", "yg"; also the query dialog's mode word
+    const Parties::Book& (*rules)() = nullptr;   // what a save writes and refuses with
+    QString table;               // "ghs", "kh", "yg", as read; also the query dialog's mode word
     QString nameField;           // "mc" or "xm"
     QString datasetName;         // "AQghs1", …
     QString listClass;           // "TFghs1"
@@ -45,8 +46,6 @@ struct PartyDesc {
     QString listCaption;
     QString addCaption;
     QString modifyCaption;
-    QString emptyName;           // "名称不可为空！" / "姓名不可为空！"
-    QString duplicate;           // "厂商名称不可重复！", …
     QString noneToModify;
     QString noneToDelete;
     QString deleteQuestion;
@@ -59,7 +58,7 @@ struct PartyDesc {
 
     Dataset* dataset() const;
     bool isEmployee() const { return table == QLatin1String("yg"); }
-    Parties::Book book() const { return {table, nameField, emptyName, duplicate, isEmployee()}; }
+    const Parties::Book& book() const { return rules(); }
 };
 
 const PartyDesc& supplierDesc();

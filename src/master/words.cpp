@@ -2,7 +2,33 @@
 #include "admin/changes.h"
 #include "data/db.h"
 
+// Writes: callers (the row writer and the deletes serve the modules that own their tables, and
+// the word lists lb, dw and rklx are this module's)
 namespace Words {
+
+const List& categories() {
+    static const List l{QStringLiteral("lb"), QStringLiteral("lb"), QStringLiteral("商品类别不可为空！"),
+                        QStringLiteral("商品类别不可重复！")};
+    return l;
+}
+
+const List& units() {
+    static const List l{QStringLiteral("dw"), QStringLiteral("dw"), QStringLiteral("计量单位不可为空！"),
+                        QStringLiteral("计量单位不可重复！")};
+    return l;
+}
+
+const List& reasons() {
+    static const List l{QStringLiteral("rklx"), QStringLiteral("lx"), QStringLiteral("异动原因不可为空！"),
+                        QStringLiteral("异动原因不可重复！")};
+    return l;
+}
+
+void ensure(const List& list, const QString& word) {
+    if (taken(list.table, list.column, word)) return;
+    const qint64 id = write(list.table, {{list.column, word}}, std::nullopt);
+    Changes::words(list.table, {id});
+}
 
 bool taken(const QString& table, const QString& column, const QString& word) {
     return Db::exists(QStringLiteral("select %1 from %2 where %1=? collate nocase").arg(column, table), {word});

@@ -1,7 +1,8 @@
 #pragma once
 // The plain word lists: goods categories (lb), units (dw) and movement reasons (rklx.lx);
 // and what every master table shares: the two reads, the refusal of a save and the write of
-// one row. Table and column come from the windows' descriptors, never from what was typed.
+// one row. Table and column come from the rules' own lists and books, never from what was
+// typed nor from a window.
 #include "data/sql.h"
 
 #include <QList>
@@ -45,6 +46,13 @@ struct List {
     QString emptyText;       // "商品类别不可为空！"
     QString duplicateText;   // "商品类别不可重复！"
 };
+// The shop's word lists, the rules' own: a window chooses one.
+const List& categories();   // lb
+const List& units();        // dw
+const List& reasons();      // rklx.lx: the movement slips' reasons
+// Adds `word` to the list unless it is there (a reason a rule's own slips carry), inside the
+// caller's transaction.
+void ensure(const List& list, const QString& word);
 // Saves a word, trimmed: added when `id` is nullopt (refused when already in the list),
 // otherwise the word of the row `id` renamed. Throws Db::Error, and then nothing is written.
 Saved save(const List& list, const QString& word, std::optional<qint64> id);

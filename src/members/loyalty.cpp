@@ -7,6 +7,7 @@
 #include "data/db.h"
 #include "data/session.h"
 #include "finance/methods.h"
+#include "finance/payments.h"
 
 #include <QDateTime>
 
@@ -180,11 +181,12 @@ std::variant<QString, Voucher> topUp(const TopUp& t) {
         } else {
             write(Ledger::Stored, m->id, today(), number, Kind::TopUp, credited, amount, bonus, method, t.remark);
         }
-        Db::exec(QStringLiteral("insert into skfx (shbj, rq, dh, kh, je, jsr, bz, ly, zhidan, fs, ckh, dn, bc) "
-                                "values ('已审核', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {today(), number, m->name, raw(amount), Sql::stored(t.handler.isEmpty() ? Session::operatorName() : t.handler),
-                  QStringLiteral("会员充值 %1").arg(m->card), TopUpMark, Sql::stored(Session::operatorName()), stamp.method,
-                  stamp.reference, stamp.pc, stamp.shift});
+        Payments::writeRows(Slips::kindDesc(Slips::Kind::Retail),
+                            {Payments::MoneyRow{today(), number, m->name, amount,
+                                                Sql::stored(t.handler.isEmpty() ? Session::operatorName() : t.handler),
+                                                QStringLiteral("会员充值 %1").arg(m->card), TopUpMark,
+                                                Sql::stored(Session::operatorName()), stamp.method, stamp.reference, stamp.pc,
+                                                stamp.shift, std::nullopt}});
         tx.commit();
         return Voucher{number, Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), m->card, m->name, amount, bonus,
                        balance, method, Session::operatorName()};

@@ -9,6 +9,7 @@
 #include "data/decimal.h"
 #include "data/error.h"
 #include "data/sql.h"
+#include "members/loyaltywords.h"
 #include "members/members.h"
 
 #include <QDate>
@@ -18,19 +19,6 @@
 #include <variant>
 
 namespace Loyalty {
-
-// The kinds of ledger row (lx).
-namespace Kind {
-inline const QString Earned = QStringLiteral("消费积分");
-inline const QString Redeemed = QStringLiteral("积分抵现");
-inline const QString TopUp = QStringLiteral("充值");
-inline const QString Spent = QStringLiteral("储值消费");
-inline const QString Reversed = QStringLiteral("反审");
-inline const QString Adjusted = QStringLiteral("调整");
-} // namespace Kind
-
-// The mark of a top-up's money row (skfx.ly): a receipt that no slip's un-audit takes away.
-inline const QString TopUpMark = QStringLiteral("充值");
 
 // A rule refused what was asked (shown as a prompt; nothing was written).
 class Refused : public Db::Error {
@@ -61,8 +49,6 @@ struct Posted {
     Decimal points, stored;     // the balances after
     Decimal storedUsed;         // yuan paid from stored value (below zero: given back)
 };
-inline const QString StoredShort = QStringLiteral("会员储值余额不足！当前余额：%1");
-inline const QString PointsShort = QStringLiteral("会员积分不足！当前积分：%1");
 inline const QString PointsStep = QStringLiteral("积分抵现金额必须是%1元的整数倍！");
 // Inside the check-out's transaction: the member's row locked, its ledger rows and balances
 // written. Throws Refused — the member gone, or points or stored value beyond the balance —

@@ -10,8 +10,6 @@
 namespace TillPrices {
 namespace {
 
-QVariant raw(Decimal d) { return QVariant::fromValue<qlonglong>(d.raw()); }
-
 struct SlipLine {
     qint64 id;
     QString code, name, unit;
@@ -81,8 +79,7 @@ QList<qint64> reprice(const Slip& slip, qint64 member, const QDateTime& at, cons
         if (p.price == l.price && p.amount == l.amount && p.rule == l.rule && p.promotion == l.promotion) continue;
         const Slips::SalesCost c = Slips::salesCost(l.unitCost, l.quantity, p.amount);
         if (!tx) tx.emplace(Db::Sync::Lines);
-        Db::exec(QStringLiteral("update xsglc set jg=?, je=?, cbje=?, maoli=?, jgly=?, cxid=? where id=?"),
-                 {raw(p.price), raw(p.amount), raw(c.cost), raw(c.profit), Sql::stored(p.rule), p.promotion, l.id});
+        Slips::repriceLine(l.id, p.price, p.amount, c.cost, c.profit, p.rule, p.promotion);
         changed << l.id;
     }
     if (tx) tx->commit();

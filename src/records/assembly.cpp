@@ -1,11 +1,12 @@
 #include "records/assembly.h"
-#include "admin/changes.h"
 #include "admin/journal.h"
 #include "data/db.h"
 #include "records/stock.h"
 
 #include <optional>
 #include <stdexcept>
+
+// Writes: zu, chai
 
 namespace Assembly {
 
@@ -35,9 +36,7 @@ void moveStock(qint64 id, Decimal delta) {
     const auto s = stockOf(id);
     if (!s) return;
     const Decimal now = s->first + delta;
-    Db::exec(QStringLiteral("update sp set kcsl=?,kcje=? where id=?"),
-             {qlonglong(now.raw()), qlonglong(Stock::valueOf(now, s->second).raw()), id});
-    Changes::stock({id});
+    Stock::setStock(id, now, Stock::valueOf(now, s->second));
 }
 
 Refusal refuse(const QString& text, Refusal::Field field) { return Refusal{text, field}; }

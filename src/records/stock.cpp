@@ -1,15 +1,26 @@
 #include "records/stock.h"
 #include "admin/changes.h"
 #include "admin/journal.h"
-#include "data/collation.h"
 #include "data/db.h"
 #include "data/sql.h"
+#include "master/catalogue.h"
 
 #include <optional>
 
 namespace Stock {
 
-Decimal valueOf(Decimal quantity, Decimal unitCost) { return (quantity * unitCost).round2(); }
+void setStock(qint64 id, Decimal quantity, Decimal value) {
+    Db::exec(QStringLiteral("update sp set kcsl=?,kcje=? where id=?"), {qlonglong(quantity.raw()), qlonglong(value.raw()), id});
+    Changes::stock({id});
+}
+
+void setStock(qint64 id, Decimal quantity, Decimal value, Decimal unitCost) {
+    Db::exec(QStringLiteral("update sp set kcsl=?, kcje=?, kcjg=? where id=?"),
+             {qlonglong(quantity.raw()), qlonglong(value.raw()), qlonglong(unitCost.raw()), id});
+    Changes::stock({id});
+}
+
+void emptyAll() { Db::exec(QStringLiteral("update sp\nset kcsl=0,kcje=0")); }
 
 static void zeroOnce(const QList<qint64>& ids) {
     Db::Transaction tx;
@@ -82,9 +93,7 @@ static ConversionResult convertOnce(const Conversion& c) {
     try {
         r.total = (*base * *quantity).round2();
         const Decimal left = source->quantity - *quantity;
-        Db::exec(QStringLiteral("update sp set kcsl=?,kcje=? where id=?"),
-                 {qlonglong(left.raw()), qlonglong(valueOf(left, source->unitCost).raw()), source->id});
-        Changes::stock({source->id});
+        setStock(source->id, left, valueOf(left, source->unitCost));
 
         const auto target = readRow(QStringLiteral("select id,dw,kcsl,kcjg from sp where txm=? collate nocase "
                                                    "and ppgg=? collate nocase and dw=? collate nocase order by id for update"),
@@ -92,16 +101,13 @@ static ConversionResult convertOnce(const Conversion& c) {
         if (target && target->id == source->id) return refuse(Text::SameUnit, ConversionResult::Unit);
         const QString targetWas = target ? Journal::stockOf(target->id) : QStringLiteral("新建 ") + Journal::goodsText(c.code, c.name, c.unit);
         if (!target) {
-            r.targetId = Db::insert(QStringLiteral("insert into sp (lb,txm,ppgg,dw,kcsl,kcjg,kcje,pypx) values (?,?,?,?,?,0,0,?)"),
-                                    {QStringLiteral("未知"), c.code, c.name, c.unit, qlonglong(r.total.raw()), Collation::key(c.name)});
+            r.targetId = Catalogue::addUnlisted(c.code, c.name, c.unit, Decimal());
+            setStock(r.targetId, r.total, Decimal());
             r.created = true;
-            Changes::goods({r.targetId});
         } else {
             const Decimal now = target->quantity + r.total;
-            Db::exec(QStringLiteral("update sp set kcsl=?,kcje=? where id=?"),
-                     {qlonglong(now.raw()), qlonglong(valueOf(now, target->unitCost).raw()), target->id});
+            setStock(target->id, now, valueOf(now, target->unitCost));
             r.targetId = target->id;
-            Changes::stock({target->id});
         }
         Journal::record(Journal::What::Conversion,
                         QStringLiteral("%1 × %2 → %3").arg(quantity->toString(), base->toString(),

@@ -4,6 +4,7 @@
 // No widgets here; the windows call these and show what they return.
 #include "data/decimal.h"
 #include "data/sql.h"
+#include "records/stockvalue.h"
 
 #include <QDate>
 #include <QList>
@@ -12,9 +13,15 @@
 
 namespace Stock {
 
-// Stock value of a quantity at a unit cost, as stored: the product taken to four decimals
-// half to even, then to cents half to even on the magnitude.
-Decimal valueOf(Decimal quantity, Decimal unitCost);
+// The stock columns of goods (kcsl, kcje, kcjg) are this module's: every rule that moves stock
+// writes them through setStock; the goods editor's opening stock is typed with the goods.
+
+// Sets a goods row's quantity and value, its unit cost as it is; told as a stock change.
+void setStock(qint64 id, Decimal quantity, Decimal value);
+// The same with a new unit cost.
+void setStock(qint64 id, Decimal quantity, Decimal value, Decimal unitCost);
+// Clearing the stock's books: every goods' quantity and value to 0, their unit cost kept.
+void emptyAll();
 
 struct Totals {
     Decimal quantity;

@@ -46,6 +46,16 @@ QString journalText(const Count& c, bool uncountedToZero) {
 
 } // namespace
 
+namespace {
+// Taken back, a posted count's slip would leave the count posted with nothing behind it.
+QString refusePostedSlip(const Slips::KindDesc& kind, const QString& number) {
+    if (kind.kind != Slips::Kind::Movement) return {};
+    const QString count = postedBy(number);
+    return count.isEmpty() ? QString() : Text::PostedSlip.arg(count);
+}
+const bool guarded = Slips::refuseUnauditWhen(&refusePostedSlip);
+} // namespace
+
 QString postedBy(const QString& number) {
     if (number.isEmpty()) return {};
     Db::Rows q = Db::query(QStringLiteral("select lb, rq from kcpd where dh=? and zt=?"), {number, Posted});
@@ -187,8 +197,14 @@ static QString postOnce(qint64 id, bool uncountedToZero, const QString& handler,
         if (d.isZero() || l.goodsGone) continue;
         if (number.isEmpty()) number = freeNumber();
         const Decimal amount = Slips::lineAmount(d, l.unitCost);
-        Db::exec(QStringLiteral("insert into rkglc (dh, bj, txm, ppgg, dw, sl, jg, je) values (?, 'dz', ?, ?, ?, ?, ?, ?)"),
-                 {number, l.code, l.name, l.unit, raw(d), raw(l.unitCost), raw(amount)});
+        Slips::Line line;
+        line.code = l.code;
+        line.name = l.name;
+        line.unit = l.unit;
+        line.quantity = d;
+        line.price = l.unitCost;
+        line.amount = amount;
+        Slips::addWorkingLine(Slips::kindDesc(Slips::Kind::Movement), number, line, QString());
     }
     const QString today = Clock::today().toString(Qt::ISODate);
     if (!number.isEmpty()) {
@@ -202,8 +218,7 @@ static QString postOnce(qint64 id, bool uncountedToZero, const QString& handler,
         h.maker = maker;
         Slips::saveSlip(Slips::kindDesc(Slips::Kind::Movement), h, true);
         // Cleared with the stock data or deleted by hand: the slip's reason is listed again.
-        if (!Words::taken(QStringLiteral("rklx"), QStringLiteral("lx"), Reason))
-            Words::write(QStringLiteral("rklx"), {{QStringLiteral("lx"), Reason}}, std::nullopt);
+        Words::ensure(Words::reasons(), Reason);
     }
     Db::exec(QStringLiteral("update kcpd set zt=?, dh=?, gzrq=?, wpgl=? where id=?"),
              {Posted, stored(number), today, uncountedToZero ? 1 : 0, id});

@@ -4,16 +4,19 @@
 #include "chain/chain.h"
 #include "chain/memberspend.h"
 #include "data/clock.h"
-#include "data/collation.h"
 #include "data/db.h"
 #include "data/sql.h"
 #include "finance/methods.h"
+#include "finance/payments.h"
 #include "members/loyalty.h"
 #include "members/promotions.h"
-#include "records/stocktake.h"
+#include "records/stock.h"
 
 #include <QVariant>
 #include <algorithm>
+#include <vector>
+
+// Writes: cgglz, cgglc, cgfx, xsglz, xsglc, xsfx, rkglz, rkglc, rkfx (a slip's header, lines and ledger)
 
 namespace Slips {
 
@@ -117,10 +120,8 @@ void postStock(const KindDesc& kind, Line l, bool back, bool atCost = false) {
             s.value = (s.unitCost * s.quantity).round2();
         }
         // Taken back, the row also gets the cost as its purchase price.
-        Changes::goods({Db::insert(QStringLiteral("insert into sp (lb, txm, ppgg, dw, jj, kcsl, kcje, kcjg, pypx) "
-                                                  "values ('未知', ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                   {l.code, l.name, l.unit, raw(back ? s.unitCost : Decimal()), raw(s.quantity),
-                                    raw(s.value), raw(s.unitCost), Collation::key(l.name)})});
+        const qint64 added = Catalogue::addUnlisted(l.code, l.name, l.unit, back ? s.unitCost : Decimal());
+        ::Stock::setStock(added, s.quantity, s.value, s.unitCost);
         return;
     }
     switch (kind.kind) {
@@ -129,9 +130,7 @@ void postStock(const KindDesc& kind, Line l, bool back, bool atCost = false) {
     case Kind::Wholesale: s = sold(s, l.quantity); break;
     case Kind::Movement: s = atCost ? purchased(s, l.quantity, l.amount) : moved(s, l.quantity); break;
     }
-    Db::exec(QStringLiteral("update sp set kcsl=?, kcje=?, kcjg=? where id=?"),
-             {raw(s.quantity), raw(s.value), raw(s.unitCost), id});
-    Changes::stock({id});
+    ::Stock::setStock(id, s.quantity, s.value, s.unitCost);
 }
 
 // The lines in one order for every PC, so that two audits lock their goods rows in the
@@ -149,24 +148,18 @@ struct LedgerPaid {
 
 // One money row per tender, each with its method, reference, PC and shift.
 LedgerPaid writeTenders(const KindDesc& kind, const Header& h, const QList<Tender>& tenders) {
-    const QString sql = QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz, ly, zhidan, fs, ckh, dn, bc%3) "
-                                       "values ('已审核', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%4)")
-                            .arg(kind.moneyLedger, kind.sales() ? QStringLiteral("kh") : QStringLiteral("ghs"),
-                                 kind.sales() ? QStringLiteral(", sx") : QString(),
-                                 kind.sales() ? QStringLiteral(", ?") : QString());
-    QList<qint64> ids;
+    QList<Payments::MoneyRow> rows;
     LedgerPaid ledger;
     for (const Tender& t : tenders) {
         if (t.amount.isZero()) continue;
         const Methods::Stamp s = Methods::stamp(t.method, t.reference, h.member != 0);
         if (s.kind == Methods::StoredValue) ledger.stored += t.amount;
         else if (s.kind == Methods::Points) ledger.points += t.amount;
-        QVariantList values{h.date, h.number, h.partner, raw(t.amount), h.handler, kind.moneyBusiness, CheckOutMark,
-                            h.maker, s.method, s.reference, s.pc, s.shift};
-        if (kind.sales()) values << raw(t.handed);
-        ids << Db::insert(sql, values);
+        rows << Payments::MoneyRow{h.date, h.number, h.partner, t.amount, h.handler, kind.moneyBusiness, CheckOutMark,
+                                   h.maker, s.method, s.reference, s.pc, s.shift,
+                                   kind.sales() ? std::optional<Decimal>(t.handed) : std::nullopt};
     }
-    if (!ids.isEmpty()) Changes::money(kind.moneyLedger, ids);
+    Payments::writeRows(kind, rows);
     return ledger;
 }
 
@@ -436,6 +429,12 @@ std::pair<QString, QVariantList> lineInsert(const KindDesc& kind, const QString&
 
 } // namespace
 
+void repriceLine(qint64 id, Decimal price, Decimal amount, Decimal cost, Decimal profit, const QString& rule,
+                 qint64 promotion) {
+    Db::exec(QStringLiteral("update xsglc set jg=?, je=?, cbje=?, maoli=?, jgly=?, cxid=? where id=?"),
+             {raw(price), raw(amount), raw(cost), raw(profit), stored(rule), promotion, id});
+}
+
 qint64 addWorkingLine(const KindDesc& kind, const QString& number, const Line& l, const QString& owner) {
     const auto [sql, values] = lineInsert(kind, number, l, owner);
     Db::Transaction tx(Db::Sync::Lines);
@@ -533,15 +532,18 @@ QString paymentsFirst(const KindDesc& kind) {
 
 namespace {
 
+std::vector<UnauditGuard>& unauditGuards() {
+    static std::vector<UnauditGuard> guards;
+    return guards;
+}
+
 void unauditOnce(const KindDesc& kind, const QString& number) {
     Db::Transaction tx;
     // Locked: a payment against the slip waits for the un-audit, and the other way round.
     const QVariant state = Db::scalar(QStringLiteral("select shbj from %1 where dh=? for update").arg(kind.headerTable), {number});
     if (state.toString() != QStringLiteral("已审核")) throw Refused(AlreadyUnaudited);
-    // A stocktake's slip: taken back, its count would stay posted with nothing behind it.
-    if (kind.kind == Kind::Movement)
-        if (const QString count = Stocktake::postedBy(number); !count.isEmpty())
-            throw Refused(Stocktake::Text::PostedSlip.arg(count));
+    for (UnauditGuard guard : unauditGuards())
+        if (const QString why = guard(kind, number); !why.isEmpty()) throw Refused(why);
     // A transfer the other shop received is its stock now. Head office refuses the un-audit
     // too when this shop has not heard of the receipt yet (the shop's link stops on it).
     const QString reason = kind.kind == Kind::Movement
@@ -586,15 +588,7 @@ void unauditOnce(const KindDesc& kind, const QString& number) {
         }
     }
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.ledgerTable), {number});
-    if (kind.money()) {
-        QList<qint64> gone;
-        for (Db::Rows q = Db::query(QStringLiteral("select id from %1 where dh=? and ly=?").arg(kind.moneyLedger),
-                                    {number, CheckOutMark});
-             q.next();)
-            gone << q.integer(0);
-        Db::exec(QStringLiteral("delete from %1 where dh=? and ly=?").arg(kind.moneyLedger), {number, CheckOutMark});
-        if (!gone.isEmpty()) Changes::money(kind.moneyLedger, gone);
-    }
+    if (kind.money()) Payments::dropRows(kind, number, CheckOutMark);
     Db::exec(QStringLiteral("update %1 set shbj='未审核' where dh=?").arg(kind.headerTable), {number});
     Changes::unaudited(kind.kind, number);
     tx.commit();
@@ -631,6 +625,11 @@ void letGo(const KindDesc& kind, qint64 headerId) {
 
 void unauditSlip(const KindDesc& kind, const QString& number) {
     Db::retried([&] { unauditOnce(kind, number); });
+}
+
+bool refuseUnauditWhen(UnauditGuard guard) {
+    unauditGuards().push_back(guard);
+    return true;
 }
 
 static void deleteOnce(const KindDesc& kind, const QString& number) {

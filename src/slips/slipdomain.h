@@ -130,6 +130,10 @@ void commitLines(const KindDesc& kind, const QString& number, const QString& own
 // Close: added lines go, lines deleted while editing come back.
 void discardLines(const KindDesc& kind, const QString& number, const QString& owner = {});
 
+// A working sales line priced anew by the till (its price, amount, cost, profit, what priced
+// it and the promotion), inside the caller's transaction.
+void repriceLine(qint64 id, Decimal price, Decimal amount, Decimal cost, Decimal profit, const QString& rule,
+                 qint64 promotion);
 // Adds a line to the slip as an added line ("dz"); returns its id. Throws Db::Error.
 // Every added line has its owner, so that closing its window takes it away.
 qint64 addWorkingLine(const KindDesc& kind, const QString& number, const Line& line, const QString& owner);
@@ -241,9 +245,6 @@ QString transferAlreadyReceived(const QString& shop, const QString& number);
 // ---------------------------------------------------------------- records
 
 inline const QString AlreadyUnaudited = QStringLiteral("本单据已经反审！");
-// The mark of the money row a check-out writes (column ly); payments and receipts entered
-// in the finance windows carry none.
-inline const QString CheckOutMark = QStringLiteral("结单");
 // Refusal of an un-audit while payments (receipts) entered later still count on the slip.
 QString paymentsFirst(const KindDesc& kind);
 
@@ -257,6 +258,11 @@ QString paymentsFirst(const KindDesc& kind);
 // in the same transaction. Throws Db::Error —
 // Refused with AlreadyUnaudited when the slip is not audited — and then nothing changes.
 void unauditSlip(const KindDesc& kind, const QString& number);
+// A rule above the slips that keeps its audited slips from being taken back says so here, once
+// as the program starts (a stocktake's posted slip): the refusal's text, "" to let it go. Asked
+// inside the un-audit's transaction, the slip's header locked.
+using UnauditGuard = QString (*)(const KindDesc& kind, const QString& number);
+bool refuseUnauditWhen(UnauditGuard guard);
 
 // Deletes a hung slip with its lines, and writes its journal line, in one transaction. An
 // audited slip is Refused with AuditedUnchangeable and nothing changes: the stock and money

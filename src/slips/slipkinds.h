@@ -39,4 +39,8 @@ struct KindDesc {
 
 const KindDesc& kindDesc(Kind kind);
 
+// The mark of the money row a check-out writes (column ly); payments and receipts entered
+// in the finance windows carry none.
+inline const QString CheckOutMark = QStringLiteral("结单");
+
 } // namespace Slips

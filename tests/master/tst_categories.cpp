@@ -113,7 +113,7 @@ void TstCategories::addTrimsAndRefusesRepeats() {
 
     typeInto(ed->box(), again);
     ed->saveButton()->click();
-    QCOMPARE(msgs.last(), kindOf(table).duplicateText);
+    QCOMPARE(msgs.last(), kindOf(table).list().duplicateText);
     QCOMPARE(msgs.lastKind(), Msg::Kind::Warning);
     QCOMPARE(::stored(table), QStringList{stored});
     QCOMPARE(QApplication::focusWidget(), ed->box());
@@ -130,7 +130,7 @@ void TstCategories::emptyWordRefused() {
     WordEditor* ed = list->makeEditor(ModeAdd);
     typeInto(ed->box(), "   ");
     pressKey(ed->box(), Qt::Key_Return);   // Enter in the field saves
-    QCOMPARE(msgs.texts(), QStringList{kindOf(table).emptyText});
+    QCOMPARE(msgs.texts(), QStringList{kindOf(table).list().emptyText});
     QCOMPARE(msgs.lastKind(), Msg::Kind::Info);
     QCOMPARE(TestDb::count(table), 0);
     QCOMPARE(QApplication::focusWidget(), ed->box());

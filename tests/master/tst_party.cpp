@@ -171,12 +171,12 @@ void TstParty::addChecks_data() {
         const PartyDesc& d = descOf(t);
         auto row = [&](const char* tag) -> QTestData& { return QTest::newRow(qPrintable(t + ": " + tag)); };
         row("trimmed") << t << QStringList{} << QStringList{} << "  张三  " << "" << "张三";
-        row("empty name") << t << QStringList{} << QStringList{} << "   " << d.emptyName << "";
-        row("duplicate") << t << QStringList{"张三"} << QStringList{} << " 张三" << d.duplicate << "";
+        row("empty name") << t << QStringList{} << QStringList{} << "   " << d.book().emptyName << "";
+        row("duplicate") << t << QStringList{"张三"} << QStringList{} << " 张三" << d.book().duplicate << "";
         row("duplicate in other case") << t << QStringList{"Abc Trading"} << QStringList{} << "aBC trading"
-                                       << d.duplicate << "";
+                                       << d.book().duplicate << "";
         row("apostrophe") << t << QStringList{} << QStringList{} << "O'Brien" << "" << "O'Brien";
-        row("apostrophe duplicate") << t << QStringList{"O'Brien"} << QStringList{} << "o'brien" << d.duplicate
+        row("apostrophe duplicate") << t << QStringList{"O'Brien"} << QStringList{} << "o'brien" << d.book().duplicate
                                     << "";
         row("percent is no wildcard") << t << QStringList{"100X纯"} << QStringList{} << "100%纯" << ""
                                       << "100%纯";
@@ -218,7 +218,7 @@ void TstParty::addChecks() {
         QCOMPARE(list->countLabel()->text(), QStringLiteral("记录数：%1").arg(existing.size() + 1));
     } else {
         QCOMPARE(msgs.texts(), QStringList{message});
-        QCOMPARE(msgs.lastKind(), message == d.emptyName ? Msg::Kind::Info : Msg::Kind::Warning);
+        QCOMPARE(msgs.lastKind(), message == d.book().emptyName ? Msg::Kind::Info : Msg::Kind::Warning);
         QCOMPARE(storedNames(table), existing);
         QCOMPARE(name->text(), typed);
     }

@@ -1,0 +1,43 @@
+cmake_minimum_required(VERSION 3.25)
+# The owner check's own test: cmake -DCHECK=<checkowners.cmake> -DCASES=<tests/owners> -DWORK=<dir> -P …
+# Each case is one rule file laid over a small tree (CASES/base: a stock module, goods and words
+# owned by the goods module, a data file writing anything; a case may lay its own stock module
+# over it); the check must pass or fail on it as the table says, naming what it found.
+set(cases
+  "owned|pass|"
+  "foreign|fail|src/rules/goods.cpp:3: rules/goods writes stock, owned by rules/stock"
+  "unlisted|fail|src/rules/goods.cpp:2: writes prices, which has no owner"
+  "placeholder|fail|src/rules/goods.cpp:2: writes a table named by a value"
+  "declared|fail|src/rules/goods.cpp:3: rules/goods writes stock, owned by rules/stock"
+  "words|fail|src/rules/goods.cpp:2: rules/goods writes stock, owned by rules/stock"
+  "circle|fail|src/rules/goods: in a circle of rule modules, through rules/stock"
+  "servers|fail|src/rules/goods.cpp: writes through Db while it says it writes only over administrators' connections"
+)
+set(wrong 0)
+foreach(c IN LISTS cases)
+  string(REPLACE "|" ";" fields "${c}")
+  list(GET fields 0 name)
+  list(GET fields 1 expected)
+  list(GET fields 2 says)
+  set(tree "${WORK}/${name}")
+  file(REMOVE_RECURSE "${tree}")
+  file(COPY "${CASES}/base/" DESTINATION "${tree}")
+  file(COPY "${CASES}/${name}/" DESTINATION "${tree}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${tree}/src -DMANIFEST=${tree}/layers.txt -DOWNERS=${tree}/owners.md
+                          -P ${CHECK}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(rc EQUAL 0)
+    set(got pass)
+  else()
+    set(got fail)
+  endif()
+  string(FIND "${out}${err}" "${says}" at)
+  if(NOT got STREQUAL expected OR at EQUAL -1)
+    message("${name}: expected ${expected} saying \"${says}\", got ${got}:\n${out}${err}")
+    math(EXPR wrong "${wrong} + 1")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${WORK}")
+if(wrong GREATER 0)
+  message(FATAL_ERROR "${wrong} case(s) of the owner check went wrong")
+endif()

@@ -1,0 +1,1 @@
+#include "/usr/src/kxr/src/ui/window.h"

@@ -1,0 +1,1 @@
+void restore() { exec("delete from stock"); }

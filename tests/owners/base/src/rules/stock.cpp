@@ -1,0 +1,3 @@
+void setStock() {
+    Db::exec(QStringLiteral("update stock set n=? where id=?"), {});
+}

@@ -1,0 +1,2 @@
+#include "rules/stock.h"
+void addGoods() {}

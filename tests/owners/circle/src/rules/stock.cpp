@@ -1,0 +1,2 @@
+#include "rules/goods.h"
+void setStock() {}

@@ -1,0 +1,3 @@
+void addGoods() {
+    Db::exec(QStringLiteral("delete from prices where id=?"), {});
+}

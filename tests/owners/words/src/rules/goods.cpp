@@ -1,0 +1,3 @@
+void addGoods() {
+    Words::write(QStringLiteral("stock"), {}, std::nullopt);
+}
