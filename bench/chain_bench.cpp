@@ -13,16 +13,16 @@
 // (defaults 60, 36000, 300; a figure alone: delay, counter, catchup, month). Last run: delay median
 // 2.3 ms (0.2 ms at the shop), p99 10.5 ms; check-out with the link 1.41× the median without it;
 // 72,000 sales caught up in 2.7 s; the chain's month 0.31× and 0.40× one shop's per shop (bench/README.md).
-#include "chain/chain.h"
+#include "domain/chain/chain.h"
 #include "data/clock.h"
 #include "data/db.h"
 #include "data/postgres.h"
 #include "data/rowstore.h"
 #include "data/server.h"
-#include "records/ledgers.h"
-#include "records/stock.h"
-#include "slips/slipdomain.h"
-#include "slips/till.h"
+#include "domain/records/ledgers.h"
+#include "domain/records/stock.h"
+#include "domain/slips/slipdomain.h"
+#include "domain/slips/till.h"
 #include "support/pgcluster.h"
 #include "support/testdb.h"
 

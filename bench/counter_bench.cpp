@@ -9,8 +9,8 @@
 #include "data/dataset.h"
 #include "data/db.h"
 #include "data/engine.h"
-#include "slips/slipdomain.h"
-#include "slips/slipwindow.h"
+#include "domain/slips/slipdomain.h"
+#include "ui/slips/slipwindow.h"
 #include "support/testkit.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // Measured here: bare inserts 0.11 s; .xlsx 0.22 s reading + 0.10 s; .xls 0.01 s + 0.12 s.
 #include "data/db.h"
 #include "data/engine.h"
-#include "master/importer.h"
+#include "domain/master/importer.h"
 #include "support/testkit.h"
 
 #include <QApplication>

@@ -9,9 +9,9 @@
 #include "data/db.h"
 #include "data/engine.h"
 #include "data/session.h"
-#include "records/ledgers.h"
-#include "records/overview.h"
-#include "records/overviewwindow.h"
+#include "domain/records/ledgers.h"
+#include "domain/records/overview.h"
+#include "ui/records/overviewwindow.h"
 #include "support/testkit.h"
 
 #include <QApplication>

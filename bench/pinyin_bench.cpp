@@ -1,7 +1,7 @@
 // Pinyin initials over a catalogue-sized list of names, beside the GBK encoding of the same
 // names alone (the reference: what any GBK walk must pay) measured in the same run.
 // Not part of the test suite: cmake --build build --target benchmarks, then build/bench/pinyin_bench.
-#include "master/pinyin.h"
+#include "domain/master/pinyin.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

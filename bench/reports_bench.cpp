@@ -8,8 +8,8 @@
 #include "data/db.h"
 #include "data/engine.h"
 #include "data/dm.h"
-#include "records/ledgers.h"
-#include "records/stock.h"
+#include "domain/records/ledgers.h"
+#include "domain/records/stock.h"
 #include "support/testkit.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "data/dm.h"
 #include "data/postgres.h"
 #include "data/server.h"
-#include "slips/slipdomain.h"
+#include "domain/slips/slipdomain.h"
 #include "support/pgcluster.h"
 #include "support/testkit.h"
 

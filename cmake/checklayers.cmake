@@ -13,7 +13,7 @@ cmake_minimum_required(VERSION 3.25)
 #
 # When it fails: move the code to the layer it belongs to (a rule into the domain, a window's
 # statement into a domain function, a dialog through ui/dialogs.h, "today" through
-# data/clock.h), or list a new file under the right layer in its folder's CMakeLists.txt.
+# data/clock.h), or move the file under src/<its layer>/.
 
 # Files that still break a rule until their owners move the code; one file a line, each line
 # deleted when its file is mended.
@@ -66,7 +66,7 @@ file(GLOB_RECURSE sources RELATIVE "${SRC}" "${SRC}/*.h" "${SRC}/*.cpp" "${SRC}/
 list(SORT sources)
 foreach(rel IN LISTS sources)
   if(NOT DEFINED layer_of_${rel})
-    list(APPEND failures "src/${rel}: in no layer (list it under its layer in its folder's CMakeLists.txt)")
+    list(APPEND failures "src/${rel}: in no layer (put it under src/<its layer>/)")
   endif()
 endforeach()
 

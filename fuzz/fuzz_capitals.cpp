@@ -1,6 +1,6 @@
 // Amount in capitals: every amount the fixed-point type holds, as raw value or as typed
 // text, gives a text of the capitals table only.
-#include "admin/capitals.h"
+#include "domain/admin/capitals.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Pinyin initials: any text, and any GBK byte sequence, gives only ASCII and the euro sign,
 // within the length limit.
-#include "master/pinyin.h"
+#include "domain/master/pinyin.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 // The counter scale's frames: the first byte picks the protocol, the second where the rest is
 // cut in two reads. Any bytes give readings that keep their rules (a stable weight is never
 // below zero, an overload or a refused frame carries none), and the same ones however cut.
-#include "devices/scaleframe.h"
+#include "data/devices/scaleframe.h"
 
 #include <cstdlib>
 

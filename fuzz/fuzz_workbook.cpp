@@ -1,7 +1,7 @@
 // The workbook readers (.xls and .xlsx; fuzz_xls and fuzz_xlsx differ in their seeds): any
 // file is read or refused with a reason; it never crashes, reads out of bounds or allocates
 // beyond the readers' limits.
-#include "master/importreader.h"
+#include "domain/master/importreader.h"
 
 #include <glib.h>
 

@@ -2,7 +2,7 @@
 """Generate the pinyin tables: the initial of every double-byte GBK cell, and the words whose
 initials differ from those of their characters.
 
-src/master/pinyin_table.inc
+src/domain/master/pinyin_table.inc
 
 The table has one character per GBK cell, lead byte 0x81-0xFE by trail byte 0x40-0xFE
 (126 x 191 = 24,066 cells), at (lead - 0x81) * 191 + (trail - 0x40): the upper-case first
@@ -19,13 +19,13 @@ Reading of a character, its usual one as a dictionary gives it first:
     first of kHanyuPinyin;
   - its first letter with the tone mark removed (NFD), upper case.
 
-src/master/pinyin_phrases.inc
+src/domain/master/pinyin_phrases.inc
 A polyphonic character is read in a word as the word has it: 长城 CC, 重庆 CQ, 银行 YH,
 调味 TW. The words and their readings come from pinyin_simp.dict.yaml, the pinyin word list
 of the Rime input method for simplified Chinese (derived from the Android pinyin input
 method; Apache License 2.0), Debian package rime-data-pinyin-simp. A word of two or more
 Chinese characters of GBK is kept when the initials of its reading (the one of the highest
-weight) differ from those the character table gives. The walk of src/master/pinyin.cpp
+weight) differ from those the character table gives. The walk of src/domain/master/pinyin.cpp
 takes, at each character, the longest kept word that starts there.
 
 Sources: Unihan_Readings.txt of the Unicode Han database, Debian package unicode-data
@@ -62,8 +62,8 @@ DEFAULT_SOURCES = (
 DEFAULT_WORDS = "/usr/share/rime-data/pinyin_simp.dict.yaml"
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DEFAULT_OUTPUT = os.path.join(HERE, os.pardir, "src", "master", "pinyin_table.inc")
-DEFAULT_PHRASES_OUTPUT = os.path.join(HERE, os.pardir, "src", "master", "pinyin_phrases.inc")
+DEFAULT_OUTPUT = os.path.join(HERE, os.pardir, "src", "domain", "master", "pinyin_table.inc")
+DEFAULT_PHRASES_OUTPUT = os.path.join(HERE, os.pardir, "src", "domain", "master", "pinyin_phrases.inc")
 
 
 def open_readings(path):

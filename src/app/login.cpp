@@ -1,7 +1,7 @@
 #include "app/login.h"
 #include "data/db.h"
 #include "data/dm.h"
-#include "admin/accounts.h"
+#include "domain/admin/accounts.h"
 #include "ui/keys.h"
 #include "ui/msg.h"
 

@@ -2,7 +2,7 @@
 // Settings of this PC (not of the shop): the till's receipt printer and options, the label
 // printer and size, the main window's place. They live in a small INI file, not in the
 // database, since several PCs may share one database while each has its own printers.
-#include "devices/scaleframe.h"
+#include "data/devices/scaleframe.h"
 
 #include <QByteArray>
 #include <QString>

@@ -128,7 +128,7 @@ bool restore(const QString& path, QString* why) {
             return fail(why, QStringLiteral("备份文件不是本软件的数据库备份"));
         // Restoring under another PC's feet would pull its data away mid-work.
         if (const QString others = Db::othersConnected(); !others.isEmpty()) return fail(why, others);
-        // A chain's database replicates (src/chain): put back, its books and the links' positions
+        // A chain's database replicates (src/domain/chain): put back, its books and the links' positions
         // would part from the other side's.
         if (Db::exists(QStringLiteral("select 1 from pg_tables where tablename = 'lssz' and schemaname = 'public'"))
             && !Db::exists(QStringLiteral("select 1 from public.lssz where js = '单店'")))

@@ -131,7 +131,7 @@ bool copyRows(const QSqlDatabase& from, const QSqlDatabase& to, const QString& t
     return rows == 0 || flush(rows);
 }
 
-// A chain's head office holds each shop's tables again in a schema md_<code> (src/chain): a
+// A chain's head office holds each shop's tables again in a schema md_<code> (src/domain/chain): a
 // column an upgrade adds to such a table is added there too, in the same transaction, before
 // any shop sends rows that carry it. (At a shop its own tables are in its md_<code>, first on
 // its search_path: the statement itself reaches them.)
@@ -369,7 +369,7 @@ bool createWebLogin(const Server::Settings& s, const QString& password, const QS
         const QString role = quoted(user);
         // Every schema on the path: a chain shop keeps its books in md_<code> before public.
         QStringList schemas = column(db, QStringLiteral("select unnest(current_schemas(false))::text"));
-        // At head office also every shop's books and the whole chain's views (chain/books.h).
+        // At head office also every shop's books and the whole chain's views (domain/chain/books.h).
         for (const QString& name : column(db, QStringLiteral("select nspname::text from pg_namespace "
                                                              "where nspname like 'md\\_%' or nspname = 'chain_all' order by nspname")))
             if (!schemas.contains(name)) schemas << name;

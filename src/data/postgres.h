@@ -72,7 +72,7 @@ using CopyProgress = std::function<bool(qint64 done, qint64 total)>;
 bool copyDatabase(const QString& sqlitePath, const Server::Settings& s, const QString& password,
                   const CopyProgress& progress = {}, QString* why = nullptr);
 
-// Head office's views that let the program's own statements read the chain (chain/books.h):
+// Head office's views that let the program's own statements read the chain (domain/chain/books.h):
 // chain_all.<table> holds head office's own rows of public.<table> (md '总部') and every shop's
 // md_<code>.<table>, with the shop in column md after `columns` (public.<table>'s, in order);
 // the statements that make it again.

@@ -48,7 +48,7 @@ std::optional<Login> webLogin();
 bool setWebLogin(const Login& login, QString* why = nullptr);
 QString webPasswordFilePath();
 
-// A chain shop's two replication logins (src/chain), kept beside the shop's login as the web
+// A chain shop's two replication logins (src/domain/chain), kept beside the shop's login as the web
 // view's is, for setting a link's connection again: head office's login at this shop (Up: the
 // books go up over it) and this shop's at head office (Down: the catalogue comes down over it).
 // nullopt when none is kept.

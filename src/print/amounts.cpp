@@ -1,6 +1,6 @@
 #include "print/amounts.h"
 
-#include "admin/capitals.h"
+#include "domain/admin/capitals.h"
 #include "print/report.h"
 
 namespace Print {

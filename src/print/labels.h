@@ -2,7 +2,7 @@
 // Price labels with barcodes: the label sizes a shop buys (rolls of one label a page, or an A4
 // sheet of labels) and the pages of labels for a list of goods. Pure: no database, no window.
 #include "print/render.h"
-#include "print/values.h"
+#include "domain/print/values.h"
 
 #include <QList>
 #include <QRectF>

@@ -3,7 +3,7 @@
 // Pure: the content goes in, pages of draw items (millimetres) come out for the preview,
 // a printer or a PDF file.
 #include "print/render.h"
-#include "print/values.h"
+#include "domain/print/values.h"
 
 #include <QList>
 #include <QString>

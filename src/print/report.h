@@ -6,7 +6,7 @@
 //   f.useVariant(1, mcdy);              // "销售单据汇总表": title, third heading "客户", field kh
 //   f.setRows(&rows);                   // the caller's rows, alive until preview() returns
 //   f.setSlot("e1", totalQuantityText); // summary cells e1, e2, … in column order
-//   Print::preview(f, this);            // modal preview window "打印预览" (print/preview.h)
+//   Print::preview(f, this);            // modal preview window "打印预览" (ui/print/preview.h)
 //
 // Whatever a caller does not set keeps the text of the previous print request.
 #include "print/layouts.h"

@@ -2,7 +2,7 @@
 // The 门店 box of head office's reports: 全部 (first), 总部, then each shop. Made only at head
 // office; a single shop and a chain shop get none (make() answers nullptr), and a report
 // without a box reads its own books.
-#include "chain/books.h"
+#include "domain/chain/books.h"
 
 #include <QComboBox>
 

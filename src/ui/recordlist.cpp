@@ -1,5 +1,5 @@
 #include "ui/recordlist.h"
-#include "admin/changes.h"
+#include "domain/admin/changes.h"
 #include "data/dataset.h"
 #include "data/error.h"
 #include "data/sql.h"

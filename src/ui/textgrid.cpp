@@ -1,5 +1,5 @@
 #include "ui/textgrid.h"
-#include "print/preview.h"
+#include "ui/print/preview.h"
 #include "print/render.h"
 #include "data/dm.h"
 #include "data/error.h"

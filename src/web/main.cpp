@@ -3,7 +3,7 @@
 #include "data/db.h"
 #include "web/site.h"
 #include "web/webserver.h"
-#include "web/websettings.h"
+#include "data/web/websettings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

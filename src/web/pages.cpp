@@ -1,11 +1,11 @@
 #include "web/pages.h"
-#include "admin/journal.h"
-#include "finance/closing.h"
-#include "finance/payments.h"
-#include "finance/statements.h"
-#include "records/overview.h"
-#include "records/profit.h"
-#include "records/stockalerts.h"
+#include "domain/admin/journal.h"
+#include "domain/finance/closing.h"
+#include "domain/finance/payments.h"
+#include "domain/finance/statements.h"
+#include "domain/records/overview.h"
+#include "domain/records/profit.h"
+#include "domain/records/stockalerts.h"
 #include "web/html.h"
 
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 // The web view's pages, each the body of one screen for a phone, made from the same rules as
 // the desktop's tables and cut to what the operator may see. Throw Db::Error and
 // DecimalOverflow (the site shows them).
-#include "web/ownerview.h"
+#include "domain/web/ownerview.h"
 
 #include <QDate>
 #include <QString>

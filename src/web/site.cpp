@@ -1,10 +1,10 @@
 #include "web/site.h"
-#include "admin/accounts.h"
-#include "chain/books.h"
+#include "domain/admin/accounts.h"
+#include "domain/chain/books.h"
 #include "data/clock.h"
 #include "data/db.h"
 #include "web/html.h"
-#include "web/ownerview.h"
+#include "domain/web/ownerview.h"
 #include "web/pages.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 // certificate is given), limits what a request may carry, and hands each request to the Site
 // on the thread that owns the database connection, waiting for its reply.
 #include "web/site.h"
-#include "web/websettings.h"
+#include "data/web/websettings.h"
 
 #include <QObject>
 #include <QString>

@@ -1,5 +1,5 @@
-#include "admin/backup.h"
-#include "admin/maintenance.h"
+#include "ui/admin/backup.h"
+#include "ui/admin/maintenance.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "support/testkit.h"

@@ -1,5 +1,5 @@
 // Amount in Chinese capitals.
-#include "admin/capitals.h"
+#include "domain/admin/capitals.h"
 
 #include <QtTest>
 

@@ -2,23 +2,23 @@
 // transaction — a journal that cannot be written takes the whole operation back — and none
 // when it is refused or rolled back; clearing keeps the journal, restore writes its line into
 // the restored database, and the journal window lists and filters it.
-#include "admin/journal.h"
-#include "admin/journalwindow.h"
-#include "admin/maintenance.h"
-#include "admin/operators.h"
+#include "domain/admin/journal.h"
+#include "ui/admin/journalwindow.h"
+#include "ui/admin/maintenance.h"
+#include "ui/admin/operators.h"
 
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
-#include "finance/payments.h"
-#include "master/catalogue.h"
-#include "master/goods.h"
-#include "master/importer.h"
-#include "records/assembly.h"
-#include "records/stock.h"
-#include "records/stockwindows.h"
-#include "records/stocktake.h"
-#include "slips/slipdomain.h"
+#include "domain/finance/payments.h"
+#include "domain/master/catalogue.h"
+#include "ui/master/goods.h"
+#include "domain/master/importer.h"
+#include "domain/records/assembly.h"
+#include "domain/records/stock.h"
+#include "ui/records/stockwindows.h"
+#include "domain/records/stocktake.h"
+#include "domain/slips/slipdomain.h"
 #include "support/testkit.h"
 
 #include <QCheckBox>

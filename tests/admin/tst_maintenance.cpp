@@ -1,13 +1,13 @@
 // Restore, compaction and clearing of the database.
-#include "admin/backup.h"
-#include "admin/changes.h"
+#include "ui/admin/backup.h"
+#include "domain/admin/changes.h"
 #include "data/dbfile.h"
-#include "admin/maintenance.h"
-#include "admin/operators.h"
+#include "ui/admin/maintenance.h"
+#include "ui/admin/operators.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/schema.h"
-#include "records/stockwindows.h"
+#include "ui/records/stockwindows.h"
 #include "support/pgcluster.h"
 #include "support/testkit.h"
 

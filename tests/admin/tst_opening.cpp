@@ -2,15 +2,15 @@
 // database in one transaction with the journal's line, the till then opens with 散客 and the
 // cashier; refusals keep the guide on their page and write nothing; skipped or done, it is
 // never offered again.
-#include "admin/opening.h"
-#include "admin/openingwindow.h"
+#include "domain/admin/opening.h"
+#include "ui/admin/openingwindow.h"
 #include "app/registry.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/pcsettings.h"
 #include "data/session.h"
-#include "slips/slipwindow.h"
-#include "slips/tillwindow.h"
+#include "ui/slips/slipwindow.h"
+#include "ui/slips/tillwindow.h"
 #include "support/testkit.h"
 #include "ui/windows.h"
 

@@ -1,6 +1,6 @@
 // Operators, permissions, the lock and password changes.
-#include "admin/accounts.h"
-#include "admin/operators.h"
+#include "domain/admin/accounts.h"
+#include "ui/admin/operators.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/password.h"

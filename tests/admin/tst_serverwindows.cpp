@@ -1,5 +1,5 @@
 // "数据库连接设置" and "复制数据到服务器" against a private PostgreSQL cluster.
-#include "admin/serverwindows.h"
+#include "ui/admin/serverwindows.h"
 #include "app/registry.h"
 #include "data/db.h"
 #include "data/pgschema.h"

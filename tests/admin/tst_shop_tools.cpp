@@ -1,8 +1,8 @@
 // Shop information, the capitals window, the change calculator and the help menu.
-#include "admin/helpwindow.h"
-#include "admin/operators.h"
-#include "admin/shop.h"
-#include "admin/tools.h"
+#include "ui/admin/helpwindow.h"
+#include "ui/admin/operators.h"
+#include "ui/admin/shop.h"
+#include "ui/admin/tools.h"
 #include "app/mainwindow.h"
 #include "app/registry.h"
 #include "data/db.h"

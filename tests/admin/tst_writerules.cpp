@@ -2,15 +2,15 @@
 // refuses, that a failing statement leaves nothing written, and that on the server a
 // transaction broken off by a deadlock runs again. (The journal's lines of the goods delete
 // and the codes are in tst_journal.)
-#include "admin/shopinfo.h"
+#include "domain/admin/shopinfo.h"
 #include "data/db.h"
-#include "finance/methods.h"
-#include "finance/shifts.h"
-#include "master/catalogue.h"
-#include "master/parties.h"
-#include "master/words.h"
-#include "slips/slipdomain.h"
-#include "slips/slipkinds.h"
+#include "domain/finance/methods.h"
+#include "domain/finance/shifts.h"
+#include "domain/master/catalogue.h"
+#include "domain/master/parties.h"
+#include "domain/master/words.h"
+#include "domain/slips/slipdomain.h"
+#include "domain/slips/slipkinds.h"
 #include "support/testdb.h"
 
 #include <QtTest>

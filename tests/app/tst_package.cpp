@@ -192,8 +192,8 @@ private slots:
         QFile copyright(packaged("usr/share/doc/kxr/copyright"));
         QVERIFY(copyright.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(copyright.readAll());
-        for (const QString& part : {"Files: src/master/pinyin_phrases.inc", "License: Apache-2.0",
-                                    "/usr/share/common-licenses/Apache-2.0", "Files: src/master/pinyin_table.inc",
+        for (const QString& part : {"Files: src/domain/master/pinyin_phrases.inc", "License: Apache-2.0",
+                                    "/usr/share/common-licenses/Apache-2.0", "Files: src/domain/master/pinyin_table.inc",
                                     "License: Unicode-DFS-2016"})
             QVERIFY2(text.contains(part), qPrintable(part));
     }

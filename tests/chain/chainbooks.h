@@ -2,7 +2,7 @@
 // Every table a chain shop sends, row by row as text, read on one server: at the shop filtered
 // as its publication filters them, at head office as they arrived. Head office holds exactly the
 // shop's rows when the two are equal.
-#include "chain/chain.h"
+#include "domain/chain/chain.h"
 #include "support/pgcluster.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 // Where every chain test starts: head office and shops a and b, each its own cluster for logical
 // replication holding the program's database as a new shop.
-#include "chain/chain.h"
+#include "domain/chain/chain.h"
 #include "data/postgres.h"
 #include "support/pgcluster.h"
 

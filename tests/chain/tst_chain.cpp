@@ -2,21 +2,21 @@
 // way PostgreSQL does it: the catalogue down, each shop's books up into a schema of its own.
 // The line is cut by stopping head office's server; a conflicting row stops its link.
 // The cases run in order on the one chain initTestCase makes.
-#include "admin/clearing.h"
+#include "domain/admin/clearing.h"
 #include "chain/chainbooks.h"
-#include "chain/chain.h"
+#include "domain/chain/chain.h"
 #include "chain/chainservers.h"
-#include "chain/pgadmin.h"
+#include "data/chain/pgadmin.h"
 #include "data/collation.h"
 #include "data/dataset.h"
 #include "data/db.h"
 #include "data/pgmaintenance.h"
 #include "data/postgres.h"
 #include "data/server.h"
-#include "master/catalogue.h"
-#include "slips/slipdomain.h"
-#include "slips/slipkinds.h"
-#include "slips/till.h"
+#include "domain/master/catalogue.h"
+#include "domain/slips/slipdomain.h"
+#include "domain/slips/slipkinds.h"
+#include "domain/slips/till.h"
 #include "support/pgcluster.h"
 #include "support/testdb.h"
 

@@ -3,17 +3,17 @@
 // shop's audit by two-phase commit. Two shops spend at the same moment, head office is away, a
 // till dies between the two commits, and points earned at a go up and are spent at b. Each shop keeps its login at head office in its own
 // folder, as on its own PC. The cases run in order on the one chain initTestCase makes.
-#include "chain/chain.h"
+#include "domain/chain/chain.h"
 #include "chain/chainservers.h"
-#include "chain/memberspend.h"
+#include "domain/chain/memberspend.h"
 #include "data/db.h"
 #include "data/postgres.h"
 #include "data/server.h"
-#include "members/loyalty.h"
-#include "members/members.h"
-#include "slips/slipdomain.h"
-#include "slips/slipkinds.h"
-#include "slips/till.h"
+#include "domain/members/loyalty.h"
+#include "domain/members/members.h"
+#include "domain/slips/slipdomain.h"
+#include "domain/slips/slipkinds.h"
+#include "domain/slips/till.h"
 #include "support/pgcluster.h"
 #include "support/testdb.h"
 

@@ -2,16 +2,16 @@
 // b): a's transfer-out goes up in a's books, head office sends it down to b alone, b's receipt
 // goes up again and head office pairs them. The line is cut by stopping a server; every wait
 // is bounded. The cases run in order on the one chain initTestCase makes.
-#include "chain/chain.h"
+#include "domain/chain/chain.h"
 #include "chain/chainservers.h"
 #include "chain/chainbooks.h"
-#include "chain/transfers.h"
+#include "domain/chain/transfers.h"
 #include "data/clock.h"
 #include "data/db.h"
 #include "data/postgres.h"
 #include "data/server.h"
-#include "slips/slipdomain.h"
-#include "slips/slipkinds.h"
+#include "domain/slips/slipdomain.h"
+#include "domain/slips/slipkinds.h"
 #include "support/pgcluster.h"
 #include "support/testdb.h"
 

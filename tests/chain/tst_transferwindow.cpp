@@ -1,15 +1,15 @@
 // The windows of a transfer between chain shops, on three private servers (head office, shops
 // a and b): a's movement slip sends to b, b's 调拨入库 receives, head office lists what is in
 // transit. The rules themselves: tst_transfer. The cases run in order on one chain.
-#include "chain/chain.h"
+#include "domain/chain/chain.h"
 #include "chain/chainpicture.h"
 #include "chain/chainservers.h"
-#include "chain/transferwindow.h"
+#include "ui/chain/transferwindow.h"
 #include "data/db.h"
 #include "data/postgres.h"
 #include "data/server.h"
-#include "slips/slipdomain.h"
-#include "slips/slipwindow.h"
+#include "domain/slips/slipdomain.h"
+#include "ui/slips/slipwindow.h"
 #include "support/pgcluster.h"
 #include "support/testdb.h"
 #include "support/testkit.h"

@@ -5,14 +5,14 @@
 // or silent with typing allowed or not.
 #include "data/pcsettings.h"
 #include "data/session.h"
-#include "devices/counterscale.h"
-#include "devices/scaleframe.h"
+#include "print/devices/counterscale.h"
+#include "data/devices/scaleframe.h"
 #include "data/dataset.h"
-#include "devices/scalesettings.h"
-#include "devices/tillscale.h"
-#include "master/scale.h"
-#include "slips/slipwindow.h"
-#include "slips/tillwindow.h"
+#include "ui/devices/scalesettings.h"
+#include "ui/devices/tillscale.h"
+#include "domain/master/scale.h"
+#include "ui/slips/slipwindow.h"
+#include "ui/slips/tillwindow.h"
 #include "support/testkit.h"
 
 #include <QApplication>

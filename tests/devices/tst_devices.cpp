@@ -3,16 +3,16 @@
 // that fail, each with its message in time while the slip stays saved; the pole display's
 // bytes through a pseudo-terminal in the order of a sale; the test buttons of 收银设置 and the
 // administrator's drawer key.
-#include "admin/journal.h"
+#include "domain/admin/journal.h"
 #include "data/pcsettings.h"
 #include "data/session.h"
-#include "devices/counterdevices.h"
-#include "devices/devicesettings.h"
-#include "devices/escpos.h"
-#include "devices/poledisplay.h"
-#include "slips/settlepanel.h"
-#include "slips/slipwindow.h"
-#include "slips/tillwindow.h"
+#include "ui/devices/counterdevices.h"
+#include "ui/devices/devicesettings.h"
+#include "print/devices/escpos.h"
+#include "print/devices/poledisplay.h"
+#include "ui/slips/settlepanel.h"
+#include "ui/slips/slipwindow.h"
+#include "ui/slips/tillwindow.h"
 #include "support/testkit.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The rules of other income and expense, called without windows: what an entry may hold,
 // where its amount is stored, which entries a query selects, totals, item duplicates.
-#include "finance/incomeexpense.h"
+#include "domain/finance/incomeexpense.h"
 
 #include "data/db.h"
 #include "data/dm.h"

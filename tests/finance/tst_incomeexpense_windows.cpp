@@ -1,16 +1,16 @@
 // The other income and expense windows, driven through their named controls and keys:
 // the entries list and its totals, the entry dialog, the item list, the query, printing,
 // export and the menu opener.
-#include "finance/incomeexpensewindows.h"
-#include "finance/methodwindows.h"
+#include "ui/finance/incomeexpensewindows.h"
+#include "ui/finance/methodwindows.h"
 #include "app/registry.h"
 
 #include "data/db.h"
 #include "data/engine.h"
 #include "data/dm.h"
 #include "data/session.h"
-#include "master/pickers.h"
-#include "print/preview.h"
+#include "ui/master/pickers.h"
+#include "ui/print/preview.h"
 #include "ui/export.h"
 #include "support/testkit.h"
 #include "ui/keys.h"

@@ -2,13 +2,13 @@
 // (names, methods in use, the last one offered) with their journal lines, the kinds that spend a
 // member's ledger, a method deleted on another PC refused by every writer of money rows, and
 // the list window with its editor.
-#include "admin/journal.h"
+#include "domain/admin/journal.h"
 #include "data/session.h"
-#include "finance/incomeexpense.h"
-#include "finance/methodwindows.h"
-#include "finance/payments.h"
-#include "members/loyalty.h"
-#include "members/members.h"
+#include "domain/finance/incomeexpense.h"
+#include "ui/finance/methodwindows.h"
+#include "domain/finance/payments.h"
+#include "domain/members/loyalty.h"
+#include "domain/members/members.h"
 #include "support/testkit.h"
 #include "ui/keys.h"
 

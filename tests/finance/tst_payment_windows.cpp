@@ -1,18 +1,18 @@
 // The payment and receipt windows, driven through their named controls and keys: the money
 // lists with un-audit, modify and delete, the entry dialog with its chooser and picker, the
 // debts lists with "查单", the queries, printing, export and the menu openers.
-#include "finance/methodwindows.h"
-#include "finance/paymentwindows.h"
+#include "ui/finance/methodwindows.h"
+#include "ui/finance/paymentwindows.h"
 #include "app/registry.h"
 
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
-#include "master/pickers.h"
-#include "print/preview.h"
+#include "ui/master/pickers.h"
+#include "ui/print/preview.h"
 #include "ui/export.h"
-#include "records/sliprecords.h"
-#include "slips/slipdomain.h"
+#include "ui/records/sliprecords.h"
+#include "domain/slips/slipdomain.h"
 #include "support/testkit.h"
 #include "ui/keys.h"
 #include "ui/mdi.h"

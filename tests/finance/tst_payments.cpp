@@ -1,10 +1,10 @@
 // The rules of payments and receipts, called without windows: what a payment may hold, how
 // it lands on its slip, un-audit and delete, which rows the queries select.
-#include "finance/payments.h"
+#include "domain/finance/payments.h"
 
 #include "data/db.h"
 #include "data/dm.h"
-#include "slips/slipdomain.h"
+#include "domain/slips/slipdomain.h"
 #include "support/testdb.h"
 
 #include <QtTest>

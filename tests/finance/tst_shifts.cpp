@@ -1,15 +1,15 @@
 // Shifts at the till: the float asked before the first sale, what the books expect per method
 // against a day counted by hand, the handover with a short and a long count, its voucher and
 // journal line, a shift closed only once, and two tills keeping their own shifts.
-#include "admin/journal.h"
+#include "domain/admin/journal.h"
 #include "data/pcsettings.h"
 #include "data/session.h"
-#include "finance/incomeexpense.h"
-#include "finance/payments.h"
-#include "finance/shiftwindows.h"
-#include "print/preview.h"
-#include "slips/settlepanel.h"
-#include "slips/slipwindow.h"
+#include "domain/finance/incomeexpense.h"
+#include "domain/finance/payments.h"
+#include "ui/finance/shiftwindows.h"
+#include "ui/print/preview.h"
+#include "ui/slips/settlepanel.h"
+#include "ui/slips/slipwindow.h"
 #include "support/testkit.h"
 #include "ui/keys.h"
 

@@ -1,18 +1,18 @@
 // The owner's finance figures: a statement of account against a sequence worked out by hand
 // (returns, refunds at the check-out and later, over-payment), the ageing buckets at their
 // edges, the daily closing per operator, and their windows' printing and export.
-#include "finance/closing.h"
-#include "finance/incomeexpense.h"
-#include "finance/statements.h"
-#include "finance/statementwindows.h"
-#include "finance/methodwindows.h"
-#include "records/overview.h"
+#include "domain/finance/closing.h"
+#include "domain/finance/incomeexpense.h"
+#include "domain/finance/statements.h"
+#include "ui/finance/statementwindows.h"
+#include "ui/finance/methodwindows.h"
+#include "domain/records/overview.h"
 
 #include "data/dm.h"
 #include "data/session.h"
-#include "print/preview.h"
+#include "ui/print/preview.h"
 #include "ui/export.h"
-#include "slips/slipdomain.h"
+#include "domain/slips/slipdomain.h"
 #include "support/testkit.h"
 #include "ui/panelbar.h"
 

@@ -1,6 +1,6 @@
 // Goods categories and units: the twin list windows and their add/rename dialogs, driven
 // through their named controls. Where the two behave alike, one table of cases runs both.
-#include "master/categories.h"
+#include "ui/master/categories.h"
 
 #include "data/db.h"
 #include "data/dm.h"

@@ -1,17 +1,17 @@
 // The goods catalogue: the editor's rules (automatic code, rounding, required fields, the
 // duplicate triple, add mode staying open), the list window with its tree, menu and guards,
 // and the query dialog in both its modes.
-#include "master/catalogue.h"
-#include "master/categories.h"
-#include "master/categorytree.h"
-#include "master/goods.h"
-#include "master/words.h"
+#include "domain/master/catalogue.h"
+#include "ui/master/categories.h"
+#include "ui/master/categorytree.h"
+#include "ui/master/goods.h"
+#include "domain/master/words.h"
 
 #include "data/collation.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
-#include "print/preview.h"
+#include "ui/print/preview.h"
 #include "print/report.h"
 #include "ui/export.h"
 #include "support/testkit.h"

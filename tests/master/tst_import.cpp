@@ -2,10 +2,10 @@
 // test itself (.xls through Perl's Spreadsheet::WriteExcel, .xlsx through libxlsxwriter, with
 // shared and with inline strings, or as raw XML parts zipped by libzip), imported through the
 // reader and through the window.
-#include "master/import.h"
-#include "master/importer.h"
-#include "master/goods.h"
-#include "master/partywindows.h"
+#include "ui/master/import.h"
+#include "domain/master/importer.h"
+#include "ui/master/goods.h"
+#include "ui/master/partywindows.h"
 
 #include "data/collation.h"
 #include "data/db.h"

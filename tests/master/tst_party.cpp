@@ -1,13 +1,13 @@
 // Suppliers, customers and employees: list windows and editors, driven through their
 // named controls; the three books share one table of cases where they behave alike.
 #include "app/registry.h"
-#include "master/partyeditors.h"
-#include "master/partywindows.h"
+#include "ui/master/partyeditors.h"
+#include "ui/master/partywindows.h"
 
 #include "data/db.h"
 #include "data/engine.h"
 #include "data/dm.h"
-#include "print/preview.h"
+#include "ui/print/preview.h"
 #include "support/testkit.h"
 #include "ui/mdi.h"
 #include "ui/windows.h"

@@ -1,5 +1,5 @@
 // "导出" of the supplier, customer and employee lists hands the grid to the spreadsheet export.
-#include "master/partywindows.h"
+#include "ui/master/partywindows.h"
 
 #include "data/db.h"
 #include "ui/export.h"

@@ -1,5 +1,5 @@
 // "按条件查询" of suppliers, customers and employees: which rows a query lists.
-#include "master/partywindows.h"
+#include "ui/master/partywindows.h"
 
 #include "data/db.h"
 #include "data/dm.h"

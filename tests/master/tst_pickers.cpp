@@ -1,10 +1,10 @@
 // The pickers, driven through their named controls against a test caller that offers
 // what a slip, conversion, assembly or money window offers: named boxes, a mode word, a
 // line dataset and its totals. Every mode word of the hand-over table is run.
-#include "master/categorytree.h"
-#include "master/goods.h"
-#include "master/pickers.h"
-#include "master/partywindows.h"
+#include "ui/master/categorytree.h"
+#include "ui/master/goods.h"
+#include "ui/master/pickers.h"
+#include "ui/master/partywindows.h"
 
 #include "data/db.h"
 #include "data/dm.h"

@@ -1,5 +1,5 @@
 // Pinyin initials.
-#include "master/pinyin.h"
+#include "domain/master/pinyin.h"
 
 #include <QFile>
 #include <QProcess>
@@ -216,7 +216,7 @@ void TstPinyin::tablesMatchGenerator() {
              proc.readAllStandardError().constData());
 
     for (const char* name : {"pinyin_table.inc", "pinyin_phrases.inc"}) {
-        QFile a(source + "/src/master/" + name), b(dir.filePath(name));
+        QFile a(source + "/src/domain/master/" + name), b(dir.filePath(name));
         QVERIFY(a.open(QIODevice::ReadOnly));
         QVERIFY(b.open(QIODevice::ReadOnly));
         const QByteArray committed = a.readAll(), fresh = b.readAll();
@@ -224,7 +224,7 @@ void TstPinyin::tablesMatchGenerator() {
         // regenerate, not a fault of the committed table.
         if (committed.left(committed.indexOf('\n')) != fresh.left(fresh.indexOf('\n')))
             QSKIP(qPrintable(QStringLiteral("installed sources differ from those of %1: regenerate it").arg(name)));
-        QVERIFY2(committed == fresh, qPrintable(QStringLiteral("src/master/%1 differs from the generator's output").arg(name)));
+        QVERIFY2(committed == fresh, qPrintable(QStringLiteral("src/domain/master/%1 differs from the generator's output").arg(name)));
     }
 }
 

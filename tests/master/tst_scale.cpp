@@ -2,13 +2,13 @@
 // labels, check digits), the line a label makes at the till and the refusals naming it, the
 // goods editor's PLU, the import's 计重 and PLU columns, the PLU file for the scale's software,
 // and the settings window 条码秤设置.
-#include "master/goods.h"
-#include "master/importer.h"
-#include "master/scale.h"
-#include "master/scalewindow.h"
-#include "slips/settlepanel.h"
-#include "slips/slipwindow.h"
-#include "slips/tillwindow.h"
+#include "ui/master/goods.h"
+#include "domain/master/importer.h"
+#include "domain/master/scale.h"
+#include "ui/master/scalewindow.h"
+#include "ui/slips/settlepanel.h"
+#include "ui/slips/slipwindow.h"
+#include "ui/slips/tillwindow.h"
 #include "data/dataset.h"
 #include "data/session.h"
 #include "ui/datagrid.h"

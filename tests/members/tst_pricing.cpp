@@ -1,6 +1,6 @@
 // The price of a till line: the lowest valid one of retail, the member's and the promotions
 // in force, over dates, hours, weekdays, members-only and quantity prices.
-#include "members/pricing.h"
+#include "domain/members/pricing.h"
 #include "support/testkit.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 // The print preview window: page moves and the page panel, zoom, the menus, no printer,
 // saving as PDF, closing.
-#include "print/preview.h"
+#include "ui/print/preview.h"
 #include "print/report.h"
 #include "support/testkit.h"
 

@@ -2,16 +2,16 @@
 // table of cases, refusals, one transaction), and the two windows driven through their
 // named boxes, opened from the stock list.
 #include "app/registry.h"
-#include "records/assembly.h"
-#include "records/assemblywindows.h"
+#include "domain/records/assembly.h"
+#include "ui/records/assemblywindows.h"
 #include "ui/panelbar.h"
-#include "records/stockwindows.h"
+#include "ui/records/stockwindows.h"
 
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
 #include "support/testkit.h"
-#include "master/pickers.h"
+#include "ui/master/pickers.h"
 #include "ui/datagrid.h"
 #include "ui/windows.h"
 

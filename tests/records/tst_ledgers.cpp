@@ -1,8 +1,8 @@
 // The ledger reports without windows: the rows a query selects and their totals, the
 // summaries per goods key and group, the rows behind a summary line, the commission, and
 // stopping a long statement.
-#include "records/ledgers.h"
-#include "records/ledgerwindows.h"
+#include "domain/records/ledgers.h"
+#include "ui/records/ledgerwindows.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "support/testkit.h"

@@ -2,13 +2,13 @@
 // they open on, the query and statistics dialogs, drill-down, who sees cost and profit,
 // guards, stopping a long statistics run, and printing.
 #include "app/registry.h"
-#include "records/ledgerwindows.h"
+#include "ui/records/ledgerwindows.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
-#include "print/preview.h"
+#include "ui/print/preview.h"
 #include "ui/export.h"
-#include "slips/slipdomain.h"
+#include "domain/slips/slipdomain.h"
 #include "support/testkit.h"
 #include "ui/mdi.h"
 #include "ui/panelbar.h"

@@ -1,13 +1,13 @@
 // The slip records: lists with their totals, un-audit and delete, the query dialog, the
 // browse window and printing.
-#include "records/sliprecords.h"
-#include "finance/payments.h"
-#include "slips/slipdomain.h"
+#include "ui/records/sliprecords.h"
+#include "domain/finance/payments.h"
+#include "domain/slips/slipdomain.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
 #include "data/sql.h"
-#include "print/preview.h"
+#include "ui/print/preview.h"
 #include "support/testkit.h"
 #include "ui/datagrid.h"
 #include "ui/panelbar.h"

@@ -2,21 +2,21 @@
 // their last supplier, price and sales, the hung purchase slips made per supplier, the slow
 // movers over a year of sales; the limits in the goods editor and the import; the windows,
 // the overview's count and the main window's status.
-#include "records/alertwindows.h"
-#include "records/stockalerts.h"
+#include "ui/records/alertwindows.h"
+#include "domain/records/stockalerts.h"
 
 #include "app/mainwindow.h"
 #include "app/registry.h"
 #include "data/db.h"
 #include "data/dm.h"
 #include "data/session.h"
-#include "master/goods.h"
-#include "master/importer.h"
-#include "print/preview.h"
-#include "records/ledgers.h"
-#include "records/overview.h"
-#include "records/stock.h"
-#include "slips/slipdomain.h"
+#include "ui/master/goods.h"
+#include "domain/master/importer.h"
+#include "ui/print/preview.h"
+#include "domain/records/ledgers.h"
+#include "domain/records/overview.h"
+#include "domain/records/stock.h"
+#include "domain/slips/slipdomain.h"
 #include "support/testkit.h"
 #include "ui/panelbar.h"
 

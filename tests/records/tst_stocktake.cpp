@@ -1,13 +1,13 @@
 // Stocktake: the sheet, counts typed and scanned (a scanner's burst is one scan), hanging and
 // resuming, uncounted goods both ways, and posting as an audited movement slip of the differences.
-#include "records/stocktake.h"
-#include "records/sliprecords.h"
-#include "records/stocktakewindow.h"
-#include "slips/slipdomain.h"
+#include "domain/records/stocktake.h"
+#include "ui/records/sliprecords.h"
+#include "ui/records/stocktakewindow.h"
+#include "domain/slips/slipdomain.h"
 #include "data/db.h"
 #include "data/engine.h"
 #include "data/session.h"
-#include "print/preview.h"
+#include "ui/print/preview.h"
 #include "support/testkit.h"
 #include "ui/panelbar.h"
 

@@ -1,9 +1,9 @@
 // A day at the shop across the subsystems: buying in on credit, selling at the counter and
 // wholesale, a loss written off, paying the supplier and collecting from the customer, a sale
 // taken back — and what stock, debts and the statistics say afterwards.
-#include "finance/payments.h"
-#include "records/stock.h"
-#include "slips/slipdomain.h"
+#include "domain/finance/payments.h"
+#include "domain/records/stock.h"
+#include "domain/slips/slipdomain.h"
 #include "data/db.h"
 #include "data/engine.h"
 #include "data/dm.h"

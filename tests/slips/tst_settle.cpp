@@ -4,12 +4,12 @@
 // un-audit that takes back exactly the check-out's rows.
 #include "data/pcsettings.h"
 #include "data/session.h"
-#include "finance/methodwindows.h"
-#include "finance/payments.h"
-#include "print/printerbox.h"
-#include "slips/settlepanel.h"
-#include "slips/slipwindow.h"
-#include "slips/tillwindow.h"
+#include "ui/finance/methodwindows.h"
+#include "domain/finance/payments.h"
+#include "ui/print/printerbox.h"
+#include "ui/slips/settlepanel.h"
+#include "ui/slips/slipwindow.h"
+#include "ui/slips/tillwindow.h"
 #include "support/testkit.h"
 #include "ui/keys.h"
 

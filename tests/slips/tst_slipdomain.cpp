@@ -1,9 +1,9 @@
 // The slip rules without windows: numbers, money checks, stock arithmetic, saving and the
 // audit, and the working-line states.
-#include "slips/slipdomain.h"
+#include "domain/slips/slipdomain.h"
 #include "data/db.h"
 #include "data/dm.h"
-#include "finance/payments.h"
+#include "domain/finance/payments.h"
 #include "support/powercut.h"
 #include "support/testdb.h"
 

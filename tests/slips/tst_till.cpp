@@ -1,17 +1,17 @@
 // At the counter: the walk-in customer, the receipt after check-out and on demand, a repeated
 // scan added to the last line, the warning before stock goes below zero, the till settings of
 // this PC; labels from a purchase slip and the goods list. (The settle panel: tst_settle.)
-#include "slips/slipwindow.h"
-#include "slips/slipdomain.h"
-#include "slips/settlepanel.h"
-#include "slips/tillwindow.h"
+#include "ui/slips/slipwindow.h"
+#include "domain/slips/slipdomain.h"
+#include "ui/slips/settlepanel.h"
+#include "ui/slips/tillwindow.h"
 #include "data/dm.h"
 #include "data/pcsettings.h"
 #include "data/session.h"
-#include "master/goods.h"
-#include "print/labelwindow.h"
-#include "print/preview.h"
-#include "print/printerbox.h"
+#include "ui/master/goods.h"
+#include "ui/print/labelwindow.h"
+#include "ui/print/preview.h"
+#include "ui/print/printerbox.h"
 #include "support/testkit.h"
 
 #include <QApplication>

@@ -7,8 +7,8 @@
 #include "data/postgres.h"
 #include "data/server.h"
 #include "data/ziparchive.h"
-#include "slips/slipdomain.h"
-#include "admin/changes.h"
+#include "domain/slips/slipdomain.h"
+#include "domain/admin/changes.h"
 #include "support/pgcluster.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // alone use this and link no widgets; support/testkit.h adds the windows' part.
 #include "data/clock.h"
 #include "data/decimal.h"
-#include "slips/slipdomain.h"
+#include "domain/slips/slipdomain.h"
 
 #include <QList>
 #include <QMap>

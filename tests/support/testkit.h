@@ -5,7 +5,7 @@
 #include "support/testdb.h"
 #include "ui/dialogs.h"
 #include "ui/msg.h"
-#include "slips/slipwindow.h"
+#include "ui/slips/slipwindow.h"
 
 #include <QList>
 #include <QString>

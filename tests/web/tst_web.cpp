@@ -5,27 +5,27 @@
 // methods), a write refused by the connection it reads through, the wait after wrong
 // passwords, and the two dialogs that set it up: 系统 → 手机查看 and the server's read-only
 // login. Both engines.
-#include "admin/accounts.h"
-#include "admin/journal.h"
-#include "admin/serverwindows.h"
+#include "domain/admin/accounts.h"
+#include "domain/admin/journal.h"
+#include "ui/admin/serverwindows.h"
 #include "data/db.h"
 #include "data/postgres.h"
 #include "data/server.h"
 #include "data/session.h"
-#include "finance/statementwindows.h"
-#include "records/ledgers.h"
-#include "records/alertwindows.h"
-#include "records/overviewwindow.h"
-#include "records/profitwindow.h"
-#include "records/stockwindows.h"
-#include "slips/slipdomain.h"
+#include "ui/finance/statementwindows.h"
+#include "domain/records/ledgers.h"
+#include "ui/records/alertwindows.h"
+#include "ui/records/overviewwindow.h"
+#include "ui/records/profitwindow.h"
+#include "ui/records/stockwindows.h"
+#include "domain/slips/slipdomain.h"
 #include "support/browser.h"
 #include "support/pgcluster.h"
 #include "support/testkit.h"
 #include "ui/datagrid.h"
 #include "ui/textgrid.h"
 #include "web/sessions.h"
-#include "web/webwindow.h"
+#include "ui/web/webwindow.h"
 
 #include <QComboBox>
 #include <QDateEdit>
