@@ -133,6 +133,11 @@ qint64 addUnlisted(const QString& code, const QString& name, const QString& unit
     return id;
 }
 
+std::unique_ptr<Db::Prepared> importRows(const QStringList& fields) {
+    return std::make_unique<Db::Prepared>(QStringLiteral("insert into sp (%1) values (%2)")
+                                              .arg(fields.join(u','), QStringList(fields.size(), QStringLiteral("?")).join(u',')));
+}
+
 void remove(qint64 id) {
     Db::retried([&] {
         Db::Transaction tx;

@@ -1,6 +1,7 @@
 #pragma once
 // The goods catalogue as the rules and lists read it: the goods a code names and the goods of
 // a category.
+#include "data/db.h"
 #include "data/decimal.h"
 #include "data/sql.h"
 #include "domain/master/words.h"
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -88,6 +90,9 @@ Words::Saved saveEntry(const Entry& e, std::optional<qint64> id);
 // since): category "未知", no stock yet, `purchasePrice` as its 进价. Inside the caller's
 // transaction. Gives the new row's id.
 qint64 addUnlisted(const QString& code, const QString& name, const QString& unit, Decimal purchasePrice);
+
+// The statement that adds an import's goods rows, their `fields` bound in that order.
+std::unique_ptr<Db::Prepared> importRows(const QStringList& fields);
 
 // Deletes the goods row `id` and with it its stock, writing the journal's line (the goods,
 // its quantity and value), in one transaction. Throws Db::Error ("没有可删除的记录" when the

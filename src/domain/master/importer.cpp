@@ -7,6 +7,8 @@
 #include "data/db.h"
 #include "data/decimal.h"
 #include "domain/master/catalogue.h"
+#include "domain/master/parties.h"
+#include "domain/members/members.h"
 #include "domain/master/pinyin.h"
 #include "data/collation.h"
 
@@ -14,8 +16,6 @@
 #include <QSet>
 
 #include <cmath>
-
-// Writes: sp, ghs, kh, yg, hy (the rows an import adds)
 
 namespace Import {
 namespace {
@@ -67,6 +67,16 @@ QVector<Target> makeTargets() {
                   return QVariantList{pinyinInitials(v.value(2).toString(), 255), Clock::today().toString(Qt::ISODate)};
               }});
     return t;
+}
+
+// The statement of the table's owner that adds the rows.
+std::unique_ptr<Db::Prepared> addingRows(const Target& t, const QStringList& fields) {
+    if (t.table == u"sp") return Catalogue::importRows(fields);
+    if (t.table == u"hy") return Members::importRows(fields);
+    const Parties::Book& book = t.table == u"ghs" ? Parties::suppliers()
+                              : t.table == u"kh"  ? Parties::customers()
+                                                  : Parties::employees();
+    return Parties::importRows(book, fields);
 }
 
 bool allDigits(const QString& s) {
@@ -192,19 +202,13 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
         Db::retried([&] {
             r.added = 0;
             r.skipped = 0;
-            QStringList fields, marks;
-            for (const Column& c : t.columns) {
-                fields.append(c.field);
-                marks.append(QStringLiteral("?"));
-            }
-            for (const QString& f : t.derivedFields) {
-                fields.append(f);
-                marks.append(QStringLiteral("?"));
-            }
+            QStringList fields;
+            for (const Column& c : t.columns) fields.append(c.field);
+            fields += t.derivedFields;
             Db::Transaction tx;
             // Rows are added one writer at a time (audits add goods too), so the key check stands.
             Db::serialise(t.table);
-            Db::Prepared insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.table, fields.join(u','), marks.join(u',')));
+            const std::unique_ptr<Db::Prepared> insert = addingRows(t, fields);
 
             // Whether the table holds the key already (a row of this sheet too) is the engine's to say:
             // its `nocase` folds A–Z alone on SQLite and is ICU's wider equality on the server.
@@ -337,8 +341,8 @@ Result importSheet(const Target& t, const Sheet& sheet, const Progress& progress
                         refuse(line.number, t.columns[i], QStringLiteral("手机号%1已有会员使用").arg(mobile));
                     mobiles.insert(mobile);
                 }
-                if (t.derive) insert.run(values + t.derive(values));
-                else insert.run(values);
+                if (t.derive) insert->run(values + t.derive(values));
+                else insert->run(values);
                 ++r.added;
             }
             if (progress && !progress(total, total)) throw Cancelled{};

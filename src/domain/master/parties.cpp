@@ -83,4 +83,10 @@ void remove(const Book& book, qint64 id) {
     Changes::parties(book.table, {id});
 }
 
+std::unique_ptr<Db::Prepared> importRows(const Book& book, const QStringList& fields) {
+    return std::make_unique<Db::Prepared>(QStringLiteral("insert into %1 (%2) values (%3)")
+                                              .arg(book.table, fields.join(u','),
+                                                   QStringList(fields.size(), QStringLiteral("?")).join(u',')));
+}
+
 } // namespace Parties

@@ -1,6 +1,7 @@
 #pragma once
 // The address books — suppliers (ghs), customers (kh), employees (yg) — as the lists, the
 // pickers and the query dialog read them. What is written goes through the books below.
+#include "data/db.h"
 #include "data/decimal.h"
 #include "data/sql.h"
 #include "domain/master/words.h"
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <memory>
 
 namespace Parties {
 
@@ -59,6 +61,8 @@ std::optional<Words::Refusal> checkEntry(const Book& book, const Entry& e);
 // is in the book already, Latin letters without case), otherwise the row `id` rewritten, its
 // name free to be any. Throws Db::Error, and then nothing is written.
 Words::Saved saveEntry(const Book& book, const Entry& e, std::optional<qint64> id);
+// The statement that adds an import's rows to the book, their `fields` bound in that order.
+std::unique_ptr<Db::Prepared> importRows(const Book& book, const QStringList& fields);
 // Deletes the entry `id` from the book. Throws Db::Error ("没有可删除的记录" when it is gone
 // already), and then nothing changes.
 void remove(const Book& book, qint64 id);

@@ -210,4 +210,9 @@ Decimal storedValueOwed() {
     return Decimal::fromRaw(Db::scalar(QStringLiteral("select coalesce(sum(czye), 0) from hy")).toLongLong());
 }
 
+std::unique_ptr<Db::Prepared> importRows(const QStringList& fields) {
+    return std::make_unique<Db::Prepared>(QStringLiteral("insert into hy (%1) values (%2)")
+                                              .arg(fields.join(u','), QStringList(fields.size(), QStringLiteral("?")).join(u',')));
+}
+
 } // namespace Members

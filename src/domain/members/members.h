@@ -2,12 +2,14 @@
 // Members (会员, table hy) and their levels (会员等级, hydj): what a level gives at the till, the
 // points rule, finding a member by card or mobile, and the rules that add, change and delete
 // them. Balances are not written here: they follow their ledgers (domain/members/loyalty.h). No widgets.
+#include "data/db.h"
 #include "data/decimal.h"
 #include "data/sql.h"
 #include "domain/master/words.h"
 
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -89,6 +91,8 @@ std::optional<Words::Refusal> checkEntry(const Entry& e);
 // one member each); added members start today with no points and no stored value. Throws
 // Db::Error ("没有可修改的记录" when the member is gone), and then nothing is written.
 Words::Saved saveEntry(const Entry& e, std::optional<qint64> id);
+// The statement that adds an import's members, their `fields` bound in that order.
+std::unique_ptr<Db::Prepared> importRows(const QStringList& fields);
 
 inline const QString StoredLeft = QStringLiteral("会员“%1”尚有储值余额%2元，不可删除！");
 // Deletes a member whose stored value is used up, with its journal line (its points go with
