@@ -1,0 +1,25 @@
+# The layers' manifest (build/layers.txt, one line per layer: "data=<file>,<file>,…"), read by
+# the layer check and the owner check: read_manifest(<src folder> <manifest> <layer>…) sets
+# files_<layer> to that layer's files under the src folder (its path there, "domain/slips/x.cpp"),
+# generated files and resources left out, in the order of the layers given.
+function(read_manifest src manifest)
+  file(STRINGS "${manifest}" entries)
+  foreach(layer IN LISTS ARGN)
+    set(found "")
+    foreach(entry IN LISTS entries)
+      if(entry MATCHES "^${layer}=(.*)$")
+        string(REPLACE "," ";" files "${CMAKE_MATCH_1}")
+        foreach(f IN LISTS files)
+          if(NOT IS_ABSOLUTE "${f}")
+            set(f "${src}/${f}")
+          endif()
+          file(RELATIVE_PATH rel "${src}" "${f}")
+          if(NOT rel MATCHES "^\\.\\." AND rel MATCHES "\\.(h|cpp|inc)$")
+            list(APPEND found "${rel}")
+          endif()
+        endforeach()
+      endif()
+    endforeach()
+    set(files_${layer} "${found}" PARENT_SCOPE)
+  endforeach()
+endfunction()
