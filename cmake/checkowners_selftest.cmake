@@ -13,12 +13,21 @@ set(cases
   "circle|fail|src/rules/goods: in a circle of rule modules, through rules/stock"
   "servers|fail|src/rules/goods.cpp: writes through Db while it says it writes only over administrators' connections"
 )
+get_filename_component(CASES "${CASES}" ABSOLUTE)
+get_filename_component(WORK "${WORK}" ABSOLUTE)
 include("${CMAKE_CURRENT_LIST_DIR}/checkcases.cmake")
 macro(check_one name)
   set(tree "${WORK}/${name}")
   file(REMOVE_RECURSE "${tree}")
-  file(COPY "${CASES}/base/" DESTINATION "${tree}")
-  file(COPY "${CASES}/${name}/" DESTINATION "${tree}")
+  # Each file copied outright: file(COPY) skips one whose time matches, as a fresh clone's all do.
+  foreach(from base ${name})
+    file(GLOB_RECURSE files RELATIVE "${CASES}/${from}" "${CASES}/${from}/*")
+    foreach(f IN LISTS files)
+      get_filename_component(dir "${tree}/${f}" DIRECTORY)
+      file(MAKE_DIRECTORY "${dir}")
+      file(COPY_FILE "${CASES}/${from}/${f}" "${tree}/${f}")
+    endforeach()
+  endforeach()
   execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${tree}/src -DMANIFEST=${tree}/layers.txt -DOWNERS=${tree}/owners.md
                           -P ${CHECK}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
