@@ -1,15 +1,14 @@
 #include "domain/finance/payments.h"
-#include "domain/admin/changes.h"
 #include "domain/admin/journal.h"
 #include "data/db.h"
 #include "domain/members/loyaltywords.h"
 #include "data/session.h"
 #include "data/sql.h"
 #include "domain/finance/methods.h"
+#include "domain/finance/moneyrows.h"
+#include "domain/slips/slipdomain.h"
 
 #include <stdexcept>
-
-// Writes: fkfx, skfx, cgglz, xsglz (a payment's rows, and what it leaves owing on its slip)
 
 namespace Payments {
 
@@ -83,8 +82,7 @@ bool paySlip(const Side& side, const QString& number, Decimal amount, bool audit
         paid = q.dec(2);
     }
     const SlipMoney m = afterPaying(due, paid, amount);
-    Db::exec(QStringLiteral("update %1 set %2=?, qk=? where id=?").arg(side.slip->headerTable, side.slip->paidField),
-             {qlonglong(m.paid.raw()), qlonglong(m.debt.raw()), id});
+    Slips::setPaid(*side.slip, id, m.paid, m.debt);
     return true;
 }
 
@@ -168,18 +166,9 @@ std::variant<Refusal, qint64> saveOnce(const Side& side, const Payment& p, qint6
                               stored(Session::operatorName()),
                               stamp.method,
                               stamp.reference};
-    if (id < 0) {
-        // A new row falls in this PC's open shift; a corrected one stays where it was.
-        id = Db::insert(QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz, zhidan, fs, ckh, dn, bc) "
-                                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                            .arg(side.slip->moneyLedger, side.slip->partnerField),
-                        QVariantList(values) << stamp.pc << stamp.shift);
-    } else {
-        Db::exec(QStringLiteral("update %1 set shbj=?, rq=?, dh=?, %2=?, je=?, jsr=?, bz=?, zhidan=?, fs=?, ckh=? where id=?")
-                     .arg(side.slip->moneyLedger, side.slip->partnerField),
-                 QVariantList(values) << id);
-    }
-    Changes::money(side.slip->moneyLedger, {id});
+    // A new row falls in this PC's open shift; a corrected one stays where it was.
+    if (id < 0) id = MoneyRows::addEntered(*side.slip, QVariantList(values) << stamp.pc << stamp.shift);
+    else MoneyRows::rewriteEntered(*side.slip, id, values);
     tx.commit();
     return id;
 }
@@ -203,8 +192,7 @@ void unauditOnce(const Side& side, qint64 id) {
     paySlip(side, number, -amount, false);
     Journal::record(side.purchase ? Journal::What::PaymentUnaudit : Journal::What::ReceiptUnaudit, number,
                     journalText(side, id), Journal::pair(QStringLiteral("审核"), Unaudited));
-    Db::exec(QStringLiteral("update %1 set shbj=? where id=?").arg(side.slip->moneyLedger), {Unaudited, id});
-    Changes::money(side.slip->moneyLedger, {id});
+    MoneyRows::setState(*side.slip, id, Unaudited);
     tx.commit();
 }
 
@@ -228,8 +216,7 @@ static void deleteOnce(const Side& side, qint64 id) {
     Journal::record(side.purchase ? Journal::What::PaymentDelete : Journal::What::ReceiptDelete,
                     Db::scalar(QStringLiteral("select dh from %1 where id=?").arg(side.slip->moneyLedger), {id}).toString(),
                     journalText(side, id));
-    Db::exec(QStringLiteral("delete from %1 where id=?").arg(side.slip->moneyLedger), {id});
-    Changes::money(side.slip->moneyLedger, {id});
+    MoneyRows::remove(*side.slip, id);
     tx.commit();
 }
 
@@ -283,33 +270,6 @@ Sql::Select debtSlipsQuery(const Side& side, const QString& party, const std::op
 
 void deletePayment(const Side& side, qint64 id) {
     Db::retried([&] { deleteOnce(side, id); });
-}
-
-QList<qint64> writeRows(const Slips::KindDesc& kind, const QList<MoneyRow>& rows) {
-    const QString party = kind.sales() ? QStringLiteral("kh") : QStringLiteral("ghs");
-    QList<qint64> ids;
-    for (const MoneyRow& r : rows) {
-        const bool handed = kind.sales() && r.handed;
-        const QString sql = QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz, ly, zhidan, fs, ckh, dn, bc%3) "
-                                           "values ('已审核', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%4)")
-                                .arg(kind.moneyLedger, party, handed ? QStringLiteral(", sx") : QString(),
-                                     handed ? QStringLiteral(", ?") : QString());
-        QVariantList values{r.date, r.number, r.partner, qlonglong(r.amount.raw()), r.handler, r.remark, r.mark,
-                            r.maker, r.method, r.reference, r.pc, r.shift};
-        if (handed) values << qlonglong(r.handed->raw());
-        ids << Db::insert(sql, values);
-    }
-    if (!ids.isEmpty()) Changes::money(kind.moneyLedger, ids);
-    return ids;
-}
-
-void dropRows(const Slips::KindDesc& kind, const QString& number, const QString& mark) {
-    QList<qint64> gone;
-    for (Db::Rows q = Db::query(QStringLiteral("select id from %1 where dh=? and ly=?").arg(kind.moneyLedger), {number, mark});
-         q.next();)
-        gone << q.integer(0);
-    Db::exec(QStringLiteral("delete from %1 where dh=? and ly=?").arg(kind.moneyLedger), {number, mark});
-    if (!gone.isEmpty()) Changes::money(kind.moneyLedger, gone);
 }
 
 } // namespace Payments

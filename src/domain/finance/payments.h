@@ -133,21 +133,4 @@ Sql::Select debtsQuery(const Side& side, const DebtFilter& f);
 // The chooser's slips: audited, with a debt, of a party matching `party`, optionally dated.
 Sql::Select debtSlipsQuery(const Side& side, const QString& party, const std::optional<Sql::DateRange>& dates);
 
-// ---------------------------------------------------------------- the rows other rules bring
-
-// The money rows (fkfx, skfx) are this module's: a slip's check-out and a member's top-up write
-// theirs here, audited, each stamped with its method, PC and shift.
-struct MoneyRow {
-    QString date, number, partner;
-    Decimal amount;
-    QString handler, remark, mark, maker;
-    QString method, reference, pc;   // as Methods::stamp gives them
-    qint64 shift = 0;
-    std::optional<Decimal> handed;   // a check-out's sales row: what was handed over (sx)
-};
-// Into the money ledger of `kind`'s slips, inside the caller's transaction; gives their ids.
-QList<qint64> writeRows(const Slips::KindDesc& kind, const QList<MoneyRow>& rows);
-// Takes away the rows marked `mark` of slip `number` (a check-out's, at its un-audit).
-void dropRows(const Slips::KindDesc& kind, const QString& number, const QString& mark);
-
 } // namespace Payments

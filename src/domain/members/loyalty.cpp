@@ -7,7 +7,7 @@
 #include "data/db.h"
 #include "data/session.h"
 #include "domain/finance/methods.h"
-#include "domain/finance/payments.h"
+#include "domain/finance/moneyrows.h"
 
 #include <QDateTime>
 
@@ -181,8 +181,8 @@ std::variant<QString, Voucher> topUp(const TopUp& t) {
         } else {
             write(Ledger::Stored, m->id, today(), number, Kind::TopUp, credited, amount, bonus, method, t.remark);
         }
-        Payments::writeRows(Slips::kindDesc(Slips::Kind::Retail),
-                            {Payments::MoneyRow{today(), number, m->name, amount,
+        MoneyRows::write(Slips::kindDesc(Slips::Kind::Retail),
+                            {MoneyRows::Row{today(), number, m->name, amount,
                                                 Sql::stored(t.handler.isEmpty() ? Session::operatorName() : t.handler),
                                                 QStringLiteral("会员充值 %1").arg(m->card), TopUpMark,
                                                 Sql::stored(Session::operatorName()), stamp.method, stamp.reference, stamp.pc,

@@ -7,7 +7,7 @@
 #include "data/db.h"
 #include "data/sql.h"
 #include "domain/finance/methods.h"
-#include "domain/finance/payments.h"
+#include "domain/finance/moneyrows.h"
 #include "domain/members/loyalty.h"
 #include "domain/members/promotions.h"
 #include "domain/records/stock.h"
@@ -148,18 +148,18 @@ struct LedgerPaid {
 
 // One money row per tender, each with its method, reference, PC and shift.
 LedgerPaid writeTenders(const KindDesc& kind, const Header& h, const QList<Tender>& tenders) {
-    QList<Payments::MoneyRow> rows;
+    QList<MoneyRows::Row> rows;
     LedgerPaid ledger;
     for (const Tender& t : tenders) {
         if (t.amount.isZero()) continue;
         const Methods::Stamp s = Methods::stamp(t.method, t.reference, h.member != 0);
         if (s.kind == Methods::StoredValue) ledger.stored += t.amount;
         else if (s.kind == Methods::Points) ledger.points += t.amount;
-        rows << Payments::MoneyRow{h.date, h.number, h.partner, t.amount, h.handler, kind.moneyBusiness, CheckOutMark,
+        rows << MoneyRows::Row{h.date, h.number, h.partner, t.amount, h.handler, kind.moneyBusiness, CheckOutMark,
                                    h.maker, s.method, s.reference, s.pc, s.shift,
                                    kind.sales() ? std::optional<Decimal>(t.handed) : std::nullopt};
     }
-    Payments::writeRows(kind, rows);
+    MoneyRows::write(kind, rows);
     return ledger;
 }
 
@@ -429,6 +429,11 @@ std::pair<QString, QVariantList> lineInsert(const KindDesc& kind, const QString&
 
 } // namespace
 
+void setPaid(const KindDesc& kind, qint64 id, Decimal paid, Decimal owing) {
+    Db::exec(QStringLiteral("update %1 set %2=?, qk=? where id=?").arg(kind.headerTable, kind.paidField),
+             {raw(paid), raw(owing), id});
+}
+
 void repriceLine(qint64 id, Decimal price, Decimal amount, Decimal cost, Decimal profit, const QString& rule,
                  qint64 promotion) {
     Db::exec(QStringLiteral("update xsglc set jg=?, je=?, cbje=?, maoli=?, jgly=?, cxid=? where id=?"),
@@ -588,7 +593,7 @@ void unauditOnce(const KindDesc& kind, const QString& number) {
         }
     }
     Db::exec(QStringLiteral("delete from %1 where dh=?").arg(kind.ledgerTable), {number});
-    if (kind.money()) Payments::dropRows(kind, number, CheckOutMark);
+    if (kind.money()) MoneyRows::drop(kind, number, CheckOutMark);
     Db::exec(QStringLiteral("update %1 set shbj='未审核' where dh=?").arg(kind.headerTable), {number});
     Changes::unaudited(kind.kind, number);
     tx.commit();

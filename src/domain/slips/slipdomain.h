@@ -130,6 +130,9 @@ void commitLines(const KindDesc& kind, const QString& number, const QString& own
 // Close: added lines go, lines deleted while editing come back.
 void discardLines(const KindDesc& kind, const QString& number, const QString& owner = {});
 
+// What a payment leaves on an audited slip: paid so far and still owing, inside the caller's
+// transaction (the payments' rule has the slip's row locked).
+void setPaid(const KindDesc& kind, qint64 id, Decimal paid, Decimal owing);
 // A working sales line priced anew by the till (its price, amount, cost, profit, what priced
 // it and the promotion), inside the caller's transaction.
 void repriceLine(qint64 id, Decimal price, Decimal amount, Decimal cost, Decimal profit, const QString& rule,
