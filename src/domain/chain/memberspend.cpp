@@ -6,6 +6,7 @@
 #include "data/server.h"
 #include "data/session.h"
 #include "data/sql.h"
+#include "domain/members/ledgerrows.h"
 #include "domain/members/loyaltywords.h"
 
 #include <functional>
@@ -14,12 +15,19 @@
 namespace Chain {
 namespace {
 
-QVariant raw(Decimal d) { return QVariant::fromValue<qlonglong>(d.raw()); }
 Decimal dec(const QVariant& v) { return Decimal::fromRaw(v.toLongLong()); }
 
 using Loyalty::PointsShort;
 using Loyalty::StoredShort;
 using Loyalty::TopUpMark;
+using Loyalty::Ledger;
+using Loyalty::writeLedgerRow;
+// Head office's tables by their schema: the shop's login there may find others of their names first.
+const QString Public = QStringLiteral("public.");
+// A ledger row's statements, run on head office's connection.
+Loyalty::Run atHeadOffice(const std::shared_ptr<Pg::Admin>& hq) {
+    return [hq](const QString& sql, const QVariantList& values) { hq->exec(sql, values); };
+}
 const QString Short = QStringLiteral("会员“%1”的%2余额%3不足以扣回本单的%4，不能反审！");
 
 // This shop's connection to head office under its own login there; nullptr with the reason.
@@ -124,21 +132,14 @@ void spendAtHeadOffice(const Spend& s) {
         const Decimal points = dec(rows[0][1]), stored = dec(rows[0][2]);
         if (points - s.points + s.earned < Decimal()) throw SpendRefused(PointsShort.arg(points.toString()));
         if (stored - s.stored < Decimal()) throw SpendRefused(StoredShort.arg(stored.format00()));
-        const QString operatorName = Sql::stored(Session::operatorName());
-        if (!s.points.isZero())
-            hq->exec(QStringLiteral("insert into public.jfmx (hyid, rq, sj, dh, lx, jf, je, czy, bz) values (?, ?, ?, ?, '积分抵现', ?, ?, ?, ?)"),
-                     {member, nowDay(), nowTime(), s.number, raw(-s.points), raw(s.pointsValue), operatorName, label()});
+        const auto write = [&](Ledger l, const QString& kind, Decimal change, Decimal paid = {}) {
+            writeLedgerRow(l, {member, nowDay(), nowTime(), s.number, kind, change, paid, {}, {}, Session::operatorName(), label()},
+                           atHeadOffice(hq), Public);
+        };
+        if (!s.points.isZero()) write(Ledger::Points, Loyalty::Kind::Redeemed, -s.points, s.pointsValue);
         // A return's points taken back at once (the header's arrival then finds them there).
-        if (!s.earned.isZero())
-            hq->exec(QStringLiteral("insert into public.jfmx (hyid, rq, sj, dh, lx, jf, je, czy, bz) values (?, ?, ?, ?, '消费积分', ?, 0, ?, ?)"),
-                     {member, nowDay(), nowTime(), s.number, raw(s.earned), operatorName, label()});
-        if (!s.points.isZero() || !s.earned.isZero())
-            hq->exec(QStringLiteral("update public.hy set jf = jf - ? + ? where id = ?"), {raw(s.points), raw(s.earned), member});
-        if (!s.stored.isZero()) {
-            hq->exec(QStringLiteral("insert into public.czmx (hyid, rq, sj, dh, lx, je, czy, bz) values (?, ?, ?, ?, '储值消费', ?, ?, ?)"),
-                     {member, nowDay(), nowTime(), s.number, raw(-s.stored), operatorName, label()});
-            hq->exec(QStringLiteral("update public.hy set czye = czye - ? where id = ?"), {raw(s.stored), member});
-        }
+        if (!s.earned.isZero()) write(Ledger::Points, Loyalty::Kind::Earned, s.earned);
+        if (!s.stored.isZero()) write(Ledger::Stored, Loyalty::Kind::Spent, -s.stored);
         return true;
     });
 }
@@ -173,20 +174,15 @@ void giveBackAtHeadOffice(const QString& number, const QString& card, Decimal ea
             throw SpendRefused(Short.arg(name, QStringLiteral("积分"), points.toString(), (spentNet + earnedNet).toString()));
         if (stored - storedNet < Decimal())
             throw SpendRefused(Short.arg(name, QStringLiteral("储值"), stored.format00(), storedNet.format00()));
-        const QString operatorName = Sql::stored(Session::operatorName());
-        if (!spentNet.isZero())
-            hq->exec(QStringLiteral("insert into public.jfmx (hyid, rq, sj, dh, lx, jf, czy, bz) values (?, ?, ?, ?, '反审', ?, ?, ?)"),
-                     {member, nowDay(), nowTime(), number, raw(-spentNet), operatorName, label()});
+        const auto write = [&](Ledger l, const QString& kind, Decimal change) {
+            writeLedgerRow(l, {member, nowDay(), nowTime(), number, kind, change, {}, {}, {}, Session::operatorName(), label()},
+                           atHeadOffice(hq), Public);
+        };
+        if (!spentNet.isZero()) write(Ledger::Points, Loyalty::Kind::Reversed, -spentNet);
         // The points earned go back as earned points below zero: an audit again, arriving,
         // adds them again.
-        if (!earnedNet.isZero())
-            hq->exec(QStringLiteral("insert into public.jfmx (hyid, rq, sj, dh, lx, jf, czy, bz) values (?, ?, ?, ?, '消费积分', ?, ?, ?)"),
-                     {member, nowDay(), nowTime(), number, raw(-earnedNet), operatorName, label()});
-        if (!storedNet.isZero())
-            hq->exec(QStringLiteral("insert into public.czmx (hyid, rq, sj, dh, lx, je, czy, bz) values (?, ?, ?, ?, '反审', ?, ?, ?)"),
-                     {member, nowDay(), nowTime(), number, raw(-storedNet), operatorName, label()});
-        hq->exec(QStringLiteral("update public.hy set jf = jf - ?, czye = czye - ? where id = ?"),
-                 {raw(spentNet + earnedNet), raw(storedNet), member});
+        if (!earnedNet.isZero()) write(Ledger::Points, Loyalty::Kind::Earned, -earnedNet);
+        if (!storedNet.isZero()) write(Ledger::Stored, Loyalty::Kind::Reversed, -storedNet);
         return true;
     });
 }
@@ -202,11 +198,10 @@ Decimal topUpAtHeadOffice(const TopUp& t) {
         if (rows.isEmpty()) throw SpendRefused(NoMemberAtHeadOffice.arg(t.card));
         const Decimal credited = t.amount + t.bonus;
         const QString remark = t.remark.trimmed().isEmpty() ? label() : label() + u' ' + t.remark.trimmed();
-        hq->exec(QStringLiteral("insert into public.czmx (hyid, rq, sj, dh, lx, je, ss, zs, fs, czy, bz) "
-                                "values (?, ?, ?, ?, '充值', ?, ?, ?, ?, ?, ?)"),
-                 {rows[0][0], nowDay(), nowTime(), t.number, raw(credited), raw(t.amount), raw(t.bonus), Sql::stored(t.method),
-                  Sql::stored(Session::operatorName()), Sql::stored(remark)});
-        hq->exec(QStringLiteral("update public.hy set czye = czye + ? where id = ?"), {raw(credited), rows[0][0]});
+        writeLedgerRow(Ledger::Stored,
+                       {rows[0][0], nowDay(), nowTime(), t.number, Loyalty::Kind::TopUp, credited, t.amount, t.bonus, t.method,
+                        Session::operatorName(), remark},
+                       atHeadOffice(hq), Public);
         after = dec(rows[0][1]) + credited;
         return true;
     });

@@ -14,7 +14,6 @@
 namespace Loyalty {
 namespace {
 
-QVariant raw(Decimal d) { return QVariant::fromValue<qlonglong>(d.raw()); }
 
 const QString PointsTable = QStringLiteral("jfmx");
 const QString StoredTable = QStringLiteral("czmx");
@@ -41,17 +40,8 @@ QString nowTime() { return Clock::now().time().toString(QStringLiteral("hh:mm:ss
 // One ledger row and the balance it moves; the caller holds the member's lock.
 void write(Ledger l, qint64 member, const QString& date, const QString& number, const QString& kind, Decimal change,
            Decimal paid = {}, Decimal bonus = {}, const QString& method = {}, const QString& remark = {}) {
-    if (l == Ledger::Points)
-        Db::exec(QStringLiteral("insert into jfmx (hyid, rq, sj, dh, lx, jf, je, czy, bz) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {member, Sql::stored(date), nowTime(), Sql::stored(number), kind, raw(change), raw(paid), Sql::stored(Session::operatorName()),
-                  Sql::stored(remark)});
-    else
-        Db::exec(QStringLiteral("insert into czmx (hyid, rq, sj, dh, lx, je, ss, zs, fs, czy, bz) "
-                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {member, Sql::stored(date), nowTime(), Sql::stored(number), kind, raw(change), raw(paid), raw(bonus), Sql::stored(method),
-                  Sql::stored(Session::operatorName()), Sql::stored(remark)});
-    const Book b = bookOf(l);
-    Db::exec(QStringLiteral("update hy set %1=%1+? where id=?").arg(b.balance), {raw(change), member});
+    writeLedgerRow(l, {member, date, nowTime(), number, kind, change, paid, bonus, method, Session::operatorName(), remark},
+                   [](const QString& sql, const QVariantList& values) { Db::exec(sql, values); });
 }
 
 QString today() { return Clock::today().toString(Qt::ISODate); }

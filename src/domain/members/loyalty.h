@@ -9,6 +9,7 @@
 #include "data/decimal.h"
 #include "data/error.h"
 #include "data/sql.h"
+#include "domain/members/ledgerrows.h"
 #include "domain/members/loyaltywords.h"
 #include "domain/members/members.h"
 
@@ -95,7 +96,6 @@ inline const QString ChangeZero = QStringLiteral("调整数不可为零！");
 inline const QString ReasonEmpty = QStringLiteral("调整原因不可为空！");
 inline const QString BelowZero = QStringLiteral("调整后的余额不可小于零！");
 inline const QString PointsWhole = QStringLiteral("积分调整数必须是整数！");
-enum class Ledger { Points, Stored };
 // The administrator's change of a balance by `change`, with its ledger row and its journal line
 // (before and after) in one transaction. The refusal, or the balance after. Throws Db::Error.
 std::variant<QString, Decimal> adjust(Ledger ledger, qint64 member, Decimal change, const QString& reason);
