@@ -14,7 +14,6 @@
 namespace Loyalty {
 namespace {
 
-
 const QString PointsTable = QStringLiteral("jfmx");
 const QString StoredTable = QStringLiteral("czmx");
 
