@@ -7,18 +7,21 @@
 namespace MoneyRows {
 
 QList<qint64> write(const Slips::KindDesc& kind, const QList<Row>& rows) {
-    const QString party = kind.sales() ? QStringLiteral("kh") : QStringLiteral("ghs");
+    // A check-out's sales row also keeps what was handed over (sx); made once, not per row.
+    const auto statement = [&](bool handed) {
+        return QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz, ly, zhidan, fs, ckh, dn, bc%3) "
+                              "values ('已审核', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%4)")
+            .arg(kind.moneyLedger, kind.partnerField, handed ? QStringLiteral(", sx") : QString(),
+                 handed ? QStringLiteral(", ?") : QString());
+    };
+    const QString plain = statement(false), withHanded = kind.sales() ? statement(true) : plain;
     QList<qint64> ids;
     for (const Row& r : rows) {
         const bool handed = kind.sales() && r.handed;
-        const QString sql = QStringLiteral("insert into %1 (shbj, rq, dh, %2, je, jsr, bz, ly, zhidan, fs, ckh, dn, bc%3) "
-                                           "values ('已审核', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%4)")
-                                .arg(kind.moneyLedger, party, handed ? QStringLiteral(", sx") : QString(),
-                                     handed ? QStringLiteral(", ?") : QString());
         QVariantList values{r.date, r.number, r.partner, qlonglong(r.amount.raw()), r.handler, r.remark, r.mark,
                             r.maker, r.method, r.reference, r.pc, r.shift};
         if (handed) values << qlonglong(r.handed->raw());
-        ids << Db::insert(sql, values);
+        ids << Db::insert(handed ? withHanded : plain, values);
     }
     if (!ids.isEmpty()) Changes::money(kind.moneyLedger, ids);
     return ids;
